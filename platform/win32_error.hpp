@@ -1,0 +1,46 @@
+#pragma once
+// Windows error numbers, the values the library acts on and reports. Services set the calling thread's
+// last error as Windows does; callers read it right after a failed call.
+#include <cstdint>
+
+namespace hcy {
+
+using Win32Error = uint32_t;
+
+inline constexpr Win32Error kErrorSuccess = 0;
+inline constexpr Win32Error kErrorInvalidFunction = 1;
+inline constexpr Win32Error kErrorFileNotFound = 2;
+inline constexpr Win32Error kErrorPathNotFound = 3;
+inline constexpr Win32Error kErrorTooManyOpenFiles = 4;
+inline constexpr Win32Error kErrorAccessDenied = 5;
+inline constexpr Win32Error kErrorInvalidHandle = 6;
+inline constexpr Win32Error kErrorNotEnoughMemory = 8;
+inline constexpr Win32Error kErrorInvalidData = 13;
+inline constexpr Win32Error kErrorOutOfMemory = 14;
+inline constexpr Win32Error kErrorInvalidDrive = 15;
+inline constexpr Win32Error kErrorWriteProtect = 19;
+inline constexpr Win32Error kErrorSharingViolation = 32;
+inline constexpr Win32Error kErrorLockViolation = 33;
+inline constexpr Win32Error kErrorHandleEof = 38;
+inline constexpr Win32Error kErrorFileExists = 80;
+inline constexpr Win32Error kErrorInvalidParameter = 87;
+inline constexpr Win32Error kErrorBrokenPipe = 109;
+inline constexpr Win32Error kErrorDiskFull = 112;
+inline constexpr Win32Error kErrorInsufficientBuffer = 122;
+inline constexpr Win32Error kErrorInvalidName = 123;
+inline constexpr Win32Error kErrorModNotFound = 126;
+inline constexpr Win32Error kErrorNegativeSeek = 131;
+inline constexpr Win32Error kErrorDirNotEmpty = 145;
+inline constexpr Win32Error kErrorAlreadyExists = 183;
+inline constexpr Win32Error kErrorFilenameExcedRange = 206;
+inline constexpr Win32Error kErrorNoUnicodeTranslation = 1113;
+inline constexpr Win32Error kErrorResourceNameNotFound = 1814;
+
+// The calling thread's last error (GetLastError / SetLastError).
+Win32Error lastError();
+void setLastError(Win32Error error);
+
+// The one map from errno to Windows error numbers.
+Win32Error win32ErrorFromErrno(int err);
+
+}  // namespace hcy
