@@ -7,6 +7,7 @@
 namespace {
 
 [[gnu::used]] const void* const kUtilityExports[] = {
+    reinterpret_cast<const void*>(&luTfIsMultiByteCodePage),
     reinterpret_cast<const void*>(&luTfMakeFdfName),
     reinterpret_cast<const void*>(&luTfTrimBlanks),
     reinterpret_cast<const void*>(&luTfIsBlank),

@@ -9,3 +9,6 @@
 // `dataName` with the extension after its last separator ('\' or '/') replaced by ".FDF", or ".FDF"
 // appended when that last part has no '.'.
 HCY_API void luTfMakeFdfName(const char16_t* dataName, std::u16string& fdfName);
+
+// True when the ANSI code page has characters of more than one byte.
+HCY_API bool luTfIsMultiByteCodePage();

@@ -16,6 +16,7 @@ TEST(UtilityExports, OrdinalsResolveToTheFunctions) {
     uint32_t ordinal;
     const void* function;
   } cases[] = {
+      {14, reinterpret_cast<const void*>(&luTfIsMultiByteCodePage)},
       {15, reinterpret_cast<const void*>(&luTfMakeFdfName)},
       {53, reinterpret_cast<const void*>(&luTfTrimBlanks)},
       {54, reinterpret_cast<const void*>(&luTfIsBlank)},
