@@ -378,6 +378,6 @@ std::u16string luTfFormatWString(const char16_t* format, ...) {
 
 std::u16string luTfAnsiToWide(const std::string& text) {
   std::u16string out;
-  if (!hcy::codePages().toUtf16(hcy::kCpAcp, text, &out, true)) return {};
+  if (!hcy::codePages().toUtf16(hcy::kCpAcp, text, &out)) return {};
   return out;
 }

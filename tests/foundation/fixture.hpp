@@ -1,13 +1,13 @@
 #pragma once
-// The foundation on fake kernel services, with a real core service and a headless ui whose console is
-// captured; the library attached for every test.
+// The foundation in a test environment of its own, with a core service and a headless ui whose console
+// is captured; the library attached for every test.
 #include <gtest/gtest.h>
 
 #include "foundation/globals.hpp"
 #include "platform/utf.hpp"
 #include "services/core/core_service.hpp"
 #include "services/ui/headless_ui.hpp"
-#include "tests/support/fake_services.hpp"
+#include "tests/support/test_environment.hpp"
 
 namespace hcy::test {
 
@@ -46,9 +46,9 @@ class FoundationTest : public ::testing::Test {
     core.createErrorHandle(&h);
     return h;
   }
-  std::string windowsFile(const char* name) { return kernel.windowsDir.read(name); }
+  std::string windowsFile(const char* name) { return env.windowsFile(name); }
 
-  FakeKernel kernel;
+  TestEnvironment env;
   CapturingUi ui;
   ScopedService<Ui> uiScope{ui};
   CoreService core;

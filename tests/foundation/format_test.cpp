@@ -1,5 +1,7 @@
 #include "foundation/format.hpp"
 
+#include "services/os/codepages.hpp"
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -84,7 +86,13 @@ TEST_F(FormatTest, OversizedFieldsAreBounded) {
 
 TEST_F(FormatTest, AnsiToWide) {
   EXPECT_EQ(u"caf\u00e9", luTfAnsiToWide("caf\xe9"));
-  kernel.codePages.ansi = 999;  // a page that cannot convert
+  struct FailingPages : IconvCodePages {
+    bool toUtf16(uint32_t, std::string_view, std::u16string*, bool) override {
+      setLastError(kErrorInvalidParameter);
+      return false;
+    }
+  } failing;
+  ScopedService<CodePages> scope(failing);
   EXPECT_EQ(u"", luTfAnsiToWide("x"));
 }
 

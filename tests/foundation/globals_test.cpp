@@ -12,10 +12,10 @@ namespace {
 class AttachTest : public ::testing::Test {
  protected:
   void TearDown() override { luTfProcessDetach(); }
-  void ini(std::string_view content) { kernel.profile.setFile(u"HCYTFR.INI", content); }
-  std::string windowsFile(const char* name) { return kernel.windowsDir.read(name); }
+  void ini(std::string content) { env.ini(std::move(content)); }
+  std::string windowsFile(const char* name) { return env.windowsFile(name); }
 
-  FakeKernel kernel;
+  TestEnvironment env;
   CapturingUi ui;
   ScopedService<Ui> uiScope{ui};
   CoreService core;
@@ -79,7 +79,7 @@ TEST_F(AttachTest, FirstCharacterSwitches) {
       {"DefaultDateFmt=0\n", false, u'0', false, false},
       {"DefaultDateFmt=1\n", false, u'1', true, false},
       {"DefaultDateFmt=\nUseStandardFDF=\n", false, 0, false, false},
-      {"TabsToSpacesInAddIn=\x01\xff garbage\nDefaultDateFmt=\xff\n", false, u'\uFFFD', false, false},
+      {"TabsToSpacesInAddIn=\x01\xff garbage\nDefaultDateFmt=\xff\n", false, u'\u00ff', false, false},
   };
   for (const auto& c : cases) {
     ini(std::string("[Halcyra Data Transfer]\n") + c.section);
@@ -147,31 +147,31 @@ TEST_F(AttachTest, AspTableIsSafeWhileTransfersReadIt) {
 }
 
 TEST_F(AttachTest, MissingModuleFailsTheAttachAndReleasesWhatWasLoaded) {
-  for (const char16_t* missing : {u"HCYTFMSG.DLL", u"HCYTFDR.DLL"}) {
-    FakeKernel k;
-    ScopedService<Modules> m(k.modules);
-    k.modules.remove(missing);
+  for (const char* missing : {"HCYTFMSG.DLL", "HCYTFDR.DLL"}) {
+    TestEnvironment other;
+    other.removeCatalogue(missing);
     ui.console.clear();
     EXPECT_FALSE(luTfProcessAttach());
     EXPECT_EQ(kErrorModNotFound, luTfAttachResult());
-    EXPECT_EQ(0, k.modules.openCount);
+    EXPECT_EQ(0, other.modules.openCount);
     EXPECT_EQ(nullptr, luTfGlobals().messageModule);
-    EXPECT_NE(std::string::npos, ui.console.find("The library " + toUtf8(missing) + " could not be loaded from " +
-                                                 "/opt/hcy/share/" + toUtf8(missing)));
+    EXPECT_NE(std::string::npos, ui.console.find(std::string("The library ") + missing + " could not be loaded from " +
+                                                 other.installDir.file(missing)));
   }
-  kernel.modules.installDirFails = true;
+  ScopedEnvVar noInstallDir("HCY_INSTALL_DIR", env.installDir.file("missing"));
   EXPECT_FALSE(luTfProcessAttach());
+  EXPECT_EQ(0, env.modules.openCount);
 }
 
 TEST_F(AttachTest, DetachReleasesWhatAttachMade) {
   ASSERT_TRUE(luTfProcessAttach());
   ASSERT_TRUE(luTfAllocNumericColumns(4));
   luTfSetNumericColumn(2, 1);
-  EXPECT_EQ(2, kernel.modules.openCount);
-  EXPECT_EQ(1u, kernel.sync.open.size());
+  EXPECT_EQ(2, env.modules.openCount);
+  const Handle event = luTfGlobals().completionEvent;
   luTfProcessDetach();
-  EXPECT_EQ(0, kernel.modules.openCount);
-  EXPECT_TRUE(kernel.sync.open.empty());
+  EXPECT_EQ(0, env.modules.openCount);
+  EXPECT_FALSE(sync().closeHandle(event)) << "the event was closed by the detach";
   EXPECT_EQ(0, luTfIsNumericColumn(2));
   EXPECT_NE(0u, luTfAttachResult());
 }
@@ -188,11 +188,14 @@ TEST_F(AttachTest, SwitchesReadAtEachUse) {
       {"[Halcyra Data Transfer]\nUseFieldNames=2\nUseDelimitedNames=7\nAlternateEOL=2\n", false, true, true, false, true},
       {"[Halcyra Data Transfer]\nUseFieldNames=0\nAlternateEOL=3\n", false, false, true, false, false},
       {"[Other]\nUseFieldNames=1\n", false, true, true, false, true},
+      // Values that are no number read as 0; an empty value as missing.
+      {"[Halcyra Data Transfer]\nUseFieldNames=abc\nUseDelimitedNames=no\nAlternateEOL=\n", false, false, false, false,
+       true},
   };
   ASSERT_TRUE(luTfProcessAttach());
   for (const auto& c : cases) {
     if (c.file) ini(c.file);
-    else kernel.profile.removeFile(u"HCYTFR.INI");
+    else env.ini(std::nullopt);
     const size_t before = windowsFile("hcyhist.log").size();
     EXPECT_EQ(c.fieldNames, luTfIniUseFieldNames()) << (c.file ? c.file : "no file");
     const std::string afterFields = windowsFile("hcyhist.log").substr(before);

@@ -31,7 +31,7 @@ TEST_F(MessagesTest, ShowMessageByWindow) {
 
 TEST_F(MessagesTest, ConsoleLinesAreInTheOemCodePage) {
   luTfConsolePrint(u"na\u00efve \u20ac");
-  EXPECT_EQ("na\xefve ?\n", ui.console);
+  EXPECT_EQ("na\x8bve ?\n", ui.console);
 }
 
 TEST_F(MessagesTest, InsertsReplaceTheFirstMarkOnly) {

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "platform/sync.hpp"
-#include "tests/support/fake_services.hpp"
 
 namespace hcy {
 namespace {
@@ -19,8 +18,6 @@ class CapturingUi : public HeadlessUi {
 
 class HeadlessUiTest : public ::testing::Test {
  protected:
-  test::FakeCodePages codePages;
-  ScopedService<CodePages> codePagesScope{codePages};
   CapturingUi ui;
 };
 
@@ -92,8 +89,8 @@ TEST_F(HeadlessUiTest, BoxesWithoutWindowGoToTheConsoleWithTheDefaultButton) {
   for (const auto& c : cases) {
     ui.console.clear();
     EXPECT_EQ(c.button, ui.messageBox(kNoWindow, u"Caf\u00e9 closed", u"Data Transfer", c.style)) << c.style;
-    // OEM code page of the fake: Latin-1.
-    EXPECT_EQ("Data Transfer: Caf\xe9 closed\n", ui.console);
+    // In the OEM code page (850 by default).
+    EXPECT_EQ("Data Transfer: Caf\x82 closed\n", ui.console);
   }
   // The script is for boxes with an owner: still there.
   EXPECT_EQ(kIdCancel, ui.messageBox(0x5000, u"t", u"c", kMbOkCancel));
