@@ -284,22 +284,28 @@ void LuTfMessageReporter::ReportCommError(uint32_t code, uintptr_t systemHandle)
   lastCode_ = code;
 }
 
-void LuTfMessageReporter::ReportStatementRc(uint32_t dbCode, const hcy::DcMessageSource* statement,
-                                            std::u16string_view detail) {
+namespace {
+
+// A database code of a statement or a connection: its host message, or its own message with the detail.
+void reportRc(LuTfMessageReporter& r, uint32_t dbCode, const hcy::DcMessageSource* source,
+              std::u16string_view detail, bool fromStatement) {
   uint32_t insertFlag = 0;
   const std::u16string d(detail);
-  if (luTfIsHostMessageRc(dbCode, &insertFlag)) ReportHostMessage(dbCode, statement, detail, 0, true);
-  else ShowDbMessage(luTfDbMessageId(static_cast<int32_t>(dbCode)), nullptr, d.c_str(), insertFlag);
-  lastCode_ = dbCode;
+  if (luTfIsHostMessageRc(dbCode, &insertFlag)) r.ReportHostMessage(dbCode, source, detail, 0, fromStatement);
+  else r.ShowDbMessage(luTfDbMessageId(static_cast<int32_t>(dbCode)), nullptr, d.c_str(), insertFlag);
+  r.SetLastCode(dbCode);
+}
+
+}  // namespace
+
+void LuTfMessageReporter::ReportStatementRc(uint32_t dbCode, const hcy::DcMessageSource* statement,
+                                            std::u16string_view detail) {
+  reportRc(*this, dbCode, statement, detail, true);
 }
 
 void LuTfMessageReporter::ReportConnectionRc(uint32_t dbCode, const hcy::DcMessageSource* connection,
                                              std::u16string_view detail) {
-  uint32_t insertFlag = 0;
-  const std::u16string d(detail);
-  if (luTfIsHostMessageRc(dbCode, &insertFlag)) ReportHostMessage(dbCode, connection, detail, 0, false);
-  else ShowDbMessage(luTfDbMessageId(static_cast<int32_t>(dbCode)), nullptr, d.c_str(), insertFlag);
-  lastCode_ = dbCode;
+  reportRc(*this, dbCode, connection, detail, false);
 }
 
 void LuTfMessageReporter::ReportHostMessage(uint32_t dbCode, const hcy::DcMessageSource* source,

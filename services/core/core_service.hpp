@@ -77,6 +77,7 @@ class CoreService : public Core {
     uint32_t messageClass = 0;
   };
   PendingMessage* pending(MessageHandle message);  // under errorMutex_
+  LogHandle openEntry(bool messageLog, std::u16string_view product, std::u16string_view component);
 
   std::mutex errorMutex_;
   std::map<ErrorHandle, std::vector<ErrorMessage>> errorHandles_;

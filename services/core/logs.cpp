@@ -44,20 +44,20 @@ bool appendLine(std::u16string_view name, const std::string& line) {
 
 }  // namespace
 
-LogHandle CoreService::openHistoryEntry(std::u16string_view product, std::u16string_view component) {
+LogHandle CoreService::openEntry(bool messageLog, std::u16string_view product, std::u16string_view component) {
   std::lock_guard lock(logMutex_);
   if (nextLog_ == 0) return 0;
   const LogHandle h = nextLog_++;
-  logEntries_[h] = LogEntry{false, std::u16string(product), std::u16string(component), 0};
+  logEntries_[h] = LogEntry{messageLog, std::u16string(product), std::u16string(component), 0};
   return h;
 }
 
+LogHandle CoreService::openHistoryEntry(std::u16string_view product, std::u16string_view component) {
+  return openEntry(false, product, component);
+}
+
 LogHandle CoreService::openMessageEntry(std::u16string_view product, std::u16string_view component) {
-  std::lock_guard lock(logMutex_);
-  if (nextLog_ == 0) return 0;
-  const LogHandle h = nextLog_++;
-  logEntries_[h] = LogEntry{true, std::u16string(product), std::u16string(component), 0};
-  return h;
+  return openEntry(true, product, component);
 }
 
 bool CoreService::setLogClass(LogHandle entry, uint32_t messageClass) {

@@ -9,17 +9,9 @@ namespace hcy::test {
 namespace {
 
 // Attach runs in each test after the test has set up "HCYTFR.INI".
-class AttachTest : public ::testing::Test {
+class AttachTest : public FoundationEnvironmentTest {
  protected:
-  void TearDown() override { luTfProcessDetach(); }
   void ini(std::string content) { env.ini(std::move(content)); }
-  std::string windowsFile(const char* name) { return env.windowsFile(name); }
-
-  TestEnvironment env;
-  CapturingUi ui;
-  ScopedService<Ui> uiScope{ui};
-  CoreService core;
-  ScopedService<Core> coreScope{core};
 };
 
 TEST_F(AttachTest, DefaultsWithoutTheFile) {
