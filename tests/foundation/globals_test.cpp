@@ -1,5 +1,7 @@
 #include "foundation/globals.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <thread>
 
@@ -31,6 +33,19 @@ TEST_F(AttachTest, DefaultsWithoutTheFile) {
   EXPECT_EQ(u"-NaN", luTfSpecialNumberWord(kLuTfNegativeNaN));
   EXPECT_NE(nullptr, luTfGlobals().completionEvent);
   EXPECT_GE(luTfDataRetrievalMessage, kFirstRegisteredMessage);
+}
+
+TEST_F(AttachTest, UnreadableFileReadsAsMissing) {
+  // A folder by the file's name cannot be read by anybody.
+  ::mkdir(env.windowsDir.file("HCYTFR.INI").c_str(), 0700);
+  ASSERT_TRUE(luTfProcessAttach());
+  EXPECT_FALSE(luTfUseStandardFdf());
+  EXPECT_EQ(nullptr, luTfNumericFormatter());
+  std::u16string g;
+  EXPECT_EQ(u"*SYSBAS", luTfGetAspGroup(g, u"SYSA"));
+  EXPECT_FALSE(luTfIniUseFieldNames());
+  EXPECT_TRUE(luTfIniUseDelimitedNames());
+  EXPECT_NE(std::string::npos, windowsFile("hcyhist.log").find("HCYTFR.INI file was not found"));
 }
 
 TEST_F(AttachTest, NumericFormatterMustBeOneNumberConversion) {

@@ -212,6 +212,16 @@ TEST_F(CoreServiceTest, TraceWritesOnlyWhileAFileIsSet) {
   EXPECT_EQ(std::string::npos, trace.find("not written"));
 }
 
+TEST_F(CoreServiceTest, TraceFileSetting) {
+  const std::string path = env.windowsDir.file("from-setting.txt");
+  test::ScopedEnvVar setting("HCY_TRACE_FILE", path);
+  CoreService traced;
+  auto trace = traced.createTrace(u"Halcyra", u"Data Transfer", 128);
+  EXPECT_TRUE(trace->isOn());
+  trace->line(u"set by the setting");
+  EXPECT_NE(std::string::npos, env.windowsDir.read("from-setting.txt").find("set by the setting"));
+}
+
 TEST_F(CoreServiceTest, CcsidsOfCodePages) {
   struct Case {
     uint32_t codePage, ccsid;
