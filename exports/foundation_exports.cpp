@@ -8,8 +8,12 @@ namespace {
 
 // Runs after the library's static objects (made at a higher priority) and before the caller gets the
 // handle of the library.
-__attribute__((constructor)) void hcyLibraryLoad() { luTfProcessAttach(); }
-__attribute__((destructor)) void hcyLibraryUnload() { luTfProcessDetach(); }
+__attribute__((constructor)) void hcyLibraryLoad() {
+  luTfProcessAttach();
+}
+__attribute__((destructor)) void hcyLibraryUnload() {
+  luTfProcessDetach();
+}
 
 uint32_t messageAt(HcyErrorHandle handle, uint32_t index, hcy::ErrorMessage* out) {
   return hcy::core().errorMessage(handle, index, out);
@@ -47,11 +51,19 @@ uint32_t textOf(HcyErrorHandle handle, uint32_t index, char16_t* buffer, uint32_
 
 }  // namespace
 
-uint32_t hcyAttachResult(void) { return luTfAttachResult(); }
+uint32_t hcyAttachResult(void) {
+  return luTfAttachResult();
+}
 
-uint32_t hcyErrorHandleCreate(HcyErrorHandle* handle) { return hcy::core().createErrorHandle(handle); }
-uint32_t hcyErrorHandleDelete(HcyErrorHandle handle) { return hcy::core().deleteErrorHandle(handle); }
-uint32_t hcyErrorHandleClear(HcyErrorHandle handle) { return hcy::core().clearErrorHandle(handle); }
+uint32_t hcyErrorHandleCreate(HcyErrorHandle* handle) {
+  return hcy::core().createErrorHandle(handle);
+}
+uint32_t hcyErrorHandleDelete(HcyErrorHandle handle) {
+  return hcy::core().deleteErrorHandle(handle);
+}
+uint32_t hcyErrorHandleClear(HcyErrorHandle handle) {
+  return hcy::core().clearErrorHandle(handle);
+}
 uint32_t hcyErrorHandleCount(HcyErrorHandle handle, uint32_t* count) {
   return hcy::core().messageCount(handle, count);
 }
@@ -76,7 +88,8 @@ uint32_t hcyErrorHandleText(HcyErrorHandle handle, uint32_t index, char16_t* buf
 
 uint32_t hcyErrorHandleMessageFile(HcyErrorHandle handle, uint32_t index, char16_t* buffer, uint32_t capacity,
                                    uint32_t* length) {
-  return textOf(handle, index, buffer, capacity, length, [](const hcy::ErrorMessage& m) { return m.messageFile; });
+  return textOf(handle, index, buffer, capacity, length,
+                [](const hcy::ErrorMessage& m) { return m.messageFile; });
 }
 
 uint32_t hcyErrorHandleInsertCount(HcyErrorHandle handle, uint32_t index, uint32_t* count) {
@@ -85,7 +98,8 @@ uint32_t hcyErrorHandleInsertCount(HcyErrorHandle handle, uint32_t index, uint32
 }
 
 uint32_t hcyErrorHandleInsert(HcyErrorHandle handle, uint32_t index, uint32_t insert, char16_t* mark,
-                              uint32_t markCapacity, char16_t* value, uint32_t valueCapacity, uint32_t* valueLength) {
+                              uint32_t markCapacity, char16_t* value, uint32_t valueCapacity,
+                              uint32_t* valueLength) {
   if (!mark || !value) return hcy::kCoreInvalidParameter;
   hcy::ErrorMessage m;
   const uint32_t rc = messageAt(handle, index, &m);

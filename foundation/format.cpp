@@ -139,10 +139,18 @@ void appendAscii(std::basic_string<C>& out, std::string_view text) {
   for (unsigned char c : text) out += static_cast<C>(c);
 }
 
-void appendText(std::string& out, std::string_view narrow) { out.append(narrow); }
-void appendText(std::u16string& out, std::string_view narrow) { out += wideFromAnsi(narrow); }
-void appendText(std::string& out, std::u16string_view wide) { out += ansiFromWide(wide); }
-void appendText(std::u16string& out, std::u16string_view wide) { out.append(wide); }
+void appendText(std::string& out, std::string_view narrow) {
+  out.append(narrow);
+}
+void appendText(std::u16string& out, std::string_view narrow) {
+  out += wideFromAnsi(narrow);
+}
+void appendText(std::string& out, std::u16string_view wide) {
+  out += ansiFromWide(wide);
+}
+void appendText(std::u16string& out, std::u16string_view wide) {
+  out.append(wide);
+}
 
 template <class C>
 void pad(std::basic_string<C>& out, size_t count, C c) {
@@ -166,12 +174,18 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
     }
     Spec spec;
     for (;; ++f) {
-      if (*f == C('-')) spec.left = true;
-      else if (*f == C('+')) spec.plus = true;
-      else if (*f == C(' ')) spec.space = true;
-      else if (*f == C('#')) spec.alt = true;
-      else if (*f == C('0')) spec.zero = true;
-      else break;
+      if (*f == C('-'))
+        spec.left = true;
+      else if (*f == C('+'))
+        spec.plus = true;
+      else if (*f == C(' '))
+        spec.space = true;
+      else if (*f == C('#'))
+        spec.alt = true;
+      else if (*f == C('0'))
+        spec.zero = true;
+      else
+        break;
     }
     if (*f == C('*')) {
       int w = va_arg(ap, int);
@@ -255,21 +269,41 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
         if (isSigned) {
           int64_t v = 0;
           switch (size) {
-            case Size::Long64: v = va_arg(ap, long long); break;
-            case Size::Pointer: v = static_cast<int64_t>(va_arg(ap, intptr_t)); break;
-            case Size::Short: v = static_cast<int16_t>(va_arg(ap, int)); break;
-            case Size::Char: v = static_cast<int8_t>(va_arg(ap, int)); break;
-            default: v = va_arg(ap, int); break;
+            case Size::Long64:
+              v = va_arg(ap, long long);
+              break;
+            case Size::Pointer:
+              v = static_cast<int64_t>(va_arg(ap, intptr_t));
+              break;
+            case Size::Short:
+              v = static_cast<int16_t>(va_arg(ap, int));
+              break;
+            case Size::Char:
+              v = static_cast<int8_t>(va_arg(ap, int));
+              break;
+            default:
+              v = va_arg(ap, int);
+              break;
           }
           negative = v < 0;
           magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         } else {
           switch (size) {
-            case Size::Long64: magnitude = va_arg(ap, unsigned long long); break;
-            case Size::Pointer: magnitude = va_arg(ap, uintptr_t); break;
-            case Size::Short: magnitude = static_cast<uint16_t>(va_arg(ap, unsigned)); break;
-            case Size::Char: magnitude = static_cast<uint8_t>(va_arg(ap, unsigned)); break;
-            default: magnitude = va_arg(ap, unsigned); break;
+            case Size::Long64:
+              magnitude = va_arg(ap, unsigned long long);
+              break;
+            case Size::Pointer:
+              magnitude = va_arg(ap, uintptr_t);
+              break;
+            case Size::Short:
+              magnitude = static_cast<uint16_t>(va_arg(ap, unsigned));
+              break;
+            case Size::Char:
+              magnitude = static_cast<uint8_t>(va_arg(ap, unsigned));
+              break;
+            default:
+              magnitude = va_arg(ap, unsigned);
+              break;
           }
         }
         if (spec.precision >= 0) zeroPad = false;
@@ -289,7 +323,8 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
       case C('G'):
       case C('a'):
       case C('A'): {
-        const double v = size == Size::LongDouble ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double);
+        const double v =
+            size == Size::LongDouble ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double);
         bool finite = true;
         appendAscii(body, floatBody(v, static_cast<char>(conv), spec, &prefix, &finite));
         if (!finite) zeroPad = false;
@@ -314,12 +349,14 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
         if (wideArg) {
           const char16_t* s = va_arg(ap, const char16_t*);
           std::u16string_view text = s ? std::u16string_view(s) : std::u16string_view(u"(null)");
-          if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text = text.substr(0, spec.precision);
+          if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision))
+            text = text.substr(0, spec.precision);
           appendText(body, text);
         } else {
           const char* s = va_arg(ap, const char*);
           std::string_view text = s ? std::string_view(s) : std::string_view("(null)");
-          if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text = text.substr(0, spec.precision);
+          if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision))
+            text = text.substr(0, spec.precision);
           appendText(body, text);
         }
         zeroPad = false;
@@ -355,8 +392,12 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
 
 }  // namespace
 
-std::string formatNarrowV(const char* format, va_list args) { return formatImpl<char>(format, args); }
-std::u16string formatWideV(const char16_t* format, va_list args) { return formatImpl<char16_t>(format, args); }
+std::string formatNarrowV(const char* format, va_list args) {
+  return formatImpl<char>(format, args);
+}
+std::u16string formatWideV(const char16_t* format, va_list args) {
+  return formatImpl<char16_t>(format, args);
+}
 
 }  // namespace hcy
 

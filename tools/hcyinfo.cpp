@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
   using AttachResult = uint32_t (*)();
   if (auto attach = reinterpret_cast<AttachResult>(dlsym(lib, "hcyAttachResult"))) {
     if (const uint32_t rc = attach()) {
-      std::fprintf(stderr, "hcyinfo: %s did not attach (error %u); is HCY_INSTALL_DIR the folder of its catalogues?\n",
-                   path, rc);
+      std::fprintf(
+          stderr, "hcyinfo: %s did not attach (error %u); is HCY_INSTALL_DIR the folder of its catalogues?\n",
+          path, rc);
       dlclose(lib);
       return 1;
     }

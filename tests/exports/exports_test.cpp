@@ -1,11 +1,10 @@
 // The exported interface as a caller sees it: only libhcytfutl.so is linked.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -167,7 +166,8 @@ TEST(Exports, FailedAttachClosesTheLibrary) {
   const std::string dir = dirTemplate;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "HCY_INSTALL_DIR=", 16) && std::strncmp(*e, "HCY_WINDOWS_DIR=", 16)) env.emplace_back(*e);
+    if (std::strncmp(*e, "HCY_INSTALL_DIR=", 16) && std::strncmp(*e, "HCY_WINDOWS_DIR=", 16))
+      env.emplace_back(*e);
   }
   env.push_back("HCY_INSTALL_DIR=" + dir);
   env.push_back("HCY_WINDOWS_DIR=" + dir);

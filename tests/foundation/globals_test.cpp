@@ -53,9 +53,18 @@ TEST_F(AttachTest, NumericFormatterMustBeOneNumberConversion) {
     const char* value;
     const char16_t* kept;
   } cases[] = {
-      {"%.2f", u"%.2f"},         {"Value %12.4E", u"Value %12.4E"}, {"%g", u"%g"},    {"%-+#010.3lf", u"%-+#010.3lf"},
-      {"%d", nullptr},           {"%s", nullptr},                   {"%n", nullptr},  {"%.2f %%", nullptr},
-      {"%.2f and %.3f", nullptr}, {"no percent", nullptr},          {"%", nullptr},   {"%.2", nullptr},
+      {"%.2f", u"%.2f"},
+      {"Value %12.4E", u"Value %12.4E"},
+      {"%g", u"%g"},
+      {"%-+#010.3lf", u"%-+#010.3lf"},
+      {"%d", nullptr},
+      {"%s", nullptr},
+      {"%n", nullptr},
+      {"%.2f %%", nullptr},
+      {"%.2f and %.3f", nullptr},
+      {"no percent", nullptr},
+      {"%", nullptr},
+      {"%.2", nullptr},
       // Read into 20 characters: the conversion beyond the 19th is lost, so no formatter.
       {"abcdefghijklmnopqr%f", nullptr},
   };
@@ -139,9 +148,10 @@ TEST_F(AttachTest, AspPlaceholderRemovalTakesOnlyTheFirst) {
 TEST_F(AttachTest, AspTableIsSafeWhileTransfersReadIt) {
   ASSERT_TRUE(luTfProcessAttach());
   std::thread writer([] {
-    for (int i = 0; i < 2000; ++i) luTfSetAspGroup(u"SYS" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                                                       std::u16string(1, static_cast<char16_t>(u'A' + i / 26 % 26)),
-                                                   u"G");
+    for (int i = 0; i < 2000; ++i)
+      luTfSetAspGroup(u"SYS" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                          std::u16string(1, static_cast<char16_t>(u'A' + i / 26 % 26)),
+                      u"G");
   });
   std::thread reader([] {
     std::u16string g;
@@ -162,8 +172,9 @@ TEST_F(AttachTest, MissingModuleFailsTheAttachAndReleasesWhatWasLoaded) {
     EXPECT_EQ(kErrorModNotFound, luTfAttachResult());
     EXPECT_EQ(0, other.modules.openCount);
     EXPECT_EQ(nullptr, luTfGlobals().messageModule);
-    EXPECT_NE(std::string::npos, ui.console.find(std::string("The library ") + missing + " could not be loaded from " +
-                                                 other.installDir.file(missing)));
+    EXPECT_NE(std::string::npos,
+              ui.console.find(std::string("The library ") + missing + " could not be loaded from " +
+                              other.installDir.file(missing)));
   }
   ScopedEnvVar noInstallDir("HCY_INSTALL_DIR", env.installDir.file("missing"));
   EXPECT_FALSE(luTfProcessAttach());
@@ -191,28 +202,34 @@ TEST_F(AttachTest, SwitchesReadAtEachUse) {
     bool eol, eolLog;
   } cases[] = {
       {nullptr, false, true, true, false, true},
-      {"[Halcyra Data Transfer]\nUseFieldNames=1\nUseDelimitedNames=0\nAlternateEOL=1\n", true, false, false, true, false},
-      {"[Halcyra Data Transfer]\nUseFieldNames=2\nUseDelimitedNames=7\nAlternateEOL=2\n", false, true, true, false, true},
+      {"[Halcyra Data Transfer]\nUseFieldNames=1\nUseDelimitedNames=0\nAlternateEOL=1\n", true, false, false,
+       true, false},
+      {"[Halcyra Data Transfer]\nUseFieldNames=2\nUseDelimitedNames=7\nAlternateEOL=2\n", false, true, true,
+       false, true},
       {"[Halcyra Data Transfer]\nUseFieldNames=0\nAlternateEOL=3\n", false, false, true, false, false},
       {"[Other]\nUseFieldNames=1\n", false, true, true, false, true},
       // Values that are no number read as 0; an empty value as missing.
-      {"[Halcyra Data Transfer]\nUseFieldNames=abc\nUseDelimitedNames=no\nAlternateEOL=\n", false, false, false, false,
-       true},
+      {"[Halcyra Data Transfer]\nUseFieldNames=abc\nUseDelimitedNames=no\nAlternateEOL=\n", false, false,
+       false, false, true},
   };
   ASSERT_TRUE(luTfProcessAttach());
   for (const auto& c : cases) {
-    if (c.file) ini(c.file);
-    else env.ini(std::nullopt);
+    if (c.file)
+      ini(c.file);
+    else
+      env.ini(std::nullopt);
     const size_t before = windowsFile("hcyhist.log").size();
     EXPECT_EQ(c.fieldNames, luTfIniUseFieldNames()) << (c.file ? c.file : "no file");
     const std::string afterFields = windowsFile("hcyhist.log").substr(before);
-    EXPECT_EQ(c.fieldLog, afterFields.find("Halcyra Data Transfer: HCYTFR.INI file was not found or its sections are "
-                                           "not correct.\n") != std::string::npos);
+    EXPECT_EQ(c.fieldLog,
+              afterFields.find("Halcyra Data Transfer: HCYTFR.INI file was not found or its sections are "
+                               "not correct.\n") != std::string::npos);
     EXPECT_EQ(c.delimited, luTfIniUseDelimitedNames());
     const size_t mid = windowsFile("hcyhist.log").size();
     EXPECT_EQ(c.eol, luTfIniAlternateEOL());
     const std::string afterEol = windowsFile("hcyhist.log").substr(mid);
-    EXPECT_EQ(c.eolLog, afterEol.find("Halcyra Data Access: HCYTFR.INI file was not found") != std::string::npos);
+    EXPECT_EQ(c.eolLog,
+              afterEol.find("Halcyra Data Access: HCYTFR.INI file was not found") != std::string::npos);
   }
 }
 
@@ -243,9 +260,9 @@ TEST_F(AttachTest, ColumnLetters) {
   struct Case {
     uint32_t column;
     const char* letters;
-  } cases[] = {{1, "A"},     {26, "Z"},     {27, "AA"},          {52, "AZ"},   {53, "BA"},
-               {702, "ZZ"},  {703, "AAA"},  {16384, "XFD"},      {18278, "ZZZ"}, {18279, "AAAA"},
-               {0, ""},      {4294967295u, "MWLQKWU"}};
+  } cases[] = {{1, "A"},       {26, "Z"},       {27, "AA"},   {52, "AZ"},
+               {53, "BA"},     {702, "ZZ"},     {703, "AAA"}, {16384, "XFD"},
+               {18278, "ZZZ"}, {18279, "AAAA"}, {0, ""},      {4294967295u, "MWLQKWU"}};
   for (const auto& c : cases) {
     char out[16];
     std::memset(out, 'x', sizeof out);

@@ -1,10 +1,9 @@
 #include "foundation/message_reporter.hpp"
 
-#include "foundation/messages.hpp"
-
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/messages.hpp"
 #include "tests/foundation/fixture.hpp"
 
 namespace hcy::test {
@@ -133,7 +132,8 @@ TEST_F(ReporterTest, ConversionCodesCountEveryTimeWithoutPositions) {
     EXPECT_EQ(1u, r.ReportText(2, u"e", code));
     EXPECT_EQ(1u, s.dataErrors);
     LuTfTransferStatus zero{};
-    EXPECT_EQ(0, std::memcmp(&zero.firstWarning, &s.firstWarning, sizeof s.firstWarning + sizeof s.lastError));
+    EXPECT_EQ(0,
+              std::memcmp(&zero.firstWarning, &s.firstWarning, sizeof s.firstWarning + sizeof s.lastError));
   }
 }
 
@@ -166,7 +166,10 @@ TEST_F(ReporterTest, NotifyOwnerPostsOnlyInApiModeWithAWindow) {
     uint32_t wParam;
     uint32_t lParam;
     intptr_t posted;
-  } cases[] = {{8, 1200, 1200}, {3, 55, 0}, {5, 1, 0}, {0, 9, reinterpret_cast<intptr_t>(&status)},
+  } cases[] = {{8, 1200, 1200},
+               {3, 55, 0},
+               {5, 1, 0},
+               {0, 9, reinterpret_cast<intptr_t>(&status)},
                {2, 9, reinterpret_cast<intptr_t>(&status)}};
   for (const auto& c : cases) {
     EXPECT_EQ(1, r.NotifyOwner(1025, c.wParam, c.lParam));
@@ -183,7 +186,8 @@ TEST_F(ReporterTest, CompletionTellsSuccessWarningOrFailure) {
     uint32_t lastCode;
     bool warning;
     uintptr_t wParam;
-  } cases[] = {{0, false, 0}, {0, true, 1}, {7472, false, 1}, {7472, true, 1}, {7011, true, 2}, {6052, false, 2}};
+  } cases[] = {{0, false, 0},   {0, true, 1},    {7472, false, 1},
+               {7472, true, 1}, {7011, true, 2}, {6052, false, 2}};
   const WindowHandle w = ui.createWindow(u"caller", {});
   env.clock.now = LocalTime{2031, 12, 0, 24, 23, 59, 58, 999};
   for (const auto& c : cases) {
@@ -419,8 +423,8 @@ TEST_F(ReporterTest, MissingDatabaseMessagesAreReportedAndNothingIsQueued) {
   r.ReportDbRc(32005);
   EXPECT_TRUE(held(h).empty());
   const std::string log = windowsFile("hcymsg.log");
-  EXPECT_NE(std::string::npos,
-            log.find("The library HCYDBMSG.DLL could not be loaded from " + env.installDir.file("HCYDBMSG.DLL") + "."));
+  EXPECT_NE(std::string::npos, log.find("The library HCYDBMSG.DLL could not be loaded from " +
+                                        env.installDir.file("HCYDBMSG.DLL") + "."));
   EXPECT_TRUE(ui.console.empty()) << "API mode shows nothing";
   // A communication text needs no database messages.
   r.ReportCommError(8409, 0);
@@ -443,7 +447,8 @@ TEST_F(ReporterTest, DatabaseMessagesAreLoadedFromTheInstallDirectoryOnly) {
   }
   std::filesystem::current_path(cwd);
   EXPECT_EQ(std::string::npos, ui.console.find("wrong place"));
-  EXPECT_NE(std::string::npos, ui.console.find("The library HCYDBMSG.DLL could not be loaded from HCYDBMSG.DLL."));
+  EXPECT_NE(std::string::npos,
+            ui.console.find("The library HCYDBMSG.DLL could not be loaded from HCYDBMSG.DLL."));
 }
 
 TEST_F(ReporterTest, DbMessageTextOfACode) {

@@ -86,7 +86,8 @@ TEST_F(MessagesTest, TwoAndFourInserts) {
   EXPECT_EQ(u"Data Transfer", box.caption);
   EXPECT_EQ(16u, box.style);
   luTfShowMessageInsert2(&r, 5, 0, 49, u"3", u"7", u"");
-  EXPECT_EQ(u"The value in row 3, column 7 is not valid for its field type.", ui.shownMessageBoxes().back().text);
+  EXPECT_EQ(u"The value in row 3, column 7 is not valid for its field type.",
+            ui.shownMessageBoxes().back().text);
 
   luTfShowMessageInsert4(&r, 0, 0, 0, u"a", u"b", u"c", u"d");
   box = ui.shownMessageBoxes().back();

@@ -38,7 +38,9 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::u16string TempFolder::widePath() const { return fromUtf8(path_) + u"/"; }
+std::u16string TempFolder::widePath() const {
+  return fromUtf8(path_) + u"/";
+}
 
 void TempFolder::write(const std::string& name, const std::string& content) const {
   std::ofstream(file(name), std::ios::binary) << content;
@@ -62,13 +64,17 @@ void TempFolder::remove(const std::string& name) const {
 
 ScopedEnvVar::ScopedEnvVar(const char* name, std::optional<std::string> value) : name_(name) {
   if (const char* old = ::getenv(name)) old_ = old;
-  if (value) ::setenv(name, value->c_str(), 1);
-  else ::unsetenv(name);
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
 }
 
 ScopedEnvVar::~ScopedEnvVar() {
-  if (old_) ::setenv(name_, old_->c_str(), 1);
-  else ::unsetenv(name_);
+  if (old_)
+    ::setenv(name_, old_->c_str(), 1);
+  else
+    ::unsetenv(name_);
 }
 
 Module* CountingModules::load(std::u16string_view name) {
@@ -106,25 +112,33 @@ static std::string buildInstallDir() {
 
 TestEnvironment::TestEnvironment()
     : windowsEnv_("HCY_WINDOWS_DIR", windowsDir.path()),
-      installEnv_("HCY_INSTALL_DIR", [this] {
-        for (const auto& entry : std::filesystem::directory_iterator(buildInstallDir())) {
-          std::filesystem::copy_file(entry.path(), installDir.file(entry.path().filename().string()));
-        }
-        return installDir.path();
-      }()),
+      installEnv_("HCY_INSTALL_DIR",
+                  [this] {
+                    for (const auto& entry : std::filesystem::directory_iterator(buildInstallDir())) {
+                      std::filesystem::copy_file(entry.path(),
+                                                 installDir.file(entry.path().filename().string()));
+                    }
+                    return installDir.path();
+                  }()),
       scopes_(new Scopes(*this)) {}
 
-TestEnvironment::~TestEnvironment() { delete scopes_; }
+TestEnvironment::~TestEnvironment() {
+  delete scopes_;
+}
 
 void TestEnvironment::ini(std::optional<std::string> content) const {
-  if (content) windowsDir.write("HCYTFR.INI", *content);
-  else windowsDir.remove("HCYTFR.INI");
+  if (content)
+    windowsDir.write("HCYTFR.INI", *content);
+  else
+    windowsDir.remove("HCYTFR.INI");
 }
 
 void TestEnvironment::addText(const std::string& module, uint32_t id, const std::string& text) const {
   installDir.append(catalogueName(module), "\n" + std::to_string(id) + " " + text + "\n");
 }
 
-void TestEnvironment::removeCatalogue(const std::string& module) const { installDir.remove(catalogueName(module)); }
+void TestEnvironment::removeCatalogue(const std::string& module) const {
+  installDir.remove(catalogueName(module));
+}
 
 }  // namespace hcy::test

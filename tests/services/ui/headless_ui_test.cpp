@@ -22,7 +22,8 @@ class HeadlessUiTest : public ::testing::Test {
 };
 
 TEST_F(HeadlessUiTest, RegisteredMessagesAreStablePerNameWithoutCase) {
-  const uint32_t a = ui.registerWindowMessage(u"DATA_RETRIEVAL_COMPLETE-{55B1AF79-E7E3-48ef-B725-1CEC12705B5E}");
+  const uint32_t a =
+      ui.registerWindowMessage(u"DATA_RETRIEVAL_COMPLETE-{55B1AF79-E7E3-48ef-B725-1CEC12705B5E}");
   const uint32_t b = ui.registerWindowMessage(u"Other");
   EXPECT_GE(a, kFirstRegisteredMessage);
   EXPECT_GE(b, kFirstRegisteredMessage);
@@ -83,7 +84,11 @@ TEST_F(HeadlessUiTest, BoxesWithoutWindowGoToTheConsoleWithTheDefaultButton) {
   struct Case {
     uint32_t style;
     int32_t button;
-  } cases[] = {{0, kIdOk}, {16, kIdOk}, {49, kIdOk}, {kMbAbortRetryIgnore, kIdAbort}, {kMbYesNo | 0x20, kIdYes},
+  } cases[] = {{0, kIdOk},
+               {16, kIdOk},
+               {49, kIdOk},
+               {kMbAbortRetryIgnore, kIdAbort},
+               {kMbYesNo | 0x20, kIdYes},
                {kMbRetryCancel, kIdRetry}};
   ui.scriptMessageBoxAnswers({kIdCancel});
   for (const auto& c : cases) {
