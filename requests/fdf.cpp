@@ -214,9 +214,8 @@ uint32_t LuTfFdfIniFile::Finish() {
 
 // ---------------------------------------------------------------------------------------------------
 
-bool luTfFdfCheckField(LuTfMessageReporter* reporter, uint32_t pcFileType, std::string_view nameToken,
-                       hcy::FdfField& field) {
-  const uint32_t message = hcy::checkFdfField(pcFileType, nameToken.size(), field);
+bool luTfFdfCheckField(LuTfMessageReporter* reporter, uint32_t pcFileType, size_t nameLength, hcy::FdfField& field) {
+  const uint32_t message = hcy::checkFdfField(pcFileType, nameLength, field);
   if (message != 0) hcy::reportFdfMessage(reporter, message);
   return message == 0;
 }
@@ -432,7 +431,7 @@ HCY_API uint32_t luTfFdfReadField(LuTfMessageReporter* reporter, LuTfFdfHandle* 
     ini.GetInt(u"Scale", 0, &scale);
     h->field = {static_cast<int32_t>(type), static_cast<int32_t>(length), static_cast<int32_t>(scale)};
     if (h->field.type == 17 || h->field.type == 18) out->isFloat = 1;
-    if (!luTfFdfCheckField(reporter, h->pcFileType, std::string_view(), h->field)) return 0;
+    if (!luTfFdfCheckField(reporter, h->pcFileType, name.size(), h->field)) return 0;
     out->type = static_cast<uint16_t>(h->field.type);
     out->length = static_cast<uint64_t>(h->field.length);
     out->scale = static_cast<uint16_t>(h->field.scale);
@@ -457,12 +456,14 @@ HCY_API uint32_t luTfFdfReadField(LuTfMessageReporter* reporter, LuTfFdfHandle* 
   h->nameToken = tokens[1];
   h->field = {hcy::fdfNumber(tokens[2]), hcy::fdfNumber(tokens[3]), tokens.size() > 4 ? hcy::fdfNumber(tokens[4]) : 0};
   if (h->field.type == 17 || h->field.type == 18) out->isFloat = 1;
-  if (!luTfFdfCheckField(reporter, h->pcFileType, h->nameToken, h->field)) return 0;
+  // The name's length counts its characters, as the field's name holds them: a double-byte page takes
+  // more bytes than characters.
+  std::u16string name;
+  hcy::codePages().toUtf16(hcy::kCpOemcp, h->nameToken, &name);
+  if (!luTfFdfCheckField(reporter, h->pcFileType, name.size(), h->field)) return 0;
   out->type = static_cast<uint16_t>(h->field.type);
   out->length = static_cast<uint64_t>(h->field.length);
   out->scale = static_cast<uint16_t>(h->field.scale);
-  std::u16string name;
-  hcy::codePages().toUtf16(hcy::kCpOemcp, h->nameToken, &name);
   setFieldName(out, name);
   setFieldFlags(out, h->pcFileType);
   return 1;

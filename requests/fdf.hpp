@@ -55,9 +55,9 @@ bool luTfFdfCreate(LuTfMessageReporter* reporter, LuTfFdfHandle* handle, uint16_
 // length unless the code-page option is 4.
 bool luTfFdfAddField(LuTfMessageReporter* reporter, LuTfFdfHandle* handle, const LuTfFieldDesc& field,
                      uint32_t codePageOption);
-// Checks the field for the PC file type and reports what is wrong; its type may change.
-bool luTfFdfCheckField(LuTfMessageReporter* reporter, uint32_t pcFileType, std::string_view nameToken,
-                       hcy::FdfField& field);
+// Checks the field for the PC file type and reports what is wrong; its type may change. The name's
+// length is counted in characters.
+bool luTfFdfCheckField(LuTfMessageReporter* reporter, uint32_t pcFileType, size_t nameLength, hcy::FdfField& field);
 
 namespace hcy {
 // Reports a message of the file descriptions (id and its code) as the reporter's mode asks: queued in

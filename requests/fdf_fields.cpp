@@ -78,11 +78,11 @@ bool fdfTypeAllowed(int64_t fieldType, uint32_t pcFileType) {
   return (kAllowed[fieldType] >> pcFileType) & 1u;
 }
 
-uint32_t checkFdfField(uint32_t pcFileType, size_t nameTokenLength, FdfField& field) {
+uint32_t checkFdfField(uint32_t pcFileType, size_t nameLength, FdfField& field) {
   // Codes beyond the table (negative ones too) are unknown types, reported after the name check.
   const bool beyondTable = field.type < 0 || field.type > 23;
   if (!beyondTable && !fdfTypeAllowed(field.type, pcFileType)) return kFdfMsgTypeNotAllowed;
-  if (nameTokenLength >= 259) return kFdfMsgNameTooLong;
+  if (nameLength >= 259) return kFdfMsgNameTooLong;
   if (beyondTable || field.type == 19) return kFdfMsgBadType;
 
   const int64_t len = field.length;

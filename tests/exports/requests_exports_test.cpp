@@ -53,3 +53,22 @@ TEST(RequestExports, FoldThroughOrdinal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RequestExports, FdfHandleThroughOrdinals) {
+  using Alloc = void* (*)(void*);
+  using Free = uint32_t (*)(void*, void*);
+  using Close = uint32_t (*)(void*, void*);
+  using Open = uint32_t (*)(void*, void*, uint16_t*, void*, const char16_t*, const char16_t*);
+  void* handle = proc<Alloc>(70)(nullptr);
+  ASSERT_NE(handle, nullptr);
+  // A file that is not there: refused before the options are touched.
+  alignas(16) unsigned char options[512] = {};
+  uint16_t type = 0;
+  EXPECT_EQ(proc<Open>(55)(nullptr, handle, &type, options, u"/no/such/folder/x.fdf", u"."), 0u);
+  EXPECT_EQ(proc<Close>(71)(nullptr, handle), 1u);
+  EXPECT_EQ(proc<Free>(73)(nullptr, handle), 0u);
+}
+
+}  // namespace
