@@ -335,3 +335,35 @@ TEST(IniDump, WritesEverySectionAndEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniBadKeyText, MessageWithTheKeyAndItsSection) {
+  LuTfIniFile ini;
+  ini.currentSection = u"ClientInfo";
+  ini.NoteBadKey(u"OutputDevice");
+  const std::u16string expected = u"The value of key OutputDevice in section ClientInfo is not valid; its default was used.";
+  char16_t buffer[200];
+  ASSERT_TRUE(luTfIniBadKeyText(&ini, buffer, 200));
+  EXPECT_EQ(std::u16string(buffer), expected);
+
+  // The text and its terminating zero must fit; otherwise the buffer is left as it was.
+  std::vector<char16_t> exact(expected.size() + 1);
+  EXPECT_TRUE(luTfIniBadKeyText(&ini, exact.data(), static_cast<uint32_t>(exact.size())));
+  char16_t small[8] = {u'#', 0};
+  EXPECT_FALSE(luTfIniBadKeyText(&ini, small, 8));
+  EXPECT_EQ(small[0], u'#');
+  EXPECT_FALSE(luTfIniBadKeyText(&ini, exact.data(), static_cast<uint32_t>(expected.size())));
+}
+
+TEST(IniBadKeyText, MissingMessageModuleGivesFalse) {
+  TempDir empty;
+  ScopedEnv install("HCY_INSTALL_DIR", empty.path());
+  LuTfIniFile ini;
+  ini.NoteBadKey(u"K");
+  char16_t buffer[200] = {u'#', 0};
+  EXPECT_FALSE(luTfIniBadKeyText(&ini, buffer, 200));
+  EXPECT_EQ(buffer[0], u'#');
+}
+
+}  // namespace
