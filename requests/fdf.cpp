@@ -195,6 +195,18 @@ void setFieldFlags(LuTfFieldDesc* f, uint32_t pcFileType) {
   }
 }
 
+// Checks the handle's current field and, when it is valid, fills the caller's field with it.
+bool takeField(LuTfMessageReporter* reporter, LuTfFdfHandle* h, std::u16string_view name, LuTfFieldDesc* out) {
+  if (h->field.type == 17 || h->field.type == 18) out->isFloat = 1;
+  if (!luTfFdfCheckField(reporter, h->pcFileType, name.size(), h->field)) return false;
+  out->type = static_cast<uint16_t>(h->field.type);
+  out->length = static_cast<uint64_t>(h->field.length);
+  out->scale = static_cast<uint16_t>(h->field.scale);
+  setFieldName(out, name);
+  setFieldFlags(out, h->pcFileType);
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -430,14 +442,7 @@ HCY_API uint32_t luTfFdfReadField(LuTfMessageReporter* reporter, LuTfFdfHandle* 
     ini.GetInt(u"Length", 0, &length);
     ini.GetInt(u"Scale", 0, &scale);
     h->field = {static_cast<int32_t>(type), static_cast<int32_t>(length), static_cast<int32_t>(scale)};
-    if (h->field.type == 17 || h->field.type == 18) out->isFloat = 1;
-    if (!luTfFdfCheckField(reporter, h->pcFileType, name.size(), h->field)) return 0;
-    out->type = static_cast<uint16_t>(h->field.type);
-    out->length = static_cast<uint64_t>(h->field.length);
-    out->scale = static_cast<uint16_t>(h->field.scale);
-    setFieldName(out, name);
-    setFieldFlags(out, h->pcFileType);
-    return 1;
+    return takeField(reporter, h, name, out) ? 1 : 0;
   }
 
   if (!readContentLine(h)) {
@@ -455,18 +460,11 @@ HCY_API uint32_t luTfFdfReadField(LuTfMessageReporter* reporter, LuTfFdfHandle* 
   }
   h->nameToken = tokens[1];
   h->field = {hcy::fdfNumber(tokens[2]), hcy::fdfNumber(tokens[3]), tokens.size() > 4 ? hcy::fdfNumber(tokens[4]) : 0};
-  if (h->field.type == 17 || h->field.type == 18) out->isFloat = 1;
   // The name's length counts its characters, as the field's name holds them: a double-byte page takes
   // more bytes than characters.
   std::u16string name;
   hcy::codePages().toUtf16(hcy::kCpOemcp, h->nameToken, &name);
-  if (!luTfFdfCheckField(reporter, h->pcFileType, name.size(), h->field)) return 0;
-  out->type = static_cast<uint16_t>(h->field.type);
-  out->length = static_cast<uint64_t>(h->field.length);
-  out->scale = static_cast<uint16_t>(h->field.scale);
-  setFieldName(out, name);
-  setFieldFlags(out, h->pcFileType);
-  return 1;
+  return takeField(reporter, h, name, out) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "hcytfutl/error.h"
 #include "hcytfutl/export.h"
 
-class LuTfError;
 class LuTfHostSession;
 
 // ---------------------------------------------------------------------------------------------------
