@@ -7,11 +7,18 @@
 #include "hcytfutl/checks.h"
 #include "platform/win32_error.hpp"
 #include "services/os/codepages.hpp"
-#include "tests/services/os/os_test_util.hpp"
 
 namespace {
 
-using hcy::test::ScopedEnv;
+// The real conversions with a chosen ANSI code page.
+class AnsiPage : public hcy::IconvCodePages {
+ public:
+  explicit AnsiPage(uint32_t page) : page_(page) {}
+  uint32_t ansiCodePage() override { return page_; }
+
+ private:
+  uint32_t page_;
+};
 
 // A code-page service whose conversions to narrow text fail.
 class FailingConversion : public hcy::IconvCodePages {
@@ -24,13 +31,15 @@ class FailingConversion : public hcy::IconvCodePages {
 
 TEST(AnsiString, FromWideText) {
   {
-    ScopedEnv ansi("HCY_ANSI_CODEPAGE", "1252");
+    AnsiPage page(1252);
+    hcy::ScopedService<hcy::CodePages> scope(page);
     EXPECT_EQ(LuTfAnsiString(u"Caf\u00e9 \u20ac").Text(), "Caf\xe9 \x80");
     EXPECT_EQ(LuTfAnsiString(u"\u4e2d").Text(), "?");
     EXPECT_EQ(LuTfAnsiString(u"").Text(), "");
   }
   {
-    ScopedEnv ansi("HCY_ANSI_CODEPAGE", "932");
+    AnsiPage page(932);
+    hcy::ScopedService<hcy::CodePages> scope(page);
     EXPECT_EQ(LuTfAnsiString(u"\u65e5\u672c").Length(), 4u);
   }
   FailingConversion failing;
@@ -42,11 +51,12 @@ TEST(AnsiString, FromWideText) {
 
 TEST(CodePageChecks, MultiByteAnsiPage) {
   const struct {
-    const char* page;
+    uint32_t page;
     bool multiByte;
-  } cases[] = {{"1252", false}, {"850", false}, {"932", true}, {"936", true}, {"949", true}};
+  } cases[] = {{1252, false}, {850, false}, {932, true}, {936, true}, {949, true}};
   for (const auto& c : cases) {
-    ScopedEnv ansi("HCY_ANSI_CODEPAGE", c.page);
+    AnsiPage page(c.page);
+    hcy::ScopedService<hcy::CodePages> scope(page);
     EXPECT_EQ(luTfIsMultiByteCodePage(), c.multiByte) << c.page;
   }
 }

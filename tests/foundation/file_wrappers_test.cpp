@@ -11,21 +11,11 @@
 
 #include "foundation/message_reporter.hpp"
 #include "foundation/trace.hpp"
-#include "services/os/files.hpp"
 #include "tests/foundation/fixture.hpp"
+#include "tests/foundation/real_files.hpp"
 
 namespace hcy::test {
 namespace {
-
-// The real file service; only its Windows directory (history log) is the test's.
-class RealFiles : public PosixFiles {
- public:
-  explicit RealFiles(std::u16string windowsDir) : windowsDir_(std::move(windowsDir)) {}
-  std::u16string windowsDirectory() override { return windowsDir_; }
-
- private:
-  std::u16string windowsDir_;
-};
 
 // Takes at most `limit` bytes of a write; the rest fails as on a full disk, or (failWithError false)
 // the write succeeds with the shorter count.
