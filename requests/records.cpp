@@ -4,6 +4,7 @@
 
 #include "hcytfutl/requests.h"
 #include "platform/profile.hpp"
+#include "foundation/names.hpp"
 #include "hcytfutl/error.h"
 #include "requests/options.hpp"
 #include "requests/process_settings.hpp"
@@ -254,8 +255,8 @@ void LuTfTransferRequest::SetCommonDefaults() {
 }
 
 void LuTfTransferRequest::SetHostName(std::u16string_view name) {
-  const size_t end = name.find_last_not_of(u' ');
-  HostName.assign(end == std::u16string_view::npos ? std::u16string_view() : name.substr(0, end + 1));
+  HostName.assign(name);
+  luTfTrimChar(HostName, kLuTfTrimEnd, u' ');
 }
 
 void LuTfReceiveRequest::SetPcFileDefaults() {
