@@ -8,23 +8,29 @@
 #include "foundation/message_reporter.hpp"
 #include "foundation/text.hpp"
 #include "hcytfutl/messages.h"
-#include "platform/core.hpp"
 #include "platform/codepages.hpp"
+#include "platform/core.hpp"
 #include "requests/options.hpp"
 
 namespace {
 
 constexpr char16_t kHeadSection[] = u"Data Transfer File Description";
 constexpr char16_t kOptionsSection[] = u"Options";
-constexpr const char16_t* kOptionKeys[hcy::kFdfOptionCount] = {u"TimeFormat", u"TimeSep", u"DateFormat", u"DateSep",
-                                                               u"DcmlSep"};
+constexpr const char16_t* kOptionKeys[hcy::kFdfOptionCount] = {u"TimeFormat", u"TimeSep", u"DateFormat",
+                                                               u"DateSep", u"DcmlSep"};
 constexpr uint32_t kInitForm = 1;
 
-std::u16string fieldSection(uint32_t number) { return u"F" + hcy::widen(hcy::decimalPadded(number, 4)); }
+std::u16string fieldSection(uint32_t number) {
+  return u"F" + hcy::widen(hcy::decimalPadded(number, 4));
+}
 
-bool hasScaleKey(uint32_t type, uint16_t scale) { return scale != 0 && type != 8 && type != 9 && type != 17 && type != 18; }
+bool hasScaleKey(uint32_t type, uint16_t scale) {
+  return scale != 0 && type != 8 && type != 9 && type != 17 && type != 18;
+}
 
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string firstWord(std::string_view line) {
   size_t b = 0;
@@ -41,7 +47,9 @@ std::u16string_view fieldName(const LuTfFieldDesc& f) {
   return std::u16string_view(f.name, n);
 }
 
-void setFieldName(LuTfFieldDesc* f, std::u16string_view name) { hcy::copyWide(f->name, kLuTfFieldNameChars, name); }
+void setFieldName(LuTfFieldDesc* f, std::u16string_view name) {
+  hcy::copyWide(f->name, kLuTfFieldNameChars, name);
+}
 
 bool writeText(LuTfMessageReporter* reporter, LuTfFdfHandle* h, const std::string& text) {
   const uint32_t written = luTfFileWrite(h->file, reporter, text.data(), static_cast<uint32_t>(text.size()));
@@ -58,7 +66,8 @@ bool nextByte(LuTfFdfHandle* h, char* c, bool consume) {
     h->block.resize(4096);
     h->blockPos = 0;
     uint32_t got = 0;
-    if (!luTfFileRead(h->file, nullptr, h->block.data(), static_cast<uint32_t>(h->block.size()), &got)) got = 0;
+    if (!luTfFileRead(h->file, nullptr, h->block.data(), static_cast<uint32_t>(h->block.size()), &got))
+      got = 0;
     h->block.resize(got);
     if (got == 0) return false;
   }
@@ -97,7 +106,9 @@ bool readContentLine(LuTfFdfHandle* h) {
   return false;
 }
 
-uint32_t readerPosition(const LuTfFdfHandle* h) { return h->blockStart + static_cast<uint32_t>(h->blockPos); }
+uint32_t readerPosition(const LuTfFdfHandle* h) {
+  return h->blockStart + static_cast<uint32_t>(h->blockPos);
+}
 
 void setReaderPosition(LuTfFdfHandle* h, uint32_t position) {
   luTfFileSeek(h->file, static_cast<int32_t>(position), hcy::kFileBegin);
@@ -118,8 +129,9 @@ void resetReader(LuTfFdfHandle* h) {
 
 // The option codes of the options, as the head of a description carries them.
 void takeOptionCodes(LuTfFdfHandle* h, const LuTfFormatOptions& o) {
-  const char16_t* texts[hcy::kFdfOptionCount] = {o.timeFormat, o.timeIsHms ? o.timeSeparator : nullptr, o.dateFormat,
-                                                 o.dateHasSeparator ? o.dateSeparator : nullptr, o.decimalSeparator};
+  const char16_t* texts[hcy::kFdfOptionCount] = {o.timeFormat, o.timeIsHms ? o.timeSeparator : nullptr,
+                                                 o.dateFormat, o.dateHasSeparator ? o.dateSeparator : nullptr,
+                                                 o.decimalSeparator};
   for (int i = 0; i < hcy::kFdfOptionCount; ++i) {
     const uint16_t code = texts[i] ? hcy::fdfOptionCode(static_cast<hcy::FdfOption>(i), texts[i]) : 0;
     h->optionCodes[i] = code;
@@ -130,8 +142,9 @@ void takeOptionCodes(LuTfFdfHandle* h, const LuTfFormatOptions& o) {
 }
 
 // Applies the option codes read to the options; false (reported) for a code out of range.
-bool applyOptionCodes(LuTfMessageReporter* reporter, LuTfFdfHandle* h, const int64_t (&codes)[hcy::kFdfOptionCount],
-                      LuTfFormatOptions* options, const char16_t* decimalText) {
+bool applyOptionCodes(LuTfMessageReporter* reporter, LuTfFdfHandle* h,
+                      const int64_t (&codes)[hcy::kFdfOptionCount], LuTfFormatOptions* options,
+                      const char16_t* decimalText) {
   for (int i = 0; i < hcy::kFdfOptionCount; ++i) {
     if (codes[i] < 0 || codes[i] >= hcy::fdfOptionCount(static_cast<hcy::FdfOption>(i))) {
       hcy::reportFdfMessage(reporter, hcy::kFdfMsgBadHead, true);
@@ -173,7 +186,9 @@ bool parseOptionLine(std::string line, int64_t (&codes)[hcy::kFdfOptionCount]) {
 }
 
 // PC file types a description may name.
-bool validDescriptionType(int64_t type) { return type >= 1 && type <= 24 && type != 7; }
+bool validDescriptionType(int64_t type) {
+  return type >= 1 && type <= 24 && type != 7;
+}
 
 void setFieldFlags(LuTfFieldDesc* f, uint32_t pcFileType) {
   const bool numberText = f->type == 2 || f->type == 21 || f->type == 17 || f->type == 18;
@@ -182,8 +197,21 @@ void setFieldFlags(LuTfFieldDesc* f, uint32_t pcFileType) {
     case 21:
       if (numberText) f->flags |= kLuTfFieldNumberAsText;
       break;
-    case 3: case 5: case 7: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16:
-    case 17: case 18: case 19: case 22:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 22:
       f->flags |= kLuTfFieldNullable | kLuTfFieldVarying;
       if (numberText) f->flags |= kLuTfFieldNumberAsText;
       break;
@@ -196,7 +224,8 @@ void setFieldFlags(LuTfFieldDesc* f, uint32_t pcFileType) {
 }
 
 // Checks the handle's current field and, when it is valid, fills the caller's field with it.
-bool takeField(LuTfMessageReporter* reporter, LuTfFdfHandle* h, std::u16string_view name, LuTfFieldDesc* out) {
+bool takeField(LuTfMessageReporter* reporter, LuTfFdfHandle* h, std::u16string_view name,
+               LuTfFieldDesc* out) {
   if (h->field.type == 17 || h->field.type == 18) out->isFloat = 1;
   if (!luTfFdfCheckField(reporter, h->pcFileType, name.size(), h->field)) return false;
   out->type = static_cast<uint16_t>(h->field.type);
@@ -211,7 +240,9 @@ bool takeField(LuTfMessageReporter* reporter, LuTfFdfHandle* h, std::u16string_v
 
 // ---------------------------------------------------------------------------------------------------
 
-LuTfFdfIniFile::LuTfFdfIniFile(std::u16string_view path) : LuTfIniFile(nullptr) { fileName.assign(path); }
+LuTfFdfIniFile::LuTfFdfIniFile(std::u16string_view path) : LuTfIniFile(nullptr) {
+  fileName.assign(path);
+}
 
 LuTfFdfIniFile::~LuTfFdfIniFile() {
   if (modified && !finished_) Finish();
@@ -226,7 +257,8 @@ uint32_t LuTfFdfIniFile::Finish() {
 
 // ---------------------------------------------------------------------------------------------------
 
-bool luTfFdfCheckField(LuTfMessageReporter* reporter, uint32_t pcFileType, size_t nameLength, hcy::FdfField& field) {
+bool luTfFdfCheckField(LuTfMessageReporter* reporter, uint32_t pcFileType, size_t nameLength,
+                       hcy::FdfField& field) {
   const uint32_t message = hcy::checkFdfField(pcFileType, nameLength, field);
   if (message != 0) hcy::reportFdfMessage(reporter, message);
   return message == 0;
@@ -253,7 +285,8 @@ bool luTfFdfCreate(LuTfMessageReporter* reporter, LuTfFdfHandle* h, uint16_t pcF
     if (i > 0) options5 += ',';
     options5 += h->optionTexts[i];
   }
-  const std::string lines[] = {"PCFDF\r\n", "PCFT " + hcy::decimal(pcFileType) + "\r\n", "PCFO " + options5 + "\r\n"};
+  const std::string lines[] = {"PCFDF\r\n", "PCFT " + hcy::decimal(pcFileType) + "\r\n",
+                               "PCFO " + options5 + "\r\n"};
   for (const std::string& line : lines) {
     if (!writeText(reporter, h, line)) return false;
     ++h->lineCounter;
@@ -335,7 +368,8 @@ HCY_API uint32_t luTfFdfFree(LuTfMessageReporter* reporter, LuTfFdfHandle* h) {
 }
 
 HCY_API uint32_t luTfFdfOpen(LuTfMessageReporter* reporter, LuTfFdfHandle* h, uint16_t* pcFileType,
-                             LuTfFormatOptions* options, const char16_t* path, const char16_t* decimalSeparator) {
+                             LuTfFormatOptions* options, const char16_t* path,
+                             const char16_t* decimalSeparator) {
   if (h == nullptr || options == nullptr || path == nullptr) return 0;
   const char16_t* decimalText = decimalSeparator && decimalSeparator[0] ? decimalSeparator : u".";
   resetReader(h);
@@ -459,7 +493,8 @@ HCY_API uint32_t luTfFdfReadField(LuTfMessageReporter* reporter, LuTfFdfHandle* 
     return 0;
   }
   h->nameToken = tokens[1];
-  h->field = {hcy::fdfNumber(tokens[2]), hcy::fdfNumber(tokens[3]), tokens.size() > 4 ? hcy::fdfNumber(tokens[4]) : 0};
+  h->field = {hcy::fdfNumber(tokens[2]), hcy::fdfNumber(tokens[3]),
+              tokens.size() > 4 ? hcy::fdfNumber(tokens[4]) : 0};
   // The name's length counts its characters, as the field's name holds them: a double-byte page takes
   // more bytes than characters.
   std::u16string name;
@@ -474,7 +509,8 @@ namespace hcy {
 void reportFdfMessage(LuTfMessageReporter* reporter, uint32_t messageId, bool optionError) {
   if (reporter == nullptr) return;
   if (reporter->IsApiMode() && (!optionError || reporter->LastCode() == 0)) {
-    reporter->ReportMessage(kMessageClassError, messageId, u"HCYTFMSG.DLL", fdfMessageCode(messageId), nullptr);
+    reporter->ReportMessage(kMessageClassError, messageId, u"HCYTFMSG.DLL", fdfMessageCode(messageId),
+                            nullptr);
   } else {
     luTfShowMessage(reporter->OwnerWindow(), messageId, 1, 16);
   }

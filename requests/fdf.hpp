@@ -31,12 +31,12 @@ struct LuTfFdfIniFile : LuTfIniFile {
 struct LuTfFdfHandle {
   uint16_t lineCounter = 0;  // number of the last line read or written
   uint16_t pcFileType = 0;
-  std::string line;     // the current line
-  std::string keyword;  // its first word
+  std::string line;              // the current line
+  std::string keyword;           // its first word
   uint16_t optionCodes[5] = {};  // time format, time separator, date format, date separator, decimal
   char optionTexts[5][4] = {};   // each code in decimal, or "*"
   std::string nameToken;
-  hcy::FdfField field;  // the current field, as read
+  hcy::FdfField field;                  // the current field, as read
   std::unique_ptr<LuTfFdfIniFile> ini;  // the INI form; null for the line form
   LuTfFileRecord file;
 
@@ -57,7 +57,8 @@ bool luTfFdfAddField(LuTfMessageReporter* reporter, LuTfFdfHandle* handle, const
                      uint32_t codePageOption);
 // Checks the field for the PC file type and reports what is wrong; its type may change. The name's
 // length is counted in characters.
-bool luTfFdfCheckField(LuTfMessageReporter* reporter, uint32_t pcFileType, size_t nameLength, hcy::FdfField& field);
+bool luTfFdfCheckField(LuTfMessageReporter* reporter, uint32_t pcFileType, size_t nameLength,
+                       hcy::FdfField& field);
 
 namespace hcy {
 // Reports a message of the file descriptions (id and its code) as the reporter's mode asks: queued in

@@ -142,7 +142,8 @@ uint32_t LuTfIniFile::Save(std::u16string_view path, bool unicode) {
       return false;
     }
     uint32_t written = 0;
-    if (!fs.write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written) || written != bytes.size()) {
+    if (!fs.write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written) ||
+        written != bytes.size()) {
       error = hcy::lastError();
       if (error == 0) error = hcy::kErrorDiskFull;  // a short write without an error is a full disk
       return false;

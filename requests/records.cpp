@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hcytfutl/requests.h"
-#include "platform/profile.hpp"
 #include "foundation/names.hpp"
 #include "hcytfutl/error.h"
+#include "hcytfutl/requests.h"
+#include "platform/profile.hpp"
 #include "requests/options.hpp"
 #include "requests/process_settings.hpp"
 
@@ -79,7 +79,9 @@ LuTfFormatOptions::LuTfFormatOptions() {
   SetDefaults();
 }
 
-LuTfFormatOptions::LuTfFormatOptions(const LuTfFormatOptions& other) { *this = other; }
+LuTfFormatOptions::LuTfFormatOptions(const LuTfFormatOptions& other) {
+  *this = other;
+}
 
 LuTfFormatOptions& LuTfFormatOptions::operator=(const LuTfFormatOptions& other) {
   if (this != &other) {
@@ -150,22 +152,44 @@ void LuTfFormatOptions::SetDateFormat(const char16_t* text) {
 
 void LuTfFormatOptions::SetTimeSeparator(const char16_t* text) {
   switch (separatorChar(text)) {
-    case u':': store(kTimeSeparator, u":"); break;
-    case u'.': store(kTimeSeparator, u"."); break;
-    case u',': store(kTimeSeparator, u","); break;
-    case u' ': store(kTimeSeparator, u" "); break;
-    default: store(kTimeSeparator, luTfDefaultTimeSep()); break;
+    case u':':
+      store(kTimeSeparator, u":");
+      break;
+    case u'.':
+      store(kTimeSeparator, u".");
+      break;
+    case u',':
+      store(kTimeSeparator, u",");
+      break;
+    case u' ':
+      store(kTimeSeparator, u" ");
+      break;
+    default:
+      store(kTimeSeparator, luTfDefaultTimeSep());
+      break;
   }
 }
 
 void LuTfFormatOptions::SetDateSeparator(const char16_t* text) {
   switch (separatorChar(text)) {
-    case u'/': store(kDateSeparator, u"/"); break;
-    case u'-': store(kDateSeparator, u"-"); break;
-    case u'.': store(kDateSeparator, u"."); break;
-    case u',': store(kDateSeparator, u","); break;
-    case u' ': store(kDateSeparator, u" "); break;
-    default: store(kDateSeparator, luTfDefaultDateSep()); break;
+    case u'/':
+      store(kDateSeparator, u"/");
+      break;
+    case u'-':
+      store(kDateSeparator, u"-");
+      break;
+    case u'.':
+      store(kDateSeparator, u".");
+      break;
+    case u',':
+      store(kDateSeparator, u",");
+      break;
+    case u' ':
+      store(kDateSeparator, u" ");
+      break;
+    default:
+      store(kDateSeparator, luTfDefaultDateSep());
+      break;
   }
 }
 
@@ -182,7 +206,9 @@ void LuTfFormatOptions::SetDecimalSeparator(const char16_t* text) {
 
 // ---------------------------------------------------------------------------------------------------
 
-LuTfDisplayFont::LuTfDisplayFont(const LuTfDisplayFont& other) { *this = other; }
+LuTfDisplayFont::LuTfDisplayFont(const LuTfDisplayFont& other) {
+  *this = other;
+}
 
 LuTfDisplayFont& LuTfDisplayFont::operator=(const LuTfDisplayFont& other) {
   if (this == &other) return *this;
@@ -196,7 +222,9 @@ LuTfDisplayFont& LuTfDisplayFont::operator=(const LuTfDisplayFont& other) {
   return *this;
 }
 
-LuTfDisplayFont::~LuTfDisplayFont() { Release(); }
+LuTfDisplayFont::~LuTfDisplayFont() {
+  Release();
+}
 
 void LuTfDisplayFont::Release() {
   if (font) {
@@ -229,9 +257,15 @@ void LuTfDisplayFont::Set(const LuTfChooseFont& chooseFont) {
 
 // ---------------------------------------------------------------------------------------------------
 
-void LuTfHtmlOptions::SetDefaults() { *this = LuTfHtmlOptions(); }
-void LuTfPrinterOptions::SetDefaults() { *this = LuTfPrinterOptions(); }
-void LuTfSqlClauses::SetDefaults() { *this = LuTfSqlClauses(); }
+void LuTfHtmlOptions::SetDefaults() {
+  *this = LuTfHtmlOptions();
+}
+void LuTfPrinterOptions::SetDefaults() {
+  *this = LuTfPrinterOptions();
+}
+void LuTfSqlClauses::SetDefaults() {
+  *this = LuTfSqlClauses();
+}
 
 // ---------------------------------------------------------------------------------------------------
 

@@ -15,8 +15,9 @@ F proc(uint32_t ordinal) {
 }
 
 TEST(RequestExports, EveryOrdinalResolves) {
-  for (uint32_t ordinal : {30u, 31u, 32u, 33u, 34u, 36u, 37u, 38u, 39u, 40u, 41u, 42u, 55u, 70u, 71u, 73u, 169u,
-                           179u, 189u, 500u, 501u, 502u, 503u, 504u, 505u, 506u, 507u, 508u, 509u, 510u, 511u}) {
+  for (uint32_t ordinal :
+       {30u,  31u,  32u,  33u,  34u,  36u,  37u,  38u,  39u,  40u,  41u,  42u,  55u,  70u,  71u, 73u,
+        169u, 179u, 189u, 500u, 501u, 502u, 503u, 504u, 505u, 506u, 507u, 508u, 509u, 510u, 511u}) {
     EXPECT_NE(hcyGetProcByOrdinal(ordinal), nullptr) << ordinal;
   }
 }

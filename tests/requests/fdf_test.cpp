@@ -1,3 +1,5 @@
+#include "hcytfutl/fdf.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "foundation/globals.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/text.hpp"
-#include "hcytfutl/fdf.h"
 #include "platform/core.hpp"
 #include "requests/fdf.hpp"
 #include "services/os/files.hpp"
@@ -156,8 +157,7 @@ const std::string& kHead = kHeadLines;
 TEST_F(FdfTest, LineFormLayout) {
   LuTfFormatOptions o;  // HMS, ":", MDY, "/", "."
   ASSERT_EQ(write("a.fdf", 1, o,
-                  {{2, 7, 2, u"AMOUNT"}, {17, 4, 3, u"RATE"}, {1, 10, 0, u"NAME\u00C4"}, {6, 5, 0, u"P"}},
-                  0),
+                  {{2, 7, 2, u"AMOUNT"}, {17, 4, 3, u"RATE"}, {1, 10, 0, u"NAME\u00C4"}, {6, 5, 0, u"P"}}, 0),
             1u);
   EXPECT_EQ(readFile(dir.native("a.fdf")),
             "PCFDF\r\nPCFT 1\r\nPCFO 1,1,1,1,1\r\nPCFL AMOUNT 2 7/2\r\nPCFL RATE 17 4\r\n"
@@ -185,7 +185,8 @@ TEST_F(FdfTest, OptionCodesFollowTheFormatsSet) {
     o.SetDateSeparator(c.dateSep);
     o.SetDecimalSeparator(c.decimal);
     ASSERT_EQ(write("o.fdf", 1, o, {}, 0), 1u);
-    EXPECT_EQ(readFile(dir.native("o.fdf")), "PCFDF\r\nPCFT 1\r\nPCFO " + std::string(c.pcfo + 5) + "\r\n\x1A")
+    EXPECT_EQ(readFile(dir.native("o.fdf")),
+              "PCFDF\r\nPCFT 1\r\nPCFO " + std::string(c.pcfo + 5) + "\r\n\x1A")
         << c.pcfo;
   }
 }
@@ -240,7 +241,9 @@ struct RoundTrip {
   const char16_t* decimal;
 };
 
-void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class FdfRoundTrip : public FdfTest, public ::testing::WithParamInterface<RoundTrip> {};
 
@@ -274,8 +277,8 @@ TEST_P(FdfRoundTrip, GivesTheSameFieldsAndOptions) {
   EXPECT_TRUE(heldIds().empty());
 }
 
-const std::vector<F> kTextFields = {{1, 10, 0, u"NAME"}, {2, 9, 2, u"AMOUNT"}, {1, 65536, 0, u"MEMO\u00E9"},
-                                    {2, 65, 0, u"\"QUOTED NAME\""}};
+const std::vector<F> kTextFields = {
+    {1, 10, 0, u"NAME"}, {2, 9, 2, u"AMOUNT"}, {1, 65536, 0, u"MEMO\u00E9"}, {2, 65, 0, u"\"QUOTED NAME\""}};
 const std::vector<F> kBinaryFields = {{1, 10, 0, u"NAME"}, {5, 7, 2, u"ZONED"}, {6, 5, 9, u"PACKED"},
                                       {4, 4, 2, u"INT"},   {3, 16, 0, u"HEX"},  {17, 4, 0, u"F4"},
                                       {18, 8, 0, u"F8"}};
@@ -285,15 +288,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoundTrip{"line form, text", 0, 1, kTextFields, u"HMS", u":", u"MDY", u"/", u"."},
         RoundTrip{"INI form, text", 1, 1, kTextFields, u"HMS", u":", u"MDY", u"/", u"."},
-        RoundTrip{"line form, delimited, other options", 0, 12, kTextFields, u"HMS", u".", u"DMY", u".", u","},
+        RoundTrip{"line form, delimited, other options", 0, 12, kTextFields, u"HMS", u".", u"DMY", u".",
+                  u","},
         RoundTrip{"INI form, delimited, other options", 1, 12, kTextFields, u"HMS", u".", u"DMY", u".", u","},
         RoundTrip{"line form, fixed length", 0, 2, kBinaryFields, u"ISO", u":", u"ISO", u"-", u"."},
         RoundTrip{"INI form, fixed length", 1, 2, kBinaryFields, u"ISO", u":", u"ISO", u"-", u"."},
-        RoundTrip{"line form, workbook", 0, 16, {{20, 20, 0, u"W"}, {23, 16, 0, u"D"}}, u"JIS", u":", u"JUL", u",", u","},
-        RoundTrip{"INI form, workbook", 1, 16, {{20, 20, 0, u"W"}, {23, 16, 0, u"D"}}, u"JIS", u":", u"JUL", u",", u","},
-        RoundTrip{"INI form, name of 258", 1, 1, {{1, 1, 0, std::u16string(258, u'N')}}, u"HMS", u":", u"MDY", u"/", u"."},
-        RoundTrip{"line form, name of 258", 0, 1, {{1, 54321, 0, std::u16string(258, u'N')}}, u"HMS", u":",
-                  u"MDY", u"/", u"."},
+        RoundTrip{"line form, workbook",
+                  0,
+                  16,
+                  {{20, 20, 0, u"W"}, {23, 16, 0, u"D"}},
+                  u"JIS",
+                  u":",
+                  u"JUL",
+                  u",",
+                  u","},
+        RoundTrip{"INI form, workbook",
+                  1,
+                  16,
+                  {{20, 20, 0, u"W"}, {23, 16, 0, u"D"}},
+                  u"JIS",
+                  u":",
+                  u"JUL",
+                  u",",
+                  u","},
+        RoundTrip{"INI form, name of 258",
+                  1,
+                  1,
+                  {{1, 1, 0, std::u16string(258, u'N')}},
+                  u"HMS",
+                  u":",
+                  u"MDY",
+                  u"/",
+                  u"."},
+        RoundTrip{"line form, name of 258",
+                  0,
+                  1,
+                  {{1, 54321, 0, std::u16string(258, u'N')}},
+                  u"HMS",
+                  u":",
+                  u"MDY",
+                  u"/",
+                  u"."},
         RoundTrip{"line form, no fields", 0, 3, {}, u"USA", u":", u"EUR", u".", u"."},
         RoundTrip{"INI form, no fields", 1, 3, {}, u"USA", u":", u"EUR", u".", u"."}));
 
@@ -319,13 +354,15 @@ TEST_F(FdfTest, LongLinesOfADoubleByteCodePageKeepTheirLengths) {
 struct LineCase {
   const char* what;
   std::string file;
-  uint32_t opened;           // result of the open
-  std::vector<F> fields;     // fields read before the end or the failure
-  bool ended;                // the end was reached
-  std::vector<uint32_t> ids; // messages reported
+  uint32_t opened;            // result of the open
+  std::vector<F> fields;      // fields read before the end or the failure
+  bool ended;                 // the end was reached
+  std::vector<uint32_t> ids;  // messages reported
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class FdfLineReader : public FdfTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -342,29 +379,53 @@ TEST_P(FdfLineReader, ReadsOrReports) {
   }
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Files, FdfLineReader,
     ::testing::Values(
-        LineCase{"fields then the end mark", kHead + "PCFL A 1 10\r\nPCFL B 2 7/2\r\n\x1A", 1,
-                 {{1, 10, 0, u"A"}, {2, 7, 2, u"B"}}, true, {}},
-        LineCase{"comments anywhere", "* head\r\nPCFDF\r\n  *x\r\nPCFT 1\r\n*\r\nPCFO 1,1,1,1,1\r\n**\r\nPCFL A 1 3\r\n\x1A",
-                 1, {{1, 3, 0, u"A"}}, true, {}},
-        LineCase{"no options line", "PCFDF\r\nPCFT 1\r\nPCFL A 1 10\r\n\x1A", 1, {{1, 10, 0, u"A"}}, true, {}},
+        LineCase{"fields then the end mark",
+                 kHead + "PCFL A 1 10\r\nPCFL B 2 7/2\r\n\x1A",
+                 1,
+                 {{1, 10, 0, u"A"}, {2, 7, 2, u"B"}},
+                 true,
+                 {}},
+        LineCase{"comments anywhere",
+                 "* head\r\nPCFDF\r\n  *x\r\nPCFT 1\r\n*\r\nPCFO 1,1,1,1,1\r\n**\r\nPCFL A 1 3\r\n\x1A",
+                 1,
+                 {{1, 3, 0, u"A"}},
+                 true,
+                 {}},
+        LineCase{
+            "no options line", "PCFDF\r\nPCFT 1\r\nPCFL A 1 10\r\n\x1A", 1, {{1, 10, 0, u"A"}}, true, {}},
         LineCase{"last line without its end", kHead + "PCFL A 1 10", 1, {{1, 10, 0, u"A"}}, true, {}},
-        LineCase{"nothing after the end mark is read", kHead + "PCFL A 1 10\r\n\x1APCFL B 1 5\r\n", 1,
-                 {{1, 10, 0, u"A"}}, true, {}},
-        LineCase{"quoted name with blanks", kHead + "PCFL \"MY NAME\" 1 10\r\n", 1, {{1, 10, 0, u"\"MY NAME\""}}, true,
+        LineCase{"nothing after the end mark is read",
+                 kHead + "PCFL A 1 10\r\n\x1APCFL B 1 5\r\n",
+                 1,
+                 {{1, 10, 0, u"A"}},
+                 true,
+                 {}},
+        LineCase{"quoted name with blanks",
+                 kHead + "PCFL \"MY NAME\" 1 10\r\n",
+                 1,
+                 {{1, 10, 0, u"\"MY NAME\""}},
+                 true,
                  {}},
         LineCase{"OEM name", kHead + "PCFL MENGE\x8E 1 10\r\n", 1, {{1, 10, 0, u"MENGE\u00C4"}}, true, {}},
         LineCase{"float as number text", kHead + "PCFL F 17 12\r\n", 1, {{2, 12, 0, u"F"}}, true, {}},
         LineCase{"packed scale 9", "PCFDF\r\nPCFT 2\r\nPCFL P 6 5/9\r\n", 1, {{6, 5, 9, u"P"}}, true, {}},
         LineCase{"a long name keeps its length whole",
-                 kHead + "PCFL " + std::string(258, 'N') + " 1 12345\r\n", 1, {{1, 12345, 0, std::u16string(258, u'N')}},
-                 true, {}},
+                 kHead + "PCFL " + std::string(258, 'N') + " 1 12345\r\n",
+                 1,
+                 {{1, 12345, 0, std::u16string(258, u'N')}},
+                 true,
+                 {}},
         LineCase{"quote in an unquoted name", kHead + "PCFL A\"B 1 10\r\n", 1, {}, false, {29}},
         LineCase{"quoted name not followed by a blank", kHead + "PCFL \"A B\"\r\n", 1, {}, false, {29}},
-        LineCase{"line cut in the middle", kHead + "PCFL A 1 10\r\nPCFL NAME 1", 1, {{1, 10, 0, u"A"}}, false, {29}},
+        LineCase{"line cut in the middle",
+                 kHead + "PCFL A 1 10\r\nPCFL NAME 1",
+                 1,
+                 {{1, 10, 0, u"A"}},
+                 false,
+                 {29}},
         LineCase{"not a field line", kHead + "PCFX A 1 10\r\n", 1, {}, false, {29}},
         LineCase{"lower-case keyword", kHead + "pcfl A 1 10\r\n", 1, {}, false, {29}},
         LineCase{"length 0", kHead + "PCFL A 1 0\r\n", 1, {}, false, {26}},
@@ -377,7 +438,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"length beyond 32 bits", kHead + "PCFL A 1 4294967306\r\n", 1, {}, false, {26}},
         LineCase{"type not allowed", kHead + "PCFL A 5 5\r\n", 1, {}, false, {30}},
         LineCase{"name of 259", kHead + "PCFL " + std::string(259, 'N') + " 1 1\r\n", 1, {}, false, {31}},
-        LineCase{"type line among the fields", kHead + "PCFL A 1 1\r\nPCFT 1\r\n", 1, {{1, 1, 0, u"A"}}, false, {28}},
+        LineCase{"type line among the fields",
+                 kHead + "PCFL A 1 1\r\nPCFT 1\r\n",
+                 1,
+                 {{1, 1, 0, u"A"}},
+                 false,
+                 {28}},
         LineCase{"no type line", "PCFDF\r\nPCFL A 1 1\r\n", 0, {}, false, {28}},
         LineCase{"cut after the type line", "PCFDF\r\nPCFT 1\r\n", 0, {}, false, {28}},
         LineCase{"type 7", "PCFDF\r\nPCFT 7\r\nPCFO 1,1,1,1,1\r\n", 0, {}, false, {28}},
@@ -437,10 +503,10 @@ TEST_F(FdfTest, FlagsByPcFileType) {
     uint32_t flags;
   };
   const Case cases[] = {
-      {1, "PCFL A 2 5", 0x1000},   {1, "PCFL A 1 5", 0},         {21, "PCFL A 21 10", 0x1000},
-      {12, "PCFL A 2 5", 0x1003},  {12, "PCFL A 1 5", 0x3},      {22, "PCFL A 17 4", 0x1003},
-      {8, "PCFL A 5 5", 0x100},    {8, "PCFL A 6 5", 0x100},     {8, "PCFL A 1 5", 0},
-      {2, "PCFL A 5 5", 0},        {6, "PCFL A 10 5", 0},        {3, "PCFL A 17 4", 0x1003},
+      {1, "PCFL A 2 5", 0x1000},  {1, "PCFL A 1 5", 0},     {21, "PCFL A 21 10", 0x1000},
+      {12, "PCFL A 2 5", 0x1003}, {12, "PCFL A 1 5", 0x3},  {22, "PCFL A 17 4", 0x1003},
+      {8, "PCFL A 5 5", 0x100},   {8, "PCFL A 6 5", 0x100}, {8, "PCFL A 1 5", 0},
+      {2, "PCFL A 5 5", 0},       {6, "PCFL A 10 5", 0},    {3, "PCFL A 17 4", 0x1003},
   };
   for (const Case& c : cases) {
     writeFile(dir.native("f.fdf"), "PCFDF\r\nPCFT " + std::to_string(c.pcType) + "\r\n" + c.field + "\r\n");
@@ -462,7 +528,9 @@ struct IniCase {
   std::vector<uint32_t> ids;
 };
 
-void PrintTo(const IniCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const IniCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class FdfIniReader : public FdfTest, public ::testing::WithParamInterface<IniCase> {};
 
@@ -482,27 +550,57 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FdfIniReader,
     ::testing::Values(
         IniCase{"a missing section ends the fields",
-                kIniHead + u"[F0001]\r\nName=A\r\nType=1\r\nLength=5\r\n[F0002]\r\nName=B\r\nType=2\r\nLength=7\r\n"
-                           u"Scale=2\r\n[F0004]\r\nName=D\r\nType=1\r\nLength=1\r\n",
-                1, {{1, 5, 0, u"A"}, {2, 7, 2, u"B"}}, true, {}},
+                kIniHead +
+                    u"[F0001]\r\nName=A\r\nType=1\r\nLength=5\r\n[F0002]\r\nName=B\r\nType=2\r\nLength=7\r\n"
+                    u"Scale=2\r\n[F0004]\r\nName=D\r\nType=1\r\nLength=1\r\n",
+                1,
+                {{1, 5, 0, u"A"}, {2, 7, 2, u"B"}},
+                true,
+                {}},
         IniCase{"options absent are code 1", kIniHead, 1, {}, true, {}},
         IniCase{"long name cut to 258",
-                kIniHead + u"[F0001]\r\nName=" + std::u16string(300, u'N') + u"\r\nType=1\r\nLength=5\r\n", 1,
-                {{1, 5, 0, std::u16string(258, u'N')}}, true, {}},
+                kIniHead + u"[F0001]\r\nName=" + std::u16string(300, u'N') + u"\r\nType=1\r\nLength=5\r\n",
+                1,
+                {{1, 5, 0, std::u16string(258, u'N')}},
+                true,
+                {}},
         IniCase{"no FileType", u"[Data Transfer File Description]\r\nFieldCount=0\r\n", 0, {}, false, {29}},
-        IniCase{"FileType beyond 16 bits", u"[Data Transfer File Description]\r\nFileType=65537\r\n", 0, {}, false,
+        IniCase{"FileType beyond 16 bits",
+                u"[Data Transfer File Description]\r\nFileType=65537\r\n",
+                0,
+                {},
+                false,
                 {29}},
         IniCase{"mark and no sections", u"FileType=1\r\n", 0, {}, false, {29}},
         IniCase{"option code out of range", kIniHead + u"[Options]\r\nDateFormat=11\r\n", 0, {}, false, {28}},
         IniCase{"negative option code", kIniHead + u"[Options]\r\nDcmlSep=-1\r\n", 0, {}, false, {28}},
         IniCase{"length 0", kIniHead + u"[F0001]\r\nName=A\r\nType=1\r\nLength=0\r\n", 1, {}, false, {26}},
-        IniCase{"length 70000", kIniHead + u"[F0001]\r\nName=A\r\nType=1\r\nLength=70000\r\n", 1, {}, false, {26}},
-        IniCase{"negative length", kIniHead + u"[F0001]\r\nName=A\r\nType=1\r\nLength=-1\r\n", 1, {}, false, {26}},
-        IniCase{"unknown type", kIniHead + u"[F0001]\r\nName=A\r\nType=99\r\nLength=1\r\n", 1, {}, false, {6}},
-        IniCase{"type beyond 16 bits", kIniHead + u"[F0001]\r\nName=A\r\nType=65537\r\nLength=1\r\n", 1, {}, false,
+        IniCase{"length 70000",
+                kIniHead + u"[F0001]\r\nName=A\r\nType=1\r\nLength=70000\r\n",
+                1,
+                {},
+                false,
+                {26}},
+        IniCase{"negative length",
+                kIniHead + u"[F0001]\r\nName=A\r\nType=1\r\nLength=-1\r\n",
+                1,
+                {},
+                false,
+                {26}},
+        IniCase{
+            "unknown type", kIniHead + u"[F0001]\r\nName=A\r\nType=99\r\nLength=1\r\n", 1, {}, false, {6}},
+        IniCase{"type beyond 16 bits",
+                kIniHead + u"[F0001]\r\nName=A\r\nType=65537\r\nLength=1\r\n",
+                1,
+                {},
+                false,
                 {6}},
-        IniCase{"scale beyond 16 bits", kIniHead + u"[F0001]\r\nName=A\r\nType=2\r\nLength=10\r\nScale=65538\r\n", 1,
-                {}, false, {32}}));
+        IniCase{"scale beyond 16 bits",
+                kIniHead + u"[F0001]\r\nName=A\r\nType=2\r\nLength=10\r\nScale=65538\r\n",
+                1,
+                {},
+                false,
+                {32}}));
 
 TEST_F(FdfTest, DamagedUtf16DescriptionIsReported) {
   writeFile(dir.native("odd.fdf"), utf16le(kIniHead) + "x");
@@ -628,7 +726,8 @@ TEST_F(FdfTest, NullArgumentsAreRefused) {
   EXPECT_EQ(luTfFdfFree(&r, nullptr), 0u);
   LuTfFdfHandle* h = luTfFdfAlloc(nullptr);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(luTfFdfOpen(nullptr, h, &type, &o, path("absent.fdf").c_str(), u"."), 0u) << "no reporter, no report";
+  EXPECT_EQ(luTfFdfOpen(nullptr, h, &type, &o, path("absent.fdf").c_str(), u"."), 0u)
+      << "no reporter, no report";
   luTfFdfFree(nullptr, h);
 }
 

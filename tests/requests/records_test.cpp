@@ -58,8 +58,12 @@ struct Field {
   std::u16string expected;
 };
 
-std::u16string n(uint64_t v) { return hcy::widen(hcy::decimalUnsigned(v)); }
-std::u16string t(const char16_t* s) { return s ? std::u16string(s) : u"(null)"; }
+std::u16string n(uint64_t v) {
+  return hcy::widen(hcy::decimalUnsigned(v));
+}
+std::u16string t(const char16_t* s) {
+  return s ? std::u16string(s) : u"(null)";
+}
 
 void expectFields(const std::vector<Field>& fields) {
   for (const Field& f : fields) EXPECT_EQ(f.actual, f.expected) << f.name;
@@ -213,20 +217,24 @@ TEST_F(RequestDefaults, DownloadRequestResetsFieldByField) {
       {"TabCP", n(h.TabCP), u"1"},
       {"TabWidth", n(h.TabWidth), u"100"},
       {"TabWidthP", n(h.TabWidthP), u"0"},
-      {"table-map flags 1 to 6", n(h.tabMap1to6[0] + h.tabMap1to6[1] + h.tabMap1to6[2] + h.tabMap1to6[3] +
-                                   h.tabMap1to6[4] + h.tabMap1to6[5]),
+      {"table-map flags 1 to 6",
+       n(h.tabMap1to6[0] + h.tabMap1to6[1] + h.tabMap1to6[2] + h.tabMap1to6[3] + h.tabMap1to6[4] +
+         h.tabMap1to6[5]),
        u"0"},
       {"CapSize", n(h.CapSize), u"6"},
       {"CapAlign", n(h.CapAlign), u"0"},
-      {"caption style", n(h.capStyle[0] * 10000 + h.capStyle[1] * 1000 + h.capStyle[2] * 100 + h.capStyle[3] * 10 +
-                          h.capStyle[4]),
+      {"caption style",
+       n(h.capStyle[0] * 10000 + h.capStyle[1] * 1000 + h.capStyle[2] * 100 + h.capStyle[3] * 10 +
+         h.capStyle[4]),
        u"10000"},
       {"row alignments", n(h.rowAlignH[0] + h.rowAlignH[1] + h.rowAlignV[0] + h.rowAlignV[1]), u"0"},
-      {"heading row style", n(h.rowStyle[0][0] * 10000 + h.rowStyle[0][1] + h.rowStyle[0][2] + h.rowStyle[0][3] +
-                              h.rowStyle[0][4]),
+      {"heading row style",
+       n(h.rowStyle[0][0] * 10000 + h.rowStyle[0][1] + h.rowStyle[0][2] + h.rowStyle[0][3] +
+         h.rowStyle[0][4]),
        u"10000"},
-      {"other rows style", n(h.rowStyle[1][0] * 10000 + h.rowStyle[1][1] + h.rowStyle[1][2] + h.rowStyle[1][3] +
-                             h.rowStyle[1][4]),
+      {"other rows style",
+       n(h.rowStyle[1][0] * 10000 + h.rowStyle[1][1] + h.rowStyle[1][2] + h.rowStyle[1][3] +
+         h.rowStyle[1][4]),
        u"10000"},
       {"table-map choice", n(h.tabMapChoice), u"0"},
       {"table-map form", n(h.tabMapForm), u"3"},
@@ -324,14 +332,17 @@ TEST_F(RequestDefaults, PropertiesFollowTheConfigurationFile) {
   };
   const Case cases[] = {
       {"no file", std::nullopt, nullptr, 0, 0, 1, 3},
-      {"switches on", "[Halcyra Data Transfer]\r\nForceTranslation=1\r\nTabsAreTabs=2\r\nUseFieldNames=1\r\n", nullptr,
-       1, 1, 0, 3},
-      {"switches off", "[Halcyra Data Transfer]\r\nForceTranslation=0\r\nTabsAreTabs=0\r\nUseFieldNames=0\r\n", nullptr,
-       0, 0, 1, 3},
+      {"switches on", "[Halcyra Data Transfer]\r\nForceTranslation=1\r\nTabsAreTabs=2\r\nUseFieldNames=1\r\n",
+       nullptr, 1, 1, 0, 3},
+      {"switches off",
+       "[Halcyra Data Transfer]\r\nForceTranslation=0\r\nTabsAreTabs=0\r\nUseFieldNames=0\r\n", nullptr, 0, 0,
+       1, 3},
       {"names without case, other section ignored",
-       "[Other]\r\nForceTranslation=1\r\n[halcyra data transfer]\r\nusefieldnames=2\r\n", nullptr, 0, 0, 0, 3},
-      {"garbage values", "[Halcyra Data Transfer]\r\nForceTranslation=yes\r\nTabsAreTabs=\r\nUseFieldNames=x\r\n",
-       nullptr, 0, 0, 1, 3},
+       "[Other]\r\nForceTranslation=1\r\n[halcyra data transfer]\r\nusefieldnames=2\r\n", nullptr, 0, 0, 0,
+       3},
+      {"garbage values",
+       "[Halcyra Data Transfer]\r\nForceTranslation=yes\r\nTabsAreTabs=\r\nUseFieldNames=x\r\n", nullptr, 0,
+       0, 1, 3},
       {"secure sockets by default", std::nullopt, "1", 0, 0, 1, 2},
   };
   for (const Case& c : cases) {
@@ -381,7 +392,9 @@ struct LocaleCase {
   std::u16string timeSepOut, dateFormatOut, dateSepOut, decimalOut;
 };
 
-void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class FormatOptionDefaults : public RequestDefaults, public ::testing::WithParamInterface<LocaleCase> {};
 
@@ -425,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"unknown separators", "h", "x", "'", "ddMMyyyy", 0, u":", u"DMY", u"-", u"."},
         LocaleCase{"process default ISO wins", ":", ".", ",", "dd.MM.yyyy", u'5', u":", u"ISO", u".", u","},
         LocaleCase{"process default JIS", ":", "/", ".", "M/d/yyyy", u'8', u":", u"JIS", u"/", u"."},
-        LocaleCase{"process default 9 is not given", ":", "/", ".", "dd/MM/yyyy", u'9', u":", u"DMY", u"/", u"."}));
+        LocaleCase{"process default 9 is not given", ":", "/", ".", "dd/MM/yyyy", u'9', u":", u"DMY", u"/",
+                   u"."}));
 
 TEST_F(RequestDefaults, FormatOptionsWhenTheLocaleCannotBeRead) {
   reqtest::ScopedLocale scoped;
@@ -448,7 +462,9 @@ struct SetterCase {
   std::u16string stored;
 };
 
-void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SetterCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class FormatOptionSetters : public RequestDefaults, public ::testing::WithParamInterface<SetterCase> {};
 
@@ -501,7 +517,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"date separator DFT", &O::SetDateSeparator, u"DFT", &O::dateSeparator, u"."},
         SetterCase{"decimal point", &O::SetDecimalSeparator, u".", &O::decimalSeparator, u"."},
         SetterCase{"decimal comma", &O::SetDecimalSeparator, u",", &O::decimalSeparator, u","},
-        SetterCase{"decimal bracketed is no separator", &O::SetDecimalSeparator, u"[.]", &O::decimalSeparator, u","},
+        SetterCase{"decimal bracketed is no separator", &O::SetDecimalSeparator, u"[.]", &O::decimalSeparator,
+                   u","},
         SetterCase{"decimal DFT", &O::SetDecimalSeparator, u"DFT", &O::decimalSeparator, u","}));
 
 TEST_F(RequestDefaults, FormatSettersKeepTheFlagsInStep) {
