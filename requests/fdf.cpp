@@ -60,14 +60,17 @@ bool writeText(LuTfMessageReporter* reporter, LuTfFdfHandle* h, const std::strin
 // The line reader: CR LF ends a line; 0x1A or the end of the file ends the text. Lines are read whole,
 // however long: a cut line would lose the length of a field with a long name.
 
-bool nextByte(LuTfFdfHandle* h, char* c, bool consume) {
+bool nextByte(LuTfMessageReporter* reporter, LuTfFdfHandle* h, char* c, bool consume) {
   if (h->blockPos == h->block.size()) {
     h->blockStart += static_cast<uint32_t>(h->block.size());
     h->block.resize(4096);
     h->blockPos = 0;
     uint32_t got = 0;
-    if (!luTfFileRead(h->file, nullptr, h->block.data(), static_cast<uint32_t>(h->block.size()), &got))
+    // A failed read (reported by the wrapper) is no end of the file: the reader fails with it.
+    if (!luTfFileRead(h->file, reporter, h->block.data(), static_cast<uint32_t>(h->block.size()), &got)) {
+      h->readFailed = true;
       got = 0;
+    }
     h->block.resize(got);
     if (got == 0) return false;
   }
@@ -76,28 +79,29 @@ bool nextByte(LuTfFdfHandle* h, char* c, bool consume) {
   return true;
 }
 
-bool readLine(LuTfFdfHandle* h, std::string* line) {
+bool readLine(LuTfMessageReporter* reporter, LuTfFdfHandle* h, std::string* line) {
   line->clear();
   if (h->endOfText) return false;
   bool begun = false;
   char c;
-  while (nextByte(h, &c, true)) {
+  while (nextByte(reporter, h, &c, true)) {
     if (c == 0x1A) break;
     begun = true;
     char next;
-    if (c == '\r' && nextByte(h, &next, false) && next == '\n') {
+    if (c == '\r' && nextByte(reporter, h, &next, false) && next == '\n') {
       ++h->blockPos;
       return true;
     }
     *line += c;
   }
   h->endOfText = true;
-  return begun;
+  // A line that a failed read cut short is no line.
+  return begun && !h->readFailed;
 }
 
 // The next line that is not a comment (its first word begins with "*"); counts the lines read.
-bool readContentLine(LuTfFdfHandle* h) {
-  while (readLine(h, &h->line)) {
+bool readContentLine(LuTfMessageReporter* reporter, LuTfFdfHandle* h) {
+  while (readLine(reporter, h, &h->line)) {
     ++h->lineCounter;
     h->keyword = firstWord(h->line);
     if (h->keyword.empty() || h->keyword[0] != '*') return true;
@@ -123,6 +127,7 @@ void resetReader(LuTfFdfHandle* h) {
   h->blockPos = 0;
   h->blockStart = 0;
   h->endOfText = false;
+  h->readFailed = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -380,9 +385,9 @@ HCY_API uint32_t luTfFdfOpen(LuTfMessageReporter* reporter, LuTfFdfHandle* h, ui
   }
   h->lineCounter = 1;
 
-  if (readContentLine(h) && h->line.rfind("PCFDF", 0) == 0 && h->keyword == "PCFDF") {
+  if (readContentLine(reporter, h) && h->line.rfind("PCFDF", 0) == 0 && h->keyword == "PCFDF") {
     // The line form.
-    if (!readContentLine(h) || h->line.rfind("PCFT", 0) != 0 || h->keyword != "PCFT") {
+    if (!readContentLine(reporter, h) || h->line.rfind("PCFT", 0) != 0 || h->keyword != "PCFT") {
       hcy::reportFdfMessage(reporter, hcy::kFdfMsgBadHead);
       return 0;
     }
@@ -400,7 +405,7 @@ HCY_API uint32_t luTfFdfOpen(LuTfMessageReporter* reporter, LuTfFdfHandle* h, ui
     options->SetDefaults();
     const uint32_t afterType = readerPosition(h);
     const uint16_t linesBefore = h->lineCounter;
-    if (!readContentLine(h)) {
+    if (!readContentLine(reporter, h)) {
       hcy::reportFdfMessage(reporter, hcy::kFdfMsgBadHead);
       return 0;
     }
@@ -479,7 +484,8 @@ HCY_API uint32_t luTfFdfReadField(LuTfMessageReporter* reporter, LuTfFdfHandle* 
     return takeField(reporter, h, name, out) ? 1 : 0;
   }
 
-  if (!readContentLine(h)) {
+  if (!readContentLine(reporter, h)) {
+    if (h->readFailed) return 0;
     *endOfFields = 1;
     return 1;
   }

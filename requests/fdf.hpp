@@ -44,7 +44,8 @@ struct LuTfFdfHandle {
   std::string block;
   size_t blockPos = 0;
   uint32_t blockStart = 0;
-  bool endOfText = false;  // 0x1A or the end of the file was reached
+  bool endOfText = false;   // 0x1A or the end of the file was reached
+  bool readFailed = false;  // a read of the file failed
 };
 
 // Starts a description: form 1 the INI form (written at the close), any other the line form, whose head

@@ -118,7 +118,7 @@ class FdfTest : public ::testing::Test {
     LuTfFdfHandle* h = luTfFdfAlloc(&r);
     out.opened = luTfFdfOpen(&r, h, &out.pcType, &out.options, path(name).c_str(), decimal);
     if (out.opened) {
-      for (int i = 0; i < 100; ++i) {
+      for (int i = 0; i < 1000; ++i) {
         LuTfFieldDesc d;
         uint32_t end = 7;
         if (luTfFdfReadField(&r, h, &d, &end) != 1) break;
@@ -702,6 +702,35 @@ TEST_F(FdfTest, FailedEndMarkFailsTheClose) {
   EXPECT_EQ(luTfFdfClose(&r, h), 0u);
   EXPECT_EQ(r.LastCode(), hcy::kErrorDiskFull);
   luTfFdfFree(&r, h);
+}
+
+// Files whose reads fail after the first, as a lost network drive does.
+class FailingSecondRead : public hcy::PosixFiles {
+ public:
+  bool read(hcy::FileHandle file, void* buffer, uint32_t length, uint32_t* got) override {
+    if (++reads_ >= 2) {
+      hcy::setLastError(hcy::kErrorNotReady);
+      return false;
+    }
+    return PosixFiles::read(file, buffer, length, got);
+  }
+
+ private:
+  int reads_ = 0;
+};
+
+TEST_F(FdfTest, FailedReadIsNoEndOfTheFields) {
+  std::string file = kHeadLines;
+  for (int i = 0; i < 400; ++i) file += "PCFL FIELD" + std::to_string(i) + " 1 10\r\n";
+  writeFile(dir.native("big.fdf"), file);
+  FailingSecondRead files;
+  hcy::ScopedService<hcy::Files> scoped(files);
+  ReadResult r = read("big.fdf");
+  EXPECT_EQ(r.opened, 1u);
+  EXPECT_FALSE(r.ended) << "the fields after the failed read are not silently missing";
+  EXPECT_GT(r.fields.size(), 0u);
+  EXPECT_LT(r.fields.size(), 400u);
+  EXPECT_EQ(r.lastCode, hcy::kErrorNotReady);
 }
 
 TEST_F(FdfTest, FailedLineFormCreateIsReportedByTheFileWrapper) {
