@@ -14,6 +14,15 @@ bool isKeyword(const char16_t* text, std::u16string_view keyword) {
   return text != nullptr && std::u16string_view(text) == keyword;
 }
 
+const char16_t* separatorKeyword(char16_t c, std::u16string_view allowed) {
+  static constexpr const char16_t* kTexts[] = {u":", u".", u",", u" ", u"/", u"-"};
+  if (c == 0 || allowed.find(c) == std::u16string_view::npos) return nullptr;
+  for (const char16_t* t : kTexts) {
+    if (t[0] == c) return t;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // Host codes are the indexes of these texts.
@@ -83,31 +92,13 @@ using hcy::isKeyword;
 // Locale defaults.
 
 const char16_t* luTfDefaultTimeSep() {
-  switch (hcy::locale().timeSeparator()) {
-    case u'.':
-      return u".";
-    case u',':
-      return u",";
-    case u' ':
-      return u" ";
-    default:
-      return u":";
-  }
+  const char16_t* text = hcy::separatorKeyword(hcy::locale().timeSeparator(), hcy::kTimeSeparators);
+  return text ? text : u":";
 }
 
 const char16_t* luTfDefaultDateSep() {
-  switch (hcy::locale().dateSeparator()) {
-    case u'/':
-      return u"/";
-    case u'.':
-      return u".";
-    case u',':
-      return u",";
-    case u' ':
-      return u" ";
-    default:
-      return u"-";
-  }
+  const char16_t* text = hcy::separatorKeyword(hcy::locale().dateSeparator(), hcy::kDateSeparators);
+  return text ? text : u"-";
 }
 
 const char16_t* luTfDefaultDecimalSep() {

@@ -151,46 +151,13 @@ void LuTfFormatOptions::SetDateFormat(const char16_t* text) {
 }
 
 void LuTfFormatOptions::SetTimeSeparator(const char16_t* text) {
-  switch (separatorChar(text)) {
-    case u':':
-      store(kTimeSeparator, u":");
-      break;
-    case u'.':
-      store(kTimeSeparator, u".");
-      break;
-    case u',':
-      store(kTimeSeparator, u",");
-      break;
-    case u' ':
-      store(kTimeSeparator, u" ");
-      break;
-    default:
-      store(kTimeSeparator, luTfDefaultTimeSep());
-      break;
-  }
+  const char16_t* keyword = hcy::separatorKeyword(separatorChar(text), hcy::kTimeSeparators);
+  store(kTimeSeparator, keyword ? keyword : luTfDefaultTimeSep());
 }
 
 void LuTfFormatOptions::SetDateSeparator(const char16_t* text) {
-  switch (separatorChar(text)) {
-    case u'/':
-      store(kDateSeparator, u"/");
-      break;
-    case u'-':
-      store(kDateSeparator, u"-");
-      break;
-    case u'.':
-      store(kDateSeparator, u".");
-      break;
-    case u',':
-      store(kDateSeparator, u",");
-      break;
-    case u' ':
-      store(kDateSeparator, u" ");
-      break;
-    default:
-      store(kDateSeparator, luTfDefaultDateSep());
-      break;
-  }
+  const char16_t* keyword = hcy::separatorKeyword(separatorChar(text), hcy::kDateSeparators);
+  store(kDateSeparator, keyword ? keyword : luTfDefaultDateSep());
 }
 
 void LuTfFormatOptions::SetDecimalSeparator(const char16_t* text) {
