@@ -123,12 +123,42 @@ uint32_t LuTfIniFile::Load(std::u16string_view path) {
   return 0;
 }
 
+namespace {
+
+// The folder part of a path ("." for a bare name), where the new file is written before it replaces the
+// old one.
+std::u16string folderOf(std::u16string_view path) {
+  const size_t cut = path.find_last_of(u"\\/");
+  return cut == std::u16string_view::npos ? std::u16string(u".") : std::u16string(path.substr(0, cut + 1));
+}
+
+}  // namespace
+
+// The file is written beside the old one and replaces it only when every line was written, so a failed
+// save (a full disk) leaves the old file as it was.
 uint32_t LuTfIniFile::Save(std::u16string_view path, bool unicode) {
   hcy::Files& fs = hcy::files();
-  const hcy::FileHandle file = fs.open(path, hcy::kGenericWrite, 0, hcy::kCreateAlways);
-  if (file == hcy::kInvalidFileHandle) return hcy::lastError();
+  hcy::FileAttributes attributes;
+  if (fs.attributes(path, &attributes) && attributes.directory) return hcy::kErrorAccessDenied;
+  std::u16string temporary;
+  if (!fs.createTempFile(folderOf(path), u"ini", &temporary)) return hcy::lastError();
+  const hcy::FileHandle file = fs.open(temporary, hcy::kGenericWrite, 0, hcy::kCreateAlways);
+  if (file == hcy::kInvalidFileHandle) {
+    const uint32_t error = hcy::lastError();
+    fs.remove(temporary);
+    return error;
+  }
 
   uint32_t error = 0;
+  auto writeBytes = [&](const std::string& bytes) {
+    uint32_t written = 0;
+    if (!fs.write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written) || written != bytes.size()) {
+      error = hcy::lastError();
+      if (error == 0) error = hcy::kErrorDiskFull;  // a short write without an error is a full disk
+      return false;
+    }
+    return true;
+  };
   auto writeLine = [&](const std::u16string& line) {
     std::string bytes;
     if (unicode) {
@@ -141,30 +171,26 @@ uint32_t LuTfIniFile::Save(std::u16string_view path, bool unicode) {
       error = hcy::lastError();
       return false;
     }
-    uint32_t written = 0;
-    if (!fs.write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written) ||
-        written != bytes.size()) {
-      error = hcy::lastError();
-      if (error == 0) error = hcy::kErrorDiskFull;  // a short write without an error is a full disk
-      return false;
-    }
-    return true;
+    return writeBytes(bytes);
   };
 
-  if (unicode) {
-    static constexpr char kBom[2] = {'\xFF', '\xFE'};
-    uint32_t written = 0;
-    if (!fs.write(file, kBom, 2, &written) || written != 2) error = hcy::lastError();
-  }
+  bool ok = !unicode || writeBytes(std::string("\xFF\xFE", 2));
   for (const LuTfIniSection& s : sections) {
+    if (!ok) break;
     if (s.entries.empty()) continue;
-    if (!writeLine(u"[" + s.name + u"]\r\n")) continue;
-    for (const auto& [key, value] : s.entries) {
-      if (!writeLine(key + u"=" + value + u"\r\n")) break;
-    }
+    ok = writeLine(u"[" + s.name + u"]\r\n");
+    for (auto it = s.entries.begin(); ok && it != s.entries.end(); ++it) ok = writeLine(it->first + u"=" + it->second + u"\r\n");
   }
-  if (!fs.close(file)) return hcy::lastError();
-  return error;
+  if (!fs.close(file) && ok) {
+    ok = false;
+    error = hcy::lastError();
+  }
+  if (ok && !fs.move(temporary, path, true)) {
+    ok = false;
+    error = hcy::lastError();
+  }
+  if (!ok) fs.remove(temporary);
+  return ok ? 0 : error;
 }
 
 const LuTfIniSection* LuTfIniFile::find(std::u16string_view section) const {

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -176,8 +177,9 @@ class FailingWrites : public hcy::PosixFiles {
   int count_ = 0;
 };
 
-TEST(IniSave, FailedWriteIsReturnedAndLaterSectionsStillWritten) {
+TEST(IniSave, FailedWriteIsReturnedAndTheOldFileKept) {
   TempDir dir;
+  writeFile(dir.native("f.ini"), "[Old]\r\nk=0\r\n");
   LuTfIniFile ini;
   ini.Set(u"A", u"k1", u"1");
   ini.Set(u"A", u"k2", u"2");
@@ -185,7 +187,10 @@ TEST(IniSave, FailedWriteIsReturnedAndLaterSectionsStillWritten) {
   FailingWrites files(3);  // mark, "[A]", then "k1=1" fails
   hcy::ScopedService<hcy::Files> scoped(files);
   EXPECT_EQ(ini.Save(dir.wide("f.ini"), true), hcy::kErrorDiskFull);
-  EXPECT_EQ(readFile(dir.native("f.ini")), utf16le(u"[A]\r\n[B]\r\nk=3\r\n"));
+  EXPECT_EQ(readFile(dir.native("f.ini")), "[Old]\r\nk=0\r\n");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.native(""))) ++entries;
+  EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
 }
 
 struct LineCase {
