@@ -491,6 +491,9 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
       rc = kDcTruncated;
       text.resize(t.length);
     }
+    // Fixed-length binary is padded as the host pads it.
+    if (t.sqlType == kSqlBinary && text.size() < t.length) text.append(t.length - text.size(), '\0');
+    if (t.sqlType == kSqlChar && text.size() < t.length) text.append(t.length - text.size(), '\x40');
     out->kind = ParamValue::Blob;
     out->s = std::move(text);
     if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
@@ -500,6 +503,11 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
     const std::string_view kept = utf8Prefix(text, t.length);
     if (text.find_first_not_of(' ', kept.size()) != std::string::npos) rc = kDcTruncated;
     text.resize(kept.size());
+  }
+  // CHAR and GRAPHIC values are blank-padded to their length, as the host stores them.
+  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && t.length) {
+    const size_t n = utf8Length(text);
+    if (n < t.length) text.append(t.length - n, ' ');
   }
   out->kind = ParamValue::Text;
   out->s = std::move(text);

@@ -193,6 +193,9 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     e = hostError(kDcNotFound, "08001", "SQL30061", "The host system " + name + " does not exist.");
   } else {
     sqlite3_extended_result_codes(st->db, 0);
+    // A quoted name is always a name, never a string.
+    sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(st->db, 1000);
     sqlite3_progress_handler(st->db, 1000, progress, st.get());
     st->store = std::make_unique<Store>(st->db);

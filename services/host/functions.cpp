@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -311,6 +312,63 @@ void fnMod(sqlite3_context* c, int, sqlite3_value** argv) {
   sqlite3_result_int64(c, sqlite3_value_int64(argv[0]) % b);
 }
 
+// Magnitude of a digit string compared with another.
+int compareDigits(const std::string& a, const std::string& b) {
+  const size_t ia = a.find_first_not_of('0'), ib = b.find_first_not_of('0');
+  const std::string x = ia == std::string::npos ? "" : a.substr(ia), y = ib == std::string::npos ? "" : b.substr(ib);
+  if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+  return x.compare(y) < 0 ? -1 : x == y ? 0 : 1;
+}
+
+std::string subtractDigits(const std::string& a, const std::string& b) {
+  std::string r = a;
+  int borrow = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const size_t ia = r.size() - 1 - i;
+    int d = (r[ia] - '0') - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+    borrow = d < 0;
+    if (d < 0) d += 10;
+    r[ia] = static_cast<char>('0' + d);
+  }
+  return r;
+}
+
+// hcy_div(a, b, scale): the exact quotient of two decimals, cut to `scale` digits as the host does.
+void fnDiv(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(c);
+  const int scale = sqlite3_value_int(argv[2]);
+  Decimal a, b;
+  auto read = [](sqlite3_value* v, Decimal* d) {
+    const RawValue r = rawOf(v);
+    if (r.type == SQLITE_INTEGER) return *d = decimalFromInt(r.i), true;
+    if (r.type == SQLITE_FLOAT) return *d = decimalFromDouble(r.d, 17), true;
+    return parseDecimal(r.s, '.', d);
+  };
+  if (!read(argv[0], &a) || !read(argv[1], &b)) return resultError(c, hostError(kDcValueError, "22018", "SQL0420", "Character in CAST argument not valid."));
+  if (b.isZero()) return resultError(c, hostError(kDcValueError, "22012", "SQL0802", "Data conversion or data mapping error: division by zero."));
+  // a / b = (A / 10^sa) / (B / 10^sb); the quotient with `scale` digits is A * 10^(scale + sb - sa) / B.
+  std::string dividend = a.digits;
+  int shift = scale + b.scale - a.scale;
+  if (shift >= 0) dividend.append(static_cast<size_t>(shift), '0');
+  else dividend.erase(dividend.size() - std::min(dividend.size(), static_cast<size_t>(-shift)));
+  if (dividend.empty()) dividend = "0";
+  std::string quotient, rest = "0";
+  for (char digit : dividend) {
+    rest += digit;
+    int q = 0;
+    while (compareDigits(rest, b.digits) >= 0) rest = subtractDigits(rest, b.digits), ++q;
+    quotient += static_cast<char>('0' + q);
+  }
+  Decimal r;
+  r.digits = quotient;
+  r.scale = scale;
+  r.negative = a.negative != b.negative;
+  Decimal n;
+  fitDecimal(r, 63, scale, &n);
+  const std::string t = decimalText(n);
+  sqlite3_result_text(c, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
 template <bool Ceil>
 void fnRound(sqlite3_context* c, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(c);
@@ -376,7 +434,7 @@ bool registerFunctions(sqlite3* db, FunctionContext* context) {
                     {"hcy_time", 1, fnTime, true},        {"hcy_timestamp", 1, fnTimestamp, true},
                     {"hcy_timestamp", 2, fnTimestamp, true}, {"hcy_add", 3, fnAdd, true},
                     {"hcy_digits", 2, fnDigits, true},    {"hcy_char", 1, fnChar, true},
-                    {"hcy_mod", 2, fnMod, true},          {"hcy_ceil", 1, fnRound<true>, true},
+                    {"hcy_mod", 2, fnMod, true},          {"hcy_div", 3, fnDiv, true},          {"hcy_ceil", 1, fnRound<true>, true},
                     {"hcy_floor", 1, fnRound<false>, true}};
   for (const Fn& f : fns)
     if (sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? det : SQLITE_UTF8, context, f.f, nullptr, nullptr,

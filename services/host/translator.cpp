@@ -457,7 +457,7 @@ class Parser {
       Expr r;
       if (!unary(&r, e)) return false;
       HostType t = numericResult(out->type, r.type, op);
-      if (op == '/' && t.isDecimal()) out->sql = "(CAST(" + out->sql + " AS REAL) / " + r.sql + ")";
+      if (op == '/' && t.isDecimal()) out->sql = "hcy_div(" + out->sql + ", " + r.sql + ", " + std::to_string(t.scale) + ")";
       else out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
       out->type = t;
       out->column = nullptr;
@@ -1111,7 +1111,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
       rc.type = x.type;
       if (x.column) rc.name = x.column->longName, rc.systemName = x.column->name, rc.text = x.column->text;
       else {
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "%05d", position);
         rc.name = rc.systemName = buf;
       }
@@ -1123,7 +1123,14 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
         ++p_;
       }
       if (!alias.empty()) rc.name = alias, rc.systemName = alias.substr(0, 10);
-      item = x.sql + " AS " + quoteIdent(aliasColumns ? "c" + std::to_string(cols->size() + 1) : rc.name);
+      // Expression results compare as their host type does (ORDER BY position, UNION).
+      std::string itemSql = x.sql;
+      if (!x.column) {
+        if (rc.type.isDecimal() || rc.type.sqlType == kSqlDecfloat) itemSql = "(" + itemSql + ") COLLATE HCYDEC";
+        else if (rc.type.isDateTime()) itemSql = "(" + itemSql + ") COLLATE HCYDT";
+        else if (rc.type.isText() && !rc.type.isBinary()) itemSql = "(" + itemSql + ") COLLATE HCYCHAR";
+      }
+      item = itemSql + " AS " + quoteIdent(aliasColumns ? "c" + std::to_string(cols->size() + 1) : rc.name);
       if (rc.type.sqlType == 0) rc.type = makeType(kSqlVarchar, 256);
       cols->push_back(rc);
     }
@@ -1237,6 +1244,17 @@ bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scop
     if (more.size() != cols->size()) {
       *e = hostError(kDcSqlError, "42826", "SQL0421", "Operands of " + op + " not compatible.");
       return false;
+    }
+    for (size_t k = 0; k < cols->size(); ++k) {
+      HostType& a = (*cols)[k].type;
+      const HostType& b = more[k].type;
+      if (a.sqlType != b.sqlType && a.isText() && b.isText()) {
+        a.sqlType = a.isGraphic() ? kSqlVargraphic : kSqlVarchar;
+        a.length = std::max(a.length, b.length);
+      } else if (a.sqlType != b.sqlType && (a.isDecimal() || a.isInteger()) && (b.isDecimal() || b.isInteger())) {
+        a = numericResult(a, b, '+');
+      }
+      a.nullable = a.nullable || b.nullable;
     }
     *sql += " " + op + " " + right;
     own = next;
@@ -1828,7 +1846,7 @@ bool Parser::statement(SqlError* e) {
     do {
       Expr x;
       if (!expr(&x, e)) return false;
-      char buf[8];
+      char buf[16];
       std::snprintf(buf, sizeof buf, "%05d", ++position);
       list += (list.empty() ? "" : ", ") + x.sql;
       plan_->columns.push_back({buf, buf, "", x.type.sqlType ? x.type : makeType(kSqlVarchar, 256)});
