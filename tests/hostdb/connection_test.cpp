@@ -277,6 +277,38 @@ TEST_F(ConnectionTest, ExecuteImmediate) {
   EXPECT_FALSE(first.empty());
 }
 
+TEST_F(ConnectionTest, TheComparisonIsTracedInItsOwnWords) {
+  const std::string file = windowsDir_.file("trace.txt");
+  core().setTraceFile(fromUtf8(file));
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  properties_.libraryList = {library(u"LIBA", LuTfLibraryEntry::kEnd)};
+  ASSERT_TRUE(connect(reporter));
+  std::vector<LuTfLibraryEntry> add;
+  connection_->CompareOptions(options_, properties_, &add);
+  properties_.libraryList.push_back(library(u"LIBB", LuTfLibraryEntry::kEnd));
+  connection_->CompareOptions(options_, properties_, &add);
+  options_.SetDateFormat(options_.dateFormat[0] == u'J' ? u"ISO" : u"JUL");
+  connection_->CompareOptions(options_, properties_, &add);
+  properties_.libraryList.clear();
+  connection_->CompareOptions(options_, properties_, &add);
+  core().setTraceFile(u"");
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* line : {"Library list changed - Must update library list", "Library list was the same",
+                           "Date format changed - Must change server attributes",
+                           "Library list changed - Must restart the server"}) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(ConnectionTest, DelimitedNamesFollowTheSetting) {
+  profile().writeString(u"Halcyra Data Transfer", u"UseDelimitedNames", u"0", u"HCYTFR.INI");
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_TRUE(connect(reporter));
+  EXPECT_EQ(connection_->UseDelimitedNames(), 0);
+}
+
 TEST_F(ConnectionTest, CopyLibraryList) {
   std::vector<LuTfLibraryEntry> to = {library(u"OLD")};
   const std::vector<LuTfLibraryEntry> from = {library(u"A"), library(u"B", LuTfLibraryEntry::kEnd)};

@@ -324,6 +324,65 @@ TEST_F(SessionTest, ForcedStopCutsTheConversationTheWorkerSees) {
   EXPECT_FALSE(session.CutOff());
 }
 
+// A connection whose connect sees the conversation end first, as a forced stop arriving meanwhile would.
+class StopDuringConnect : public HostDatabase {
+ public:
+  class Connection : public DcConnection {
+   public:
+    explicit Connection(std::unique_ptr<DcConnection> real) : real_(std::move(real)) {}
+    DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
+    int32_t connect(HostSystem& system, const DcAttributes& a) override {
+      if (stop) system.conversation()->end(4, 1);
+      return real_->connect(system, a);
+    }
+    int32_t applyAttributes(const DcAttributes& a) override { return real_->applyAttributes(a); }
+    void disconnect() override { real_->disconnect(); }
+    bool connected() const override { return real_->connected(); }
+    DcAttributes attributes() const override { return real_->attributes(); }
+    uint32_t hostRelease() const override { return real_->hostRelease(); }
+    std::u16string databaseName() const override { return real_->databaseName(); }
+    int32_t lastCode() const override { return real_->lastCode(); }
+    HostSystem* system() const override { return real_->system(); }
+    void setApiMode(bool on) override { real_->setApiMode(on); }
+    bool apiMode() const override { return real_->apiMode(); }
+    uint32_t sqlLength(std::u16string_view t) const override { return real_->sqlLength(t); }
+    void interrupt() override { real_->interrupt(); }
+    std::vector<std::u16string> libraryList() const override { return real_->libraryList(); }
+    bool stop = true;
+
+   private:
+    std::unique_ptr<DcConnection> real_;
+  };
+  std::unique_ptr<DcConnection> createConnection() override {
+    auto c = std::make_unique<Connection>(real().createConnection());
+    last = c.get();
+    return c;
+  }
+  std::unique_ptr<DcStatement> createStatement() override { return real().createStatement(); }
+  std::unique_ptr<DcParameterBlock> createParameterBlock() override { return real().createParameterBlock(); }
+  std::unique_ptr<DcCatalogRequest> createCatalogRequest() override { return real().createCatalogRequest(); }
+  Connection* last = nullptr;
+
+ private:
+  static HostDatabase& real() { return ServiceTraits<HostDatabase>::defaultInstance(); }
+};
+
+TEST_F(SessionTest, AStopWhileConnectingLeavesTheSessionCleanlyFailed) {
+  StopDuringConnect database;
+  ScopedService<HostDatabase> scope(database);
+  LuTfHostSession session;
+  auto reporter = apiReporter();
+  EXPECT_FALSE(connect(session, *reporter));
+  EXPECT_FALSE(session.Connection().IsConnected());
+  EXPECT_NE(session.State(), LuTfHostSession::kConnected);
+  EXPECT_EQ(reported().size(), 1u);  // the communication failure
+  EXPECT_EQ(reporter->LastCode(), static_cast<uint32_t>(kCommNotConnected));
+
+  database.last->stop = false;
+  EXPECT_TRUE(connect(session, *apiReporter()));
+  EXPECT_EQ(session.State(), LuTfHostSession::kConnected);
+}
+
 TEST_F(SessionTest, RequestResetsDestroyOnlyOwnedSessions) {
   const struct {
     bool download;
