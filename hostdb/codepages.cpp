@@ -10,12 +10,21 @@ HCY_API uint32_t luTfSetCodePages(DbInfo* info, uint32_t option, uint32_t givenC
   uint32_t unicode = hcy::kCcsidUtf16Le;
   switch (option) {
     case kLuTfCodePageAnsi:
-    case kLuTfCodePageUtf16Le: break;
+    case kLuTfCodePageUtf16Le:
+      break;
     // A CCSID is a 16-bit number: a larger one is no CCSID, and the ANSI page stands in for it.
-    case kLuTfCodePageGiven: pc = givenCcsid <= 0xFFFF ? givenCcsid : ansi; break;
-    case kLuTfCodePageUtf8: pc = unicode = hcy::kCcsidUtf8; break;
-    case kLuTfCodePageUtf16Be: unicode = flag ? hcy::kCcsidUcs2 : hcy::kCcsidUtf16Le; break;
-    default: pc = hcy::oemCcsid(); break;
+    case kLuTfCodePageGiven:
+      pc = givenCcsid <= 0xFFFF ? givenCcsid : ansi;
+      break;
+    case kLuTfCodePageUtf8:
+      pc = unicode = hcy::kCcsidUtf8;
+      break;
+    case kLuTfCodePageUtf16Be:
+      unicode = flag ? hcy::kCcsidUcs2 : hcy::kCcsidUtf16Le;
+      break;
+    default:
+      pc = hcy::oemCcsid();
+      break;
   }
   if (info) info->SetCcsids(static_cast<uint16_t>(pc), static_cast<uint16_t>(unicode));
   return 0;

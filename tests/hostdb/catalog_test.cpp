@@ -1,11 +1,12 @@
 // The host catalog queries against the embedded host: libraries, files, members, objects, columns and
 // long names, with a communication failure injected in the middle of a list.
+#include "hcytfutl/catalog.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "hcytfutl/catalog.h"
 #include "hcytfutl/db_info.h"
 #include "hostdb/catalog.hpp"
 #include "tests/hostdb/host_access_fixture.hpp"
@@ -34,7 +35,8 @@ class CatalogTest : public HostAccessTest {
     run("CREATE TABLE QGPL/INQGPL (Q INTEGER)");
     auto request = hostDatabase().createCatalogRequest();
     request->attach(*admin_);
-    ASSERT_EQ(request->createSourceFile(0, u"MYLIB", u"QSRC", u"MBR1", 92, 37, 0, u"Sources", u"First member"), 0);
+    ASSERT_EQ(
+        request->createSourceFile(0, u"MYLIB", u"QSRC", u"MBR1", 92, 37, 0, u"Sources", u"First member"), 0);
     ASSERT_EQ(request->addMember(0, u"MYLIB", u"EMP", u"SECOND", u"The second member"), 0);
   }
 
@@ -58,7 +60,8 @@ TEST_F(CatalogTest, FilesOfALibrary) {
   std::vector<LuTfCatalogEntry> files;
   ASSERT_EQ(luTfListLibraryFiles(kSilentWindow, u"MYLIB", &c, &files, &properties_), 0u);
   // The index is not listed; long names that need it are delimited.
-  EXPECT_EQ(names(files), (std::vector<std::string>{"EMP", "EMPLOYEE_MASTER", "EMPV", "QSRC", "\"my \"\"odd\"\" file\""}));
+  EXPECT_EQ(names(files),
+            (std::vector<std::string>{"EMP", "EMPLOYEE_MASTER", "EMPV", "QSRC", "\"my \"\"odd\"\" file\""}));
   ASSERT_EQ(files.size(), 5u);
   EXPECT_EQ(toUtf8(files[0].Text), "Employees");
   EXPECT_EQ(files[0].Attribute, LuTfCatalogEntry::kPhysical);
@@ -232,7 +235,9 @@ TEST_F(CatalogTest, ColumnNamesAndTexts) {
   EXPECT_EQ(names, (std::vector<std::u16string>{u"\"EMPNO\"", u"\"NAME\"", u"\"Mixed Case\""}));
   EXPECT_EQ(texts[1], u"Employee name");
   names.clear();
-  EXPECT_NE(luTfGetColumnNamesByDescribe(kNoWindow, c, 0, u"MYLIB", u"EMP, QSYS2/SYSCOLUMNS", u"*FIRST", &names, &texts), 0u);
+  EXPECT_NE(luTfGetColumnNamesByDescribe(kNoWindow, c, 0, u"MYLIB", u"EMP, QSYS2/SYSCOLUMNS", u"*FIRST",
+                                         &names, &texts),
+            0u);
   EXPECT_TRUE(names.empty());
 }
 
@@ -256,7 +261,8 @@ TEST_F(CatalogTest, FileKind) {
   for (const auto& k : cases) {
     auto reporter = apiReporter();
     uint8_t source = 9;
-    EXPECT_EQ(luTfGetFileKind(*reporter, k.object, info, &source, &properties_), k.result) << toUtf8(k.object);
+    EXPECT_EQ(luTfGetFileKind(*reporter, k.object, info, &source, &properties_), k.result)
+        << toUtf8(k.object);
     EXPECT_EQ(source, k.source) << toUtf8(k.object);
     EXPECT_EQ(reported(), k.messages) << toUtf8(k.object);
   }
@@ -279,7 +285,8 @@ TEST_F(CatalogTest, LibraryOfAFileOnTheLibraryList) {
     LuTfDBConnection& connection = connect(c.list);
     DbInfo info(connection, 0, 1, 0);
     std::u16string library = u"stale";
-    EXPECT_EQ(luTfRqsFindLibrary(*apiReporter(), info, c.file, u"*FIRST", &library, 0), c.found) << toUtf8(c.file);
+    EXPECT_EQ(luTfRqsFindLibrary(*apiReporter(), info, c.file, u"*FIRST", &library, 0), c.found)
+        << toUtf8(c.file);
     EXPECT_EQ(library, c.library) << toUtf8(c.file);
   }
 }
@@ -292,22 +299,26 @@ TEST_F(CatalogTest, ColumnsOfASourceFile) {
   name.file = u"QSRC";
   std::u16string others, first, second;
   uint32_t count = 0;
-  ASSERT_TRUE(luTfRqsGetSrcDataFields(*apiReporter(), info, name, true, &others, &first, &second, &count, &properties_));
+  ASSERT_TRUE(luTfRqsGetSrcDataFields(*apiReporter(), info, name, true, &others, &first, &second, &count,
+                                      &properties_));
   EXPECT_EQ(others, u"SRCDTA");
   EXPECT_EQ(first, u"");
   EXPECT_EQ(count, 1u);
-  ASSERT_TRUE(luTfRqsGetSrcDataFields(*apiReporter(), info, name, false, &others, &first, &second, &count, nullptr));
+  ASSERT_TRUE(
+      luTfRqsGetSrcDataFields(*apiReporter(), info, name, false, &others, &first, &second, &count, nullptr));
   EXPECT_EQ(first, u"SRCSEQ");
   EXPECT_EQ(second, u"SRCDAT");
   EXPECT_EQ(others, u"SRCDTA");
   EXPECT_EQ(count, 3u);
   // Host names that need quotes get them in the list.
   name.file = u"EMP";
-  ASSERT_TRUE(luTfRqsGetSrcDataFields(*apiReporter(), info, name, false, &others, &first, &second, &count, nullptr));
+  ASSERT_TRUE(
+      luTfRqsGetSrcDataFields(*apiReporter(), info, name, false, &others, &first, &second, &count, nullptr));
   EXPECT_EQ(others, u"\"Mixed Case\"");
   name.file = u"NOSUCH";
   auto reporter = apiReporter();
-  EXPECT_FALSE(luTfRqsGetSrcDataFields(*reporter, info, name, false, &others, &first, &second, &count, nullptr));
+  EXPECT_FALSE(
+      luTfRqsGetSrcDataFields(*reporter, info, name, false, &others, &first, &second, &count, nullptr));
   EXPECT_FALSE(reported().empty());
 }
 
@@ -321,7 +332,9 @@ class FailingFetch : public HostDatabase {
     explicit Result(DcResultSet& real) : real_(real) {}
     uint32_t columnCount() const override { return real_.columnCount(); }
     bool column(uint32_t i, DcColumnDescriptor* out) const override { return real_.column(i, out); }
-    int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t length) override { return real_.setColumnType(i, kind, length); }
+    int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t length) override {
+      return real_.setColumnType(i, kind, length);
+    }
     // One row per block, so that the list needs a second block.
     uint32_t blockRowCount() const override { return real_.blockRowCount() > 0 ? 1 : 0; }
     int32_t fetch() override { throw DcCommException(kCommConnectionEnded); }
@@ -334,7 +347,8 @@ class FailingFetch : public HostDatabase {
   };
   class Statement : public DcStatement {
    public:
-    explicit Statement(std::unique_ptr<DcStatement> real) : real_(std::move(real)), result_(real_->result()) {}
+    explicit Statement(std::unique_ptr<DcStatement> real)
+        : real_(std::move(real)), result_(real_->result()) {}
     DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
     int32_t attach(DcConnection& c, uint32_t o) override { return real_->attach(c, o); }
     bool attached() const override { return real_->attached(); }
@@ -344,7 +358,9 @@ class FailingFetch : public HostDatabase {
     int32_t prepareDescribeOpen(uint32_t a, uint32_t b, uint32_t c, const DcSqlText& t, uint32_t n) override {
       return real_->prepareDescribeOpen(a, b, c, t, n);
     }
-    int32_t execute(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override { return real_->execute(a, b, c, d); }
+    int32_t execute(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override {
+      return real_->execute(a, b, c, d);
+    }
     int32_t reset() override { return real_->reset(); }
     int32_t closeCursor() override {
       ++closed;
@@ -380,9 +396,10 @@ TEST_F(CatalogTest, ACommunicationFailureInTheMiddleOfAListIsReported) {
   FailingFetch failing;
   ScopedService<HostDatabase> scope(failing);
   std::vector<LuTfCatalogEntry> files;
-  EXPECT_EQ(luTfListLibraryFiles(kNoWindow, u"MYLIB", &c, &files, &properties_), uint32_t(kCommConnectionEnded));
+  EXPECT_EQ(luTfListLibraryFiles(kNoWindow, u"MYLIB", &c, &files, &properties_),
+            uint32_t(kCommConnectionEnded));
   EXPECT_EQ(names(files), std::vector<std::string>{"EMP"});  // what came before the failure stays
-  EXPECT_FALSE(ui_.console.empty());                           // reported without a window: on the console
+  EXPECT_FALSE(ui_.console.empty());                         // reported without a window: on the console
 
   std::vector<std::u16string> names, texts;
   EXPECT_THROW(luTfGetColumnNames(kNoWindow, c, u"MYLIB", u"EMP", &names, &texts), DcCommException);

@@ -1,10 +1,11 @@
 // The statement holder against the embedded host: the preset warning flags, member overrides removed
 // at the end of a transfer, and the code-page pair.
+#include "hcytfutl/db_info.h"
+
 #include <gtest/gtest.h>
 
 #include "foundation/codepage_options.hpp"
 #include "hcytfutl/codepages.h"
-#include "hcytfutl/db_info.h"
 #include "tests/hostdb/host_access_fixture.hpp"
 
 namespace hcy::test {
@@ -27,7 +28,8 @@ class DbInfoTest : public HostAccessTest {
   std::string firstValue() {
     auto st = hostDatabase().createStatement();
     st->attach(session_.Connection().DatabaseConnection());
-    if (st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT A FROM LIBA/T"), kDcNamesLong) != 0) return "<none>";
+    if (st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT A FROM LIBA/T"), kDcNamesLong) != 0)
+      return "<none>";
     st->result().setColumnType(1, kDcKindUtf16);
     DcCell cell;
     st->result().cell(1, 1, &cell);
@@ -38,7 +40,8 @@ class DbInfoTest : public HostAccessTest {
     name.library = u"LIBA";
     name.file = u"T";
     name.member = u"SECOND";
-    if (info.Catalog().overrideMember(128, name.file, name.library, name.file, name.member) != 0) return false;
+    if (info.Catalog().overrideMember(128, name.file, name.library, name.file, name.member) != 0)
+      return false;
     info.AddOverride(name);
     return true;
   }
@@ -53,7 +56,7 @@ TEST_F(DbInfoTest, WarningFlagsArePresetByModeAndShowWarnings) {
     uint32_t dataError;
     uint8_t truncation;
   } cases[] = {
-      {1, 0, 0, 0}, {1, 16, 16, 0}, {1, 4, 0, 1}, {1, 20, 16, 1}, {1, 1, 0, 0},
+      {1, 0, 0, 0}, {1, 16, 16, 0}, {1, 4, 0, 1},  {1, 20, 16, 1}, {1, 1, 0, 0},
       {0, 0, 0, 0}, {0, 1, 1, 1},   {0, 16, 0, 0}, {0, 5, 1, 1},
   };
   for (const auto& c : cases) {
@@ -122,9 +125,9 @@ TEST_F(DbInfoTest, CodePagePairs) {
     uint16_t pc, unicode;
     uint32_t pcCodePage;
   } cases[] = {
-      {1, 0, 0, 1252, 1202, 1252},  {3, 37, 0, 37, 1202, 37},     {4, 0, 0, 1208, 1208, 1208},
-      {5, 1202, 0, 1252, 1202, 1202}, {6, 1200, 1, 1252, 13488, 13488}, {6, 1200, 0, 1252, 1202, 13488},
-      {0, 0, 0, 850, 1202, 850},    {2, 0, 0, 850, 1202, 850},    {7, 0, 0, 850, 1202, 850},
+      {1, 0, 0, 1252, 1202, 1252},      {3, 37, 0, 37, 1202, 37},         {4, 0, 0, 1208, 1208, 1208},
+      {5, 1202, 0, 1252, 1202, 1202},   {6, 1200, 1, 1252, 13488, 13488}, {6, 1200, 0, 1252, 1202, 13488},
+      {0, 0, 0, 850, 1202, 850},        {2, 0, 0, 850, 1202, 850},        {7, 0, 0, 850, 1202, 850},
       {3, 70000, 0, 1252, 1202, 70000},  // no CCSID: the ANSI page stands in
   };
   DbInfo info(session_.Connection(), 0, 1, 0);

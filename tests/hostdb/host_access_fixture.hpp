@@ -35,8 +35,10 @@ class ScopedEnv {
     ::setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (had_) ::setenv(name_, previous_.c_str(), 1);
-    else ::unsetenv(name_);
+    if (had_)
+      ::setenv(name_, previous_.c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -104,7 +106,9 @@ class HostAccessTest : public ::testing::Test {
   static LuTfLibraryEntry library(std::u16string name, uint8_t flag = LuTfLibraryEntry::kFront) {
     return LuTfLibraryEntry(0, name, flag);
   }
-  std::vector<std::u16string> hostLibraryList(LuTfDBConnection& c) { return c.DatabaseConnection().libraryList(); }
+  std::vector<std::u16string> hostLibraryList(LuTfDBConnection& c) {
+    return c.DatabaseConnection().libraryList();
+  }
 
   TempDir windowsDir_;
   ScopedEnv windowsEnv_{"HCY_WINDOWS_DIR", windowsDir_.path()};

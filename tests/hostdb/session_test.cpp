@@ -31,7 +31,9 @@ class CountingSignOn : public SignOnService {
     bool signedOn() const override { return real_->signedOn(); }
     DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
     std::unique_ptr<HostConversation> conversation() override { return real_->conversation(); }
-    std::unique_ptr<HostServerRequest> serverRequest(uint16_t a, uint16_t b) override { return real_->serverRequest(a, b); }
+    std::unique_ptr<HostServerRequest> serverRequest(uint16_t a, uint16_t b) override {
+      return real_->serverRequest(a, b);
+    }
 
    private:
     std::unique_ptr<HostSystem> real_;
@@ -47,7 +49,8 @@ class CountingSignOn : public SignOnService {
   std::u16string defaultSystemName() override { return real().defaultSystemName(); }
   bool defaultSecureSockets() override { return real().defaultSecureSockets(); }
   std::u16string codeText(int32_t code) override { return real().codeText(code); }
-  std::u16string connectionResultText(int32_t code, const DcMessageRecord& r, std::u16string_view s) override {
+  std::u16string connectionResultText(int32_t code, const DcMessageRecord& r,
+                                      std::u16string_view s) override {
     return real().connectionResultText(code, r, s);
   }
 
@@ -64,7 +67,8 @@ class SessionTest : public HostAccessTest {
     HostAccessTest::SetUp();
     run("CREATE SCHEMA LIBA");
   }
-  bool connect(LuTfHostSession& session, LuTfMessageReporter& reporter, const std::u16string& system = kSystem) {
+  bool connect(LuTfHostSession& session, LuTfMessageReporter& reporter,
+               const std::u16string& system = kSystem) {
     return session.ConnectOrReuse(system, options_, properties_, reporter);
   }
 
@@ -149,7 +153,9 @@ TEST_F(SessionTest, SignOnFailuresLeaveTheSessionCleanlyFailed) {
     std::vector<std::string> messages;
   } cases[] = {
       {"a system that does not exist", u"NOSUCHSYS", {"The host system does not exist."}},
-      {"a name that is no system name", u"NOT A NAME", {"468:The host system could not be prepared for sign-on."}},
+      {"a name that is no system name",
+       u"NOT A NAME",
+       {"468:The host system could not be prepared for sign-on."}},
       // The host now has users: the session's own system object has no password.
       {"a user the host does not know", kSystem, {"The user is not known to the host system."}},
   };
@@ -204,8 +210,9 @@ TEST_F(SessionTest, AnEncryptedLinkThatCannotBeSetIsNotOpenedInTheClear) {
   auto reporter = apiReporter();
   EXPECT_FALSE(connect(session, *reporter));
   EXPECT_FALSE(session.Connection().IsConnected());
-  EXPECT_EQ(reported(), std::vector<std::string>{
-                            "71:The connection could not be set up with the encryption the request asks for."});
+  EXPECT_EQ(reported(),
+            std::vector<std::string>{
+                "71:The connection could not be set up with the encryption the request asks for."});
   EXPECT_EQ(reporter->LastCode(), 7059u);
 
   // Asked for what the system object has already: fine.
@@ -259,12 +266,13 @@ TEST_F(SessionTest, IsReusableFor) {
     uint32_t useSsl, flag;
     bool reusable;
   } cases[] = {
-      {kSystem, 3, 0, true}, {u"testsys", 0, 0, true}, {kSystem, 2, 0, true}, {kSystem, 1, 0, false},
+      {kSystem, 3, 0, true},   {u"testsys", 0, 0, true}, {kSystem, 2, 0, true}, {kSystem, 1, 0, false},
       {u"OTHER", 3, 0, false}, {kSystem, 3, 1, false},  // the connection has a library list
   };
   for (const auto& c : cases) {
     properties_.UseSSL = c.useSsl;
-    EXPECT_EQ(session.IsReusableFor(c.system, properties_, c.flag), c.reusable) << toUtf8(c.system) << c.useSsl;
+    EXPECT_EQ(session.IsReusableFor(c.system, properties_, c.flag), c.reusable)
+        << toUtf8(c.system) << c.useSsl;
   }
 }
 
@@ -312,12 +320,15 @@ TEST_F(SessionTest, ForcedStopCutsTheConversationTheWorkerSees) {
   // The connection is gone with the conversation; the next request signs on again.
   std::u16string id, first, second, third;
   int32_t code = 0;
-  EXPECT_EQ(session.Connection().ExecuteImmediate(u"CREATE TABLE LIBA/T (A INTEGER)", &id, &code, &first, &second, &third),
+  EXPECT_EQ(session.Connection().ExecuteImmediate(u"CREATE TABLE LIBA/T (A INTEGER)", &id, &code, &first,
+                                                  &second, &third),
             kCommConnectionEnded);
   s.resetEvent(session.StopEvent());
   ASSERT_TRUE(connect(session, *apiReporter()));
   EXPECT_EQ(session.State(), LuTfHostSession::kConnected);
-  EXPECT_EQ(session.Connection().ExecuteImmediate(u"CREATE TABLE LIBA/T (A INTEGER)", &id, &code, &first, &second, &third), 0);
+  EXPECT_EQ(session.Connection().ExecuteImmediate(u"CREATE TABLE LIBA/T (A INTEGER)", &id, &code, &first,
+                                                  &second, &third),
+            0);
 
   // A finished worker: the wait succeeds and clears the cut-off flag.
   EXPECT_TRUE(session.WaitDone(worker, 1000, 0));
