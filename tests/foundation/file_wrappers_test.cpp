@@ -58,7 +58,7 @@ class FileWrappersTest : public FoundationTest {
  protected:
   void SetUp() override {
     FoundationTest::SetUp();
-    defaultCore().setTraceFile(fromUtf8(kernel.windowsDir.file("trace.txt")));
+    defaultCore().setTraceFile(fromUtf8(env.windowsDir.file("trace.txt")));
   }
   void TearDown() override {
     defaultCore().setTraceFile(u"");
@@ -66,7 +66,7 @@ class FileWrappersTest : public FoundationTest {
   }
   // The library's trace objects belong to the default core service.
   static Core& defaultCore() { return ServiceTraits<Core>::defaultInstance(); }
-  std::string trace() { return kernel.windowsDir.read("trace.txt"); }
+  std::string trace() { return env.windowsDir.read("trace.txt"); }
   std::u16string path(const std::string& name) const { return fromUtf8(dir.file(name)); }
 
   bool open(LuTfFileRecord& file, LuTfMessageReporter* reporter, const std::u16string& name, uint32_t access,
@@ -74,8 +74,8 @@ class FileWrappersTest : public FoundationTest {
     return luTfFileOpen(file, reporter, name.c_str(), access, 0, disposition, moveMethod);
   }
 
-  TempDir dir;
-  RealFiles realFiles{kernel.windowsDir.widePath()};
+  TempFolder dir;
+  RealFiles realFiles{env.windowsDir.widePath()};
   ScopedService<Files> filesScope{realFiles};
 };
 
@@ -207,7 +207,7 @@ TEST_F(FileWrappersTest, ClosedRecordDoesNothing) {
 TEST_F(FileWrappersTest, ShortWriteReturnsTheCountAndReportsOnce) {
   for (const bool failWithError : {true, false}) {
     SCOPED_TRACE(failWithError ? "write fails" : "write succeeds short");
-    ShortWriteFiles fullDisk(kernel.windowsDir.widePath());
+    ShortWriteFiles fullDisk(env.windowsDir.widePath());
     fullDisk.failWithError = failWithError;
     ScopedService<Files> fake(fullDisk);
     const std::string traceBefore = trace();
@@ -299,7 +299,7 @@ TEST_F(FileWrappersTest, ReopeningAnOpenRecordClosesItsFile) {
 
 TEST_F(FileWrappersTest, FailedPositioningClosesTheFile) {
   dir.write("exists.txt", "abc");
-  FailingSeekFiles failingSeek(kernel.windowsDir.widePath());
+  FailingSeekFiles failingSeek(env.windowsDir.widePath());
   ScopedService<Files> fake(failingSeek);
   const ErrorHandle h = newHandle();
   LuTfMessageReporter reporter(kLuTfModeApi, kNoWindow, h);

@@ -8,7 +8,23 @@
 namespace hcy::test {
 namespace {
 
-class InstallPathTest : public FoundationTest {};
+// The install directory as the modules service answers it, or its failure.
+class FixedInstallModules : public CatalogueModules {
+ public:
+  bool installDirectory(std::u16string* out) override {
+    if (fails) return false;
+    *out = directory;
+    return true;
+  }
+  std::u16string directory;
+  bool fails = false;
+};
+
+class InstallPathTest : public FoundationEnvironmentTest {
+ protected:
+  FixedInstallModules modules;
+  ScopedService<Modules> modulesScope{modules};
+};
 
 TEST_F(InstallPathTest, WithoutTrailingSeparatorAndNeverCut) {
   struct Case {
@@ -28,8 +44,8 @@ TEST_F(InstallPathTest, WithoutTrailingSeparatorAndNeverCut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(toUtf8(c.directory));
-    kernel.modules.installDir = c.directory;
-    kernel.modules.installDirFails = c.fails;
+    modules.directory = c.directory;
+    modules.fails = c.fails;
     // Exactly the room the export promises, so that a write past it shows under the sanitizer.
     std::vector<char16_t> buffer(kLuTfMaxPath, u'#');
     luTfGetInstallPath(buffer.data());
@@ -38,7 +54,7 @@ TEST_F(InstallPathTest, WithoutTrailingSeparatorAndNeverCut) {
 }
 
 TEST_F(InstallPathTest, BoundedForm) {
-  kernel.modules.installDir = u"/opt/hcy/";
+  modules.directory = u"/opt/hcy/";
   char16_t buffer[9];
   EXPECT_TRUE(luTfGetInstallPathBounded(buffer, 9));
   EXPECT_EQ(std::u16string(buffer), u"/opt/hcy");

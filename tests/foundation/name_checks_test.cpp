@@ -113,8 +113,8 @@ TEST_F(NameChecksTest, NameCount) {
 
 class PcFileNameTest : public NameChecksTest {
  protected:
-  TempDir dir;
-  RealFiles realFiles{kernel.windowsDir.widePath()};
+  TempFolder dir;
+  RealFiles realFiles{env.windowsDir.widePath()};
   ScopedService<Files> filesScope{realFiles};
 };
 
