@@ -160,7 +160,7 @@ TEST_F(ConnectionTest, InteractiveLibraryFailuresGoToTheHistoryLog) {
   properties_.libraryList = {library(u"NOSUCHLIB", LuTfLibraryEntry::kEnd)};
   LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
   EXPECT_FALSE(connect(reporter));
-  std::ifstream log(windowsDir_.file("hcyhist.log"));
+  std::ifstream log(env_.windowsDir.file("hcyhist.log"));
   std::stringstream text;
   text << log.rdbuf();
   EXPECT_NE(text.str().find("The library NOSUCHLIB could not be added to the library list."),
@@ -309,7 +309,7 @@ TEST_F(ConnectionTest, ExecuteImmediate) {
 }
 
 TEST_F(ConnectionTest, TheComparisonIsTracedInItsOwnWords) {
-  const std::string file = windowsDir_.file("trace.txt");
+  const std::string file = env_.windowsDir.file("trace.txt");
   core().setTraceFile(fromUtf8(file));
   LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
   properties_.libraryList = {library(u"LIBA", LuTfLibraryEntry::kEnd)};

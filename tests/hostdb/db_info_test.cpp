@@ -117,8 +117,8 @@ TEST_F(DbInfoTest, ACommunicationFailureDuringRemovalIsReportedAndFailsTheSessio
 }
 
 TEST_F(DbInfoTest, CodePagePairs) {
-  ScopedEnv ansi("HCY_ANSI_CODEPAGE", "1252");
-  ScopedEnv oem("HCY_OEM_CODEPAGE", "850");
+  ScopedEnvVar ansi("HCY_ANSI_CODEPAGE", "1252");
+  ScopedEnvVar oem("HCY_OEM_CODEPAGE", "850");
   const struct {
     uint32_t option, given;
     uint8_t flag;
@@ -137,7 +137,7 @@ TEST_F(DbInfoTest, CodePagePairs) {
     EXPECT_EQ(info.UnicodeCcsid(), c.unicode) << c.option;
     EXPECT_EQ(luTfGetPcCodePage(c.option, c.given), c.pcCodePage) << c.option;
   }
-  ScopedEnv utf8("HCY_ANSI_CODEPAGE", "65001");
+  ScopedEnvVar utf8("HCY_ANSI_CODEPAGE", "65001");
   EXPECT_EQ(luTfGetPcCodePage(1, 0), 1208u);
   EXPECT_EQ(luTfSetCodePages(nullptr, 1, 0, 0), 0u);
 }
