@@ -1,8 +1,10 @@
-// The code-page pair of a transfer, written into the holder's database objects.
+// The code-page pair of a transfer, written into the holder and applied to its connection.
 #include "hcytfutl/codepages.h"
 
 #include "foundation/codepage_options.hpp"
 #include "hcytfutl/db_info.h"
+#include "hcytfutl/host_session.h"
+#include "platform/core.hpp"
 
 HCY_API uint32_t luTfSetCodePages(DbInfo* info, uint32_t option, uint32_t givenCcsid, uint8_t flag) {
   const uint32_t ansi = hcy::ansiCcsid();
@@ -26,6 +28,14 @@ HCY_API uint32_t luTfSetCodePages(DbInfo* info, uint32_t option, uint32_t givenC
       pc = hcy::oemCcsid();
       break;
   }
-  if (info) info->SetCcsids(static_cast<uint16_t>(pc), static_cast<uint16_t>(unicode));
+  if (!info) return 0;
+  info->SetCcsids(static_cast<uint16_t>(pc), static_cast<uint16_t>(unicode));
+  // The database library converts the narrow text of a connection in one code page: the PC side of the
+  // pair becomes the code page of the holder's connection.
+  if (LuTfDBConnection* connection = info->Connection()) {
+    uint32_t codePage = 0;
+    if (!hcy::core().codePageOfCcsid(pc, &codePage)) codePage = 0;
+    connection->SetPcCodePage(codePage);
+  }
   return 0;
 }

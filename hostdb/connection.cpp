@@ -94,6 +94,15 @@ void LuTfDBConnection::Disconnect() {
   libraryList_.clear();
 }
 
+void LuTfDBConnection::SetPcCodePage(uint32_t codePage) {
+  if (attributes_->pcCodePage == codePage) return;
+  attributes_->pcCodePage = codePage;
+  if (!connected_) return;
+  // The code-page services never fail: a connection that cannot take the page keeps its own.
+  hcy::guardDb([&] { connection_->applyAttributes(*attributes_); }, [](const DcCommException&) {},
+               [](const DcHostException&) {}, [](const DcException&) {});
+}
+
 void LuTfDBConnection::SetFormatAttributes(const LuTfFormatOptions& o, const LuTfRequestProperties&) {
   hcy::DcAttributes& a = *attributes_;
   a.dateFormat = luTfDateFormatCode(o.dateFormat);

@@ -85,6 +85,9 @@ class HCY_EXPORT LuTfDBConnection {
 
   // Closes the connection and empties the library list.
   void Disconnect();
+  // The code page of the narrow PC text the connection converts (0: the ANSI code page), applied to the
+  // open connection at once.
+  void SetPcCodePage(uint32_t codePage);
 
   bool IsConnected() const { return connected_; }
   hcy::DcConnection& DatabaseConnection() { return *connection_; }

@@ -142,5 +142,27 @@ TEST_F(DbInfoTest, CodePagePairs) {
   EXPECT_EQ(luTfSetCodePages(nullptr, 1, 0, 0), 0u);
 }
 
+TEST_F(DbInfoTest, ThePcSideOfThePairIsTheCodePageOfNarrowText) {
+  run("CREATE TABLE LIBA/TEXTS (T VARCHAR(10))");
+  run("INSERT INTO LIBA/TEXTS VALUES ('\u00e9')");
+  DbInfo info(session_.Connection(), 0, 1, 0);
+  auto narrow = [&] {
+    DcStatement& st = info.Statement();
+    EXPECT_EQ(st.prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT T FROM LIBA/TEXTS"), kDcNamesLong), 0);
+    st.result().setColumnType(1, kDcKindPcText);
+    DcCell cell;
+    st.result().cell(1, 1, &cell);
+    std::string bytes(reinterpret_cast<const char*>(cell.data()), cell.length);
+    st.closeCursor();
+    return bytes;
+  };
+  luTfSetCodePages(&info, kLuTfCodePageUtf8, 0, 0);
+  EXPECT_EQ(narrow(), "\xC3\xA9");
+  luTfSetCodePages(&info, kLuTfCodePageGiven, 850, 0);
+  EXPECT_EQ(narrow(), "\x82");
+  luTfSetCodePages(&info, kLuTfCodePageAnsi, 0, 0);
+  EXPECT_EQ(narrow(), "\xE9");
+}
+
 }  // namespace
 }  // namespace hcy::test
