@@ -42,9 +42,4 @@ bool isDelimitedName(std::u16string_view name);
 // name as it is, and anything else is delimited with its quotes doubled, so that it stays one name.
 std::u16string tableNamePart(std::u16string_view part);
 
-// "/" followed by the name.
-inline std::u16string slashName(std::u16string_view name) {
-  return u"/" + std::u16string(name);
-}
-
 }  // namespace hcy
