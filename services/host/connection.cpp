@@ -187,7 +187,7 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
   st->systemObject = &system;
   st->attributes = attributes;
   st->functions.attributes = attributes;
-  int rc = sqlite3_open_v2(path.c_str(), &st->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &st->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   SqlError e;
   if (rc != SQLITE_OK) {
     e = hostError(kDcNotFound, "08001", "SQL30061", "The host system " + name + " does not exist.");
@@ -197,6 +197,8 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(st->db, 1000);
+    // Write-ahead log: readers and one writer at a time, a commit without a sync of the whole file.
+    sqlite3_exec(st->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     sqlite3_progress_handler(st->db, 1000, progress, st.get());
     st->store = std::make_unique<Store>(st->db);
     if (!registerFunctions(st->db, &st->functions)) e = hostError(kDcOutOfMemory, "57011", "SQL0904", "Not enough storage.");

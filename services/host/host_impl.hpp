@@ -87,7 +87,10 @@ class ResultSetImpl : public DcResultSet {
   // A catalog request's rows, all in one block.
   void setRows(const std::vector<std::vector<std::string>>& rows);
   void setRowDataOrder(std::vector<uint32_t> order) { rowDataOrder_ = std::move(order); }
-  void setTranslated(bool on) { translated_ = on; }
+  void setTranslated(bool on) {
+    translated_ = on;
+    cellsReady_ = false;
+  }
   // Reads the first block; kDcEndOfData when there is no row.
   int32_t open();
   void close();
@@ -105,6 +108,7 @@ class ResultSetImpl : public DcResultSet {
     };
   };
   RawValue raw(uint32_t row, uint32_t column) const;
+  int32_t fetchEncoded();
 
   std::shared_ptr<ConnState> conn_;
   std::vector<ResultColumn> columns_;
@@ -119,6 +123,18 @@ class ResultSetImpl : public DcResultSet {
   int32_t lastCode_ = 0;
   SqlError error_;
   std::vector<uint32_t> rowDataOrder_;
+  CellContext cellContext_;  // made at the first cell read of an open
+  bool cellsReady_ = false;
+  // Once the kinds are set, later blocks are encoded as they are read: the cells then point into it.
+  struct Encoded {
+    uint32_t offset, length;
+    int32_t code;
+    bool null;
+  };
+  bool kindsSet_ = false, encodedBlock_ = false;
+  std::vector<Encoded> encodedCells_;
+  std::vector<uint8_t> encoded_;
+  DcCell scratch_;
 };
 
 class StatementImpl;
