@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/codepages.hpp"
 #include "platform/utf.hpp"
 #include "services/host/forms.hpp"
 #include "services/host/host_impl.hpp"
@@ -117,7 +118,7 @@ SqlError ConnState::failure(int rc) {
 CellContext ConnState::cells(bool translated) const {
   CellContext c;
   c.attributes = &attributes;
-  c.pcCodePage = attributes.pcCodePage ? attributes.pcCodePage : 1252;
+  c.pcCodePage = attributes.pcCodePage ? attributes.pcCodePage : codePages().ansiCodePage();
   c.translated = translated;
   return c;
 }

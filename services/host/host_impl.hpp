@@ -109,6 +109,7 @@ class ResultSetImpl : public DcResultSet {
   };
   RawValue raw(uint32_t row, uint32_t column) const;
   int32_t fetchEncoded();
+  int step();  // 1 a row, 0 the end, -1 a failure (kept in error_)
 
   std::shared_ptr<ConnState> conn_;
   std::vector<ResultColumn> columns_;

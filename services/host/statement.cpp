@@ -127,17 +127,9 @@ int32_t ResultSetImpl::fetch() {
   arena_.clear();
   uint32_t r = 0;
   while (r < rowsPerBlock_) {
-    const int rc = sqlite3_step(cursor_);
-    if (rc == SQLITE_DONE) {
-      done_ = true;
-      break;
-    }
-    if (rc != SQLITE_ROW) {
-      error_ = conn_->failure(rc);
-      done_ = true;
-      rows_ = 0;
-      return lastCode_ = error_.code;
-    }
+    const int got = step();
+    if (got < 0) return lastCode_;
+    if (got == 0) break;
     Cell* row = &cells_[static_cast<size_t>(r) * n];
     for (size_t c = 0; c < n; ++c) {
       Cell& cell = row[c];
@@ -164,6 +156,17 @@ int32_t ResultSetImpl::fetch() {
   return lastCode_ = kDcOk;
 }
 
+int ResultSetImpl::step() {
+  const int rc = sqlite3_step(cursor_);
+  if (rc == SQLITE_ROW) return 1;
+  done_ = true;
+  if (rc == SQLITE_DONE) return 0;
+  error_ = conn_->failure(rc);
+  rows_ = 0;
+  lastCode_ = error_.code;
+  return -1;
+}
+
 int32_t ResultSetImpl::fetchEncoded() {
   const size_t n = columns_.size();
   if (!cellsReady_) {
@@ -174,17 +177,9 @@ int32_t ResultSetImpl::fetchEncoded() {
   encoded_.clear();
   uint32_t r = 0;
   while (r < rowsPerBlock_) {
-    const int rc = sqlite3_step(cursor_);
-    if (rc == SQLITE_DONE) {
-      done_ = true;
-      break;
-    }
-    if (rc != SQLITE_ROW) {
-      error_ = conn_->failure(rc);
-      done_ = true;
-      rows_ = 0;
-      return lastCode_ = error_.code;
-    }
+    const int got = step();
+    if (got < 0) return lastCode_;
+    if (got == 0) break;
     Encoded* row = &encodedCells_[static_cast<size_t>(r) * n];
     for (size_t c = 0; c < n; ++c) {
       sqlite3_value* value = sqlite3_column_value(cursor_, static_cast<int>(c));
