@@ -198,7 +198,9 @@ class ConnectionImpl : public DcConnection {
   void disconnect() override;
   bool connected() const override { return state_ && state_->connected; }
   DcAttributes attributes() const override { return state_ ? state_->attributes : DcAttributes{}; }
-  uint32_t hostRelease() const override { return kDcHostRelease; }
+  // kDcHostRelease, or the release HCY_HOST_RELEASE names ("V5R1M0"), so that callers can meet an
+  // older host.
+  uint32_t hostRelease() const override;
   std::u16string databaseName() const override;
   int32_t lastCode() const override { return lastCode_; }
   HostSystem* system() const override { return state_ ? state_->systemObject : nullptr; }
