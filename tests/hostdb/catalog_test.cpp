@@ -217,6 +217,14 @@ TEST_F(CatalogTest, SystemNamesOfLongNames) {
   lib = u"NO_SUCH_LONG_LIBRARY";
   EXPECT_NE(hcy::resolveSystemNames(c, true, &lib, nullptr), 0u);
   EXPECT_EQ(lib, u"NO_SUCH_LONG_LIBRARY");
+
+  // A host before long names: names are used as given.
+  ScopedEnvVar older("HCY_HOST_RELEASE", "V6R1M0");
+  lib = u"MY_LONG_LIBRARY_NAME";
+  file = u"EMPLOYEE_MASTER";
+  EXPECT_EQ(hcy::resolveSystemNames(c, true, &lib, &file), 0u);
+  EXPECT_EQ(lib, u"MY_LONG_LIBRARY_NAME");
+  EXPECT_EQ(file, u"EMPLOYEE_MASTER");
 }
 
 TEST_F(CatalogTest, ColumnNamesAndTexts) {
