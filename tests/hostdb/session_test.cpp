@@ -41,6 +41,7 @@ class CountingSignOn : public SignOnService {
 
   int32_t createSystem(std::u16string_view name, std::unique_ptr<HostSystem>* out) override {
     ++created;
+    if (failWith) return failWith;
     const int32_t rc = real().createSystem(name, out);
     if (rc == 0 && secureSocketsFail) *out = std::make_unique<StubbornSystem>(std::move(*out));
     return rc;
@@ -55,6 +56,7 @@ class CountingSignOn : public SignOnService {
   }
 
   int created = 0;
+  int32_t failWith = 0;
   bool secureSocketsFail = false;
 
  private:
@@ -168,6 +170,21 @@ TEST_F(SessionTest, SignOnFailuresLeaveTheSessionCleanlyFailed) {
     EXPECT_TRUE(session.SystemName().empty()) << c.what;
     EXPECT_EQ(reported(), c.messages) << c.what;
   }
+}
+
+TEST_F(SessionTest, WithoutTheCoreMessagesTheSignOnFailsAndSaysWhy) {
+  signOns_.failWith = 8014;
+  LuTfHostSession session;
+  auto reporter = apiReporter();
+  EXPECT_FALSE(connect(session, *reporter));
+  EXPECT_TRUE(reported().empty());  // the messages are there: nothing to say
+  env_.removeCatalogue("hcycomsg.dll");
+  reporter = apiReporter();
+  EXPECT_FALSE(connect(session, *reporter));
+  ASSERT_EQ(reported().size(), 1u);
+  EXPECT_EQ(reported()[0].substr(0, 5), "2102:");
+  EXPECT_EQ(reporter->LastCode(), 7012u);
+  EXPECT_FALSE(session.Connection().IsConnected());
 }
 
 TEST_F(SessionTest, TheCallersSystemObjectIsSignedOnAndNeverReleased) {
