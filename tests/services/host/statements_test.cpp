@@ -140,12 +140,9 @@ TEST_F(Statements, QuotedNamesWithPeriodsAndLargeObjectsAreDescribed) {
   EXPECT_EQ(q.columns[4].sqlType & ~1, kSqlDbclob);
   EXPECT_EQ(query("SELECT \"lower\" FROM \"MY.LIB\"/\"A.B\"").rows[0][0], "x");
   // Describe of expressions: host types inferred from their operands.
-  auto st = hostDatabase().createStatement();
-  st->attach(*connection_);
-  DcSqlText text(u"SELECT SUM(SAL), COUNT(*), SUBSTR(NAME, 1, 4), CURRENT DATE, SAL + 1 FROM MYLIB/EMP");
-  DcPrepareOptions o;
-  o.text = &text;
-  ASSERT_EQ(st->prepare(o), 0);
+  int32_t rc;
+  auto st = prepared(u"SELECT SUM(SAL), COUNT(*), SUBSTR(NAME, 1, 4), CURRENT DATE, SAL + 1 FROM MYLIB/EMP", &rc);
+  ASSERT_EQ(rc, 0);
   struct Want {
     int16_t type;
     uint32_t length;
@@ -168,12 +165,9 @@ TEST_F(Statements, CreateTableLikeCopiesTheColumns) {
   run("CREATE TABLE MYLIB/EMP2 LIKE MYLIB/EMP");
   const QueryResult a = query("SELECT * FROM MYLIB/EMP"), b = query("SELECT * FROM MYLIB/EMP2");
   ASSERT_EQ(b.code, kDcEndOfData);
-  auto st = hostDatabase().createStatement();
-  st->attach(*connection_);
-  DcSqlText text(u"SELECT * FROM MYLIB/EMP2");
-  DcPrepareOptions o;
-  o.text = &text;
-  ASSERT_EQ(st->prepare(o), 0);
+  int32_t rc;
+  auto st = prepared(u"SELECT * FROM MYLIB/EMP2", &rc);
+  ASSERT_EQ(rc, 0);
   ASSERT_EQ(st->result().columnCount(), a.columns.size());
   for (uint32_t i = 0; i < a.columns.size(); ++i) {
     DcColumnDescriptor d;
