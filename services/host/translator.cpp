@@ -62,7 +62,7 @@ struct Expr {
   std::string unit;  // of a labelled duration ("DAY"), whose sql is the number
 };
 
-// The DB2 names of SQLite-unknown or renamed functions.
+// The host's names of functions that SQLite lacks or calls otherwise.
 const std::map<std::string, std::string>& functionMap() {
   static const std::map<std::string, std::string> m = {
       {"SUBSTRING", "substr"}, {"UCASE", "upper"}, {"LCASE", "lower"}, {"STRIP", "trim"},

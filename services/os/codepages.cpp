@@ -272,12 +272,11 @@ std::string IconvCodePages::iconvName(uint32_t codePage) {
       if (codePage >= 28591 && codePage <= 28606) {
         candidates[0] = "ISO-8859-" + std::to_string(codePage - 28590);
       } else if (codePage >= 20000 && codePage < 21000) {
-        candidates[0] = "IBM" + std::to_string(codePage - 20000);  // Windows' numbers of IBM EBCDIC pages
+        candidates[0] = "CP" + std::to_string(codePage - 20000);  // Windows' 20xxx numbers of EBCDIC pages
       } else if (codePage > 3 && codePage < 20000) {
         std::string digits = std::to_string(codePage);
         if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
         candidates[0] = "CP" + digits;
-        candidates[1] = "IBM" + digits;
       }
   }
   for (const std::string& name : candidates) {
