@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace hcy {
+
+// An SQL clause typed on several lines as one line: leading blanks and line breaks go, a run of line
+// breaks becomes one blank outside a quoted literal and nothing inside one, trailing line breaks go.
+std::u16string foldSqlClause(std::u16string_view clause);
+
+}  // namespace hcy
