@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/names.hpp"
+
 namespace hcy {
 namespace {
 
@@ -40,7 +42,7 @@ bool decfloatAsDouble(uint32_t p) {
 }
 
 struct Mapping {
-  uint16_t kind = kKindHostForm;
+  uint32_t kind = kDcKindHost;
   bool binary = false;  // field type 3
   bool graphic = false;
   bool decimalFlag = false;
@@ -52,20 +54,20 @@ Mapping mapSpreadsheet(uint16_t s, bool c, bool storeDecFAsChar) {
     case kSqlDate:
     case kSqlTime:
     case kSqlTimestamp:
-      m.kind = kKindDefault;
+      m.kind = kDcKindDefault;
       break;
     case kSqlDatalink:
-      m.kind = c ? kKindDefault : kKindWideText;
+      m.kind = c ? kDcKindDefault : kDcKindUtf16;
       break;
     case kSqlVarchar:
     case kSqlLongVarchar:
     case kSqlChar:
-      m.kind = c ? kKindHostForm : kKindWideText;
+      m.kind = c ? kDcKindHost : kDcKindUtf16;
       break;
     case kSqlVargraphic:
     case kSqlLongVargraphic:
     case kSqlGraphic:
-      m.kind = kKindWideText;
+      m.kind = kDcKindUtf16;
       m.graphic = true;
       break;
     case kSqlFloat:
@@ -74,18 +76,18 @@ Mapping mapSpreadsheet(uint16_t s, bool c, bool storeDecFAsChar) {
     case kSqlBigint:
     case kSqlInteger:
     case kSqlSmallint:
-      m.kind = kKindFloat8;
+      m.kind = kDcKindFloat8;
       break;
     case kSqlVarbinary:
     case kSqlBinary:
-      m.kind = kKindHostForm;
+      m.kind = kDcKindHost;
       m.binary = true;
       break;
     case kSqlDecfloat:
-      m.kind = storeDecFAsChar ? kKindWideText : kKindFloat8;
+      m.kind = storeDecFAsChar ? kDcKindUtf16 : kDcKindFloat8;
       break;
     default:
-      m.kind = c ? kKindDefault : kKindWideText;
+      m.kind = c ? kDcKindDefault : kDcKindUtf16;
       break;
   }
   return m;
@@ -93,7 +95,7 @@ Mapping mapSpreadsheet(uint16_t s, bool c, bool storeDecFAsChar) {
 
 Mapping mapOther(uint16_t s, bool c, uint8_t code, uint32_t pcFileType, uint64_t length, bool storeDecFAsChar) {
   const bool t = isTranslated(code);
-  const uint16_t text = isWidePcFileType(pcFileType) ? kKindWideText : kKindNarrowText;
+  const uint32_t text = luTfIsWidePcFileType(static_cast<int16_t>(pcFileType)) ? kDcKindUtf16 : kDcKindPcText;
   const bool decimalFlag = (code & kConvDecimalFlag) != 0;
   Mapping m;
   switch (s) {
@@ -103,57 +105,55 @@ Mapping mapOther(uint16_t s, bool c, uint8_t code, uint32_t pcFileType, uint64_t
     case kSqlBigint:
     case kSqlInteger:
     case kSqlSmallint:
-      m.kind = t ? kKindDefault : kKindHostForm;
+      m.kind = t ? kDcKindDefault : kDcKindHost;
       break;
     case kSqlDatalink:
-      m.kind = c ? kKindHostForm : t ? text : kKindHostForm;
+      m.kind = c ? kDcKindHost : t ? text : kDcKindHost;
       break;
     case kSqlVarchar:
     case kSqlLongVarchar:
-      m.kind = c ? (t ? kKindHostForm : kKindDefault) : t ? text : kKindDefault;
+      m.kind = c ? (t ? kDcKindHost : kDcKindDefault) : t ? text : kDcKindDefault;
       break;
     case kSqlVargraphic:
     case kSqlLongVargraphic:
     case kSqlGraphic:
-      m.kind = t ? text : kKindHostForm;
+      m.kind = t ? text : kDcKindHost;
       m.graphic = true;
       break;
     case kSqlFloat:
-      m.kind = t ? (length == 4 ? kKindFloat4 : kKindFloat8) : kKindHostForm;
+      m.kind = t ? (length == 4 ? kDcKindFloat4 : kDcKindFloat8) : kDcKindHost;
       m.decimalFlag = decimalFlag;
       break;
     case kSqlDecimal:
-      m.kind = kKindHostForm;
+      m.kind = kDcKindHost;
       m.decimalFlag = decimalFlag;
       break;
     case kSqlNumeric:
-      m.kind = t ? kKindDefault : kKindHostForm;
+      m.kind = t ? kDcKindDefault : kDcKindHost;
       m.decimalFlag = decimalFlag;
       break;
     case kSqlVarbinary:
     case kSqlBinary:
-      m.kind = kKindHostForm;
+      m.kind = kDcKindHost;
       m.binary = true;
       break;
     case kSqlDecfloat:
       if (!storeDecFAsChar && decfloatAsDouble(pcFileType)) {
-        m.kind = kKindFloat8;
+        m.kind = kDcKindFloat8;
         break;
       }
       [[fallthrough]];
     case kSqlChar:
-      m.kind = c ? kKindHostForm : t ? text : kKindHostForm;
+      m.kind = c ? kDcKindHost : t ? text : kDcKindHost;
       break;
     default:
-      m.kind = c ? kKindHostForm : t ? kKindNarrowText : kKindHostForm;
+      m.kind = c ? kDcKindHost : t ? kDcKindPcText : kDcKindHost;
       break;
   }
   return m;
 }
 
 }  // namespace
-
-bool isWidePcFileType(uint32_t pcFileType) { return pcFileType == 16 || pcFileType == 18 || pcFileType == 21; }
 
 uint8_t charConversionCode(uint32_t pcFileType, uint16_t codePageKind, uint8_t current) {
   uint8_t code = current;
@@ -181,9 +181,9 @@ bool isRefusedSqlType(uint16_t sqlType) {
     case kSqlClob:
     case kSqlDbclob:
     case kSqlRowid:
-    case kSqlBlobLocator:
-    case kSqlClobLocator:
-    case kSqlDbclobLocator:
+    case 960:  // locators of the three large-object types
+    case 964:
+    case 968:
       return true;
     default:
       return false;
@@ -231,11 +231,11 @@ bool buildHostFieldEntry(const HostColumn& column, const HostFieldContext& conte
   if (isRefusedSqlType(s)) return false;
 
   const bool spreadsheet = context.transferKind == kTransferKindSpreadsheet;
-  const bool c = column.ccsid == kCcsidBinary && binaryByCcsid(s);
+  const bool c = column.ccsid == kDcCcsidBinary && binaryByCcsid(s);
   const Mapping m = spreadsheet ? mapSpreadsheet(s, c, context.storeDecFAsChar)
                                 : mapOther(s, c, context.conversionCode, context.pcFileType, length,
                                            context.storeDecFAsChar);
-  entry->hostKind = m.kind;
+  entry->hostKind = static_cast<uint16_t>(m.kind);
   if (s == kSqlDatalink) entry->datalink = 1;
   if (m.graphic) {
     entry->flags |= kLuTfFieldGraphic;
@@ -298,7 +298,7 @@ uint16_t luTfSqlTypeToFieldType(uint16_t sqlType) {
 
 uint16_t luTfSqlTypeToPcFieldType(uint16_t sqlType, uint8_t conversionCode, uint64_t length, uint32_t pcFileType) {
   const bool t = isTranslated(conversionCode);
-  const bool wide = isWidePcFileType(pcFileType);
+  const bool wide = luTfIsWidePcFileType(static_cast<int16_t>(pcFileType));
   switch (evenSqlType(sqlType)) {
     case 0:
       return kLuTfFieldBinaryData;
@@ -330,42 +330,42 @@ uint16_t luTfParamConversionKind(uint16_t fieldType, uint16_t sqlType, uint64_t 
   const uint16_t s = evenSqlType(sqlType);
   switch (fieldType) {
     case kLuTfFieldChar:
-      return kKindNarrowText;
+      return kDcKindPcText;
     case kLuTfFieldNumericText:
-      if (s == kSqlFloat) return t ? (length == 4 ? kKindFloat4 : kKindFloat8) : kKindHostForm;
-      if (s == kSqlNumeric) return t ? kKindDefault : kKindHostForm;
-      if (s == kSqlBigint) return kKindInt64;
-      if (s == kSqlInteger || s == kSqlSmallint) return kKindDefault;
-      return kKindHostForm;
+      if (s == kSqlFloat) return t ? (length == 4 ? kDcKindFloat4 : kDcKindFloat8) : kDcKindHost;
+      if (s == kSqlNumeric) return t ? kDcKindDefault : kDcKindHost;
+      if (s == kSqlBigint) return kDcKindInt64;
+      if (s == kSqlInteger || s == kSqlSmallint) return kDcKindDefault;
+      return kDcKindHost;
     case kLuTfFieldBinaryData:
       return s == kSqlDatalink || s == kSqlVarchar || s == kSqlLongVarchar || s == kSqlVargraphic ||
                      s == kSqlLongVargraphic
-                 ? kKindDefault
-                 : kKindHostForm;
+                 ? kDcKindDefault
+                 : kDcKindHost;
     case kLuTfFieldBinary:
-      if (!t) return kKindHostForm;
-      return length == 2 || length == 4 ? kKindDefault : kKindInt64;
+      if (!t) return kDcKindHost;
+      return length == 2 || length == 4 ? kDcKindDefault : kDcKindInt64;
     case kLuTfFieldZoned:
-      return t ? kKindDefault : kKindHostForm;
+      return t ? kDcKindDefault : kDcKindHost;
     case kLuTfFieldShort:
     case kLuTfFieldBasicFloat4:
-      return kKindDefault;
+      return kDcKindDefault;
     case kLuTfFieldBasicFloat8:
-      return kKindInt64;
+      return kDcKindInt64;
     case kLuTfFieldFloat4:
-      return s == kSqlFloat && !t && length == 4 ? kKindHostForm : kKindFloat4;
+      return s == kSqlFloat && !t && length == 4 ? kDcKindHost : kDcKindFloat4;
     case kLuTfFieldFloat8:
-      return s == kSqlFloat && !t && length == 8 ? kKindHostForm : kKindFloat8;
+      return s == kSqlFloat && !t && length == 8 ? kDcKindHost : kDcKindFloat8;
     case 19:
-      return s == kSqlBigint && !t ? kKindHostForm : kKindInt64;
+      return s == kSqlBigint && !t ? kDcKindHost : kDcKindInt64;
     case kLuTfFieldUtf16:
-      return kKindWideText;
+      return kDcKindUtf16;
     case kLuTfFieldDecFloat:
-      return numericColumn ? kKindFloat8 : kKindNarrowText;
+      return numericColumn ? kDcKindFloat8 : kDcKindPcText;
     case kLuTfFieldDecFloatWide:
-      return numericColumn ? kKindFloat8 : kKindWideText;
+      return numericColumn ? kDcKindFloat8 : kDcKindUtf16;
     default:
-      return kKindHostForm;
+      return kDcKindHost;
   }
 }
 

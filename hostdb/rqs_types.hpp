@@ -7,49 +7,10 @@
 #include <string_view>
 
 #include "hcytfutl/field_desc.h"
+#include "platform/hostdb.hpp"
 
 namespace hcy {
 
-// SQL types of the host's descriptor area (even code; the odd code next to it is the nullable form).
-enum SqlType : uint16_t {
-  kSqlDate = 384,
-  kSqlTime = 388,
-  kSqlTimestamp = 392,
-  kSqlDatalink = 396,
-  kSqlBlob = 404,
-  kSqlClob = 408,
-  kSqlDbclob = 412,
-  kSqlVarchar = 448,
-  kSqlChar = 452,
-  kSqlLongVarchar = 456,
-  kSqlVargraphic = 464,
-  kSqlGraphic = 468,
-  kSqlLongVargraphic = 472,
-  kSqlFloat = 480,
-  kSqlDecimal = 484,
-  kSqlNumeric = 488,
-  kSqlBigint = 492,
-  kSqlInteger = 496,
-  kSqlSmallint = 500,
-  kSqlRowid = 904,
-  kSqlVarbinary = 908,
-  kSqlBinary = 912,
-  kSqlBlobLocator = 960,
-  kSqlClobLocator = 964,
-  kSqlDbclobLocator = 968,
-  kSqlDecfloat = 996,
-};
-
-// Conversion kinds: the forms in which the database library delivers a column's cells.
-inline constexpr uint16_t kKindNarrowText = 1;   // text in the PC code page
-inline constexpr uint16_t kKindWideText = 2;     // UTF-16 text
-inline constexpr uint16_t kKindInt64 = 11;       // 8-byte little-endian integer
-inline constexpr uint16_t kKindFloat4 = 13;      // 4-byte IEEE float, little-endian
-inline constexpr uint16_t kKindFloat8 = 14;      // 8-byte IEEE float, little-endian
-inline constexpr uint16_t kKindHostForm = 15;    // the host's own bytes
-inline constexpr uint16_t kKindDefault = 19;     // the default form of the column's type
-
-inline constexpr uint32_t kCcsidBinary = 65535;
 
 // Character-conversion code bits.
 inline constexpr uint8_t kConvNullIndicators = 0x80;
@@ -60,7 +21,6 @@ inline constexpr uint32_t kTransferKindSpreadsheet = 7;
 
 constexpr uint16_t evenSqlType(uint16_t sqlType) { return static_cast<uint16_t>(sqlType & ~1u); }
 constexpr bool isTranslated(uint8_t code) { return (code & kConvTranslateMask) != 0; }
-bool isWidePcFileType(uint32_t pcFileType);
 
 // The character-conversion code of a download by PC file type and code-page kind; `current` is kept for
 // the types that do not set it.
