@@ -1,18 +1,13 @@
 #include "hostdb/select_text.hpp"
 
 #include "hostdb/rqs_sqltext.hpp"
+#include "hostdb/sql_names.hpp"
 #include "requests/sql_fold.hpp"
 
 namespace hcy {
 namespace {
 
 bool isBlankChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000; }
-
-bool isDelimited(std::u16string_view part) {
-  if (part.size() < 3 || part.front() != u'"') return false;
-  const auto tokens = tokenizeSql(part);
-  return tokens.size() == 1 && tokens[0].kind == SqlTokenKind::Delimited && part.back() == u'"';
-}
 
 // Appends pieces while the statement stays within its limit.
 class LimitedText {
@@ -42,33 +37,14 @@ bool isBlankClause(std::u16string_view clause) {
   return true;
 }
 
-bool isSafeNamePart(std::u16string_view part) {
-  if (part.empty()) return false;
-  if (part.front() == u'"') return isDelimited(part);
-  for (char16_t c : part) {
-    if (!isSqlWordChar(c) && c != u'.') return false;
-  }
-  return true;
+std::u16string tableReference(const SelectTable& table) {
+  std::u16string out;
+  if (!table.library.empty()) out = tableNamePart(table.library) + u"/";
+  out += tableNamePart(table.file);
+  return out;
 }
 
-SelectTextResult tableReference(const SelectTable& table, std::u16string* out) {
-  out->clear();
-  if (!table.library.empty()) {
-    if (!isSafeNamePart(table.library)) return SelectTextResult::BadName;
-    *out += qualifierName(table.library);
-    *out += u'/';
-  }
-  if (!isSafeNamePart(table.file)) return SelectTextResult::BadName;
-  *out += qualifierName(table.file);
-  return SelectTextResult::Ok;
-}
-
-std::u16string qualifierName(std::u16string_view file) {
-  if (!file.empty() && file.front() != u'"' && file.find(u'.') != std::u16string_view::npos) {
-    return u"\"" + std::u16string(file) + u"\"";
-  }
-  return std::u16string(file);
-}
+std::u16string qualifierName(std::u16string_view file) { return tableNamePart(file); }
 
 void convertClauses(const LuTfSqlClauses& sql, const std::vector<std::u16string>& qualifierNames,
                     LuTfSelectClauses* out) {
@@ -89,10 +65,8 @@ void convertClauses(const LuTfSqlClauses& sql, const std::vector<std::u16string>
 SelectTextResult buildSelectText(const LuTfSqlClauses& sql, const LuTfSelectClauses& converted,
                                  std::u16string_view selectList, const std::vector<SelectTable>& tables,
                                  std::u16string* statement) {
-  std::vector<std::u16string> references(tables.size());
-  for (size_t i = 0; i < tables.size(); ++i) {
-    if (tableReference(tables[i], &references[i]) != SelectTextResult::Ok) return SelectTextResult::BadName;
-  }
+  std::vector<std::u16string> references;
+  for (const SelectTable& table : tables) references.push_back(tableReference(table));
 
   LimitedText text(statement, kSelectTextLimit);
   text << u"SELECT " << selectList << u" FROM ";

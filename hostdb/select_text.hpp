@@ -30,21 +30,17 @@ struct SelectTable {
   std::u16string file;
 };
 
-enum class SelectTextResult { Ok, TooLong, BadName };
+enum class SelectTextResult { Ok, TooLong };
 
 // A clause holds nothing but blanks, tabs, line breaks and ideographic spaces.
 bool isBlankClause(std::u16string_view clause);
 
-// A library or file part that may stand in the statement: an ordinary name (letters, digits, _ $ # @
-// and ".", which is then delimited), or one delimited name whose inner quotes are doubled. Anything
-// else would change the statement and is refused.
-bool isSafeNamePart(std::u16string_view part);
+// library/file as the FROM list names it ("/" only when a library is named). Each part stays one name:
+// an ordinary name as it is (in double quotes when it holds a period), a well-formed delimited name as
+// it is, anything else delimited with its quotes doubled.
+std::u16string tableReference(const SelectTable& table);
 
-// library/file as the FROM list names it: a part holding "." goes in double quotes unless it is
-// delimited already; "/" only when a library is named. BadName when a part is not safe.
-SelectTextResult tableReference(const SelectTable& table, std::u16string* out);
-
-// The file part of each table as the qualifiers T1., T2., ... are replaced by it.
+// A file part as the qualifiers T1., T2., ... are replaced by it: the file as the FROM list writes it.
 std::u16string qualifierName(std::u16string_view file);
 
 // The six clauses folded and converted: the where clause rewritten (older function syntax), the

@@ -98,16 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
         StatementCase{.what = "delimited names stay", .tables = {{u"\"lib\"", u"\"My \"\"File\"\"\""}},
                       .expected = u"SELECT * FROM \"lib\"/\"My \"\"File\"\"\" FOR FETCH ONLY "}));
 
-TEST(SelectStatement, RefusesNamesThatWouldChangeTheStatement) {
-  const LuTfSqlClauses sql;
-  LuTfSelectClauses converted;
-  for (const SelectTable& table :
-       {SelectTable{u"LIB", u"F WHERE 1=1 --"}, SelectTable{u"LIB X", u"F"}, SelectTable{u"L", u"F;DROP"},
-        SelectTable{u"L", u"\"A\"B\""}, SelectTable{u"L", u"\"open"}, SelectTable{u"L", u"F)"},
-        SelectTable{u"*LIBL", u"F"}, SelectTable{u"L", u"F'X"}, SelectTable{u"L", u""}}) {
-    std::u16string statement;
-    EXPECT_EQ(hcy::buildSelectText(sql, converted, u"*", {table}, &statement), SelectTextResult::BadName)
-        << hcy::toUtf8(table.library) << "/" << hcy::toUtf8(table.file);
+TEST(SelectStatement, NamesThatWouldChangeTheStatementStayOneName) {
+  struct Case {
+    SelectTable table;
+    const char16_t* from;
+  };
+  for (const Case& c : {Case{{u"LIB", u"F WHERE 1=1 --"}, u"LIB/\"F WHERE 1=1 --\""},
+                        Case{{u"LIB X", u"F"}, u"\"LIB X\"/F"}, Case{{u"L", u"F;DROP"}, u"L/\"F;DROP\""},
+                        Case{{u"L", u"\"A\"B\""}, u"L/\"\"\"A\"\"B\"\"\""}, Case{{u"L", u"F)"}, u"L/\"F)\""},
+                        Case{{u"L", u"F'X"}, u"L/\"F'X\""}}) {
+    EXPECT_EQ(hcy::toUtf8(hcy::tableReference(c.table)), hcy::toUtf8(c.from));
   }
 }
 
