@@ -2,6 +2,7 @@
 // Windows error numbers, the values the library acts on and reports. Services set the calling thread's
 // last error as Windows does; callers read it right after a failed call.
 #include <cstdint>
+#include <string>
 
 namespace hcy {
 
@@ -49,5 +50,9 @@ void setLastError(Win32Error error);
 // The one map from errno to Windows error numbers. ENOENT gives kErrorFileNotFound; a caller that knows
 // the parent folder is missing reports kErrorPathNotFound instead (the file service does).
 Win32Error win32ErrorFromErrno(int err);
+
+// FormatMessage from the system: a sentence for each number above (without a line end), and
+// "System error <n>." for any other number.
+std::u16string systemErrorText(Win32Error error);
 
 }  // namespace hcy

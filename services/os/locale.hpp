@@ -13,6 +13,7 @@ class EnvLocale : public Locale {
   char16_t timeSeparator() override;
   std::u16string shortDateFormat() override;
   std::u16string timeFormat() override;
+  std::u16string longDateFormat() override;
 };
 
 }  // namespace hcy

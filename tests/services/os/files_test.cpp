@@ -380,7 +380,7 @@ TEST_F(FilesTest, WindowsDirectoryFromTheSettings) {
   }
 }
 
-TEST(Win32ErrorTest, ErrnoMapAndThreadLocalLastError) {
+TEST(Win32ErrorTest, ErrnoMapLastErrorAndTexts) {
   const std::pair<int, Win32Error> map[] = {
       {0, kErrorSuccess},          {ENOENT, kErrorFileNotFound},     {ENOTDIR, kErrorPathNotFound},
       {EACCES, kErrorAccessDenied}, {EPERM, kErrorAccessDenied},     {EMFILE, kErrorTooManyOpenFiles},
@@ -395,6 +395,11 @@ TEST(Win32ErrorTest, ErrnoMapAndThreadLocalLastError) {
     setLastError(32);
   }).join();
   EXPECT_EQ(lastError(), 5u);
+
+  EXPECT_EQ(systemErrorText(kErrorFileNotFound), u"The file cannot be found.");
+  EXPECT_EQ(systemErrorText(99999), u"System error 99999.");
+  for (Win32Error e : {kErrorPathNotFound, kErrorAccessDenied, kErrorSharingViolation, kErrorDiskFull})
+    EXPECT_NE(systemErrorText(e).rfind(u"System error", 0), 0u) << e;
 }
 
 }  // namespace
