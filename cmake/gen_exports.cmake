@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Reads the ordinal lists and writes the version script (MAP) and the module-definition file (DEF).
 # Lines of a list:  HCY_ORDINAL(<ordinal>, "<symbol>")   an export by ordinal
 #                   HCY_SYMBOL("<symbol>")               exported without an ordinal (type information and the like)

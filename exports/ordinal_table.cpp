@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "hcytfutl/export.h"
+#include "hcytfutl/attach.h"
 
 namespace {
 
@@ -36,8 +36,9 @@ void* ownHandle() {
 }  // namespace
 
 // The address of the export with this ordinal (a function, or the data of an exported table or object);
-// null for an ordinal that is not exported.
-HCY_API void* hcyGetProcByOrdinal(uint32_t ordinal) {
+// null for an ordinal that is not exported, and for every ordinal while the library is not attached.
+void* hcyGetProcByOrdinal(uint32_t ordinal) {
+  if (hcyAttachResult() != 0) return nullptr;
   const auto end = std::end(kEntries) - 1;
   const auto it = std::find_if(std::begin(kEntries), end, [&](const OrdinalEntry& e) { return e.ordinal == ordinal; });
   if (it == end) return nullptr;

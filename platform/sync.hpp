@@ -15,6 +15,9 @@ inline constexpr uint32_t kWaitObject0 = 0;
 inline constexpr uint32_t kWaitTimeout = 258;
 inline constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
 inline constexpr uint32_t kStillActive = 259;
+// The exit code of a thread whose body let an exception out (the code Windows gives a C++ exception);
+// the exception ends that thread only.
+inline constexpr uint32_t kExitUncaughtException = 0xE06D7363u;
 
 class Sync {
  public:
@@ -24,7 +27,9 @@ class Sync {
   virtual bool setEvent(Handle event) = 0;
   virtual bool resetEvent(Handle event) = 0;
 
-  // Starts `body` on a new thread; its result becomes the thread's exit code. Null on failure.
+  // Starts `body` on a new thread; its result becomes the thread's exit code. Null on failure. The thread
+  // handle is signalled when the body returns and stays waitable until closed; closing it earlier lets
+  // the thread run on.
   virtual Handle createThread(std::function<uint32_t()> body) = 0;
   // kStillActive while the thread runs.
   virtual bool exitCode(Handle thread, uint32_t* code) = 0;
@@ -33,6 +38,7 @@ class Sync {
   virtual uint32_t wait(Handle object, uint32_t timeoutMs) = 0;
   virtual uint32_t waitAny(const Handle* objects, uint32_t count, uint32_t timeoutMs) = 0;
 
+  // Calls on a closed or unknown handle fail with kErrorInvalidHandle (kWaitFailed for the waits).
   virtual bool closeHandle(Handle object) = 0;
   virtual void sleep(uint32_t milliseconds) = 0;
   virtual uint32_t currentThreadId() = 0;
