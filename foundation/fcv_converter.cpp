@@ -357,7 +357,3 @@ int32_t luTfFcvReportWarnings(LuTfMessageReporter* reporter, LuTfFcvWarnings* w,
   if (api || !last) return 1;
   return hcy::fcvShowWarning(reporter, last->message, showWarnings, consoleWarning);
 }
-
-// Tracing goes to the library's trace once it is there; until then it is dropped.
-void hcy::fcvTrace(std::string_view) {}
-void hcy::fcvTraceDump(std::string_view, const void*, size_t) {}

@@ -1,17 +1,38 @@
 #include "foundation/fcv_dbcs.hpp"
 
-#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/codepages.hpp"
 
 namespace hcy {
 
-DbcsInfo dbcsInfoForCodePage(uint32_t /*codePage*/) {
+DbcsInfo dbcsInfoForCodePage(uint32_t codePage) {
   DbcsInfo info{};
   info.ucs2Blank = kEbcdicDbcsBlank;
+  CodePages& pages = codePages();
+  if (codePage == kCpAcp) codePage = pages.ansiCodePage();
+  else if (codePage == kCpOemcp) codePage = pages.oemCodePage();
+  if (codePage == kCpUtf8 || pages.maxCharSize(codePage) != 2) return info;  // no double-byte characters
+  bool any = false;
+  for (int b = 0; b < 256; ++b) any |= info.lead[b] = pages.isLeadByte(codePage, static_cast<uint8_t>(b));
+  std::string blank;
+  if (any && pages.fromUtf16(codePage, u"\u3000", &blank) && blank.size() == 2)
+    info.dbcsBlank = static_cast<uint16_t>(static_cast<uint8_t>(blank[0]) << 8 | static_cast<uint8_t>(blank[1]));
   return info;
 }
 
-const DbcsInfo& ansiDbcsInfo() {
-  static const DbcsInfo info = dbcsInfoForCodePage(0);
+DbcsInfo ansiDbcsInfo() {
+  // Made again when the ANSI code page (a setting) changes.
+  static std::mutex mutex;
+  static uint32_t page = ~0u;
+  static DbcsInfo info{};
+  const uint32_t now = codePages().ansiCodePage();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (now != page) {
+    info = dbcsInfoForCodePage(now);
+    page = now;
+  }
   return info;
 }
 

@@ -23,8 +23,8 @@ inline constexpr uint8_t kEbcdicBlank = 0x40;
 
 // The lead bytes and blanks of a Windows code page (0 = the ANSI page, 1 = the OEM page).
 DbcsInfo dbcsInfoForCodePage(uint32_t codePage);
-// The process-wide table of the ANSI code page, made on first use.
-const DbcsInfo& ansiDbcsInfo();
+// The table of the ANSI code page, kept for the process and made again when the page changes.
+DbcsInfo ansiDbcsInfo();
 
 // The blank unit of untranslated graphic data of a host column's CCSID: the UCS-2 blank for the
 // Unicode CCSIDs, the EBCDIC double-byte blank for every other.
