@@ -96,6 +96,8 @@ class SignOnService {
 
   // A system object for `systemName` (not yet signed on). 0 and *out set, or a kSignOn... code.
   virtual int32_t createSystem(std::u16string_view systemName, std::unique_ptr<HostSystem>* out) = 0;
+  // Sets up the storage of a host system when it has none yet (the host console's first step).
+  virtual int32_t createHostSystem(std::u16string_view systemName) = 0;
   // The system used when a request names none: HCY_HOST_SYSTEM, else "LOCALHOST".
   virtual std::u16string defaultSystemName() = 0;
   // Whether new connections use secure sockets by default: HCY_HOST_SECURE ("1" on), off otherwise.

@@ -106,11 +106,11 @@ const char16_t* luTfDefaultDateFmt() {
     const char16_t c = hcy::defaultDateFormatChar();
     if (c >= u'1' && c <= u'8') return kByDigit[c - u'1'];
   }
-  // The order of the user's short date: month first (LOCALE_IDATE 0), day first (1), year first (2).
-  for (char16_t c : hcy::locale().shortDateFormat()) {
-    if (c == u'M') return u"MDY";
-    if (c == u'd') return u"DMY";
-    if (c == u'y') return u"YMD";
+  // LOCALE_IDATE: month first 0, day first 1, year first 2.
+  switch (hcy::locale().dateOrder()) {
+    case 1: return u"DMY";
+    case 2: return u"YMD";
+    default: break;
   }
   return u"MDY";
 }

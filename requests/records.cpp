@@ -4,7 +4,7 @@
 
 #include "hcytfutl/requests.h"
 #include "platform/profile.hpp"
-#include "requests/error_record.hpp"
+#include "hcytfutl/error.h"
 #include "requests/options.hpp"
 #include "requests/process_settings.hpp"
 

@@ -1,37 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "platform/printer.hpp"
+#include "tests/services/os/os_test_util.hpp"
 
 namespace {
-
-// Sets HCY_DEFAULT_PRINTER for one test and puts the old value back.
-class ScopedPrinterSetting {
- public:
-  explicit ScopedPrinterSetting(const char* value) {
-    if (const char* old = std::getenv(kName)) old_ = old;
-    if (value) {
-      setenv(kName, value, 1);
-    } else {
-      unsetenv(kName);
-    }
-  }
-  ~ScopedPrinterSetting() {
-    if (old_) {
-      setenv(kName, old_->c_str(), 1);
-    } else {
-      unsetenv(kName);
-    }
-  }
-
- private:
-  static constexpr const char* kName = "HCY_DEFAULT_PRINTER";
-  std::optional<std::string> old_;
-};
 
 struct PrinterCase {
   const char* setting;  // null: unset
@@ -45,7 +21,8 @@ class DefaultPrinter : public ::testing::TestWithParam<PrinterCase> {};
 
 TEST_P(DefaultPrinter, ComesFromTheSetting) {
   const PrinterCase& c = GetParam();
-  ScopedPrinterSetting setting(c.setting);
+  hcy::test::ScopedEnv setting("HCY_DEFAULT_PRINTER",
+                               c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
   hcy::PrinterNames names{u"old", u"old", u"old"};
   ASSERT_EQ(hcy::printers().defaultPrinter(&names), c.found);
   if (c.found) {

@@ -1,0 +1,606 @@
+#include "services/host/codec.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/codepages.hpp"
+#include "platform/utf.hpp"
+#include "services/host/forms.hpp"
+
+namespace hcy::host {
+
+uint32_t codePageOfCcsid(uint32_t ccsid) {
+  switch (ccsid) {
+    case 65535: return 0;
+    case 1208: return kCpUtf8;
+    case 1200: case 13488: return kCpUtf16Be;
+    case 819: return 28591;
+    case 273: case 277: case 278: case 280: case 284: case 285: case 297: case 871: return 20000 + ccsid;
+    default: return ccsid;
+  }
+}
+
+char blankOf(uint32_t codePage) {
+  switch (codePage) {
+    case 37: case 500: case 875: case 1026: case 20273: case 20277: case 20278: case 20280: case 20284: case 20285:
+    case 20297: case 20871:
+      return 0x40;
+    default:
+      return codePage >= 1140 && codePage <= 1149 ? 0x40 : 0x20;
+  }
+}
+
+namespace {
+
+// The 256 characters of a single-byte page, as the code-page service gives them.
+struct SbcsTable {
+  char16_t toUnicode[256];
+  std::vector<int16_t> fromUnicode;  // 65536 entries, -1 where the page has no byte
+  uint8_t substitute;
+};
+
+const SbcsTable* sbcsTable(uint32_t codePage) {
+  static std::mutex mutex;
+  static std::map<uint32_t, std::unique_ptr<SbcsTable>> tables;
+  // Only pages the service knows and that are single-byte are tabled.
+  if (codePage == kCpUtf8 || codePage == kCpUtf16Be || codePage == kCpUtf16Le || codePage == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = tables.find(codePage);
+  if (it != tables.end()) return it->second.get();
+  std::unique_ptr<SbcsTable> t;
+  CodePages& cp = codePages();
+  if (cp.isValid(codePage) && cp.maxCharSize(codePage) == 1) {
+    t = std::make_unique<SbcsTable>();
+    t->fromUnicode.assign(65536, -1);
+    bool ok = true;
+    for (int b = 0; b < 256 && ok; ++b) {
+      const char byte = static_cast<char>(b);
+      std::u16string u;
+      if (!cp.toUtf16(codePage, std::string_view(&byte, 1), &u) || u.size() != 1) {
+        t->toUnicode[b] = 0xFFFD;
+        continue;
+      }
+      t->toUnicode[b] = u[0];
+      if (t->fromUnicode[u[0]] < 0 && u[0] != 0xFFFD) t->fromUnicode[u[0]] = static_cast<int16_t>(b);
+    }
+    t->substitute = blankOf(codePage) == 0x40 ? 0x3F : 0x1A;
+    if (t->fromUnicode[u'?'] >= 0 && blankOf(codePage) != 0x40) t->substitute = static_cast<uint8_t>(t->fromUnicode[u'?']);
+  }
+  const SbcsTable* result = t.get();
+  tables[codePage] = std::move(t);
+  return result;
+}
+
+}  // namespace
+
+bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out) {
+  out->clear();
+  if (codePage == kCpUtf8) {
+    out->assign(utf8);
+    return true;
+  }
+  if (const SbcsTable* t = sbcsTable(codePage)) {
+    out->resize(utf8.size());
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size();) {
+      const unsigned char b = static_cast<unsigned char>(utf8[i]);
+      char32_t c;
+      if (b < 0x80) {
+        c = b;
+        ++i;
+      } else if (!decodeUtf8(utf8, i, c)) {
+        c = 0xFFFD;
+      }
+      const int16_t m = c < 0x10000 ? t->fromUnicode[c] : -1;
+      (*out)[n++] = static_cast<char>(m >= 0 ? m : t->substitute);
+    }
+    out->resize(n);
+    return true;
+  }
+  const std::u16string u = fromUtf8(utf8);
+  if (codePage == kCpUtf16Be || codePage == kCpUtf16Le) {
+    out->resize(u.size() * 2);
+    for (size_t i = 0; i < u.size(); ++i) {
+      const bool be = codePage == kCpUtf16Be;
+      (*out)[2 * i + (be ? 0 : 1)] = static_cast<char>(u[i] >> 8);
+      (*out)[2 * i + (be ? 1 : 0)] = static_cast<char>(u[i] & 0xFF);
+    }
+    return true;
+  }
+  return codePages().fromUtf16(codePage, u, out);
+}
+
+bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
+  out->clear();
+  if (codePage == kCpUtf8) {
+    out->assign(bytes);
+    return true;
+  }
+  if (const SbcsTable* t = sbcsTable(codePage)) {
+    out->reserve(bytes.size());
+    for (unsigned char b : bytes) appendUtf8(*out, t->toUnicode[b]);
+    return true;
+  }
+  std::u16string u;
+  if (codePage == kCpUtf16Be || codePage == kCpUtf16Le) {
+    if (bytes.size() % 2) return false;
+    const bool be = codePage == kCpUtf16Be;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const uint8_t a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
+      u += static_cast<char16_t>(be ? (a << 8 | b) : (b << 8 | a));
+    }
+  } else if (!codePages().toUtf16(codePage, bytes, &u)) {
+    return false;
+  }
+  *out = toUtf8(u);
+  return true;
+}
+
+namespace {
+
+size_t utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The first `chars` characters of UTF-8 text.
+std::string_view utf8Prefix(std::string_view s, size_t chars) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (n == chars) return s.substr(0, i);
+      ++n;
+    }
+  }
+  return s;
+}
+
+void setBytes(DcCell* out, const void* p, size_t n) {
+  if (out->bytes.size() < n) out->bytes.resize(n);
+  if (n) std::memcpy(out->bytes.data(), p, n);
+  out->length = static_cast<uint32_t>(n);
+  out->null = false;
+}
+
+int32_t emptyCell(DcCell* out, int32_t code) {
+  out->length = 0;
+  out->null = false;
+  return code;
+}
+
+bool valueDecimal(const RawValue& v, int scale, char point, Decimal* d) {
+  switch (v.type) {
+    case 1: *d = decimalFromInt(v.i); return true;
+    case 2:
+      if (!std::isfinite(v.d)) return false;
+      *d = decimalFromDouble(v.d, scale + 2);
+      return true;
+    case 3: case 4: return parseDecimal(v.s, point, d);
+    default: return false;
+  }
+}
+
+bool valueDouble(const RawValue& v, double* out) {
+  switch (v.type) {
+    case 1: *out = static_cast<double>(v.i); return true;
+    case 2: *out = v.d; return true;
+    case 3: case 4: {
+      Decimal d;
+      if (!parseDecimal(v.s, '.', &d)) return false;
+      *out = decimalToDouble(d);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool valueInt(const RawValue& v, int64_t* out) {
+  switch (v.type) {
+    case 1: *out = v.i; return true;
+    case 2:
+      if (!(v.d > -9.3e18 && v.d < 9.3e18)) return false;
+      *out = static_cast<int64_t>(v.d);
+      return true;
+    case 3: case 4: {
+      Decimal d, w;
+      if (!parseDecimal(v.s, '.', &d)) return false;
+      if (fitDecimal(d, 63, 0, &w) == kDcConversionRange) return false;
+      // toward zero, as the host assigns decimals to integers
+      Decimal t = d;
+      if (t.scale > 0) {
+        t.digits.erase(t.digits.size() - t.scale);
+        t.scale = 0;
+        if (t.digits.empty()) t.digits = "0";
+      }
+      return decimalToInt64(t, out);
+    }
+    default: return false;
+  }
+}
+
+char pointOf(const CellContext& c) { return c.attributes && c.attributes->decimalSeparator == 1 ? ',' : '.'; }
+
+std::string doubleText(double d, char point) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  std::string s(buf, r.ptr);
+  if (point != '.')
+    for (char& ch : s)
+      if (ch == '.') ch = point;
+  return s;
+}
+
+// The text of a value as the column's type shows it (dates in the connection's formats).
+int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, std::string* out) {
+  const DcAttributes defaults;
+  const DcAttributes& a = c.attributes ? *c.attributes : defaults;
+  if (t.sqlType == kSqlDate || t.sqlType == kSqlTime || t.sqlType == kSqlTimestamp) {
+    DateTimeValue dt;
+    const std::string_view s = v.s;
+    bool ok = false;
+    if (v.type == 3) {
+      if (t.sqlType == kSqlDate) ok = parseStoredDate(s, &dt) || parseTimestampText(s, &dt);
+      else if (t.sqlType == kSqlTime) ok = parseStoredTime(s, &dt) || (parseTimestampText(s, &dt) && s.size() > 10);
+      else ok = parseTimestampText(s, &dt);
+    }
+    if (!ok) return kDcDataError;
+    *out = t.sqlType == kSqlDate ? formatDate(dt, a) : t.sqlType == kSqlTime ? formatTime(dt, a) : storedTimestamp(dt);
+    return kDcOk;
+  }
+  if (t.isDecimal() || t.sqlType == kSqlDecfloat) {
+    Decimal d, f;
+    if (!valueDecimal(v, t.scale, '.', &d)) return kDcDataError;
+    if (t.sqlType == kSqlDecfloat) f = d;
+    else if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return kDcConversionRange;
+    *out = decimalText(f, pointOf(c));
+    return kDcOk;
+  }
+  if (t.isInteger()) {
+    int64_t i;
+    if (!valueInt(v, &i)) return kDcDataError;
+    *out = std::to_string(i);
+    return kDcOk;
+  }
+  if (t.sqlType == kSqlFloat) {
+    double d;
+    if (!valueDouble(v, &d)) return kDcDataError;
+    *out = doubleText(d, pointOf(c));
+    return kDcOk;
+  }
+  switch (v.type) {
+    case 1: *out = std::to_string(v.i); break;
+    case 2: *out = doubleText(v.d, pointOf(c)); break;
+    default: out->assign(v.s); break;
+  }
+  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && !t.isBinary()) {
+    const size_t n = utf8Length(*out);
+    if (n < t.length) out->append(t.length - n, ' ');
+    else if (n > t.length) out->assign(utf8Prefix(*out, t.length));
+  }
+  return kDcOk;
+}
+
+}  // namespace
+
+int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out) {
+  if (v.type == 5) {
+    out->null = true;
+    out->length = 0;
+    return kDcOk;
+  }
+  const bool binary = t.isBinary();
+  if (kind == kDcKindDefault) {
+    if (!c.translated) kind = kDcKindHost;
+    else if (t.isDateTime()) kind = kDcKindPcText;
+  }
+  std::string text;
+  uint8_t buf[64];
+  switch (kind) {
+    case kDcKindPcText:
+    case kDcKindUtf16: {
+      if (binary) {
+        setBytes(out, v.s.data(), v.s.size());
+        return kDcOk;
+      }
+      if (const int32_t rc = valueText(v, t, c, &text)) return emptyCell(out, rc);
+      std::string bytes;
+      if (!utf8ToPage(kind == kDcKindUtf16 ? kCpUtf16Le : c.pcCodePage, text, &bytes)) return emptyCell(out, kDcDataError);
+      setBytes(out, bytes.data(), bytes.size());
+      return kDcOk;
+    }
+    case kDcKindInt64: {
+      int64_t i;
+      if (!valueInt(v, &i)) return emptyCell(out, kDcDataError);
+      putLittleEndian(static_cast<uint64_t>(i), 8, buf);
+      setBytes(out, buf, 8);
+      return kDcOk;
+    }
+    case kDcKindFloat4:
+    case kDcKindFloat8: {
+      double d;
+      if (!valueDouble(v, &d)) return emptyCell(out, kDcDataError);
+      if (kind == kDcKindFloat4) {
+        const float f = static_cast<float>(d);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        putLittleEndian(bits, 4, buf);
+        setBytes(out, buf, 4);
+      } else {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        putLittleEndian(bits, 8, buf);
+        setBytes(out, buf, 8);
+      }
+      return kDcOk;
+    }
+    default:
+      break;
+  }
+  // Host forms (15) and the default form (19) of the types it changes.
+  const bool native = kind == kDcKindDefault;
+  if (t.isDecimal()) {
+    Decimal d, f;
+    if (!valueDecimal(v, t.scale, '.', &d)) return emptyCell(out, kDcDataError);
+    if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return emptyCell(out, kDcConversionRange);
+    const uint32_t n = t.sqlType == kSqlDecimal ? t.precision / 2u + 1u : t.precision;
+    if (out->bytes.size() < n) out->bytes.resize(n);
+    if (t.sqlType == kSqlDecimal) encodePacked(f, t.precision, out->bytes.data());
+    else encodeZoned(f, t.precision, !native, out->bytes.data());
+    out->length = n;
+    out->null = false;
+    return kDcOk;
+  }
+  if (t.isInteger()) {
+    int64_t i;
+    if (!valueInt(v, &i)) return emptyCell(out, kDcDataError);
+    const int n = t.sqlType == kSqlSmallint ? 2 : t.sqlType == kSqlInteger ? 4 : 8;
+    if ((n == 2 && (i < -32768 || i > 32767)) || (n == 4 && (i < INT32_MIN || i > INT32_MAX))) return emptyCell(out, kDcConversionRange);
+    if (native) putLittleEndian(static_cast<uint64_t>(i), n, buf);
+    else putBigEndian(static_cast<uint64_t>(i), n, buf);
+    setBytes(out, buf, static_cast<size_t>(n));
+    return kDcOk;
+  }
+  if (t.sqlType == kSqlFloat) {
+    double d;
+    if (!valueDouble(v, &d)) return emptyCell(out, kDcDataError);
+    if (t.length == 4) {
+      const float f = static_cast<float>(d);
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      putBigEndian(bits, 4, buf);
+      setBytes(out, buf, 4);
+    } else {
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      putBigEndian(bits, 8, buf);
+      setBytes(out, buf, 8);
+    }
+    return kDcOk;
+  }
+  if (binary) {
+    std::string_view raw = v.s;
+    std::string tmp;
+    if (v.type == 1 || v.type == 2) tmp = v.type == 1 ? std::to_string(v.i) : doubleText(v.d, '.'), raw = tmp;
+    if (t.sqlType == kSqlChar || t.sqlType == kSqlBinary) {
+      const size_t n = t.length;
+      if (out->bytes.size() < n) out->bytes.resize(n);
+      const size_t k = std::min(n, raw.size());
+      std::memcpy(out->bytes.data(), raw.data(), k);
+      std::memset(out->bytes.data() + k, t.sqlType == kSqlBinary ? 0 : 0x40, n - k);
+      out->length = static_cast<uint32_t>(n);
+      out->null = false;
+    } else {
+      setBytes(out, raw.data(), std::min<size_t>(raw.size(), t.length ? t.length : raw.size()));
+    }
+    return kDcOk;
+  }
+  if (const int32_t rc = valueText(v, t, c, &text)) return emptyCell(out, rc);
+  const uint32_t page = t.isDateTime() ? codePageOfCcsid(kJobCcsid) : t.isGraphic() ? kCpUtf16Be : codePageOfCcsid(t.ccsid);
+  std::string bytes;
+  if (!utf8ToPage(page, text, &bytes)) return emptyCell(out, kDcDataError);
+  setBytes(out, bytes.data(), bytes.size());
+  return kDcOk;
+}
+
+// ---- parameters ---------------------------------------------------------------------------------
+
+namespace {
+
+int32_t refuse(ParamValue* out, int32_t code) {
+  out->kind = ParamValue::Refused;
+  out->code = code;
+  return code;
+}
+
+}  // namespace
+
+int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, ParamValue* out, SqlError* error) {
+  auto fail = [&](int32_t code, const char* state, const char* id, std::string text) {
+    if (error) *error = hostError(kDcValueError, state, id, std::move(text));
+    return refuse(out, code);
+  };
+  if (v.type == 5) {
+    out->kind = ParamValue::Null;
+    return kDcOk;
+  }
+  if (t.isDecimal() || t.sqlType == kSqlDecfloat) {
+    Decimal d, f;
+    if (!valueDecimal(v, t.sqlType == kSqlDecfloat ? 34 : t.scale, a.decimalSeparator == 1 ? ',' : '.', &d))
+      return fail(kDcDataError, "22018", "SQL0420", "Character in CAST argument not valid.");
+    int32_t rc = kDcOk;
+    if (t.sqlType == kSqlDecfloat) f = d;
+    else rc = fitDecimal(d, t.precision, t.scale, &f);
+    if (rc == kDcConversionRange) return fail(kDcConversionRange, "22003", "SQL0406", "Conversion error on assignment to a decimal value.");
+    out->kind = ParamValue::Text;
+    out->s = decimalText(f);
+    return rc;
+  }
+  if (t.isInteger()) {
+    int64_t i;
+    if (!valueInt(v, &i)) return fail(kDcDataError, "22018", "SQL0420", "Character in CAST argument not valid.");
+    if ((t.sqlType == kSqlSmallint && (i < -32768 || i > 32767)) || (t.sqlType == kSqlInteger && (i < INT32_MIN || i > INT32_MAX)))
+      return fail(kDcConversionRange, "22003", "SQL0406", "Conversion error on assignment to an integer.");
+    out->kind = ParamValue::Int;
+    out->i = i;
+    return kDcOk;
+  }
+  if (t.sqlType == kSqlFloat) {
+    double d;
+    if (!valueDouble(v, &d)) return fail(kDcDataError, "22018", "SQL0420", "Character in CAST argument not valid.");
+    out->kind = ParamValue::Real;
+    out->d = t.length == 4 ? static_cast<double>(static_cast<float>(d)) : d;
+    return kDcOk;
+  }
+  std::string text;
+  switch (v.type) {
+    case 1: text = std::to_string(v.i); break;
+    case 2: text = doubleText(v.d, '.'); break;
+    default: text.assign(v.s); break;
+  }
+  if (t.isDateTime()) {
+    DateTimeValue dt;
+    if (t.sqlType == kSqlDate) {
+      if (!parseDateText(text, a, &dt) && !parseTimestampText(text, &dt))
+        return fail(kDcDataError, "22007", "SQL0180", "Syntax of date, time or timestamp value not valid.");
+      text = storedDate(dt);
+    } else if (t.sqlType == kSqlTime) {
+      if (!parseTimeText(text, a, &dt)) return fail(kDcDataError, "22007", "SQL0180", "Syntax of date, time or timestamp value not valid.");
+      text = storedTime(dt);
+    } else {
+      if (!parseTimestampText(text, &dt)) {
+        DateTimeValue d2;
+        if (!parseDateText(text, a, &d2)) return fail(kDcDataError, "22007", "SQL0180", "Syntax of date, time or timestamp value not valid.");
+        dt = d2;
+      }
+      text = storedTimestamp(dt);
+    }
+    out->kind = ParamValue::Text;
+    out->s = std::move(text);
+    return kDcOk;
+  }
+  int32_t rc = kDcOk;
+  if (t.isBinary()) {
+    if (t.length && text.size() > t.length) {
+      rc = kDcTruncated;
+      text.resize(t.length);
+    }
+    // Fixed-length binary is padded as the host pads it.
+    if (t.sqlType == kSqlBinary && text.size() < t.length) text.append(t.length - text.size(), '\0');
+    if (t.sqlType == kSqlChar && text.size() < t.length) text.append(t.length - text.size(), '\x40');
+    out->kind = ParamValue::Blob;
+    out->s = std::move(text);
+    if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
+    return rc;
+  }
+  if (t.length && utf8Length(text) > t.length) {
+    const std::string_view kept = utf8Prefix(text, t.length);
+    if (text.find_first_not_of(' ', kept.size()) != std::string::npos) rc = kDcTruncated;
+    text.resize(kept.size());
+  }
+  // CHAR and GRAPHIC values are blank-padded to their length, as the host stores them.
+  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && t.length) {
+    const size_t n = utf8Length(text);
+    if (n < t.length) text.append(t.length - n, ' ');
+  }
+  out->kind = ParamValue::Text;
+  out->s = std::move(text);
+  if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
+  return rc;
+}
+
+int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, uint32_t kind, const CellContext& c,
+                    ParamValue* out) {
+  const DcAttributes defaults;
+  const DcAttributes& a = c.attributes ? *c.attributes : defaults;
+  const std::string_view raw(reinterpret_cast<const char*>(bytes), length);
+  std::string text;
+  RawValue v;
+  if (kind == kDcKindDefault) {
+    if (t.isDateTime() && c.translated) kind = kDcKindPcText;
+    else if (!c.translated) kind = kDcKindHost;
+  }
+  switch (kind) {
+    case kDcKindPcText:
+      if (t.isBinary()) {
+        v.type = 4, v.s = raw;
+        break;
+      }
+      if (!pageToUtf8(c.pcCodePage, raw, &text)) return refuse(out, kDcDataError);
+      v.type = 3, v.s = text;
+      break;
+    case kDcKindUtf16:
+      if (!pageToUtf8(kCpUtf16Le, raw, &text)) return refuse(out, kDcDataError);
+      v.type = 3, v.s = text;
+      break;
+    case kDcKindInt64:
+      if (length != 8) return refuse(out, kDcDataError);
+      v.type = 1, v.i = static_cast<int64_t>(getLittleEndian(bytes, 8));
+      break;
+    case kDcKindFloat4:
+    case kDcKindFloat8: {
+      if (length != (kind == kDcKindFloat4 ? 4u : 8u)) return refuse(out, kDcDataError);
+      if (kind == kDcKindFloat4) {
+        const uint32_t bits = static_cast<uint32_t>(getLittleEndian(bytes, 4));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        v.d = f;
+      } else {
+        const uint64_t bits = getLittleEndian(bytes, 8);
+        std::memcpy(&v.d, &bits, 8);
+      }
+      if (!std::isfinite(v.d)) return refuse(out, kDcConversionRange);
+      v.type = 2;
+      break;
+    }
+    default: {
+      const bool native = kind == kDcKindDefault;
+      if (t.sqlType == kSqlDecimal) {
+        Decimal d;
+        if (!decodePacked(bytes, length, t.scale, &d)) return refuse(out, kDcDataError);
+        text = decimalText(d);
+        v.type = 3, v.s = text;
+      } else if (t.sqlType == kSqlNumeric) {
+        Decimal d;
+        if (!decodeZoned(bytes, length, t.scale, &d)) return refuse(out, kDcDataError);
+        text = decimalText(d);
+        v.type = 3, v.s = text;
+      } else if (t.isInteger()) {
+        if (length != 2 && length != 4 && length != 8) return refuse(out, kDcDataError);
+        const uint64_t u = native ? getLittleEndian(bytes, static_cast<int>(length)) : getBigEndian(bytes, static_cast<int>(length));
+        v.type = 1;
+        v.i = length == 2 ? static_cast<int16_t>(u) : length == 4 ? static_cast<int32_t>(u) : static_cast<int64_t>(u);
+      } else if (t.sqlType == kSqlFloat) {
+        if (length == 4) {
+          const uint32_t bits = static_cast<uint32_t>(native ? getLittleEndian(bytes, 4) : getBigEndian(bytes, 4));
+          float f;
+          std::memcpy(&f, &bits, 4);
+          v.d = f;
+        } else if (length == 8) {
+          const uint64_t bits = native ? getLittleEndian(bytes, 8) : getBigEndian(bytes, 8);
+          std::memcpy(&v.d, &bits, 8);
+        } else {
+          return refuse(out, kDcDataError);
+        }
+        if (!std::isfinite(v.d)) return refuse(out, kDcConversionRange);
+        v.type = 2;
+      } else if (t.isBinary()) {
+        v.type = 4, v.s = raw;
+      } else {
+        const uint32_t page = t.isDateTime() ? codePageOfCcsid(kJobCcsid) : t.isGraphic() ? kCpUtf16Be : codePageOfCcsid(t.ccsid);
+        if (!pageToUtf8(page, raw, &text)) return refuse(out, kDcDataError);
+        v.type = 3, v.s = text;
+      }
+      break;
+    }
+  }
+  return storeValue(v, t, a, out, nullptr);
+}
+
+}  // namespace hcy::host

@@ -1,0 +1,64 @@
+#pragma once
+// Translates the host's SQL (system or SQL naming, library list, member overrides, host types and
+// functions, catalog views, blocked INSERT, host commands) into SQLite statements and catalog actions,
+// with the host description of every result column and parameter.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/host/store.hpp"
+
+namespace hcy::host {
+
+struct OverrideTarget {
+  int64_t fileId = 0;
+  int64_t memberId = 0;
+};
+
+// What the translation of one statement depends on: the connection's state.
+struct Context {
+  Store* store = nullptr;
+  std::vector<std::string> libraryList;     // user part, system names, in order
+  std::string currentLibrary = "QGPL";
+  std::map<std::string, OverrideTarget> overrides;  // by file name as the statements name it
+  uint32_t naming = 1;
+  std::string user;
+  std::string systemName;
+  // The libraries searched for an unqualified name: the user list, then the current library.
+  std::vector<std::string> searchList() const;
+};
+
+struct ResultColumn {
+  std::string name;        // long SQL name or alias; the position "0000n" for expressions
+  std::string systemName;  // system field name; the same as name for expressions
+  std::string text;
+  HostType type;
+};
+
+struct ParamInfo {
+  HostType type;
+  std::string name;
+  std::optional<std::string> defaultSql;
+};
+
+enum class PlanKind { Query, Dml, BlockedInsert, Action };
+
+struct Plan {
+  PlanKind kind = PlanKind::Dml;
+  std::string sql;                      // SQLite text (Query, Dml, BlockedInsert)
+  std::vector<ResultColumn> columns;    // Query
+  std::vector<ParamInfo> params;        // every '?' marker in order (not the row count of "? ROWS")
+  std::function<bool(Context&, SqlError*)> action;  // catalog work and host commands
+  bool usesOverrides = false;           // a table reference was resolved through an override
+};
+
+bool translate(Context& ctx, std::string_view sql, Plan* plan, SqlError* error);
+
+// Host commands of QCMDEXC, also used by the console.
+bool runCommand(Context& ctx, std::string_view command, SqlError* error);
+
+}  // namespace hcy::host

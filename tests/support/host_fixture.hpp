@@ -1,0 +1,117 @@
+#pragma once
+// An embedded host system in a temporary host folder, signed on and connected, for tests that run
+// SQL against the real host.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hostdb.hpp"
+#include "platform/signon.hpp"
+#include "platform/utf.hpp"
+
+namespace hcy::test {
+
+class HostFolder {
+ public:
+  HostFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "hcy-host-XXXXXX").string();
+    path_ = ::mkdtemp(templ.data());
+    const char* old = std::getenv("HCY_HOST_DIR");
+    if (old) previous_ = old, hadPrevious_ = true;
+    ::setenv("HCY_HOST_DIR", path_.c_str(), 1);
+  }
+  ~HostFolder() {
+    if (hadPrevious_) ::setenv("HCY_HOST_DIR", previous_.c_str(), 1);
+    else ::unsetenv("HCY_HOST_DIR");
+    std::error_code ec;
+    if (!std::getenv("HCY_TEST_KEEP_HOST")) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_, previous_;
+  bool hadPrevious_ = false;
+};
+
+struct QueryResult {
+  int32_t code = 0;
+  DcMessageRecord record;
+  std::vector<DcColumnDescriptor> columns;
+  std::vector<std::vector<std::string>> rows;  // cells as UTF-8 text (kind 2), "<null>" for nulls
+};
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(signOn().createHostSystem(u"TESTSYS"), 0);
+    connectNew(&system_, &connection_);
+  }
+  void TearDown() override {
+    connection_.reset();
+    system_.reset();
+  }
+
+  void connectNew(std::unique_ptr<HostSystem>* system, std::unique_ptr<DcConnection>* connection,
+                  const DcAttributes& attributes = {}) {
+    ASSERT_EQ(signOn().createSystem(u"TESTSYS", system), 0);
+    ASSERT_EQ((*system)->signOn(), 0);
+    *connection = hostDatabase().createConnection();
+    ASSERT_EQ((*connection)->connect(**system, attributes), 0);
+  }
+
+  // Prepares and runs a statement that is not a query.
+  int32_t exec(const std::string& sql, DcMessageRecord* record = nullptr, DcConnection* on = nullptr) {
+    auto st = hostDatabase().createStatement();
+    st->attach(on ? *on : *connection_);
+    DcSqlText text(fromUtf8(sql));
+    DcPrepareOptions options;
+    options.text = &text;
+    int32_t rc = st->prepare(options);
+    if (rc == 0) rc = st->execute();
+    if (record) *record = st->messageRecord();
+    return rc;
+  }
+  void run(const std::string& sql) {
+    DcMessageRecord r;
+    ASSERT_EQ(exec(sql, &r), 0) << sql << "\n" << toUtf8(r.messageId) << " " << toUtf8(r.firstLevelText);
+  }
+
+  QueryResult query(const std::string& sql, uint32_t nameOption = kDcNamesLong, DcConnection* on = nullptr) {
+    QueryResult q;
+    auto st = hostDatabase().createStatement();
+    st->attach(on ? *on : *connection_);
+    q.code = st->prepareDescribeOpen(140, 10, 0, DcSqlText(fromUtf8(sql)), nameOption);
+    q.record = st->messageRecord();
+    if (q.code != 0 && q.code != kDcEndOfData) return q;
+    DcResultSet& rs = st->result();
+    for (uint32_t c = 1; c <= rs.columnCount(); ++c) {
+      DcColumnDescriptor d;
+      rs.column(c, &d);
+      q.columns.push_back(d);
+      rs.setColumnType(c, kDcKindUtf16);
+    }
+    DcCell cell;
+    for (;;) {
+      for (uint32_t r = 1; r <= rs.blockRowCount(); ++r) {
+        std::vector<std::string> row;
+        for (uint32_t c = 1; c <= rs.columnCount(); ++c) {
+          const int32_t rc = rs.cell(r, c, &cell);
+          row.push_back(rc ? "<error " + std::to_string(rc) + ">" : cell.null ? "<null>" : toUtf8(cell.text()));
+        }
+        q.rows.push_back(row);
+      }
+      if (rs.fetch() != 0) break;
+    }
+    return q;
+  }
+
+  HostFolder folder_;
+  std::unique_ptr<HostSystem> system_;
+  std::unique_ptr<DcConnection> connection_;
+};
+
+}  // namespace hcy::test
