@@ -46,13 +46,6 @@ struct LuTfRqsRecord {
   uint32_t fieldCount() const { return static_cast<uint32_t>(fields.size()); }
 };
 
-// Result codes the engine reports with (besides the database's own).
-inline constexpr uint32_t kRqsOutOfMemory = 8;
-inline constexpr uint32_t kRqsStatementTooLong = 7013;
-inline constexpr uint32_t kRqsBadHostFileName = 7038;
-inline constexpr uint32_t kRqsSourceAndDataFiles = 7037;
-inline constexpr uint32_t kRqsUnsupportedColumn = 7005;
-
 // A new record, or null when memory fails (reported).
 LuTfRqsRecord* luTfRqsInit(LuTfMessageReporter* reporter, const char16_t* systemName, uint32_t pcFileType,
                            uint32_t conversionType);
