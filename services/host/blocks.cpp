@@ -266,7 +266,8 @@ bool CatalogRequestImpl::findFile(const std::string& library, const std::string&
       return true;
     }
   }
-  *e = hostError(kDcNotFound, "42704", "CPF9812", "File " + file + " in library " + (library.empty() ? "*LIBL" : library) + " not found.");
+  if (!c.store->lookupFailed(e))
+    *e = hostError(kDcNotFound, "42704", "CPF9812", "File " + file + " in library " + (library.empty() ? "*LIBL" : library) + " not found.");
   return false;
 }
 

@@ -194,6 +194,13 @@ INSERT OR IGNORE INTO hcy_library(name, long_name, text) VALUES('QGPL', 'QGPL', 
 
 }  // namespace
 
+bool Store::lookupFailed(SqlError* error) {
+  if (!failure_) return false;
+  *error = sqliteError(db_, failure_);
+  failure_ = 0;
+  return true;
+}
+
 bool Store::exec(const std::string& sql, SqlError* error) {
   char* msg = nullptr;
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
@@ -228,7 +235,10 @@ bool Store::ensureCatalog(SqlError* error) {
 std::optional<LibraryInfo> Store::library(std::string_view name) {
   Stmt s(db_, "SELECT id, name, long_name, text FROM hcy_library WHERE name = ?1 OR long_name = ?1 ORDER BY name = ?1 DESC");
   s.bind(1, name);
-  if (!s.row()) return std::nullopt;
+  if (!s.row()) {
+    noteFailure(s.ok() ? s.rc() : SQLITE_ERROR);
+    return std::nullopt;
+  }
   return LibraryInfo{s.i(0), s.t(1), s.t(2), s.t(3)};
 }
 
@@ -278,7 +288,10 @@ const char* const kFileSelect =
 std::optional<FileInfo> Store::file(int64_t libraryId, std::string_view name) {
   Stmt s(db_, (std::string(kFileSelect) + "WHERE f.library_id = ?1 AND (f.name = ?2 OR f.long_name = ?2) ORDER BY f.name = ?2 DESC").c_str());
   s.bind(1, libraryId).bind(2, name);
-  if (!s.row()) return std::nullopt;
+  if (!s.row()) {
+    noteFailure(s.ok() ? s.rc() : SQLITE_ERROR);
+    return std::nullopt;
+  }
   FileInfo f;
   HCY_FILL_FILE(s, f);
   f.columns = columns(f.id);
@@ -288,7 +301,10 @@ std::optional<FileInfo> Store::file(int64_t libraryId, std::string_view name) {
 std::optional<FileInfo> Store::fileById(int64_t id) {
   Stmt s(db_, (std::string(kFileSelect) + "WHERE f.id = ?1").c_str());
   s.bind(1, id);
-  if (!s.row()) return std::nullopt;
+  if (!s.row()) {
+    noteFailure(s.ok() ? s.rc() : SQLITE_ERROR);
+    return std::nullopt;
+  }
   FileInfo f;
   HCY_FILL_FILE(s, f);
   f.columns = columns(f.id);
@@ -319,7 +335,10 @@ std::vector<MemberInfo> Store::members(int64_t fileId) {
 std::optional<MemberInfo> Store::member(int64_t fileId, std::string_view name) {
   Stmt s(db_, "SELECT id, name, text FROM hcy_member WHERE file_id = ?1 AND name = ?2");
   s.bind(1, fileId).bind(2, name);
-  if (!s.row()) return std::nullopt;
+  if (!s.row()) {
+    noteFailure(s.ok() ? s.rc() : SQLITE_ERROR);
+    return std::nullopt;
+  }
   return MemberInfo{s.i(0), s.t(1), s.t(2)};
 }
 
@@ -510,7 +529,10 @@ bool Store::hasUsers() {
 std::optional<std::string> Store::passwordHash(std::string_view user) {
   Stmt s(db_, "SELECT password_hash FROM hcy_user WHERE name = ?1");
   s.bind(1, user);
-  if (!s.row()) return std::nullopt;
+  if (!s.row()) {
+    noteFailure(s.ok() ? s.rc() : SQLITE_ERROR);
+    return std::nullopt;
+  }
   return s.t(0);
 }
 bool Store::setUser(std::string_view user, std::string_view hash, SqlError* error) {

@@ -108,8 +108,15 @@ class Store {
   std::string systemNameFor(std::string_view longName, const std::vector<std::string>& used);
 
   bool exec(const std::string& sql, SqlError* error);
+  // Whether a lookup above failed for another reason than a missing object (a lock, damage); the
+  // host error then, and the failure is cleared.
+  bool lookupFailed(SqlError* error);
+  void noteFailure(int rc) {
+    if (rc != 0 && rc != 100 && rc != 101 && !failure_) failure_ = rc;
+  }
 
  private:
+  int failure_ = 0;
   std::vector<ColumnInfo> columns(int64_t fileId);
   sqlite3* db_;
 };

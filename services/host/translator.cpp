@@ -205,7 +205,7 @@ class Parser {
   }
   std::optional<LibraryInfo> findLibrary(const std::string& name, SqlError* e) {
     auto lib = ctx_.store->library(name);
-    if (!lib) *e = notFound(name, "QSYS", "*LIB");
+    if (!lib && !ctx_.store->lookupFailed(e)) *e = notFound(name, "QSYS", "*LIB");
     return lib;
   }
   // The file a table position names, through the library list and the member overrides.
@@ -228,7 +228,7 @@ class Parser {
       if (!lib) return false;
       auto f = ctx_.store->file(lib->id, q.file);
       if (!f) {
-        *e = notFound(q.file, lib->name, "*FILE");
+        if (!ctx_.store->lookupFailed(e)) *e = notFound(q.file, lib->name, "*FILE");
         return false;
       }
       *out = *f;
@@ -244,7 +244,7 @@ class Parser {
         }
       }
       if (!found) {
-        *e = notFound(q.file, "*LIBL", "*FILE");
+        if (!ctx_.store->lookupFailed(e)) *e = notFound(q.file, "*LIBL", "*FILE");
         return false;
       }
     }

@@ -1,0 +1,315 @@
+// Row blocks and parameter blocks in every conversion kind, checked with decoders of the test's own.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstring>
+
+#include "tests/support/host_fixture.hpp"
+
+namespace hcy::test {
+namespace {
+
+// ---- independent decoders and encoders ----
+std::string unpack(const std::vector<uint8_t>& b, int scale) {
+  std::string digits;
+  for (size_t i = 0; i < b.size(); ++i) {
+    digits += static_cast<char>('0' + (b[i] >> 4));
+    if (i + 1 < b.size()) digits += static_cast<char>('0' + (b[i] & 15));
+  }
+  const bool neg = (b.back() & 15) == 0xD;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - scale - 1));
+  if (scale) digits.insert(digits.size() - scale, ".");
+  return (neg ? "-" : "") + digits;
+}
+std::string unzone(const std::vector<uint8_t>& b, int scale) {
+  std::string digits;
+  for (uint8_t c : b) digits += static_cast<char>('0' + (c & 15));
+  const uint8_t zone = b.back() >> 4;
+  const bool neg = zone == 0xD || zone == 0x7;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - scale - 1));
+  if (scale) digits.insert(digits.size() - scale, ".");
+  return (neg ? "-" : "") + digits;
+}
+int64_t bigEndian(const std::vector<uint8_t>& b) {
+  uint64_t v = 0;
+  for (uint8_t c : b) v = v << 8 | c;
+  const int bits = static_cast<int>(b.size()) * 8;
+  if (bits < 64 && (v >> (bits - 1))) v |= ~uint64_t{0} << bits;
+  return static_cast<int64_t>(v);
+}
+int64_t littleEndian(const std::vector<uint8_t>& b) {
+  std::vector<uint8_t> r(b.rbegin(), b.rend());
+  return bigEndian(r);
+}
+std::string iconvTo(const char* from, const std::vector<uint8_t>& in) {
+  iconv_t cd = iconv_open("UTF-8", from);
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
+  size_t srcLeft = in.size(), dstLeft = out.size();
+  char* dst = out.data();
+  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+std::vector<uint8_t> iconvFrom(const char* to, const std::string& in) {
+  iconv_t cd = iconv_open(to, "UTF-8");
+  std::vector<uint8_t> out(in.size() * 4 + 4);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size(), dstLeft = out.size();
+  char* dst = reinterpret_cast<char*>(out.data());
+  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+std::vector<uint8_t> packed(const std::string& digits, bool negative) {  // digits of odd count
+  std::vector<uint8_t> b((digits.size() + 1) / 2);
+  std::string d = digits + (negative ? 'D' : 'C');
+  for (size_t i = 0; i < d.size(); ++i) {
+    const uint8_t n = static_cast<uint8_t>(d[i] >= 'A' ? d[i] - 'A' + 10 : d[i] - '0');
+    b[i / 2] |= i % 2 ? n : static_cast<uint8_t>(n << 4);
+  }
+  return b;
+}
+
+class Forms : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    run("CREATE SCHEMA T");
+    run("CREATE TABLE T/ALLTYPES (C CHAR(5), V VARCHAR(10), G GRAPHIC(3), VG VARGRAPHIC(5), B CHAR(4) FOR BIT DATA, "
+        "BI BINARY(3), VB VARBINARY(5), S SMALLINT, I INTEGER, BG BIGINT, D DECIMAL(7, 2), N NUMERIC(5, 1), R REAL, "
+        "DB DOUBLE, DF DECFLOAT(16), DT DATE, TM TIME, TS TIMESTAMP, DL DATALINK(50), NN INTEGER NOT NULL WITH DEFAULT 7)");
+    run("INSERT INTO T/ALLTYPES VALUES ('ab', 'Grüße', 'xy', 'wide', X'C1C2', X'0102', X'FF00', -12, 123456, -9000000000, "
+        "-12345.67, -123.4, 1.5, -2.25, 1.25, '2024-02-29', '13.14.15', '2024-02-29-13.14.15.123456', 'http://h/x', 1)");
+  }
+
+  // Cell (1, col) of the one-row table in the kind given.
+  std::vector<uint8_t> cell(const char* column, uint32_t kind, bool translated = true, const DcAttributes* attrs = nullptr) {
+    std::unique_ptr<HostSystem> sys;
+    std::unique_ptr<DcConnection> conn;
+    if (attrs) connectNew(&sys, &conn, *attrs);
+    auto st = hostDatabase().createStatement();
+    st->attach(conn ? *conn : *connection_);
+    st->setTranslated(translated);
+    EXPECT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(column) + u" FROM T/ALLTYPES"), kDcNamesLong), 0);
+    EXPECT_EQ(st->result().setColumnType(1, kind), 0);
+    DcCell c;
+    EXPECT_EQ(st->result().cell(1, 1, &c), 0);
+    return std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + c.length);
+  }
+};
+
+TEST_F(Forms, HostFormsOfEveryTypeDecodeToTheStoredValues) {
+  EXPECT_EQ(iconvTo("IBM037", cell("C", kDcKindHost)), "ab   ");
+  EXPECT_EQ(iconvTo("IBM037", cell("V", kDcKindHost)), "Grüße");
+  EXPECT_EQ(iconvTo("UTF-16BE", cell("G", kDcKindHost)), "xy ");
+  EXPECT_EQ(iconvTo("UTF-16BE", cell("VG", kDcKindHost)), "wide");
+  EXPECT_EQ(cell("B", kDcKindHost), (std::vector<uint8_t>{0xC1, 0xC2, 0x40, 0x40}));
+  EXPECT_EQ(cell("BI", kDcKindHost), (std::vector<uint8_t>{1, 2, 0}));
+  EXPECT_EQ(cell("VB", kDcKindHost), (std::vector<uint8_t>{0xFF, 0x00}));
+  EXPECT_EQ(bigEndian(cell("S", kDcKindHost)), -12);
+  EXPECT_EQ(cell("S", kDcKindHost).size(), 2u);
+  EXPECT_EQ(bigEndian(cell("I", kDcKindHost)), 123456);
+  EXPECT_EQ(bigEndian(cell("BG", kDcKindHost)), -9000000000LL);
+  EXPECT_EQ(unpack(cell("D", kDcKindHost), 2), "-12345.67");
+  EXPECT_EQ(cell("D", kDcKindHost).size(), 4u);
+  const auto zonedE = cell("N", kDcKindHost);
+  EXPECT_EQ(zonedE, (std::vector<uint8_t>{0xF0, 0xF1, 0xF2, 0xF3, 0xD4}));
+  EXPECT_EQ(unzone(zonedE, 1), "-123.4");
+  float f;
+  const auto r = cell("R", kDcKindHost);
+  uint32_t bits = static_cast<uint32_t>(bigEndian(r));
+  std::memcpy(&f, &bits, 4);
+  EXPECT_EQ(f, 1.5f);
+  const auto d = cell("DB", kDcKindHost);
+  uint64_t dbits = static_cast<uint64_t>(bigEndian(d));
+  double dv;
+  std::memcpy(&dv, &dbits, 8);
+  EXPECT_EQ(dv, -2.25);
+  EXPECT_EQ(iconvTo("IBM037", cell("DT", kDcKindHost)), "2024-02-29");
+  EXPECT_EQ(iconvTo("IBM037", cell("TM", kDcKindHost)), "13.14.15");
+  EXPECT_EQ(iconvTo("IBM037", cell("TS", kDcKindHost)), "2024-02-29-13.14.15.123456");
+  EXPECT_EQ(iconvTo("IBM037", cell("DL", kDcKindHost)), "http://h/x");
+}
+
+TEST_F(Forms, TranslatedKindsGiveThePcForms) {
+  EXPECT_EQ(iconvTo("CP1252", cell("V", kDcKindPcText)), "Grüße");
+  EXPECT_EQ(iconvTo("UTF-16LE", cell("V", kDcKindUtf16)), "Grüße");
+  EXPECT_EQ(iconvTo("UTF-16LE", cell("D", kDcKindUtf16)), "-12345.67");
+  EXPECT_EQ(littleEndian(cell("BG", kDcKindInt64)), -9000000000LL);
+  EXPECT_EQ(littleEndian(cell("I", kDcKindInt64)), 123456);
+  double dv;
+  const auto d = cell("D", kDcKindFloat8);
+  uint64_t bits = static_cast<uint64_t>(littleEndian(d));
+  std::memcpy(&dv, &bits, 8);
+  EXPECT_EQ(dv, -12345.67);
+  float fv;
+  const auto f = cell("DB", kDcKindFloat4);
+  uint32_t fb = static_cast<uint32_t>(littleEndian(f));
+  std::memcpy(&fv, &fb, 4);
+  EXPECT_EQ(fv, -2.25f);
+  // The default form: little-endian integers, ASCII zoned, narrow date text.
+  EXPECT_EQ(littleEndian(cell("S", kDcKindDefault)), -12);
+  EXPECT_EQ(cell("N", kDcKindDefault), (std::vector<uint8_t>{0x30, 0x31, 0x32, 0x33, 0x74}));
+  EXPECT_EQ(unzone(cell("N", kDcKindDefault), 1), "-123.4");
+  EXPECT_EQ(iconvTo("CP1252", cell("DT", kDcKindDefault)), "2024-02-29");
+  // Untranslated, the default form is the host's own.
+  EXPECT_EQ(iconvTo("IBM037", cell("V", kDcKindDefault, false)), "Grüße");
+  EXPECT_EQ(bigEndian(cell("S", kDcKindDefault, false)), -12);
+}
+
+TEST_F(Forms, DatesAndTimesFollowTheConnectionsFormats) {
+  struct Case {
+    uint32_t dateFormat, dateSep, timeFormat, timeSep, decimal;
+    const char *date, *time, *dec;
+  };
+  const Case cases[] = {
+      {5, 1, 2, 1, 0, "2024-02-29", "13.14.15", "-12345.67"},  // ISO
+      {4, 0, 1, 0, 0, "02/29/2024", "01:14 PM", "-12345.67"},  // USA
+      {6, 2, 3, 1, 1, "29.02.2024", "13.14.15", "-12345,67"},  // EUR, decimal comma
+      {1, 0, 0, 0, 0, "02/29/24", "13:14:15", "-12345.67"},    // MDY, HMS
+      {2, 1, 0, 1, 0, "29-02-24", "13.14.15", "-12345.67"},    // DMY
+      {3, 2, 4, 0, 0, "24.02.29", "13:14:15", "-12345.67"},    // YMD, JIS
+      {0, 0, 0, 0, 0, "24/060", "13:14:15", "-12345.67"},      // JUL
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    DcAttributes a;
+    a.dateFormat = c.dateFormat, a.dateSeparator = c.dateSep, a.timeFormat = c.timeFormat, a.timeSeparator = c.timeSep;
+    a.decimalSeparator = c.decimal;
+    EXPECT_EQ(iconvTo("UTF-16LE", cell("DT", kDcKindUtf16, true, &a)), c.date);
+    EXPECT_EQ(iconvTo("UTF-16LE", cell("TM", kDcKindUtf16, true, &a)), c.time);
+    EXPECT_EQ(iconvTo("UTF-16LE", cell("D", kDcKindUtf16, true, &a)), c.dec);
+  }
+}
+
+class Blocks : public Forms {
+ protected:
+  // A blocked INSERT of the given columns, prepared and bound.
+  void prepare(const std::string& columns, int count) {
+    st_ = hostDatabase().createStatement();
+    st_->attach(*connection_);
+    std::string marks = "?";
+    for (int i = 1; i < count; ++i) marks += ",?";
+    DcSqlText text(fromUtf8("INSERT INTO T/ALLTYPES (" + columns + ") ? ROWS VALUES (" + marks + ")"));
+    DcPrepareOptions o;
+    o.text = &text;
+    ASSERT_EQ(st_->prepare(o), 0) << toUtf8(st_->messageRecord().firstLevelText);
+    ASSERT_EQ(st_->describe(kDcDescribeParameters), 0);
+    ASSERT_EQ(st_->parameterCount(), static_cast<uint32_t>(count));
+    block_ = hostDatabase().createParameterBlock();
+    ASSERT_EQ(block_->attach(*st_, count), 0);
+    ASSERT_EQ(block_->setRowsPerBlock(4), 0);
+  }
+  std::unique_ptr<DcStatement> st_;
+  std::unique_ptr<DcParameterBlock> block_;
+};
+
+TEST_F(Blocks, ParametersInHostFormsAreStoredExactly) {
+  run("DELETE FROM T/ALLTYPES");
+  prepare("D, N, S, I, V, C, DT, G, NN", 9);
+  const uint32_t kinds[] = {kDcKindHost, kDcKindHost, kDcKindHost, kDcKindDefault, kDcKindHost, kDcKindPcText,
+                            kDcKindPcText, kDcKindHost, kDcKindInt64};
+  for (uint32_t i = 0; i < 9; ++i) ASSERT_EQ(block_->setParameterType(i + 1, kinds[i]), 0);
+  const auto pk = packed("0098765", true);          // -987.65
+  const std::vector<uint8_t> zn{0xF0, 0xF0, 0xF4, 0xF2, 0xC5};  // +42.5
+  const std::vector<uint8_t> s{0xFF, 0xFE};         // -2 big-endian
+  const std::vector<uint8_t> i{0x39, 0x30, 0, 0};   // 12345 little-endian
+  const auto v = iconvFrom("IBM037", "Ünïcode");
+  const std::string c = "abc", dt = "2024-01-31";
+  const auto g = iconvFrom("UTF-16BE", "日本");
+  const std::vector<uint8_t> nn{5, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(block_->setValue(1, 1, pk.data(), static_cast<uint32_t>(pk.size())), 0);
+  EXPECT_EQ(block_->setValue(1, 2, zn.data(), 5), 0);
+  EXPECT_EQ(block_->setValue(1, 3, s.data(), 2), 0);
+  EXPECT_EQ(block_->setValue(1, 4, i.data(), 4), 0);
+  EXPECT_EQ(block_->setValue(1, 5, v.data(), static_cast<uint32_t>(v.size())), 0);
+  EXPECT_EQ(block_->setValue(1, 6, c.data(), 3), 0);
+  EXPECT_EQ(block_->setValue(1, 7, dt.data(), 10), 0);
+  EXPECT_EQ(block_->setValue(1, 8, g.data(), static_cast<uint32_t>(g.size())), 0);
+  EXPECT_EQ(block_->setValue(1, 9, nn.data(), 8), 0);
+  block_->setRowCount(1);
+  ASSERT_EQ(block_->execute(), 0) << toUtf8(st_->messageRecord().firstLevelText);
+  const QueryResult q = query("SELECT D, N, S, I, V, C, DT, G, NN FROM T/ALLTYPES");
+  ASSERT_EQ(q.rows.size(), 1u);
+  EXPECT_EQ(q.rows[0], (std::vector<std::string>{"-987.65", "42.5", "-2", "12345", "Ünïcode", "abc  ", "2024-01-31", "日本 ", "5"}));
+}
+
+TEST_F(Blocks, ValueCodesTruncationRoundingAndRefusals) {
+  prepare("V, D, DT, NN, I", 5);
+  for (uint32_t k = 1; k <= 5; ++k) block_->setParameterType(k, kDcKindPcText);
+  struct Case {
+    uint32_t column;
+    std::string value;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {1, "exactly10!", 0},
+      {1, "eleven char", kDcTruncated},
+      {1, "ten       ", 0},      // trailing blanks past the length are not a truncation
+      {2, "12.345", kDcRounded},
+      {2, "99999.99", 0},
+      {2, "123456.7", kDcConversionRange},
+      {2, "1,5x", kDcDataError},
+      {3, "2024-13-01", kDcDataError},
+      {3, "12/31/2023", 0},
+      {5, "2147483648", kDcConversionRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(block_->setValue(1, c.column, c.value.data(), static_cast<uint32_t>(c.value.size())), c.code);
+  }
+  // A packed value with a bad digit nibble or sign is refused, and so is null for a NOT NULL column.
+  block_->setParameterType(2, kDcKindHost);
+  const std::vector<uint8_t> badDigit{0x12, 0xA4, 0x5C}, badSign{0x12, 0x34, 0x56};
+  EXPECT_EQ(block_->setValue(2, 2, badDigit.data(), 3), kDcDataError);
+  EXPECT_EQ(block_->setValue(3, 2, badSign.data(), 3), kDcDataError);
+  EXPECT_EQ(block_->setNull(1, 4, 1), kDcValueError);
+  EXPECT_EQ(block_->setNull(1, 5, 1), 0);
+}
+
+TEST_F(Blocks, ARefusedValueFailsTheBlockAndLeavesTheTableAsItWas) {
+  run("DELETE FROM T/ALLTYPES");
+  prepare("I, NN", 2);
+  block_->setParameterType(1, kDcKindPcText);
+  block_->setParameterType(2, kDcKindPcText);
+  const std::string good = "1", bad = "x";
+  block_->setValue(1, 1, good.data(), 1);
+  block_->setValue(1, 2, good.data(), 1);
+  block_->setValue(2, 1, bad.data(), 1);  // refused
+  block_->setValue(2, 2, good.data(), 1);
+  block_->setRowCount(2);
+  EXPECT_NE(block_->execute(), 0);
+  EXPECT_NE(toUtf8(st_->messageRecord().firstLevelText).find("Row 2"), std::string::npos);
+  EXPECT_EQ(query("SELECT COUNT(*) FROM T/ALLTYPES").rows[0][0], "0");
+  // Defaults and nulls of a good block.
+  block_->reset();
+  block_->setValue(1, 1, good.data(), 1);
+  block_->setDefault(1, 2);
+  block_->setNull(2, 1);
+  block_->setValue(2, 2, good.data(), 1);
+  block_->setRowCount(2);
+  ASSERT_EQ(block_->execute(), 0) << toUtf8(st_->messageRecord().firstLevelText);
+  EXPECT_EQ(query("SELECT I, NN FROM T/ALLTYPES ORDER BY NN DESC").rows,
+            (std::vector<std::vector<std::string>>{{"1", "7"}, {"<null>", "1"}}));
+}
+
+TEST_F(Blocks, TheDatalinkSingleRowFormDescribesTheDatalink) {
+  st_ = hostDatabase().createStatement();
+  st_->attach(*connection_);
+  DcSqlText text(u"INSERT INTO T/ALLTYPES (I, DL, NN) VALUES( ?,DLVALUE(CAST(? AS VARCHAR(50))),?)");
+  DcPrepareOptions o;
+  o.text = &text;
+  ASSERT_EQ(st_->prepare(o), 0) << toUtf8(st_->messageRecord().firstLevelText);
+  ASSERT_EQ(st_->parameterCount(), 3u);
+  DcColumnDescriptor d;
+  ASSERT_TRUE(st_->parameter(2, &d));
+  EXPECT_EQ(d.sqlType & ~1, kSqlDatalink);
+  EXPECT_EQ(d.length, 52u);
+  EXPECT_EQ(st_->parameterRowLength(), 4u + 52u + 4u);
+}
+
+}  // namespace
+}  // namespace hcy::test

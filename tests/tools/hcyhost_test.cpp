@@ -1,0 +1,63 @@
+// The host console as a program: statements in, CSV out, errors with SQLSTATE and a non-zero status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int status = 0;
+  std::string out, err;
+};
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (std::filesystem::temp_directory_path() / "hcy-console-XXXXXX").string();
+    dir_ = ::mkdtemp(templ.data());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  Outcome run(const std::string& input, const std::string& args = "SAMPLE") {
+    std::ofstream(dir_ + "/in.sql") << input;
+    const std::string cmd = std::string(HCYHOST_PATH) + " --dir " + dir_ + "/host " + args + " < " + dir_ + "/in.sql > " + dir_ +
+                            "/out.txt 2> " + dir_ + "/err.txt";
+    Outcome r;
+    const int st = std::system(cmd.c_str());
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream o(dir_ + "/out.txt"), e(dir_ + "/err.txt");
+    r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+    return r;
+  }
+  std::string dir_;
+};
+
+TEST_F(Console, SetsUpAHostAndPrintsQueriesAsCsv) {
+  const Outcome a = run(
+      "CREATE SCHEMA SHOP\n"
+      "CREATE TABLE SHOP/ITEMS (ID INTEGER, NAME CHAR(12), PRICE DECIMAL(7, 2), NOTE VARCHAR(20))\n"
+      "INSERT INTO SHOP/ITEMS VALUES (1, 'Tea', 3.50, 'hot, black'), (2, 'Cake \"XL\"', 12.00, NULL)\n"
+      "SELECT * FROM SHOP/ITEMS ORDER BY ID\n");
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, "ID,NAME,PRICE,NOTE\n1,Tea,3.50,\"hot, black\"\n2,\"Cake \"\"XL\"\"\",12.00,\n");
+  // The second run finds the host as the first left it; ';' ends multi-line statements.
+  const Outcome b = run("SELECT COUNT(*)\n  FROM SHOP/ITEMS;\nSELECT NAME FROM SHOP/ITEMS WHERE ID = 3;");
+  EXPECT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(b.out, "00001\n2\nNAME\n");
+}
+
+TEST_F(Console, ErrorsGoToStandardErrorWithTheirSqlstate) {
+  const Outcome r = run("SELECT * FROM NOLIB/NOFILE\nSELEC 1\nCREATE SCHEMA OK\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("42704 SQL0204"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("42601 SQL0104"), std::string::npos) << r.err;
+  EXPECT_EQ(run("").status, 0);
+  EXPECT_EQ(run("", "../ESCAPE").status, 2);
+  EXPECT_EQ(run("", "").status, 2);
+}
+
+}  // namespace
