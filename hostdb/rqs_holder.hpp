@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "hcytfutl/names.h"
+#include "foundation/fcv_host_facts.hpp"
+#include "hcytfutl/db_info.h"
 #include "platform/hostdb.hpp"
 
 class DbInfo;
@@ -14,7 +16,6 @@ struct LuTfRequestProperties;
 
 namespace hcy {
 
-class FcvHostFacts;
 
 DcStatement& holderStatement(DbInfo& holder);
 DcCatalogRequest& holderCatalog(DbInfo& holder);
@@ -23,7 +24,17 @@ uintptr_t holderSystemHandle(DbInfo& holder);
 uint32_t holderHostRelease(DbInfo& holder);
 // The connection delimits names (the "UseDelimitedNames" switch).
 bool holderDelimitedNames(DbInfo& holder);
-FcvHostFacts* holderHostFacts(DbInfo& holder);
+// What the converter asks of the connection.
+class HolderFacts : public FcvHostFacts {
+ public:
+  explicit HolderFacts(DbInfo& holder) : holder_(holder) {}
+  bool hostUsesDecimalComma() const override;
+  uint32_t hostRelease() const override;
+
+ private:
+  DbInfo& holder_;
+};
+
 // Marks the session failed, so that the next request signs on again.
 void holderSessionFailed(DbInfo& holder);
 
@@ -32,7 +43,6 @@ void holderAddOverride(DbInfo& holder, const LuTfObjectName& name);
 // Removes every override of the list again; a failed removal is reported as a connection result with
 // the system name, and the list is emptied either way.
 void holderRollBackOverrides(LuTfMessageReporter* reporter, DbInfo& holder, std::u16string_view systemName);
-size_t holderOverrideCount(const DbInfo& holder);
 
 // The library holding `file` on the job's library list; false (reported) when none does.
 bool holderFindLibrary(LuTfMessageReporter* reporter, DbInfo& holder, std::u16string_view file,
@@ -47,17 +57,5 @@ uint32_t holderFileKind(LuTfMessageReporter* reporter, DbInfo& holder, std::u16s
 // The data columns of a source file (its columns after the sequence and date columns), joined by ",".
 bool holderSourceDataFields(LuTfMessageReporter* reporter, DbInfo& holder, const LuTfObjectName& file,
                             const LuTfRequestProperties* properties, std::u16string* list);
-
-// Counters and flags the fetch keeps in the holder.
-struct HolderCounters {
-  uint32_t* recordLength;
-  uint32_t* dataErrorReported;
-  uint8_t* check4Untrans;
-  uint8_t* dataErrorSeen;
-  uint8_t* translated;
-  uint32_t* rowBase;
-  uint32_t* errorCount;
-};
-HolderCounters holderCounters(DbInfo& holder);
 
 }  // namespace hcy
