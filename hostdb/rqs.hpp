@@ -33,7 +33,8 @@ struct LuTfRqsRecord {
   uint16_t codePageKind = 0;          // 3 for a download
   uint8_t oneRow = 0;                 // insert rows one at a time
   uint8_t conversionCode = 0;         // character-conversion code
-  uint8_t lastCellFailed = 0;         // the last field read held no value (its read failed)
+  uint8_t emptyValue = 0;             // the last field read has no value: its read failed, or it is null
+                                      // without null indicators; it is the empty value of its field
   std::u16string systemName;          // the request's host system name
   std::u16string statement;           // the SQL statement sent to the host
   std::u16string workText;            // the clause or host file list in hand

@@ -188,7 +188,7 @@ LuTfFieldDesc* luTfRqsGetPcFDT(LuTfMessageReporter* reporter, LuTfRqsRecord* rec
 bool luTfRqsGetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint8_t* value, size_t capacity,
                      LuTfFieldDesc* entry, uint8_t* endOfData, DbInfo* dbInfo, uint32_t* rowInBlock, uint32_t flags) {
   *endOfData = 0;
-  record->lastCellFailed = 0;
+  record->emptyValue = 0;
   if (record->fields.empty()) return false;
   *entry = record->fields[record->currentField];
   DcStatement& statement = holderStatement(*dbInfo);
@@ -224,13 +224,17 @@ bool luTfRqsGetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint8
       }
       // The value of a cell that could not be read is the empty value of its field, which the
       // converter builds; never what the buffer held before.
-      record->lastCellFailed = 1;
+      record->emptyValue = 1;
       entry->nullIndicator = 0;
       entry->valueLength = 0;
       std::memset(value, 0, std::min<size_t>(capacity, entry->length));
     } else {
       if ((record->conversionCode & kConvNullIndicators) && (entry->flags & kLuTfFieldNullable)) {
         entry->nullIndicator = cell.null ? 1 : 0;
+      } else if (cell.null) {
+        // Without null indicators a null cell has no value at all: the empty value of its field stands
+        // for it, never zero bytes that its type cannot hold.
+        record->emptyValue = 1;
       }
       const uint64_t length = std::min<uint64_t>(cell.length, capacity);
       entry->valueLength = length;

@@ -69,6 +69,11 @@ uint32_t selectListOfStar(LuTfMessageReporter* reporter, DbInfo* holder, const s
     const std::u16string text = file.library.empty() ? file.file : file.library + u"/" + file.file;
     bool isSource = false;
     const uint32_t rc = holderFileKind(reporter, *holder, text, &isSource, properties);
+    // The look-up ends without a row for a file that does not exist (and has said so): that is a
+    // failure of the request, never a query that opened on no rows.
+    if (rc == static_cast<uint32_t>(kDcEndOfData) || rc == static_cast<uint32_t>(kDcNoRow)) {
+      return kLuTfRcHostFileNotFound;
+    }
     if (rc != 0) return rc;
     (isSource ? anySource : anyData) = true;
   }
