@@ -80,7 +80,7 @@ uint32_t selectListOfStar(LuTfMessageReporter* reporter, DbInfo* holder, const s
   if (anySource && anyData) return rqsMessage(reporter, kMsgMixedFiles, kLuTfRcMixedSourceFiles, kMsgMixedFiles);
   if (anySource) {
     // A list that could not be had is a failure, never an open statement.
-    if (!holderSourceDataFields(reporter, *holder, files.back(), properties, selectList)) {
+    if (!holderSourceDataFields(reporter, *holder, files.back(), properties, selectList) || selectList->empty()) {
       return reportedFailure(reporter);
     }
   }

@@ -193,3 +193,87 @@ TEST_F(RqsSelect, CrtOpt3TellsAnEmptyResultWithoutReportingIt) {
 
 }  // namespace
 }  // namespace hcy::test
+
+namespace hcy::test {
+namespace {
+
+// A statement of the real host whose describe fails, as a column look-up by describe would meet it.
+class FailingDescribeStatement : public DcStatement {
+ public:
+  explicit FailingDescribeStatement(std::unique_ptr<DcStatement> real) : real_(std::move(real)) {}
+  int32_t attach(DcConnection& c, uint32_t o) override { return real_->attach(c, o); }
+  bool attached() const override { return real_->attached(); }
+  void setTranslated(bool on) override { real_->setTranslated(on); }
+  int32_t prepare(const DcPrepareOptions& o) override { return real_->prepare(o); }
+  int32_t describe(uint32_t) override { return kDcNotFound; }
+  int32_t prepareDescribeOpen(uint32_t a, uint32_t b, uint32_t c, const DcSqlText& t, uint32_t n) override {
+    return real_->prepareDescribeOpen(a, b, c, t, n);
+  }
+  int32_t execute(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override { return real_->execute(a, b, c, d); }
+  int32_t reset() override { return real_->reset(); }
+  int32_t closeCursor() override { return real_->closeCursor(); }
+  int32_t endWork(uint32_t a, uint32_t b) override { return real_->endWork(a, b); }
+  int32_t lastCode() const override { return real_->lastCode(); }
+  uint64_t rowsAffected() const override { return real_->rowsAffected(); }
+  DcResultSet& result() override { return real_->result(); }
+  uint32_t parameterCount() const override { return real_->parameterCount(); }
+  uint32_t parameterRowLength() const override { return real_->parameterRowLength(); }
+  bool parameter(uint32_t i, DcColumnDescriptor* out) const override { return real_->parameter(i, out); }
+  DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
+
+ private:
+  std::unique_ptr<DcStatement> real_;
+};
+
+class FailingDescribeDatabase : public HostDatabase {
+ public:
+  std::unique_ptr<DcConnection> createConnection() override { return real_.createConnection(); }
+  std::unique_ptr<DcStatement> createStatement() override {
+    return std::make_unique<FailingDescribeStatement>(real_.createStatement());
+  }
+  std::unique_ptr<DcParameterBlock> createParameterBlock() override { return real_.createParameterBlock(); }
+  std::unique_ptr<DcCatalogRequest> createCatalogRequest() override { return real_.createCatalogRequest(); }
+
+ private:
+  HostDatabase& real_ = ServiceTraits<HostDatabase>::defaultInstance();
+};
+
+class RqsSourceFiles : public RqsSelect {
+ protected:
+  void SetUp() override {
+    RqsSelect::SetUp();
+    auto catalog = hostDatabase().createCatalogRequest();
+    catalog->attach(*admin_);
+    ASSERT_EQ(catalog->createSourceFile(240, u"LIB", u"SRC", u"SRC", 92, 65535, 2, u"", u""), 0);
+    run("INSERT INTO LIB/SRC VALUES (1.00, 0, 'first line')");
+  }
+};
+
+TEST_F(RqsSourceFiles, StarOverSourceFilesSelectsTheirDataColumns) {
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  request_.sql.HostFile = u"LIB/SRC";
+  ASSERT_EQ(select(reporter), 0u) << ui_.console;
+  EXPECT_EQ(toUtf8(record_->statement), "SELECT SRCDTA FROM LIB/SRC FOR FETCH ONLY ");
+}
+
+TEST_F(RqsSourceFiles, SourceAndDataFilesMixedUnderStarAreRefused) {
+  auto api = apiReporter();
+  request_.sql.HostFile = u"LIB/SRC, LIB/EMP";
+  EXPECT_EQ(select(*api), kLuTfRcMixedSourceFiles);
+  EXPECT_EQ(reported(), std::vector<std::string>{"38:" + toUtf8(luTfLoadResourceString(38))});
+}
+
+TEST_F(RqsSourceFiles, AColumnLookupThatFailsIsAFailureNeverAnOpenStatement) {
+  FailingDescribeDatabase failing;
+  ScopedService<HostDatabase> scope(failing);
+  newHolder();
+  for (uint32_t mode : {kLuTfModeApi, kLuTfModeInteractive}) {
+    auto reporter = mode == kLuTfModeApi ? apiReporter() : std::make_unique<LuTfMessageReporter>(mode, kNoWindow, 0);
+    request_.sql.HostFile = u"LIB/SRC";
+    EXPECT_NE(select(*reporter), 0u) << mode;
+    EXPECT_TRUE(record_->statement.empty()) << mode;
+  }
+}
+
+}  // namespace
+}  // namespace hcy::test
