@@ -13,13 +13,10 @@
 #include "hcytfutl/field_desc.h"
 #include "hcytfutl/requests.h"
 #include "hostdb/select_text.hpp"
+#include "platform/hostdb.hpp"
 
 class DbInfo;
 class LuTfMessageReporter;
-
-namespace hcy {
-class DcParameterBlock;
-}
 
 // The statement record of one transfer.
 struct LuTfRqsRecord {
@@ -41,6 +38,7 @@ struct LuTfRqsRecord {
   uint32_t keepBlock = 0;
   uint32_t fetchOption = 0;
   std::unique_ptr<hcy::DcParameterBlock> parameterBlock;
+  hcy::DcCell cell;  // the buffer cells are read into, kept from cell to cell
 
   LuTfRqsRecord();
   ~LuTfRqsRecord();

@@ -213,7 +213,7 @@ bool luTfRqsGetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint8
       return 0;
     }
 
-    DcCell cell;
+    DcCell& cell = record->cell;
     const int32_t read = result.cell(*rowInBlock + 1, record->currentField + 1, &cell);
     if (read != 0) {
       const bool isError = reporter->IsApiMode() && (flags & kIgnoreConversionErrors) == 0;

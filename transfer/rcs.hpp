@@ -33,8 +33,8 @@ struct LuTfRecordSet {
   uint32_t currentField = 0;    // next field to deliver, from 0
   uint32_t outputDevice = 0;
   uint32_t rowInBlock = 0;      // row of the current block of the host
-  LuTfFieldDesc currentPc{};    // the PC field of the value last delivered
   LuTfFieldDesc currentHost{};  // the host field of the value last fetched
+  // The PC field of the value last delivered is the caller's description (luTfRcsGetFieldData).
 
   // Bytes a value buffer of luTfRcsGetFieldData needs: the widest field and its terminator, at least 512.
   uint32_t ValueBufferSize() const;

@@ -169,7 +169,7 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
   *endOfData = 0;
   if (recordSet->pcFields.empty() || !recordSet->statement || !recordSet->converter) return failed();
   LuTfRqsRecord* statement = recordSet->statement;
-  LuTfFieldDesc& pc = recordSet->currentPc;
+  LuTfFieldDesc& pc = *description;  // the value's PC field, completed by the conversion
   LuTfFieldDesc& host = recordSet->currentHost;
   pc = recordSet->pcFields[recordSet->currentField];
   dbInfo->rowBase = recordSet->rowsDone;
@@ -178,10 +178,7 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
                        showWarnings)) {
     return failed();
   }
-  if (*endOfData) {
-    *description = pc;
-    return true;
-  }
+  if (*endOfData) return true;
   if (host.type == kLuTfFieldDecFloat || host.type == kLuTfFieldDecFloatWide) {
     pc.length = host.length;
     pc.valueLength = host.valueLength;
@@ -191,7 +188,7 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
   const bool null = host.nullIndicator != 0;
   if (null && shown) {
     showNull(&pc, value, capacity);
-  } else if (recordSet->pcFileType == 6 && !null && !statement->lastCellFailed) {
+  } else if (recordSet->pcFileType == 6 && !null && !statement->emptyValue) {
     pc.valueLength = host.valueLength;  // host data as fetched
   } else {
     if (shown && pc.type == kLuTfFieldUtf16 && host.hostKind != kDcKindHost && host.length >= 2) {
@@ -201,7 +198,7 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
     HolderFacts hostFacts(*dbInfo);
     const FcvHostFacts* facts = &hostFacts;
     const bool loaded =
-        statement->lastCellFailed
+        statement->emptyValue
             ? luTfFcvSetEmptyField(reporter, recordSet->converter, &host, value, capacity, row, fieldIndex,
                                    &warnings, showWarnings, facts, consoleWarning)
             : luTfFcvSetField(reporter, recordSet->converter, &host, null ? nullptr : value, row, fieldIndex,
@@ -230,7 +227,6 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
     ++recordSet->rowsDone;
     ++recordSet->rowInBlock;
   }
-  *description = pc;
   return true;
 }
 
