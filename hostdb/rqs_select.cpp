@@ -127,12 +127,13 @@ uint32_t overrideMember(LuTfMessageReporter* reporter, LuTfRqsRecord* record, Db
 // Builds the statement text from the clauses and makes the overrides; 0 or a reported failure.
 uint32_t buildStatement(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const LuTfSqlClauses& sql,
                         DbInfo* holder, const LuTfRequestProperties* properties) {
+  // A host file list that does not parse gives its own message and number, never the one of memory.
+  std::vector<LuTfObjectName> files;
+  if (!parseHostFiles(foldSqlClause(sql.HostFile), &files)) return reportBadName(reporter);
   LuTfSelectClauses converted;
   if (!luTfRqsConvertSelect(reporter, record, sql, &converted)) {
     return reporter->IsApiMode() ? reporter->LastCode() : kMsgOutOfMemoryBox;
   }
-  std::vector<LuTfObjectName> files;
-  if (!parseHostFiles(foldSqlClause(sql.HostFile), &files)) return reportBadName(reporter);
 
   std::u16string selectList = trimmed(foldSqlClause(converted.select));
   if (selectList == u"*") {

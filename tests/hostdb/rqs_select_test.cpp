@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/hostdb/rqs_engine_fixture.hpp"
+#include "tests/support/forwarding_host.hpp"
 
 namespace hcy::test {
 namespace {
+
+// A where clause of 8,001 characters.
+const std::u16string kLongClause = u"EMPNO > 0 AND NAME <> '" + std::u16string(8001 - 24, u'X') + u"'";
 
 class RqsSelect : public RqsEngineTest {
  protected:
@@ -57,8 +61,6 @@ struct BadInput {
 };
 
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.what; }
-
-const std::u16string kLongClause = u"EMPNO > 0 AND NAME <> '" + std::u16string(8001 - 24, u'X') + u"'";
 
 class RqsBadInput : public RqsSelect, public testing::WithParamInterface<BadInput> {};
 
@@ -198,44 +200,10 @@ namespace hcy::test {
 namespace {
 
 // A statement of the real host whose describe fails, as a column look-up by describe would meet it.
-class FailingDescribeStatement : public DcStatement {
+class FailingDescribe : public ForwardingStatement {
  public:
-  explicit FailingDescribeStatement(std::unique_ptr<DcStatement> real) : real_(std::move(real)) {}
-  int32_t attach(DcConnection& c, uint32_t o) override { return real_->attach(c, o); }
-  bool attached() const override { return real_->attached(); }
-  void setTranslated(bool on) override { real_->setTranslated(on); }
-  int32_t prepare(const DcPrepareOptions& o) override { return real_->prepare(o); }
+  using ForwardingStatement::ForwardingStatement;
   int32_t describe(uint32_t) override { return kDcNotFound; }
-  int32_t prepareDescribeOpen(uint32_t a, uint32_t b, uint32_t c, const DcSqlText& t, uint32_t n) override {
-    return real_->prepareDescribeOpen(a, b, c, t, n);
-  }
-  int32_t execute(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override { return real_->execute(a, b, c, d); }
-  int32_t reset() override { return real_->reset(); }
-  int32_t closeCursor() override { return real_->closeCursor(); }
-  int32_t endWork(uint32_t a, uint32_t b) override { return real_->endWork(a, b); }
-  int32_t lastCode() const override { return real_->lastCode(); }
-  uint64_t rowsAffected() const override { return real_->rowsAffected(); }
-  DcResultSet& result() override { return real_->result(); }
-  uint32_t parameterCount() const override { return real_->parameterCount(); }
-  uint32_t parameterRowLength() const override { return real_->parameterRowLength(); }
-  bool parameter(uint32_t i, DcColumnDescriptor* out) const override { return real_->parameter(i, out); }
-  DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
-
- private:
-  std::unique_ptr<DcStatement> real_;
-};
-
-class FailingDescribeDatabase : public HostDatabase {
- public:
-  std::unique_ptr<DcConnection> createConnection() override { return real_.createConnection(); }
-  std::unique_ptr<DcStatement> createStatement() override {
-    return std::make_unique<FailingDescribeStatement>(real_.createStatement());
-  }
-  std::unique_ptr<DcParameterBlock> createParameterBlock() override { return real_.createParameterBlock(); }
-  std::unique_ptr<DcCatalogRequest> createCatalogRequest() override { return real_.createCatalogRequest(); }
-
- private:
-  HostDatabase& real_ = ServiceTraits<HostDatabase>::defaultInstance();
 };
 
 class RqsSourceFiles : public RqsSelect {
@@ -264,7 +232,7 @@ TEST_F(RqsSourceFiles, SourceAndDataFilesMixedUnderStarAreRefused) {
 }
 
 TEST_F(RqsSourceFiles, AColumnLookupThatFailsIsAFailureNeverAnOpenStatement) {
-  FailingDescribeDatabase failing;
+  StatementsOf<FailingDescribe> failing;
   ScopedService<HostDatabase> scope(failing);
   newHolder();
   for (uint32_t mode : {kLuTfModeApi, kLuTfModeInteractive}) {
@@ -273,6 +241,51 @@ TEST_F(RqsSourceFiles, AColumnLookupThatFailsIsAFailureNeverAnOpenStatement) {
     EXPECT_NE(select(*reporter), 0u) << mode;
     EXPECT_TRUE(record_->statement.empty()) << mode;
   }
+}
+
+}  // namespace
+}  // namespace hcy::test
+
+namespace hcy::test {
+namespace {
+
+// Outside API mode the message goes to the owner window (here the console) and its number is the result.
+TEST_F(RqsSelect, OutsideApiModeTheResultIsTheMessageShown) {
+  struct Case {
+    const char16_t* hostFile;
+    const char16_t* where;
+    uint32_t message;
+  };
+  for (const Case& c : {Case{u"LIB/EMP(", u"", 36}, Case{u"LIB/EMP", kLongClause.c_str(), 13}}) {
+    ui_.console.clear();
+    LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+    request_.sql.HostFile = c.hostFile;
+    request_.sql.Where = c.where;
+    EXPECT_EQ(select(reporter), c.message);
+    EXPECT_NE(ui_.console.find(toUtf8(luTfLoadResourceString(c.message))), std::string::npos) << ui_.console;
+  }
+}
+
+TEST(RqsRecord, FieldDescriptionsByIndex) {
+  LuTfRqsRecord record;
+  LuTfFieldDesc entry{};
+  EXPECT_FALSE(luTfRqsGetFieldDesc(nullptr, &record, &entry, 0));
+  record.fields.resize(2);
+  record.fields[1].type = kLuTfFieldPacked;
+  EXPECT_TRUE(luTfRqsGetFieldDesc(nullptr, &record, &entry, 1));
+  EXPECT_EQ(entry.type, kLuTfFieldPacked);
+  EXPECT_FALSE(luTfRqsGetFieldDesc(nullptr, &record, &entry, 2));
+  EXPECT_TRUE(luTfRqsGetFieldDesc(nullptr, &record, nullptr, 0));
+
+  uint32_t count = 9;
+  LuTfFieldDesc* copy = luTfRqsGetFDT(nullptr, &record, &count);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(copy[1].type, kLuTfFieldPacked);
+  std::free(copy);
+  record.fields.clear();
+  EXPECT_EQ(luTfRqsGetFDT(nullptr, &record, &count), nullptr);
+  EXPECT_EQ(count, 0u);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include "foundation/fcv_converter.hpp"
 #include "foundation/globals.hpp"
+#include "tests/support/forwarding_host.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 
 namespace hcy::test {
@@ -268,6 +271,55 @@ TEST_F(BadCells, StopAnApiTransferUnlessWarningsAreAccepted) {
     EXPECT_TRUE(d.readToEnd);
     EXPECT_EQ(d.rows.size(), 3u);
   }
+}
+
+}  // namespace
+}  // namespace hcy::test
+
+namespace hcy::test {
+namespace {
+
+class FailingClose : public ForwardingStatement {
+ public:
+  using ForwardingStatement::ForwardingStatement;
+  int32_t closeCursor() override { return kDcNotOpen; }
+};
+
+TEST_F(RecordSet, ClosingTheCursorOfAnUnfinishedReadKeepsTheSessionUnlessItFails) {
+  for (bool fails : {false, true}) {
+    StatementsOf<FailingClose> failing;
+    std::optional<ScopedService<HostDatabase>> scope;
+    if (fails) scope.emplace(failing);
+    newHolder();
+    LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+    auto* rs = new LuTfRecordSet{};
+    uint8_t noRows = 0;
+    ASSERT_TRUE(luTfRcsOpen(&reporter, rs, request_, info_.get(), 1, &noRows, request_.properties));
+    std::vector<uint8_t> value(rs->ValueBufferSize());
+    LuTfFieldDesc desc;
+    uint8_t endOfData = 0;
+    ASSERT_TRUE(luTfRcsGetFieldData(&reporter, rs, value.data(), value.size(), &desc, &endOfData, info_.get(), 0, 0,
+                                    nullptr, 0, 0, nullptr, 1));
+    luTfRcsCloseCursor(&reporter, info_.get(), request_);
+    EXPECT_EQ(session_.State(), fails ? LuTfHostSession::kFailed : LuTfHostSession::kConnected);
+    luTfRcsClose(rs);
+    session_.SetState(LuTfHostSession::kConnected);
+  }
+}
+
+// The spreadsheet transfer: text as UTF-16, every number as a double.
+TEST_F(RecordSet, TheSpreadsheetTransferTakesTextAsUtf16AndNumbersAsDoubles) {
+  run("CREATE TABLE LIB/SHEET (T CHAR(4), I INTEGER, D DECIMAL(5, 2), DT DATE)");
+  run("INSERT INTO LIB/SHEET VALUES ('ab', -3, 12.25, '2024-01-02')");
+  request_.sql.HostFile = u"LIB/SHEET";
+  request_.transferKind = 7;
+  request_.PCFileType = 16;
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  const Download d = download(reporter);
+  ASSERT_TRUE(d.opened && d.readToEnd) << ui_.console;
+  ASSERT_EQ(d.rows.size(), 1u);
+  const std::vector<std::string> values = {"ab", "0x00000000000008C0", "0x0000000000802840", "01/02/24"};
+  EXPECT_EQ(valuesOf(d)[0], values);
 }
 
 }  // namespace
