@@ -23,8 +23,12 @@ function(hcy_add_test_dir folder)
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} hcy_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # Fixtures are found through HCY_TEST_DATA_DIR (compiled in); the library finds its catalogues through
+  # HCY_INSTALL_DIR. One variable only: ctest would split a list of them at the ';'.
+  target_compile_definitions(${name} PRIVATE HCY_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    HCY_BUILD_INSTALL_DIR="${HCY_BUILD_INSTALL_DIR}")
   gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "HCY_INSTALL_DIR=${HCY_BUILD_INSTALL_DIR};HCY_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "HCY_INSTALL_DIR=${HCY_BUILD_INSTALL_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

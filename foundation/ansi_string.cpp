@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/codepages.hpp"
+
 LuTfAnsiString::LuTfAnsiString(const char* text) : text_(text ? text : "") {}
+
+LuTfAnsiString::LuTfAnsiString(std::u16string_view wide) {
+  if (!hcy::codePages().fromUtf16(hcy::kCpAcp, wide, &text_)) text_.clear();
+}
 
 LuTfAnsiString::LuTfAnsiString(char c) : text_(1, c) {}
 

@@ -26,20 +26,21 @@ uint32_t resolveSystemNames(LuTfDBConnection& connection, bool translateLibrary,
 }  // namespace hcy
 
 // Column names (delimited) and texts of a table, from the catalog; 32312 when it has no row for it.
-uint32_t luTfGetColumnNames(LuTfWindowHandle ownerWindow, LuTfDBConnection& connection, const std::u16string& schema,
-                            const std::u16string& table, std::vector<std::u16string>* names,
-                            std::vector<std::u16string>* texts);
+uint32_t luTfGetColumnNames(LuTfWindowHandle ownerWindow, LuTfDBConnection& connection,
+                            const std::u16string& schema, const std::u16string& table,
+                            std::vector<std::u16string>* names, std::vector<std::u16string>* texts);
 // The same from a describe of "SELECT * FROM [library/]file"; with no library, the library that holds
 // the file on the library list.
-uint32_t luTfGetColumnNamesByDescribe(LuTfWindowHandle ownerWindow, LuTfDBConnection& connection, uint8_t disSysName,
-                                      const std::u16string& library, const std::u16string& file,
-                                      const std::u16string& member, std::vector<std::u16string>* names,
-                                      std::vector<std::u16string>* texts);
+uint32_t luTfGetColumnNamesByDescribe(LuTfWindowHandle ownerWindow, LuTfDBConnection& connection,
+                                      uint8_t disSysName, const std::u16string& library,
+                                      const std::u16string& file, const std::u16string& member,
+                                      std::vector<std::u16string>* names, std::vector<std::u16string>* texts);
 // The system name behind a long schema name; names of at most 10 characters are their own.
-uint32_t luTfGetSystemLibraryName(const std::u16string& schema, std::u16string* systemName, LuTfDBConnection& connection);
+uint32_t luTfGetSystemLibraryName(const std::u16string& schema, std::u16string* systemName,
+                                  LuTfDBConnection& connection);
 // The system name behind a long table name in a library.
-uint32_t luTfGetSystemFileName(const std::u16string& library, LuTfDBConnection& connection, std::u16string longName,
-                               std::u16string* systemName);
+uint32_t luTfGetSystemFileName(const std::u16string& library, LuTfDBConnection& connection,
+                               std::u16string longName, std::u16string* systemName);
 // Whether "library/file" is a source file (*isSource 1) or a data file (0).
 uint32_t luTfGetFileKind(LuTfMessageReporter& reporter, const std::u16string& objectText, DbInfo& info,
                          uint8_t* isSource, const LuTfRequestProperties* properties);
@@ -49,6 +50,6 @@ bool luTfRqsFindLibrary(LuTfMessageReporter& reporter, DbInfo& info, const std::
                         const std::u16string& member, std::u16string* library, uint8_t longNames);
 // The column names of a host file. With `skip`, the first two (the sequence and date columns of a
 // source file) are passed over; the others go into *others separated by ",".
-bool luTfRqsGetSrcDataFields(LuTfMessageReporter& reporter, DbInfo& info, const LuTfObjectName& name, bool skip,
-                             std::u16string* others, std::u16string* first, std::u16string* second, uint32_t* count,
-                             const LuTfRequestProperties* properties);
+bool luTfRqsGetSrcDataFields(LuTfMessageReporter& reporter, DbInfo& info, const LuTfObjectName& name,
+                             bool skip, std::u16string* others, std::u16string* first, std::u16string* second,
+                             uint32_t* count, const LuTfRequestProperties* properties);

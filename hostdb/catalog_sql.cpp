@@ -65,12 +65,13 @@ bool systemFileSql(std::u16string_view library, std::u16string_view longName, st
 
 bool libraryFilesSql(std::u16string_view library, std::u16string* sql) {
   if (!isCatalogName(library)) return false;
-  *sql = u"SELECT DBXFIL,DBXATR,DBXTYP,DBXTXT,DBXLFI FROM QSYS/QADBXFIL WHERE DBXLIB = '" + literalText(library) +
-         u"' FOR FETCH ONLY";
+  *sql = u"SELECT DBXFIL,DBXATR,DBXTYP,DBXTXT,DBXLFI FROM QSYS/QADBXFIL WHERE DBXLIB = '" +
+         literalText(library) + u"' FOR FETCH ONLY";
   return true;
 }
 
-bool fileKindSql(const std::vector<std::u16string>& libraries, std::u16string_view file, std::u16string* sql) {
+bool fileKindSql(const std::vector<std::u16string>& libraries, std::u16string_view file,
+                 std::u16string* sql) {
   if (libraries.empty() || !isCatalogName(file)) return false;
   std::u16string text = u"SELECT DBXTYP,DBXFIL FROM QSYS/QADBXFIL WHERE (DBXLIB = '";
   for (size_t i = 0; i < libraries.size(); ++i) {

@@ -34,9 +34,13 @@ constexpr char16_t kClientRelease[] = u"V7R1M0";
 constexpr uint32_t kMsgLibraryListFailed = 466, kCodeLibraryListFailed = 7466;
 constexpr uint32_t kMsgLibraryNotAdded = 76, kCodeLibraryNotAdded = 7074;
 
-bool isSysBas(const std::u16string& database) { return database == kSysBas; }
+bool isSysBas(const std::u16string& database) {
+  return database == kSysBas;
+}
 
-std::u16string iaspName(const LuTfRequestProperties& p) { return isSysBas(p.Database) ? std::u16string() : p.Database; }
+std::u16string iaspName(const LuTfRequestProperties& p) {
+  return isSysBas(p.Database) ? std::u16string() : p.Database;
+}
 
 // A string of the resource module, at most kResourceTextChars characters; empty when missing.
 std::u16string resourceString(hcy::Module* module, uint32_t id) {
@@ -72,19 +76,31 @@ void traceCode(const char16_t* text, int32_t code) {
 }  // namespace
 
 LuTfDBConnection::LuTfDBConnection()
-    : connection_(hcy::hostDatabase().createConnection()), attributes_(std::make_unique<hcy::DcAttributes>()) {}
+    : connection_(hcy::hostDatabase().createConnection()),
+      attributes_(std::make_unique<hcy::DcAttributes>()) {}
 
 LuTfDBConnection::~LuTfDBConnection() {
   if (connected_) Disconnect();
 }
 
-uint32_t LuTfDBConnection::HostRelease() const { return connected_ ? connection_->hostRelease() : 0; }
+uint32_t LuTfDBConnection::HostRelease() const {
+  return connected_ ? connection_->hostRelease() : 0;
+}
 
 void LuTfDBConnection::Disconnect() {
   connected_ = 0;
-  hcy::guardDb([&] { connection_->disconnect(); }, [](const DcCommException&) {}, [](const DcHostException&) {},
-               [](const DcException&) {});
+  hcy::guardDb([&] { connection_->disconnect(); }, [](const DcCommException&) {},
+               [](const DcHostException&) {}, [](const DcException&) {});
   libraryList_.clear();
+}
+
+void LuTfDBConnection::SetPcCodePage(uint32_t codePage) {
+  if (attributes_->pcCodePage == codePage) return;
+  attributes_->pcCodePage = codePage;
+  if (!connected_) return;
+  // The code-page services never fail: a connection that cannot take the page keeps its own.
+  hcy::guardDb([&] { connection_->applyAttributes(*attributes_); }, [](const DcCommException&) {},
+               [](const DcHostException&) {}, [](const DcException&) {});
 }
 
 void LuTfDBConnection::SetFormatAttributes(const LuTfFormatOptions& o, const LuTfRequestProperties&) {
@@ -119,9 +135,10 @@ bool LuTfDBConnection::Open(hcy::HostSystem* system, const LuTfFormatOptions& op
 
   ResourceModule resources;
   const char16_t* fixed = hcy::applicationName(applicationKind);
-  std::u16string appName = fixed ? std::u16string(fixed)
-                                 : resourceString(resources.get(), applicationKind == 7 ? hcy::kAppNameResourceKind7
-                                                                                        : hcy::kAppNameResourceKind8);
+  std::u16string appName =
+      fixed ? std::u16string(fixed)
+            : resourceString(resources.get(),
+                             applicationKind == 7 ? hcy::kAppNameResourceKind7 : hcy::kAppNameResourceKind8);
   const std::u16string product = resourceString(resources.get(), kProductString);
   std::u16string clientVersion = kClientRelease;
   clientVersion += hcy::currentFixLevel();
@@ -161,12 +178,14 @@ bool LuTfDBConnection::Open(hcy::HostSystem* system, const LuTfFormatOptions& op
           return false;
         }
         const int32_t applied = connection_->applyAttributes(a);
-        if (applied != hcy::kDcOk) traceCode(u"LuTfDBConnection::Connect - dc applyAttributes had a warning of ", applied);
+        if (applied != hcy::kDcOk)
+          traceCode(u"LuTfDBConnection::Connect - dc applyAttributes had a warning of ", applied);
         return true;
       },
       [&](const DcCommException& e) {
         const int32_t code = connection_->lastCode();
-        reporter.ReportCommError(static_cast<uint32_t>(code != hcy::kDcOk ? code : e.code()), hcy::systemHandle(system));
+        reporter.ReportCommError(static_cast<uint32_t>(code != hcy::kDcOk ? code : e.code()),
+                                 hcy::systemHandle(system));
         Disconnect();
         return false;
       },
@@ -218,13 +237,13 @@ uint32_t LuTfDBConnection::CompareOptions(const LuTfFormatOptions& o, const LuTf
   };
   if (!SameCompression(p)) return changed(u"Data compression option changed - Must change server attributes");
   if (!SameDateFormat(o.dateFormat)) return changed(u"Date format changed - Must change server attributes");
-  if (!SameDateSeparator(o.dateSeparator) ||
-      (!hcy::dateFormatTakesSeparator(o.dateFormat) && a.dateSeparator != hcy::impliedDateSeparator(o.dateFormat))) {
+  if (!SameDateSeparator(o.dateSeparator) || (!hcy::dateFormatTakesSeparator(o.dateFormat) &&
+                                              a.dateSeparator != hcy::impliedDateSeparator(o.dateFormat))) {
     return changed(u"Date separator changed - Must change server attributes");
   }
   if (!SameTimeFormat(o.timeFormat)) return changed(u"Time format changed - Must change server attributes");
-  if (!SameTimeSeparator(o.timeSeparator) ||
-      (!hcy::timeFormatTakesSeparator(o.timeFormat) && a.timeSeparator != hcy::impliedTimeSeparator(o.timeFormat))) {
+  if (!SameTimeSeparator(o.timeSeparator) || (!hcy::timeFormatTakesSeparator(o.timeFormat) &&
+                                              a.timeSeparator != hcy::impliedTimeSeparator(o.timeFormat))) {
     return changed(u"Time separator changed - Must change server attributes");
   }
   if (!SameDecimalSeparator(o.decimalSeparator)) {
@@ -249,7 +268,8 @@ uint32_t LuTfDBConnection::CompareOptions(const LuTfFormatOptions& o, const LuTf
   return mask;
 }
 
-bool LuTfDBConnection::ReconfigureConnection(const LuTfFormatOptions& options, const LuTfRequestProperties& properties) {
+bool LuTfDBConnection::ReconfigureConnection(const LuTfFormatOptions& options,
+                                             const LuTfRequestProperties& properties) {
   bool done = false;
   LuTfTraceScope scope("ReconfigureConnection", &done);
   SetFormatAttributes(options, properties);
@@ -319,15 +339,27 @@ bool LuTfDBConnection::SetNLSSOptions(const LuTfFormatOptions& o) {
   return set;
 }
 
-bool LuTfDBConnection::SameSortSequence(uint32_t sortSeq) { return attributes_->sortSequence == luTfSortSeqToHostCode(sortSeq); }
+bool LuTfDBConnection::SameSortSequence(uint32_t sortSeq) {
+  return attributes_->sortSequence == luTfSortSeqToHostCode(sortSeq);
+}
 bool LuTfDBConnection::SameSortTable(const std::u16string& sortTable) {
   return attributes_->sortTableLibrary + u"/" + attributes_->sortTable == sortTable;
 }
-bool LuTfDBConnection::SameLanguageId(const std::u16string& langId) { return attributes_->languageId == langId; }
-bool LuTfDBConnection::SameDateFormat(const char16_t* f) { return attributes_->dateFormat == luTfDateFormatCode(f); }
-bool LuTfDBConnection::SameDateSeparator(const char16_t* s) { return attributes_->dateSeparator == luTfDateSepCode(s); }
-bool LuTfDBConnection::SameTimeFormat(const char16_t* f) { return attributes_->timeFormat == luTfTimeFormatCode(f); }
-bool LuTfDBConnection::SameTimeSeparator(const char16_t* s) { return attributes_->timeSeparator == luTfTimeSepCode(s); }
+bool LuTfDBConnection::SameLanguageId(const std::u16string& langId) {
+  return attributes_->languageId == langId;
+}
+bool LuTfDBConnection::SameDateFormat(const char16_t* f) {
+  return attributes_->dateFormat == luTfDateFormatCode(f);
+}
+bool LuTfDBConnection::SameDateSeparator(const char16_t* s) {
+  return attributes_->dateSeparator == luTfDateSepCode(s);
+}
+bool LuTfDBConnection::SameTimeFormat(const char16_t* f) {
+  return attributes_->timeFormat == luTfTimeFormatCode(f);
+}
+bool LuTfDBConnection::SameTimeSeparator(const char16_t* s) {
+  return attributes_->timeSeparator == luTfTimeSepCode(s);
+}
 bool LuTfDBConnection::SameDecimalSeparator(const char16_t* s) {
   return attributes_->decimalSeparator == luTfDecimalSepCode(s);
 }
@@ -358,7 +390,8 @@ bool LuTfDBConnection::AddLibrariesToList(const std::vector<LuTfLibraryEntry>& l
   if (list.empty()) return added = true;
   const bool api = reporter.IsApiMode();
   if (!connected_) {
-    if (api && report) reporter.ReportMessage(2, kMsgLibraryListFailed, kMessageModule, kCodeLibraryListFailed, nullptr);
+    if (api && report)
+      reporter.ReportMessage(2, kMsgLibraryListFailed, kMessageModule, kCodeLibraryListFailed, nullptr);
     return added;
   }
   auto request = hcy::hostDatabase().createCatalogRequest();
@@ -399,7 +432,8 @@ bool LuTfDBConnection::AddLibrariesToList(const std::vector<LuTfLibraryEntry>& l
         }
         return false;
       },
-      [&](const DcCommException& e) { return reported(e); }, [&](const DcHostException& e) { return reported(e); },
+      [&](const DcCommException& e) { return reported(e); },
+      [&](const DcHostException& e) { return reported(e); },
       [&](const DcException& e) { return reported(e); });
   return added;
 }
@@ -420,9 +454,9 @@ void LuTfDBConnection::LogLibraryFailure(LuTfMessageReporter& reporter, const st
   hcy::writeHistory(hcy::kMessageClassError, text);
 }
 
-int32_t LuTfDBConnection::ExecuteImmediate(const std::u16string& sql, std::u16string* messageId, int32_t* code,
-                                           std::u16string* firstLevelText, std::u16string* secondLevelText,
-                                           std::u16string* thirdText) {
+int32_t LuTfDBConnection::ExecuteImmediate(const std::u16string& sql, std::u16string* messageId,
+                                           int32_t* code, std::u16string* firstLevelText,
+                                           std::u16string* secondLevelText, std::u16string* thirdText) {
   int32_t result = 0;
   LuTfTraceScope scope("ExecuteImmediate", &result);
   auto fill = [&](int32_t rc, const hcy::DcMessageRecord& record, bool hostMessage) {
@@ -430,7 +464,8 @@ int32_t LuTfDBConnection::ExecuteImmediate(const std::u16string& sql, std::u16st
     if (messageId) *messageId = hostMessage ? record.messageId : std::u16string();
     if (code) *code = hostMessage && record.code != 0 ? record.code : rc;
     if (firstLevelText) {
-      *firstLevelText = hostMessage ? record.firstLevelText : luTfGetDbMessageText(text, static_cast<uint32_t>(rc));
+      *firstLevelText =
+          hostMessage ? record.firstLevelText : luTfGetDbMessageText(text, static_cast<uint32_t>(rc));
     }
     if (secondLevelText) *secondLevelText = hostMessage ? record.secondLevelText : std::u16string();
     if (thirdText) *thirdText = hostMessage ? record.thirdText : std::u16string();
@@ -447,7 +482,8 @@ int32_t LuTfDBConnection::ExecuteImmediate(const std::u16string& sql, std::u16st
         if (rc == hcy::kDcOk) rc = statement->execute();
         if (rc == hcy::kDcOk) return rc;
         uint32_t insertFlag = 0;
-        return fill(rc, statement->messageRecord(), luTfIsHostMessageRc(static_cast<uint32_t>(rc), &insertFlag));
+        return fill(rc, statement->messageRecord(),
+                    luTfIsHostMessageRc(static_cast<uint32_t>(rc), &insertFlag));
       },
       [&](const DcCommException& e) {
         const std::u16string text = hcy::core().communicationText(hcy::systemHandle(connection_->system()),
@@ -471,9 +507,12 @@ bool LuTfDBConnection::CallHostServer(uint32_t value1, uint32_t value2, uint32_t
   return request && request->send(value1, value2, value3, inOut) == 0;
 }
 
-uint8_t LuTfDBConnection::UseDelimitedNames() { return delimitedNames_; }
+uint8_t LuTfDBConnection::UseDelimitedNames() {
+  return delimitedNames_;
+}
 
-HCY_API void luTfCopyLibraryList(std::vector<LuTfLibraryEntry>& destination, const std::vector<LuTfLibraryEntry>& source) {
+HCY_API void luTfCopyLibraryList(std::vector<LuTfLibraryEntry>& destination,
+                                 const std::vector<LuTfLibraryEntry>& source) {
   if (&destination == &source) return;
   destination.clear();
   destination.insert(destination.end(), source.begin(), source.end());

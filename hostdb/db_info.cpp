@@ -8,15 +8,20 @@
 #include "platform/ui.hpp"
 
 DbInfo::DbInfo()
-    : statement_(hcy::hostDatabase().createStatement()), catalog_(hcy::hostDatabase().createCatalogRequest()) {}
+    : statement_(hcy::hostDatabase().createStatement()),
+      catalog_(hcy::hostDatabase().createCatalogRequest()) {}
 
-DbInfo::DbInfo(LuTfDBConnection& connection, uint32_t showWarnings, uint8_t apiMode, uint8_t check4Untrans) : DbInfo() {
+DbInfo::DbInfo(LuTfDBConnection& connection, uint32_t showWarnings, uint8_t apiMode, uint8_t check4Untrans)
+    : DbInfo() {
   Attach(connection, showWarnings, apiMode, check4Untrans);
 }
 
-DbInfo::~DbInfo() { RemoveOverrides(); }
+DbInfo::~DbInfo() {
+  RemoveOverrides();
+}
 
-void DbInfo::Attach(LuTfDBConnection& connection, uint32_t showWarnings, uint8_t apiMode, uint8_t check4Untrans) {
+void DbInfo::Attach(LuTfDBConnection& connection, uint32_t showWarnings, uint8_t apiMode,
+                    uint8_t check4Untrans) {
   connection_ = &connection;
   session = connection.OwningSession();
   statement_->attach(connection.DatabaseConnection());
@@ -32,7 +37,8 @@ void DbInfo::Attach(LuTfDBConnection& connection, uint32_t showWarnings, uint8_t
   Check4Untrans = check4Untrans;
 }
 
-void DbInfo::Reattach(LuTfDBConnection& connection, uint32_t showWarnings, uint8_t apiMode, uint8_t check4Untrans) {
+void DbInfo::Reattach(LuTfDBConnection& connection, uint32_t showWarnings, uint8_t apiMode,
+                      uint8_t check4Untrans) {
   RemoveOverrides();
   ClearCounters();
   Attach(connection, showWarnings, apiMode, check4Untrans);
@@ -73,7 +79,9 @@ void DbInfo::RemoveOverrides() {
   if (failed && session) session->SetState(LuTfHostSession::kFailed);
 }
 
-hcy::DcCatalogRequest* DbInfo::GetCatalogObject() { return catalog_.get(); }
+hcy::DcCatalogRequest* DbInfo::GetCatalogObject() {
+  return catalog_.get();
+}
 
 void DbInfo::SetCcsids(uint16_t pcCcsid, uint16_t unicodeCcsid) {
   pcCcsid_ = pcCcsid;

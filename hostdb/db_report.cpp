@@ -8,13 +8,16 @@
 
 namespace hcy {
 
-uintptr_t systemHandle(const HostSystem* system) { return reinterpret_cast<uintptr_t>(system); }
+uintptr_t systemHandle(const HostSystem* system) {
+  return reinterpret_cast<uintptr_t>(system);
+}
 
 uint32_t reportDbException(LuTfMessageReporter& reporter, const DcException& e, const DcMessageSource& source,
                            int32_t sourceCode, const HostSystem* system, bool fromStatement) {
   const auto code = static_cast<uint32_t>(e.code());
   if (dynamic_cast<const DcCommException*>(&e)) {
-    reporter.ReportCommError(sourceCode != 0 ? static_cast<uint32_t>(sourceCode) : code, systemHandle(system));
+    reporter.ReportCommError(sourceCode != 0 ? static_cast<uint32_t>(sourceCode) : code,
+                             systemHandle(system));
   } else if (dynamic_cast<const DcHostException*>(&e)) {
     // The exception carries the host's message when the failing object holds none.
     const bool recordHere = !source.messageRecord().messageId.empty();

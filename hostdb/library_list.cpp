@@ -20,7 +20,9 @@ Split split(const LibraryList& list) {
   return s;
 }
 
-bool same(const LuTfLibraryEntry& a, const LuTfLibraryEntry& b) { return a.flag == b.flag && a.name == b.name; }
+bool same(const LuTfLibraryEntry& a, const LuTfLibraryEntry& b) {
+  return a.flag == b.flag && a.name == b.name;
+}
 
 bool hasDuplicate(const Split& s) {
   std::set<std::u16string> names;

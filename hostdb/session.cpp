@@ -35,7 +35,8 @@ void addSignOnFailure(LuTfMessageReporter& reporter, int32_t rc) {
   hcy::Core& core = hcy::core();
   const HcyErrorHandle handle = reporter.ErrorHandle();
   uint32_t count = 0;
-  if (!core.isValidErrorHandle(handle) || core.messageCount(handle, &count) != hcy::kCoreOk || count != 0) return;
+  if (!core.isValidErrorHandle(handle) || core.messageCount(handle, &count) != hcy::kCoreOk || count != 0)
+    return;
   const hcy::MessageHandle message = core.resolveErrorHandle(handle);
   if (!message) return;
   const std::u16string text = hcy::signOn().codeText(rc);
@@ -161,20 +162,29 @@ bool LuTfHostSession::CreateSystem(const std::u16string& systemName, LuTfRequest
   ownSystem_ = std::move(created);
   system_ = ownSystem_.get();
 
-  if (reporter.OwnerWindow() != hcy::kNoWindow) system_->setOwnerWindow(reinterpret_cast<void*>(reporter.OwnerWindow()));
+  if (reporter.OwnerWindow() != hcy::kNoWindow)
+    system_->setOwnerWindow(reinterpret_cast<void*>(reporter.OwnerWindow()));
 
   uint32_t mode = 0;
   switch (properties.UserOption) {
-    case 1: mode = hcy::kSignOnModeDefaultUser; break;
-    case 2: mode = hcy::kSignOnModeUserIdGiven; break;
+    case 1:
+      mode = hcy::kSignOnModeDefaultUser;
+      break;
+    case 2:
+      mode = hcy::kSignOnModeUserIdGiven;
+      break;
     case 3:
       if (system_->setUserId(properties.UserID) != 0) return signOnFailed();
       mode = hcy::kSignOnModeUserIdGiven;
       break;
-    case 4: mode = hcy::kSignOnModeNoPrompt; break;
-    default: break;
+    case 4:
+      mode = hcy::kSignOnModeNoPrompt;
+      break;
+    default:
+      break;
   }
-  if (mode != 0 && (system_->setSignOnMode(mode) != 0 || system_->setPromptMode(0) != 0)) return signOnFailed();
+  if (mode != 0 && (system_->setSignOnMode(mode) != 0 || system_->setPromptMode(0) != 0))
+    return signOnFailed();
 
   if (!SetSecureSockets(properties, reporter)) return false;
 
@@ -199,7 +209,8 @@ bool LuTfHostSession::SetSecureSockets(LuTfRequestProperties& properties, LuTfMe
       reporter.ReportMessage(2, kMsgSecureRefused, kMessageModule, kCodeSecureRefused, nullptr);
       return false;
     }
-    const bool ok = luTfShowMessage(reporter.OwnerWindow(), kMsgSecureRefused, kCaption, kStyleOkCancel) == hcy::kIdOk;
+    const bool ok =
+        luTfShowMessage(reporter.OwnerWindow(), kMsgSecureRefused, kCaption, kStyleOkCancel) == hcy::kIdOk;
     if (ok && reporter.OwnerWindow() != hcy::kNoWindow) {
       properties.UseSSL = 2;
       return true;
@@ -223,7 +234,8 @@ bool LuTfHostSession::LoadCoreMessages(LuTfMessageReporter& reporter) {
   if (reporter.IsApiMode()) {
     reporter.ReportMessage(2, kMsgModuleMissing, kCoreMessages, kCodeModuleMissing, kCoreMessages);
   } else {
-    hcy::core().reportLoadFailure(reporter.OwnerWindow(), hcy::core().installPath() + kCoreMessages, kCoreMessages);
+    hcy::core().reportLoadFailure(reporter.OwnerWindow(), hcy::core().installPath() + kCoreMessages,
+                                  kCoreMessages);
   }
   return false;
 }

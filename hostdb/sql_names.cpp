@@ -4,8 +4,12 @@ namespace {
 
 constexpr char16_t kQuote = u'"';
 
-bool isNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || c == u'$' || c == u'#' || c == u'@'; }
-bool isNameChar(char16_t c) { return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'_'; }
+bool isNameStart(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || c == u'$' || c == u'#' || c == u'@';
+}
+bool isNameChar(char16_t c) {
+  return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'_';
+}
 
 // Characters a name may hold without delimiting in table position; the host folds the letters.
 bool isTableNameChar(char16_t c) {

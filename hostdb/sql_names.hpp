@@ -10,7 +10,9 @@
 // True when the name must be delimited to stand in SQL: the first character is not A-Z, $, # or @, or a
 // later one is none of A-Z, 0-9, $, #, @, _. False for a null name or a length of 0.
 bool luTfNeedsDelimiting(const char16_t* name, size_t length);
-inline bool luTfNeedsDelimiting(std::u16string_view name) { return luTfNeedsDelimiting(name.data(), name.size()); }
+inline bool luTfNeedsDelimiting(std::u16string_view name) {
+  return luTfNeedsDelimiting(name.data(), name.size());
+}
 
 // Writes '"', the name with every '"' doubled, '"' into `out`, which holds 2 * length + 2 characters;
 // returns the characters written (2 for an empty name).
@@ -39,8 +41,5 @@ bool isDelimitedName(std::u16string_view name);
 // ordinary name is written as it is (in double quotes when it holds a period), a well-formed delimited
 // name as it is, and anything else is delimited with its quotes doubled, so that it stays one name.
 std::u16string tableNamePart(std::u16string_view part);
-
-// "/" followed by the name.
-inline std::u16string slashName(std::u16string_view name) { return u"/" + std::u16string(name); }
 
 }  // namespace hcy

@@ -122,18 +122,21 @@ struct DcColumnDescriptor {
   bool nullable() const { return (sqlType & 1) != 0; }
 };
 
-// The buffer one cell is read into; reused from cell to cell.
+// The buffer one cell is read into; reused from cell to cell. Read the value through data(): it may
+// lie in the row block itself (valid until the next fetch) rather than in bytes.
 struct DcCell {
-  std::vector<uint8_t> bytes;  // bytes.size() >= length
-  uint32_t length = 0;         // actual length (varying values without their prefix)
+  std::vector<uint8_t> bytes;
+  const uint8_t* view = nullptr;  // set when the value stays in the block
+  uint32_t length = 0;            // actual length (varying values without their prefix)
   bool null = false;
-  const uint8_t* data() const { return bytes.data(); }
+  const uint8_t* data() const { return view ? view : bytes.data(); }
   std::u16string text() const;  // kind-2 cell as text (declared below)
 };
 
 inline std::u16string DcCell::text() const {
+  const uint8_t* p = data();
   std::u16string out(length / 2, u'\0');
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   return out;
 }
 

@@ -19,6 +19,8 @@ class Printers {
   virtual bool defaultPrinter(PrinterNames* out) = 0;
 };
 HCY_DECLARE_SERVICE(Printers);
-inline Printers& printers() { return service<Printers>(); }
+inline Printers& printers() {
+  return service<Printers>();
+}
 
 }  // namespace hcy

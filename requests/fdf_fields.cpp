@@ -7,16 +7,26 @@ namespace hcy {
 
 uint32_t fdfMessageCode(uint32_t messageId) {
   switch (messageId) {
-    case kFdfMsgBadType: return 7006;
-    case kFdfMsgCannotOpen: return 7023;
-    case kFdfMsgBadLength: return 7025;
-    case kFdfMsgBadHead: return 7027;
-    case kFdfMsgBadFieldLine: return 7028;
-    case kFdfMsgTypeNotAllowed: return 7029;
-    case kFdfMsgNameTooLong: return 7030;
-    case kFdfMsgBadScale: return 7031;
-    case kFdfMsgNoMemory: return 7032;
-    default: return 0;
+    case kFdfMsgBadType:
+      return 7006;
+    case kFdfMsgCannotOpen:
+      return 7023;
+    case kFdfMsgBadLength:
+      return 7025;
+    case kFdfMsgBadHead:
+      return 7027;
+    case kFdfMsgBadFieldLine:
+      return 7028;
+    case kFdfMsgTypeNotAllowed:
+      return 7029;
+    case kFdfMsgNameTooLong:
+      return 7030;
+    case kFdfMsgBadScale:
+      return 7031;
+    case kFdfMsgNoMemory:
+      return 7032;
+    default:
+      return 0;
   }
 }
 
@@ -64,12 +74,21 @@ constexpr uint32_t kAllowed[24] = {
 
 bool isTextLikeForFloats(uint32_t pcFileType) {
   switch (pcFileType) {
-    case 1: case 3: case 5: case 12: case 14: case 18: return true;
-    default: return false;
+    case 1:
+    case 3:
+    case 5:
+    case 12:
+    case 14:
+    case 18:
+      return true;
+    default:
+      return false;
   }
 }
 
-bool within(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+bool within(int64_t v, int64_t lo, int64_t hi) {
+  return v >= lo && v <= hi;
+}
 
 }  // namespace
 
@@ -78,11 +97,11 @@ bool fdfTypeAllowed(int64_t fieldType, uint32_t pcFileType) {
   return (kAllowed[fieldType] >> pcFileType) & 1u;
 }
 
-uint32_t checkFdfField(uint32_t pcFileType, size_t nameTokenLength, FdfField& field) {
+uint32_t checkFdfField(uint32_t pcFileType, size_t nameLength, FdfField& field) {
   // Codes beyond the table (negative ones too) are unknown types, reported after the name check.
   const bool beyondTable = field.type < 0 || field.type > 23;
   if (!beyondTable && !fdfTypeAllowed(field.type, pcFileType)) return kFdfMsgTypeNotAllowed;
-  if (nameTokenLength >= 259) return kFdfMsgNameTooLong;
+  if (nameLength >= 259) return kFdfMsgNameTooLong;
   if (beyondTable || field.type == 19) return kFdfMsgBadType;
 
   const int64_t len = field.length;
@@ -90,7 +109,13 @@ uint32_t checkFdfField(uint32_t pcFileType, size_t nameTokenLength, FdfField& fi
   bool lengthOk = true;
   bool scaleOk = true;
   switch (field.type) {
-    case 1: case 10: case 13: case 14: case 15: case 16: case 20:
+    case 1:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 20:
       lengthOk = within(len, 1, 65536);
       break;
     case 2:
@@ -119,8 +144,12 @@ uint32_t checkFdfField(uint32_t pcFileType, size_t nameTokenLength, FdfField& fi
       lengthOk = len == 2;
       scaleOk = scale == 0;
       break;
-    case 8: lengthOk = len == 4; break;
-    case 9: lengthOk = len == 8; break;
+    case 8:
+      lengthOk = len == 4;
+      break;
+    case 9:
+      lengthOk = len == 8;
+      break;
     case 22:
     case 23:
       lengthOk = len == 8 || len == 16;

@@ -33,7 +33,7 @@ bool fdfTypeAllowed(int64_t fieldType, uint32_t pcFileType);
 
 // Checks a field for a PC file type; 0 when it is valid, else the message id. Float fields of text-like
 // files become number text: their type may change.
-uint32_t checkFdfField(uint32_t pcFileType, size_t nameTokenLength, FdfField& field);
+uint32_t checkFdfField(uint32_t pcFileType, size_t nameLength, FdfField& field);
 
 // The decimal number at the start of a token (an optional sign, then digits; 0 when there are none),
 // saturated far beyond every valid value.

@@ -8,7 +8,9 @@
 
 #include "foundation/text.hpp"
 #include "platform/codepages.hpp"
+#include "platform/core.hpp"
 #include "platform/files.hpp"
+#include "platform/modules.hpp"
 #include "platform/utf.hpp"
 #include "platform/win32_error.hpp"
 
@@ -140,7 +142,8 @@ uint32_t LuTfIniFile::Save(std::u16string_view path, bool unicode) {
       return false;
     }
     uint32_t written = 0;
-    if (!fs.write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written) || written != bytes.size()) {
+    if (!fs.write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written) ||
+        written != bytes.size()) {
       error = hcy::lastError();
       if (error == 0) error = hcy::kErrorDiskFull;  // a short write without an error is a full disk
       return false;
@@ -231,4 +234,28 @@ void LuTfIniFile::Dump(std::ostream& out) const {
     put(u"[" + s.name + u"]");
     for (const auto& [key, value] : s.entries) put(key + u"=" + value);
   }
+}
+
+bool luTfIniBadKeyText(const LuTfIniFile* store, char16_t* buffer, uint32_t capacity) {
+  static constexpr char16_t kModule[] = u"HCYTFMSG.DLL";
+  hcy::Modules& modules = hcy::modules();
+  hcy::Module* module = modules.load(kModule);
+  if (module == nullptr) {
+    std::u16string dir;
+    if (!modules.installDirectory(&dir)) dir.clear();
+    hcy::core().reportLoadFailure(0, dir + kModule, kModule);
+    return false;
+  }
+  char16_t text[512] = {};
+  modules.loadString(module, 56, text, 512);
+  modules.free(module);
+  std::u16string message(text);
+  if (store) {
+    hcy::replaceFirst(message, u"%1", store->badKey);
+    hcy::replaceFirst(message, u"%2", store->badKeySection);
+  }
+  if (buffer == nullptr || message.size() + 1 > capacity) return false;
+  message.copy(buffer, message.size());
+  buffer[message.size()] = 0;
+  return true;
 }

@@ -21,8 +21,8 @@ class LuTfIniFile {
   std::u16string currentSection;  // the section of GetString, GetInt, SetString, SetInt, NoteBadKey
   std::u16string badKey;
   std::u16string badKeySection;
-  std::u16string version;  // the Version value found by the request readers
-  uint64_t modified = 0;   // 1 once a key was written through SetString or SetInt
+  std::u16string version;              // the Version value found by the request readers
+  uint64_t modified = 0;               // 1 once a key was written through SetString or SetInt
   std::list<LuTfIniSection> sections;  // in order of first creation
 
   explicit LuTfIniFile(const char16_t* fileName = nullptr);
@@ -35,9 +35,11 @@ class LuTfIniFile {
   uint32_t Save(std::u16string_view path, bool unicode);
 
   // The value of the key, or the default when the section or the key is missing.
-  std::u16string Get(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue) const;
+  std::u16string Get(std::u16string_view section, std::u16string_view key,
+                     std::u16string_view defaultValue) const;
   // Get in the current section; returns the number of characters of the value.
-  uint32_t GetString(std::u16string_view key, std::u16string* value, std::u16string_view defaultValue = {}) const;
+  uint32_t GetString(std::u16string_view key, std::u16string* value,
+                     std::u16string_view defaultValue = {}) const;
   // The leading decimal number of the value (blanks skipped, optional sign; 0 when there are no digits;
   // beyond the 32-bit range it stops at the limit), the default when the key is missing. False only
   // for a null out pointer.

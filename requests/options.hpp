@@ -24,6 +24,12 @@ namespace hcy {
 // True when the whole zero-terminated text equals the keyword (a null text equals nothing).
 bool isKeyword(const char16_t* text, std::u16string_view keyword);
 
+// The separators of times and of dates.
+inline constexpr std::u16string_view kTimeSeparators = u":., ";
+inline constexpr std::u16string_view kDateSeparators = u"/-., ";
+// The constant keyword text of a separator character among `allowed`; null for any other character.
+const char16_t* separatorKeyword(char16_t c, std::u16string_view allowed);
+
 // The option codes of file description files: one table per option, a code is the index of its text.
 enum class FdfOption { TimeFormat = 0, TimeSeparator, DateFormat, DateSeparator, DecimalSeparator };
 inline constexpr int kFdfOptionCount = 5;

@@ -8,9 +8,15 @@
 
 namespace hcy {
 
-char16_t defaultDateFormatChar() { return luTfGetDefaultDateFmt(); }
-bool defaultDateFormatGiven() { return luTfIsDefaultDateFmtSet(); }
-bool useStandardFdf() { return luTfUseStandardFdf(); }
+char16_t defaultDateFormatChar() {
+  return luTfGetDefaultDateFmt();
+}
+bool defaultDateFormatGiven() {
+  return luTfIsDefaultDateFmtSet();
+}
+bool useStandardFdf() {
+  return luTfUseStandardFdf();
+}
 
 // The sign-on defaults of the host connection: HCY_HOST_SYSTEM (else "LOCALHOST") names the default
 // system, HCY_HOST_SECURE "1" turns secure sockets on by default.

@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/names.hpp"
+#include "hcytfutl/error.h"
 #include "hcytfutl/requests.h"
 #include "platform/profile.hpp"
-#include "hcytfutl/error.h"
 #include "requests/options.hpp"
 #include "requests/process_settings.hpp"
 
@@ -78,7 +79,9 @@ LuTfFormatOptions::LuTfFormatOptions() {
   SetDefaults();
 }
 
-LuTfFormatOptions::LuTfFormatOptions(const LuTfFormatOptions& other) { *this = other; }
+LuTfFormatOptions::LuTfFormatOptions(const LuTfFormatOptions& other) {
+  *this = other;
+}
 
 LuTfFormatOptions& LuTfFormatOptions::operator=(const LuTfFormatOptions& other) {
   if (this != &other) {
@@ -148,24 +151,13 @@ void LuTfFormatOptions::SetDateFormat(const char16_t* text) {
 }
 
 void LuTfFormatOptions::SetTimeSeparator(const char16_t* text) {
-  switch (separatorChar(text)) {
-    case u':': store(kTimeSeparator, u":"); break;
-    case u'.': store(kTimeSeparator, u"."); break;
-    case u',': store(kTimeSeparator, u","); break;
-    case u' ': store(kTimeSeparator, u" "); break;
-    default: store(kTimeSeparator, luTfDefaultTimeSep()); break;
-  }
+  const char16_t* keyword = hcy::separatorKeyword(separatorChar(text), hcy::kTimeSeparators);
+  store(kTimeSeparator, keyword ? keyword : luTfDefaultTimeSep());
 }
 
 void LuTfFormatOptions::SetDateSeparator(const char16_t* text) {
-  switch (separatorChar(text)) {
-    case u'/': store(kDateSeparator, u"/"); break;
-    case u'-': store(kDateSeparator, u"-"); break;
-    case u'.': store(kDateSeparator, u"."); break;
-    case u',': store(kDateSeparator, u","); break;
-    case u' ': store(kDateSeparator, u" "); break;
-    default: store(kDateSeparator, luTfDefaultDateSep()); break;
-  }
+  const char16_t* keyword = hcy::separatorKeyword(separatorChar(text), hcy::kDateSeparators);
+  store(kDateSeparator, keyword ? keyword : luTfDefaultDateSep());
 }
 
 void LuTfFormatOptions::SetDecimalSeparator(const char16_t* text) {
@@ -181,7 +173,9 @@ void LuTfFormatOptions::SetDecimalSeparator(const char16_t* text) {
 
 // ---------------------------------------------------------------------------------------------------
 
-LuTfDisplayFont::LuTfDisplayFont(const LuTfDisplayFont& other) { *this = other; }
+LuTfDisplayFont::LuTfDisplayFont(const LuTfDisplayFont& other) {
+  *this = other;
+}
 
 LuTfDisplayFont& LuTfDisplayFont::operator=(const LuTfDisplayFont& other) {
   if (this == &other) return *this;
@@ -195,7 +189,9 @@ LuTfDisplayFont& LuTfDisplayFont::operator=(const LuTfDisplayFont& other) {
   return *this;
 }
 
-LuTfDisplayFont::~LuTfDisplayFont() { Release(); }
+LuTfDisplayFont::~LuTfDisplayFont() {
+  Release();
+}
 
 void LuTfDisplayFont::Release() {
   if (font) {
@@ -228,9 +224,15 @@ void LuTfDisplayFont::Set(const LuTfChooseFont& chooseFont) {
 
 // ---------------------------------------------------------------------------------------------------
 
-void LuTfHtmlOptions::SetDefaults() { *this = LuTfHtmlOptions(); }
-void LuTfPrinterOptions::SetDefaults() { *this = LuTfPrinterOptions(); }
-void LuTfSqlClauses::SetDefaults() { *this = LuTfSqlClauses(); }
+void LuTfHtmlOptions::SetDefaults() {
+  *this = LuTfHtmlOptions();
+}
+void LuTfPrinterOptions::SetDefaults() {
+  *this = LuTfPrinterOptions();
+}
+void LuTfSqlClauses::SetDefaults() {
+  *this = LuTfSqlClauses();
+}
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -254,8 +256,8 @@ void LuTfTransferRequest::SetCommonDefaults() {
 }
 
 void LuTfTransferRequest::SetHostName(std::u16string_view name) {
-  const size_t end = name.find_last_not_of(u' ');
-  HostName.assign(end == std::u16string_view::npos ? std::u16string_view() : name.substr(0, end + 1));
+  HostName.assign(name);
+  luTfTrimChar(HostName, kLuTfTrimEnd, u' ');
 }
 
 void LuTfReceiveRequest::SetPcFileDefaults() {

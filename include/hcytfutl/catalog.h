@@ -33,18 +33,22 @@ inline constexpr uint32_t kLuTfObjectMissing = 9999;    // the answer of luTfChe
 
 // The files of a library (physical and logical files, SQL tables and views), appended to *entries.
 // `library` may be null (empty). Long names are listed delimited where they need it.
-HCY_API uint32_t luTfListLibraryFiles(LuTfWindowHandle ownerWindow, const char16_t* library, LuTfDBConnection* connection,
-                                      std::vector<LuTfCatalogEntry>* entries, const LuTfRequestProperties* properties);
+HCY_API uint32_t luTfListLibraryFiles(LuTfWindowHandle ownerWindow, const char16_t* library,
+                                      LuTfDBConnection* connection, std::vector<LuTfCatalogEntry>* entries,
+                                      const LuTfRequestProperties* properties);
 // The members of the file "library/file", appended to *entries.
 HCY_API uint32_t luTfGetObjectList(LuTfMessageReporter* reporter, const std::u16string& objectText,
                                    LuTfDBConnection* connection, std::vector<LuTfCatalogEntry>* entries,
                                    uint8_t translateFile, uint8_t translateLibrary);
 // The libraries of the user part of the job's library list, in order, appended to *entries.
-HCY_API uint32_t luTfGetUserLibraryList(LuTfMessageReporter* reporter, DbInfo* info, std::vector<LuTfCatalogEntry>* entries);
+HCY_API uint32_t luTfGetUserLibraryList(LuTfMessageReporter* reporter, DbInfo* info,
+                                        std::vector<LuTfCatalogEntry>* entries);
 // The name and text of one object; kLuTfCatalogReported after the not-found message.
-HCY_API uint32_t luTfGetObjectText(LuTfWindowHandle ownerWindow, LuTfDBConnection* connection, const char16_t* objectName,
-                                   LuTfCatalogEntry* entry, uint8_t translateLibrary);
+HCY_API uint32_t luTfGetObjectText(LuTfWindowHandle ownerWindow, LuTfDBConnection* connection,
+                                   const char16_t* objectName, LuTfCatalogEntry* entry,
+                                   uint8_t translateLibrary);
 // 0 when the object exists (*name gets the name asked for, translated), kLuTfObjectMissing when it does
 // not, else the failure's code.
-HCY_API uint32_t luTfCheckObjectExists(LuTfWindowHandle ownerWindow, LuTfDBConnection* connection, const char16_t* objectName,
-                                       uint8_t translateLibrary, std::u16string* name);
+HCY_API uint32_t luTfCheckObjectExists(LuTfWindowHandle ownerWindow, LuTfDBConnection* connection,
+                                       const char16_t* objectName, uint8_t translateLibrary,
+                                       std::u16string* name);

@@ -53,8 +53,8 @@ class HCY_EXPORT DbInfo {
   uint32_t overridePending = 0;    // a member override is made before the first insert block
   LuTfObjectName pendingOverride;  // library, file and member of that override
   uint8_t replaceFlag = 0;
-  uint8_t sourceUpload = 0;        // the upload goes to a source file
-  uint8_t pcType6 = 0;             // the upload's PC file type is 6
+  uint8_t sourceUpload = 0;  // the upload goes to a source file
+  uint8_t pcType6 = 0;       // the upload's PC file type is 6
   std::vector<LuTfObjectName> overrides;
   uint32_t dataErrorReported = 0;  // non-zero once a data error was reported (or warnings are off)
   uint8_t Check4Untrans = 0;

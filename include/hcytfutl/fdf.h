@@ -22,7 +22,8 @@ HCY_API uint32_t luTfFdfClose(LuTfMessageReporter* reporter, LuTfFdfHandle* hand
 // `options` (a decimal separator of "take the default" becomes `decimalSeparator`, "." when it is null
 // or empty). 1, or 0 after a reported error.
 HCY_API uint32_t luTfFdfOpen(LuTfMessageReporter* reporter, LuTfFdfHandle* handle, uint16_t* pcFileType,
-                             LuTfFormatOptions* options, const char16_t* path, const char16_t* decimalSeparator);
+                             LuTfFormatOptions* options, const char16_t* path,
+                             const char16_t* decimalSeparator);
 // The next field into *field (zero-filled first), or *endOfFields 1 when there are no more. 1, or 0
 // after a reported error.
 HCY_API uint32_t luTfFdfReadField(LuTfMessageReporter* reporter, LuTfFdfHandle* handle, LuTfFieldDesc* field,

@@ -38,8 +38,9 @@ class HCY_EXPORT LuTfDBConnection {
   // Opens the connection on the system object with the request's attributes, library list and
   // national-language options; an open connection is reused when Update says it serves the request.
   // applicationKind chooses the application name the host is told (the request's field of that name).
-  bool Connect(hcy::HostSystem* system, const LuTfFormatOptions& options, const LuTfRequestProperties& properties,
-               LuTfMessageReporter& reporter, uint32_t applicationKind = 0);
+  bool Connect(hcy::HostSystem* system, const LuTfFormatOptions& options,
+               const LuTfRequestProperties& properties, LuTfMessageReporter& reporter,
+               uint32_t applicationKind = 0);
   // Whether the open connection serves the request: unchanged, after adding libraries, or after
   // changing attributes; false when only a restart would.
   bool Update(const LuTfFormatOptions& options, const LuTfRequestProperties& properties,
@@ -62,17 +63,20 @@ class HCY_EXPORT LuTfDBConnection {
   bool SameIgnoreDecimalError(uint8_t ignoreDecErr);
 
   // 0 the same list, 1 entries to add (in *toAdd), 2 only a restart gives the request's list.
-  uint32_t CompareLibraryList(const std::vector<LuTfLibraryEntry>& requestList, std::vector<LuTfLibraryEntry>* toAdd);
+  uint32_t CompareLibraryList(const std::vector<LuTfLibraryEntry>& requestList,
+                              std::vector<LuTfLibraryEntry>* toAdd);
   // Copies the request's library list into the connection; true.
   bool SetLibraryList(const LuTfFormatOptions& options, const LuTfRequestProperties& properties);
   // Adds the entries to the host's library list: front entries ('B') in front in their order, end
   // entries ('E') at the end. With `report`, failures are reported.
-  bool AddLibrariesToList(const std::vector<LuTfLibraryEntry>& list, uint8_t report, LuTfMessageReporter& reporter);
+  bool AddLibrariesToList(const std::vector<LuTfLibraryEntry>& list, uint8_t report,
+                          LuTfMessageReporter& reporter);
 
   // Runs one SQL statement that is not a query, with the caller's authority: the text is the caller's
   // and is sent as it is. 0, or the failure's code with the host's message in the out fields.
   int32_t ExecuteImmediate(const std::u16string& sql, std::u16string* messageId, int32_t* code,
-                           std::u16string* firstLevelText, std::u16string* secondLevelText, std::u16string* thirdText);
+                           std::u16string* firstLevelText, std::u16string* secondLevelText,
+                           std::u16string* thirdText);
   // Sends a host-server request of the caller's choosing on the system's conversation.
   bool CallHostServer(uint32_t value1, uint32_t value2, uint32_t value3, uint32_t* inOut, uint16_t serverId,
                       uint16_t requestId);
@@ -81,6 +85,9 @@ class HCY_EXPORT LuTfDBConnection {
 
   // Closes the connection and empties the library list.
   void Disconnect();
+  // The code page of the narrow PC text the connection converts (0: the ANSI code page), applied to the
+  // open connection at once.
+  void SetPcCodePage(uint32_t codePage);
 
   bool IsConnected() const { return connected_; }
   hcy::DcConnection& DatabaseConnection() { return *connection_; }
@@ -91,8 +98,8 @@ class HCY_EXPORT LuTfDBConnection {
   const hcy::DcAttributes& Attributes() const { return *attributes_; }
 
  private:
-  bool Open(hcy::HostSystem* system, const LuTfFormatOptions& options, const LuTfRequestProperties& properties,
-            LuTfMessageReporter& reporter, uint32_t applicationKind);
+  bool Open(hcy::HostSystem* system, const LuTfFormatOptions& options,
+            const LuTfRequestProperties& properties, LuTfMessageReporter& reporter, uint32_t applicationKind);
   bool ReconfigureConnection(const LuTfFormatOptions& options, const LuTfRequestProperties& properties);
   bool SameCompression(const LuTfRequestProperties& properties);
   bool SameIasp(const LuTfRequestProperties& properties);
@@ -108,7 +115,8 @@ class HCY_EXPORT LuTfDBConnection {
 };
 
 // Empties `destination`, then appends a copy of every entry of `source` in order.
-HCY_API void luTfCopyLibraryList(std::vector<LuTfLibraryEntry>& destination, const std::vector<LuTfLibraryEntry>& source);
+HCY_API void luTfCopyLibraryList(std::vector<LuTfLibraryEntry>& destination,
+                                 const std::vector<LuTfLibraryEntry>& source);
 
 // ---------------------------------------------------------------------------------------------------
 // The host connection of a request: sign-on, database connection, and the signals between the
@@ -137,7 +145,8 @@ class HCY_EXPORT LuTfHostSession {
   // Reuses the open connection when the sign-on still fits, else signs on and connects. The request's
   // UseSSL may become 2 when an interactive user accepts a link without the asked-for encryption.
   bool ConnectOrReuse(const std::u16string& systemName, const LuTfFormatOptions& options,
-                      LuTfRequestProperties& properties, LuTfMessageReporter& reporter, uint32_t applicationKind = 0);
+                      LuTfRequestProperties& properties, LuTfMessageReporter& reporter,
+                      uint32_t applicationKind = 0);
   bool Reuse(const std::u16string& systemName, const LuTfFormatOptions& options,
              const LuTfRequestProperties& properties, LuTfMessageReporter& reporter);
   // The system object is connected for the database service over secure sockets.
@@ -147,7 +156,8 @@ class HCY_EXPORT LuTfHostSession {
   // Closes the previous worker thread handle and keeps this one.
   void SetThread(void* thread);
   // A sign-on object ready for the connection: the caller's signed on, or one of the session's own.
-  bool CreateSystem(const std::u16string& systemName, LuTfRequestProperties& properties, LuTfMessageReporter& reporter);
+  bool CreateSystem(const std::u16string& systemName, LuTfRequestProperties& properties,
+                    LuTfMessageReporter& reporter);
   // Disconnects; clears system name and user ID; ASP group "*SYSBAS"; state 3. The system object stays.
   void Reset();
   // kNotStopped, kStopRequested, or kStoppedAndCutOff after a forced stop ended the conversation.
@@ -156,7 +166,8 @@ class HCY_EXPORT LuTfHostSession {
   // stops with a communication failure) and counts as done.
   bool WaitDone(void* handle, uint32_t timeoutMs, uint8_t force);
   // State 2, the same system and UseSSL and, with flag 1, an empty library list on the connection.
-  bool IsReusableFor(const std::u16string& systemName, const LuTfRequestProperties& properties, uint32_t flag);
+  bool IsReusableFor(const std::u16string& systemName, const LuTfRequestProperties& properties,
+                     uint32_t flag);
   // kOtherSystem, kFailed (another sign-on), or the session's state.
   uint32_t CompareSignOn(const std::u16string& systemName, const LuTfFormatOptions& options,
                          const LuTfRequestProperties& properties);

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "hcytfutl/error.h"
 #include "hcytfutl/export.h"
 
-class LuTfError;
 class LuTfHostSession;
 
 // ---------------------------------------------------------------------------------------------------
@@ -106,7 +106,8 @@ class LuTfFormatOptions {
   void pointAtTexts();
   void store(int index, const char16_t* text);
 };
-static_assert(sizeof(LuTfFormatOptions::texts) == 5 * 4 * sizeof(char16_t), "five texts of 4 wide characters");
+static_assert(sizeof(LuTfFormatOptions::texts) == 5 * 4 * sizeof(char16_t),
+              "five texts of 4 wide characters");
 
 // ---------------------------------------------------------------------------------------------------
 // The font of the display window, in the layouts of the Windows font dialog's records.
@@ -183,12 +184,12 @@ struct LuTfHtmlOptions {
   uint8_t tabMap1to6[6] = {0, 0, 0, 0, 0, 0};  // bits 1 to 6 of TabMap
   uint32_t CapSize = 6;
   uint32_t CapAlign = 0;
-  uint8_t capStyle[5] = {1, 0, 0, 0, 0};  // bits 0 to 4 of CapStyle
-  uint32_t rowAlignH[2] = {0, 0};         // RowAlignHdrH, RowAlignGenH
-  uint32_t rowAlignV[2] = {0, 0};         // RowAlignHdrV, RowAlignGenV
+  uint8_t capStyle[5] = {1, 0, 0, 0, 0};                        // bits 0 to 4 of CapStyle
+  uint32_t rowAlignH[2] = {0, 0};                               // RowAlignHdrH, RowAlignGenH
+  uint32_t rowAlignV[2] = {0, 0};                               // RowAlignHdrV, RowAlignGenV
   uint8_t rowStyle[2][5] = {{1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}};  // RowSytleHdr, RowStyleGen
-  uint32_t tabMapChoice = 0;  // bits 7 and 8 of TabMap: 0, 1 or 2
-  uint32_t tabMapForm = 3;    // bit 9 of TabMap: 3 or 4
+  uint32_t tabMapChoice = 0;                                    // bits 7 and 8 of TabMap: 0, 1 or 2
+  uint32_t tabMapForm = 3;                                      // bit 9 of TabMap: 3 or 4
   uint32_t CellAlignT = 0;
   uint32_t CellAlignN = 0;
   uint8_t CellWrap = 1;
@@ -251,7 +252,7 @@ struct LuTfTransferRequest {
   uint8_t ownsSession = 0;    // 1: the request deletes the session
   LuTfHostSession* session = nullptr;
   LuTfRequestProperties properties;
-  uint32_t applicationKind = 0;  // set by the calling program
+  uint32_t applicationKind = 0;     // set by the calling program
   uint8_t engineFlags[2] = {0, 0};  // a data warning was shown and accepted during the run
   std::vector<LuTfError> errors;
   uint32_t ConvType = 0;

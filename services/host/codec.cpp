@@ -44,7 +44,20 @@ struct SbcsTable {
   uint8_t substitute;
 };
 
+const SbcsTable* sbcsTableLocked(uint32_t codePage);
+
+// The last page asked for on this thread is answered without the lock.
 const SbcsTable* sbcsTable(uint32_t codePage) {
+  thread_local uint32_t lastPage = 0xFFFFFFFFu;
+  thread_local const SbcsTable* lastTable = nullptr;
+  if (codePage != lastPage) {
+    lastTable = sbcsTableLocked(codePage);
+    lastPage = codePage;
+  }
+  return lastTable;
+}
+
+const SbcsTable* sbcsTableLocked(uint32_t codePage) {
   static std::mutex mutex;
   static std::map<uint32_t, std::unique_ptr<SbcsTable>> tables;
   // Only pages the service knows and that are single-byte are tabled.
@@ -163,6 +176,7 @@ std::string_view utf8Prefix(std::string_view s, size_t chars) {
 }
 
 void setBytes(DcCell* out, const void* p, size_t n) {
+  out->view = nullptr;
   if (out->bytes.size() < n) out->bytes.resize(n);
   if (n) std::memcpy(out->bytes.data(), p, n);
   out->length = static_cast<uint32_t>(n);
@@ -170,6 +184,7 @@ void setBytes(DcCell* out, const void* p, size_t n) {
 }
 
 int32_t emptyCell(DcCell* out, int32_t code) {
+  out->view = nullptr;
   out->length = 0;
   out->null = false;
   return code;
@@ -287,9 +302,110 @@ int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, st
   return kDcOk;
 }
 
+
+// Stored decimal text "[-]ddd[.ddd]" with at most `scale` fraction digits into `precision` digits, right
+// aligned; false for anything else (the general path then decides).
+bool storedDigits(std::string_view s, int precision, int scale, char* digits, bool* negative) {
+  size_t i = 0;
+  *negative = false;
+  if (i < s.size() && s[i] == '-') *negative = true, ++i;
+  const size_t intStart = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  const size_t intEnd = i;
+  size_t fracStart = i, fracEnd = i;
+  if (i < s.size() && s[i] == '.') {
+    fracStart = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    fracEnd = i;
+  }
+  if (i != s.size() || intEnd == intStart) return false;
+  const int fracLen = static_cast<int>(fracEnd - fracStart);
+  size_t lead = intStart;
+  while (lead + 1 < intEnd && s[lead] == '0') ++lead;
+  const int intLen = static_cast<int>(intEnd - lead);
+  if (fracLen > scale || (intLen > precision - scale && !(intLen == 1 && s[lead] == '0'))) return false;
+  std::memset(digits, '0', static_cast<size_t>(precision));
+  int pos = precision - scale;
+  for (int k = 0; k < intLen && intLen <= precision - scale; ++k) digits[pos - intLen + k] = s[lead + k];
+  for (int k = 0; k < fracLen; ++k) digits[pos + k] = s[fracStart + k];
+  return true;
+}
+
+bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellContext& c, DcCell* out) {
+  if (v.type != 3) return false;
+  if (t.isDecimal()) {
+    if (t.precision > 63) return false;
+    char digits[64];
+    bool neg;
+    if (!storedDigits(v.s, t.precision, t.scale, digits, &neg)) return false;
+    bool zero = true;
+    for (int k = 0; k < t.precision; ++k) zero &= digits[k] == '0';
+    neg &= !zero;
+    if (t.sqlType == kSqlDecimal) {
+      const uint32_t n = t.precision / 2u + 1u;
+      if (out->bytes.size() < n) out->bytes.resize(n);
+      uint8_t* b = out->bytes.data();
+      std::memset(b, 0, n);
+      const int nibbles = static_cast<int>(n) * 2 - 1;
+      for (int k = 0; k < t.precision; ++k) {
+        const int pos = nibbles - t.precision + k;
+        const uint8_t d = static_cast<uint8_t>(digits[k] - '0');
+        b[pos / 2] |= pos % 2 ? d : static_cast<uint8_t>(d << 4);
+      }
+      b[n - 1] |= neg ? 0x0D : 0x0F;
+      out->length = n;
+    } else {
+      const uint32_t n = t.precision;
+      if (out->bytes.size() < n) out->bytes.resize(n);
+      const uint8_t zone = native ? 0x30 : 0xF0;
+      for (uint32_t k = 0; k < n; ++k) out->bytes[k] = static_cast<uint8_t>(zone | (digits[k] - '0'));
+      if (neg && n) out->bytes[n - 1] = static_cast<uint8_t>((native ? 0x70 : 0xD0) | (out->bytes[n - 1] & 0x0F));
+      out->length = n;
+    }
+    out->null = false;
+    return true;
+  }
+  if (native || t.isBinary() || t.isGraphic()) return false;
+  if (t.sqlType == kSqlDate) {
+    // ISO and JIS dates are the stored text itself.
+    const uint32_t format = c.attributes ? c.attributes->dateFormat : 5;
+    DateTimeValue dt;
+    if ((format != 5 && format != 7) || !parseStoredDate(v.s, &dt)) return false;
+    const SbcsTable* table = sbcsTable(codePageOfCcsid(kJobCcsid));
+    if (!table) return false;
+    if (out->bytes.size() < 10) out->bytes.resize(10);
+    for (size_t k = 0; k < 10; ++k) out->bytes[k] = static_cast<uint8_t>(table->fromUnicode[static_cast<unsigned char>(v.s[k])]);
+    out->length = 10;
+    out->null = false;
+    return true;
+  }
+  if (!(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar)) return false;
+  const SbcsTable* table = sbcsTable(codePageOfCcsid(t.ccsid));
+  if (!table) return false;
+  const std::string_view text = v.s;
+  const size_t width = t.sqlType == kSqlChar ? t.length : text.size();
+  if (out->bytes.size() < std::max(width, text.size())) out->bytes.resize(std::max(width, text.size()));
+  uint8_t* b = out->bytes.data();
+  size_t n = 0;
+  for (size_t i = 0; i < text.size() && n < (t.sqlType == kSqlChar ? width : text.size());) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    char32_t u;
+    if (c < 0x80) u = c, ++i;
+    else if (!decodeUtf8(text, i, u)) u = 0xFFFD;
+    const int16_t m = u < 0x10000 ? table->fromUnicode[u] : -1;
+    b[n++] = static_cast<uint8_t>(m >= 0 ? m : table->substitute);
+  }
+  if (t.sqlType == kSqlChar)
+    while (n < width) b[n++] = static_cast<uint8_t>(table->fromUnicode[u' '] >= 0 ? table->fromUnicode[u' '] : 0x40);
+  out->length = static_cast<uint32_t>(n);
+  out->null = false;
+  return true;
+}
+
 }  // namespace
 
 int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out) {
+  out->view = nullptr;
   if (v.type == 5) {
     out->null = true;
     out->length = 0;
@@ -342,6 +458,10 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
     }
     default:
       break;
+  }
+  // Fast paths of the host forms for values in their stored form.
+  if (kind == kDcKindHost || (kind == kDcKindDefault && !t.isDateTime())) {
+    if (fastHostCell(v, t, kind == kDcKindDefault, c, out)) return kDcOk;
   }
   // Host forms (15) and the default form (19) of the types it changes.
   const bool native = kind == kDcKindDefault;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/codepages.hpp"
 #include "platform/utf.hpp"
 #include "services/host/forms.hpp"
 #include "services/host/host_impl.hpp"
@@ -117,7 +119,7 @@ SqlError ConnState::failure(int rc) {
 CellContext ConnState::cells(bool translated) const {
   CellContext c;
   c.attributes = &attributes;
-  c.pcCodePage = attributes.pcCodePage ? attributes.pcCodePage : 1252;
+  c.pcCodePage = attributes.pcCodePage ? attributes.pcCodePage : codePages().ansiCodePage();
   c.translated = translated;
   return c;
 }
@@ -187,7 +189,7 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
   st->systemObject = &system;
   st->attributes = attributes;
   st->functions.attributes = attributes;
-  int rc = sqlite3_open_v2(path.c_str(), &st->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &st->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   SqlError e;
   if (rc != SQLITE_OK) {
     e = hostError(kDcNotFound, "08001", "SQL30061", "The host system " + name + " does not exist.");
@@ -197,6 +199,8 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(st->db, 1000);
+    // Write-ahead log: readers and one writer at a time, a commit without a sync of the whole file.
+    sqlite3_exec(st->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     sqlite3_progress_handler(st->db, 1000, progress, st.get());
     st->store = std::make_unique<Store>(st->db);
     if (!registerFunctions(st->db, &st->functions)) e = hostError(kDcOutOfMemory, "57011", "SQL0904", "Not enough storage.");
@@ -239,6 +243,16 @@ int32_t ConnectionImpl::applyAttributes(const DcAttributes& attributes) {
 void ConnectionImpl::disconnect() {
   if (state_) state_->close();
   state_.reset();
+}
+
+uint32_t ConnectionImpl::hostRelease() const {
+  const char* r = std::getenv("HCY_HOST_RELEASE");
+  if (r && std::strlen(r) == 6 && (r[0] == 'V' || r[0] == 'v') && (r[2] == 'R' || r[2] == 'r') && (r[4] == 'M' || r[4] == 'm')) {
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? static_cast<uint32_t>(c - '0') : 99u; };
+    const uint32_t v = digit(r[1]), rel = digit(r[3]), mod = digit(r[5]);
+    if (v < 10 && rel < 10 && mod < 10) return v << 16 | rel << 8 | mod;
+  }
+  return kDcHostRelease;
 }
 
 std::u16string ConnectionImpl::databaseName() const {

@@ -373,6 +373,18 @@ bool validDate(const DateTimeValue& v) {
 }
 
 bool parseStoredDate(std::string_view s, DateTimeValue* v) {
+  if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
+    auto d = [&](size_t k) { return s[k] - '0'; };
+    bool digits = true;
+    for (size_t k : {0, 1, 2, 3, 5, 6, 8, 9}) digits &= s[k] >= '0' && s[k] <= '9';
+    if (digits) {
+      DateTimeValue r;
+      r.year = d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3), r.month = d(5) * 10 + d(6), r.day = d(8) * 10 + d(9);
+      if (!validDate(r)) return false;
+      v->year = r.year, v->month = r.month, v->day = r.day;
+      return true;
+    }
+  }
   size_t i = 0;
   DateTimeValue r;
   if (!readNumber(s, i, 4, &r.year) || !expect(s, i, '-') || !readNumber(s, i, 2, &r.month) ||
@@ -440,7 +452,16 @@ std::string storedTimestamp(const DateTimeValue& v) {
   return buf;
 }
 
+namespace {
+void put2(char* p, int v) { p[0] = static_cast<char>('0' + v / 10 % 10), p[1] = static_cast<char>('0' + v % 10); }
+}  // namespace
+
 std::string formatDate(const DateTimeValue& v, const DcAttributes& a) {
+  if (a.dateFormat == 5 || a.dateFormat == 7) {  // ISO and JIS, the common case, without printf
+    char b[10];
+    put2(b, v.year / 100), put2(b + 2, v.year % 100), b[4] = '-', put2(b + 5, v.month), b[7] = '-', put2(b + 8, v.day);
+    return std::string(b, 10);
+  }
   char buf[24];
   const char sep = dateSepChar(a.dateSeparator);
   switch (a.dateFormat) {

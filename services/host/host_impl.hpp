@@ -87,7 +87,10 @@ class ResultSetImpl : public DcResultSet {
   // A catalog request's rows, all in one block.
   void setRows(const std::vector<std::vector<std::string>>& rows);
   void setRowDataOrder(std::vector<uint32_t> order) { rowDataOrder_ = std::move(order); }
-  void setTranslated(bool on) { translated_ = on; }
+  void setTranslated(bool on) {
+    translated_ = on;
+    cellsReady_ = false;
+  }
   // Reads the first block; kDcEndOfData when there is no row.
   int32_t open();
   void close();
@@ -105,6 +108,8 @@ class ResultSetImpl : public DcResultSet {
     };
   };
   RawValue raw(uint32_t row, uint32_t column) const;
+  int32_t fetchEncoded();
+  int step();  // 1 a row, 0 the end, -1 a failure (kept in error_)
 
   std::shared_ptr<ConnState> conn_;
   std::vector<ResultColumn> columns_;
@@ -119,6 +124,18 @@ class ResultSetImpl : public DcResultSet {
   int32_t lastCode_ = 0;
   SqlError error_;
   std::vector<uint32_t> rowDataOrder_;
+  CellContext cellContext_;  // made at the first cell read of an open
+  bool cellsReady_ = false;
+  // Once the kinds are set, later blocks are encoded as they are read: the cells then point into it.
+  struct Encoded {
+    uint32_t offset, length;
+    int32_t code;
+    bool null;
+  };
+  bool kindsSet_ = false, encodedBlock_ = false;
+  std::vector<Encoded> encodedCells_;
+  std::vector<uint8_t> encoded_;
+  DcCell scratch_;
 };
 
 class StatementImpl;
@@ -181,7 +198,9 @@ class ConnectionImpl : public DcConnection {
   void disconnect() override;
   bool connected() const override { return state_ && state_->connected; }
   DcAttributes attributes() const override { return state_ ? state_->attributes : DcAttributes{}; }
-  uint32_t hostRelease() const override { return kDcHostRelease; }
+  // kDcHostRelease, or the release HCY_HOST_RELEASE names ("V5R1M0"), so that callers can meet an
+  // older host.
+  uint32_t hostRelease() const override;
   std::u16string databaseName() const override;
   int32_t lastCode() const override { return lastCode_; }
   HostSystem* system() const override { return state_ ? state_->systemObject : nullptr; }

@@ -38,6 +38,8 @@ void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor
 
 void ResultSetImpl::reset(std::shared_ptr<ConnState> conn, std::vector<ResultColumn> columns, uint32_t nameOption, bool translated) {
   conn_ = std::move(conn);
+  cellsReady_ = false;
+  kindsSet_ = encodedBlock_ = false;
   columns_ = std::move(columns);
   kinds_.assign(columns_.size(), kDcKindHost);
   nameOption_ = nameOption;
@@ -65,6 +67,7 @@ int32_t ResultSetImpl::setColumnType(uint32_t i, uint32_t kind, uint32_t) {
     case kDcKindPcText: case kDcKindUtf16: case kDcKindInt64: case kDcKindFloat4: case kDcKindFloat8:
     case kDcKindHost: case kDcKindDefault:
       kinds_[i - 1] = kind;
+      kindsSet_ = true;
       return kDcOk;
     default:
       return kDcBadArgument;
@@ -118,32 +121,26 @@ int32_t ResultSetImpl::fetch() {
   }
   conn_->check();
   const size_t n = columns_.size();
+  encodedBlock_ = kindsSet_;
+  if (encodedBlock_) return fetchEncoded();
   cells_.resize(static_cast<size_t>(rowsPerBlock_) * n);
   arena_.clear();
   uint32_t r = 0;
   while (r < rowsPerBlock_) {
-    const int rc = sqlite3_step(cursor_);
-    if (rc == SQLITE_DONE) {
-      done_ = true;
-      break;
-    }
-    if (rc != SQLITE_ROW) {
-      error_ = conn_->failure(rc);
-      done_ = true;
-      rows_ = 0;
-      return lastCode_ = error_.code;
-    }
+    const int got = step();
+    if (got < 0) return lastCode_;
+    if (got == 0) break;
     Cell* row = &cells_[static_cast<size_t>(r) * n];
     for (size_t c = 0; c < n; ++c) {
       Cell& cell = row[c];
-      cell.type = sqlite3_column_type(cursor_, static_cast<int>(c));
+      sqlite3_value* value = sqlite3_column_value(cursor_, static_cast<int>(c));
+      cell.type = sqlite3_value_type(value);
       switch (cell.type) {
-        case SQLITE_INTEGER: cell.i = sqlite3_column_int64(cursor_, static_cast<int>(c)); break;
-        case SQLITE_FLOAT: cell.d = sqlite3_column_double(cursor_, static_cast<int>(c)); break;
+        case SQLITE_INTEGER: cell.i = sqlite3_value_int64(value); break;
+        case SQLITE_FLOAT: cell.d = sqlite3_value_double(value); break;
         case SQLITE_TEXT: case SQLITE_BLOB: {
-          const void* p = cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(cursor_, static_cast<int>(c)))
-                                                   : sqlite3_column_blob(cursor_, static_cast<int>(c));
-          cell.length = static_cast<uint32_t>(sqlite3_column_bytes(cursor_, static_cast<int>(c)));
+          const void* p = cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
+          cell.length = static_cast<uint32_t>(sqlite3_value_bytes(value));
           cell.offset = arena_.size();
           arena_.append(static_cast<const char*>(p), cell.length);
           break;
@@ -155,6 +152,58 @@ int32_t ResultSetImpl::fetch() {
   }
   rows_ = r;
   cells_.resize(static_cast<size_t>(r) * n);
+  if (r == 0) return lastCode_ = kDcEndOfData;
+  return lastCode_ = kDcOk;
+}
+
+int ResultSetImpl::step() {
+  const int rc = sqlite3_step(cursor_);
+  if (rc == SQLITE_ROW) return 1;
+  done_ = true;
+  if (rc == SQLITE_DONE) return 0;
+  error_ = conn_->failure(rc);
+  rows_ = 0;
+  lastCode_ = error_.code;
+  return -1;
+}
+
+int32_t ResultSetImpl::fetchEncoded() {
+  const size_t n = columns_.size();
+  if (!cellsReady_) {
+    cellContext_ = conn_ ? conn_->cells(translated_) : CellContext{};
+    cellsReady_ = true;
+  }
+  encodedCells_.resize(static_cast<size_t>(rowsPerBlock_) * n);
+  encoded_.clear();
+  uint32_t r = 0;
+  while (r < rowsPerBlock_) {
+    const int got = step();
+    if (got < 0) return lastCode_;
+    if (got == 0) break;
+    Encoded* row = &encodedCells_[static_cast<size_t>(r) * n];
+    for (size_t c = 0; c < n; ++c) {
+      sqlite3_value* value = sqlite3_column_value(cursor_, static_cast<int>(c));
+      RawValue v;
+      v.type = sqlite3_value_type(value);
+      switch (v.type) {
+        case SQLITE_INTEGER: v.i = sqlite3_value_int64(value); break;
+        case SQLITE_FLOAT: v.d = sqlite3_value_double(value); break;
+        case SQLITE_TEXT:
+          v.s = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(value)), static_cast<size_t>(sqlite3_value_bytes(value)));
+          break;
+        case SQLITE_BLOB:
+          v.s = std::string_view(static_cast<const char*>(sqlite3_value_blob(value)), static_cast<size_t>(sqlite3_value_bytes(value)));
+          break;
+        default: break;
+      }
+      const int32_t code = encodeCell(v, columns_[c].type, kinds_[c], cellContext_, &scratch_);
+      const uint8_t* p = scratch_.data();
+      row[c] = Encoded{static_cast<uint32_t>(encoded_.size()), scratch_.length, code, scratch_.null};
+      encoded_.insert(encoded_.end(), p, p + scratch_.length);
+    }
+    ++r;
+  }
+  rows_ = r;
   if (r == 0) return lastCode_ = kDcEndOfData;
   return lastCode_ = kDcOk;
 }
@@ -175,13 +224,23 @@ int32_t ResultSetImpl::cell(uint32_t row, uint32_t column, DcCell* out) {
     out->null = false;
     return row > rows_ && column >= 1 && column <= columns_.size() ? kDcEndOfData : kDcBadArgument;
   }
-  const CellContext ctx = conn_ ? conn_->cells(translated_) : CellContext{};
-  return encodeCell(raw(row, column), columns_[column - 1].type, kinds_[column - 1], ctx, out);
+  if (encodedBlock_) {
+    const Encoded& e = encodedCells_[static_cast<size_t>(row - 1) * columns_.size() + (column - 1)];
+    out->view = encoded_.data() + e.offset;
+    out->length = e.length;
+    out->null = e.null;
+    return e.code;
+  }
+  if (!cellsReady_) {
+    cellContext_ = conn_ ? conn_->cells(translated_) : CellContext{};
+    cellsReady_ = true;
+  }
+  return encodeCell(raw(row, column), columns_[column - 1].type, kinds_[column - 1], cellContext_, out);
 }
 
 std::vector<uint8_t> ResultSetImpl::rowData(uint32_t row) {
   std::vector<uint8_t> out;
-  if (row < 1 || row > rows_) return out;
+  if (row < 1 || row > rows_ || encodedBlock_) return out;
   const CellContext ctx = conn_ ? conn_->cells(translated_) : CellContext{};
   DcCell cell;
   std::vector<uint32_t> order = rowDataOrder_;

@@ -7,22 +7,6 @@
 
 namespace hcy::host {
 
-bool HostType::isGraphic() const { return sqlType == kSqlGraphic || sqlType == kSqlVargraphic || sqlType == kSqlLongVargraphic || sqlType == kSqlDbclob; }
-bool HostType::isText() const {
-  return sqlType == kSqlChar || sqlType == kSqlVarchar || sqlType == kSqlLongVarchar || isGraphic() || sqlType == kSqlDatalink || sqlType == kSqlClob;
-}
-bool HostType::isVarying() const {
-  return sqlType == kSqlVarchar || sqlType == kSqlLongVarchar || sqlType == kSqlVargraphic || sqlType == kSqlLongVargraphic ||
-         sqlType == kSqlVarbinary || sqlType == kSqlDatalink;
-}
-bool HostType::isBinary() const {
-  return sqlType == kSqlBinary || sqlType == kSqlVarbinary || sqlType == kSqlBlob ||
-         ((sqlType == kSqlChar || sqlType == kSqlVarchar) && ccsid == kDcCcsidBinary);
-}
-bool HostType::isDecimal() const { return sqlType == kSqlDecimal || sqlType == kSqlNumeric; }
-bool HostType::isInteger() const { return sqlType == kSqlSmallint || sqlType == kSqlInteger || sqlType == kSqlBigint; }
-bool HostType::isDateTime() const { return sqlType == kSqlDate || sqlType == kSqlTime || sqlType == kSqlTimestamp; }
-
 uint32_t describeLength(const HostType& t) {
   switch (t.sqlType) {
     case kSqlDate: return 10;

@@ -21,13 +21,19 @@ struct HostType {
   uint32_t length = 0;
   uint16_t precision = 0, scale = 0;
   uint32_t ccsid = 37;
-  bool isText() const;       // character, graphic, datalink
-  bool isGraphic() const;
-  bool isVarying() const;
-  bool isBinary() const;     // BINARY, VARBINARY, or character with CCSID 65535
-  bool isDecimal() const;    // DECIMAL, NUMERIC
-  bool isInteger() const;    // SMALLINT, INTEGER, BIGINT
-  bool isDateTime() const;
+  bool isGraphic() const { return sqlType == 468 || sqlType == 464 || sqlType == 472 || sqlType == 412; }
+  // character, graphic, datalink
+  bool isText() const { return sqlType == 452 || sqlType == 448 || sqlType == 456 || isGraphic() || sqlType == 396 || sqlType == 408; }
+  bool isVarying() const {
+    return sqlType == 448 || sqlType == 456 || sqlType == 464 || sqlType == 472 || sqlType == 908 || sqlType == 396;
+  }
+  // BINARY, VARBINARY, or character with CCSID 65535
+  bool isBinary() const {
+    return sqlType == 912 || sqlType == 908 || sqlType == 404 || ((sqlType == 452 || sqlType == 448) && ccsid == 65535);
+  }
+  bool isDecimal() const { return sqlType == 484 || sqlType == 488; }
+  bool isInteger() const { return sqlType == 500 || sqlType == 496 || sqlType == 492; }
+  bool isDateTime() const { return sqlType == 384 || sqlType == 388 || sqlType == 392; }
 };
 
 // Bytes the host describes for a value of the type (varying types with their 2-byte prefix).

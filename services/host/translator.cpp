@@ -508,6 +508,7 @@ class Parser {
   bool insertStatement(SqlError* e);
   bool updateStatement(SqlError* e);
   bool deleteStatement(SqlError* e);
+  bool writableTarget(const char* next, FileInfo* f, Scope** scope, std::string* alias, SqlError* e);
   bool createStatement(SqlError* e);
   bool dropStatement(SqlError* e);
   bool labelStatement(SqlError* e);
@@ -1366,28 +1367,37 @@ bool Parser::insertStatement(SqlError* e) {
   return true;
 }
 
-bool Parser::updateStatement(SqlError* e) {
+// The table of an UPDATE or DELETE with its correlation name, in a scope of its own.
+bool Parser::writableTarget(const char* next, FileInfo* f, Scope** scope, std::string* alias, SqlError* e) {
   QName q;
   if (!qualifiedName(&q, e)) return false;
-  FileInfo f;
-  if (!resolveTable(q, &f, e)) return false;
-  if (f.sqliteName.rfind("hcy_", 0) == 0 || f.attribute == "VW") {
-    *e = hostError(kDcNotAuthorized, "42807", "SQL0150", q.file + " in " + f.library + " is read-only.");
+  if (!resolveTable(q, f, e)) return false;
+  if (f->sqliteName.rfind("hcy_", 0) == 0 || f->attribute == "VW") {
+    *e = hostError(kDcNotAuthorized, "42807", "SQL0150", q.file + " in " + f->library + " is read-only.");
     return false;
   }
   scopes_.push_back(std::make_unique<Scope>());
-  Scope* scope = scopes_.back().get();
+  *scope = scopes_.back().get();
   ScopeEntry entry;
   entry.alias = q.file;
   if (acceptKw("AS")) {
     if (!namePart(&entry.alias, e)) return false;
-  } else if (cur().name() && !kw("SET")) {
+  } else if (cur().name() && !kw(next)) {
     entry.alias = cur().text;
     ++p_;
   }
-  entry.columns = f.columns;
-  scope->entries.push_back(entry);
-  scope_ = scope;
+  entry.columns = f->columns;
+  *alias = entry.alias;
+  (*scope)->entries.push_back(std::move(entry));
+  scope_ = *scope;
+  return true;
+}
+
+bool Parser::updateStatement(SqlError* e) {
+  FileInfo f;
+  Scope* scope = nullptr;
+  std::string alias;
+  if (!writableTarget("SET", &f, &scope, &alias, e)) return false;
   if (!expectKw("SET", e)) return false;
   std::string sets;
   do {
@@ -1422,40 +1432,23 @@ bool Parser::updateStatement(SqlError* e) {
     if (!expr(&w, e)) return false;
     where = " WHERE " + w.sql;
   }
-  plan_->sql = "UPDATE " + quoteIdent(f.sqliteName) + " AS " + quoteIdent(entry.alias) + " SET " + sets + where;
+  plan_->sql = "UPDATE " + quoteIdent(f.sqliteName) + " AS " + quoteIdent(alias) + " SET " + sets + where;
   return true;
 }
 
 bool Parser::deleteStatement(SqlError* e) {
   if (!expectKw("FROM", e)) return false;
-  QName q;
-  if (!qualifiedName(&q, e)) return false;
   FileInfo f;
-  if (!resolveTable(q, &f, e)) return false;
-  if (f.sqliteName.rfind("hcy_", 0) == 0 || f.attribute == "VW") {
-    *e = hostError(kDcNotAuthorized, "42807", "SQL0150", q.file + " in " + f.library + " is read-only.");
-    return false;
-  }
-  scopes_.push_back(std::make_unique<Scope>());
-  Scope* scope = scopes_.back().get();
-  ScopeEntry entry;
-  entry.alias = q.file;
-  if (acceptKw("AS")) {
-    if (!namePart(&entry.alias, e)) return false;
-  } else if (cur().name() && !kw("WHERE")) {
-    entry.alias = cur().text;
-    ++p_;
-  }
-  entry.columns = f.columns;
-  scope->entries.push_back(entry);
-  scope_ = scope;
+  Scope* scope = nullptr;
+  std::string alias;
+  if (!writableTarget("WHERE", &f, &scope, &alias, e)) return false;
   std::string where;
   if (acceptKw("WHERE")) {
     Expr w;
     if (!expr(&w, e)) return false;
     where = " WHERE " + w.sql;
   }
-  plan_->sql = "DELETE FROM " + quoteIdent(f.sqliteName) + " AS " + quoteIdent(entry.alias) + where;
+  plan_->sql = "DELETE FROM " + quoteIdent(f.sqliteName) + " AS " + quoteIdent(alias) + where;
   return true;
 }
 

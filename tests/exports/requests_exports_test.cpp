@@ -15,8 +15,9 @@ F proc(uint32_t ordinal) {
 }
 
 TEST(RequestExports, EveryOrdinalResolves) {
-  for (uint32_t ordinal : {30u, 31u, 32u, 33u, 34u, 36u, 37u, 38u, 39u, 40u, 41u, 42u, 169u,
-                           179u, 500u, 501u, 502u, 503u, 504u, 505u, 506u, 507u, 508u, 509u, 510u, 511u}) {
+  for (uint32_t ordinal :
+       {30u,  31u,  32u,  33u,  34u,  36u,  37u,  38u,  39u,  40u,  41u,  42u,  55u,  70u,  71u, 73u,
+        169u, 179u, 189u, 500u, 501u, 502u, 503u, 504u, 505u, 506u, 507u, 508u, 509u, 510u, 511u}) {
     EXPECT_NE(hcyGetProcByOrdinal(ordinal), nullptr) << ordinal;
   }
 }
@@ -50,6 +51,25 @@ TEST(RequestExports, FoldThroughOrdinal) {
   char16_t out[sizeof(in) / sizeof(in[0])] = {};
   proc<Fold>(169)(out, in);
   EXPECT_EQ(std::u16string(out), u"A = 1 AND B = 'xy'");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RequestExports, FdfHandleThroughOrdinals) {
+  using Alloc = void* (*)(void*);
+  using Free = uint32_t (*)(void*, void*);
+  using Close = uint32_t (*)(void*, void*);
+  using Open = uint32_t (*)(void*, void*, uint16_t*, void*, const char16_t*, const char16_t*);
+  void* handle = proc<Alloc>(70)(nullptr);
+  ASSERT_NE(handle, nullptr);
+  // A file that is not there: refused before the options are touched.
+  alignas(16) unsigned char options[512] = {};
+  uint16_t type = 0;
+  EXPECT_EQ(proc<Open>(55)(nullptr, handle, &type, options, u"/no/such/folder/x.fdf", u"."), 0u);
+  EXPECT_EQ(proc<Close>(71)(nullptr, handle), 1u);
+  EXPECT_EQ(proc<Free>(73)(nullptr, handle), 0u);
 }
 
 }  // namespace

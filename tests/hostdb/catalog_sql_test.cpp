@@ -1,10 +1,10 @@
 // The catalog SQL texts: fixed pieces exact, names as literals with quotes doubled or as single names.
+#include "hostdb/catalog_sql.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "hostdb/catalog_sql.hpp"
 
 namespace {
 
@@ -15,18 +15,24 @@ TEST(CatalogSql, Texts) {
             u"SELECT COLUMN_NAME, COLUMN_TEXT FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA='LIB' AND "
             u"TABLE_NAME='O''NEIL' FOR FETCH ONLY");
   ASSERT_TRUE(hcy::systemLibrarySql(u"A_VERY_LONG_LIB", &sql));
-  EXPECT_EQ(sql, u"SELECT OBJNAME FROM TABLE (QSYS2/OBJECT_STATISTICS('A_VERY_LONG_LIB','LIB')) AS A FOR FETCH ONLY");
+  EXPECT_EQ(
+      sql,
+      u"SELECT OBJNAME FROM TABLE (QSYS2/OBJECT_STATISTICS('A_VERY_LONG_LIB','LIB')) AS A FOR FETCH ONLY");
   ASSERT_TRUE(hcy::systemFileSql(u"LIB", u"x' OR '1'='1", &sql));
   EXPECT_EQ(sql,
-            u"SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIB'AND (DBXLFI = 'x'' OR ''1''=''1') FOR FETCH ONLY");
+            u"SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIB'AND (DBXLFI = 'x'' OR ''1''=''1') FOR "
+            u"FETCH ONLY");
   ASSERT_TRUE(hcy::libraryFilesSql(u"", &sql));
-  EXPECT_EQ(sql, u"SELECT DBXFIL,DBXATR,DBXTYP,DBXTXT,DBXLFI FROM QSYS/QADBXFIL WHERE DBXLIB = '' FOR FETCH ONLY");
-  ASSERT_TRUE(hcy::fileKindSql({u"L1"}, u"F", &sql));
-  EXPECT_EQ(sql, u"SELECT DBXTYP,DBXFIL FROM QSYS/QADBXFIL WHERE (DBXLIB = 'L1') AND DBXFIL = 'F' FOR FETCH ONLY");
-  ASSERT_TRUE(hcy::fileKindSql({u"L3", u"L'2", u"L1"}, u"F", &sql));
   EXPECT_EQ(sql,
-            u"SELECT DBXTYP,DBXFIL FROM QSYS/QADBXFIL WHERE (DBXLIB = 'L3' OR DBXLIB='L''2' OR DBXLIB='L1') AND "
-            u"DBXFIL = 'F' FOR FETCH ONLY");
+            u"SELECT DBXFIL,DBXATR,DBXTYP,DBXTXT,DBXLFI FROM QSYS/QADBXFIL WHERE DBXLIB = '' FOR FETCH ONLY");
+  ASSERT_TRUE(hcy::fileKindSql({u"L1"}, u"F", &sql));
+  EXPECT_EQ(sql,
+            u"SELECT DBXTYP,DBXFIL FROM QSYS/QADBXFIL WHERE (DBXLIB = 'L1') AND DBXFIL = 'F' FOR FETCH ONLY");
+  ASSERT_TRUE(hcy::fileKindSql({u"L3", u"L'2", u"L1"}, u"F", &sql));
+  EXPECT_EQ(
+      sql,
+      u"SELECT DBXTYP,DBXFIL FROM QSYS/QADBXFIL WHERE (DBXLIB = 'L3' OR DBXLIB='L''2' OR DBXLIB='L1') AND "
+      u"DBXFIL = 'F' FOR FETCH ONLY");
 }
 
 TEST(CatalogSql, DescribeNamesStayOneName) {

@@ -40,12 +40,9 @@ TEST_F(ConnectionTest, AttributesComeFromTheRequest) {
     uint32_t dateFormatCode, dateSepCode, timeFormatCode, timeSepCode, decimalCode;
   } cases[] = {
       // A format with separators takes the option's; the others imply theirs.
-      {u"MDY", u"/", u"HMS", u":", u".", 1, 0, 0, 0, 0},
-      {u"YMD", u".", u"HMS", u",", u",", 3, 2, 0, 2, 1},
-      {u"ISO", u"/", u"ISO", u":", u".", 5, 1, 2, 1, 0},
-      {u"USA", u"-", u"USA", u".", u".", 4, 0, 1, 0, 0},
-      {u"EUR", u"/", u"EUR", u":", u".", 6, 2, 3, 1, 0},
-      {u"JIS", u"/", u"JIS", u".", u".", 7, 1, 4, 0, 0},
+      {u"MDY", u"/", u"HMS", u":", u".", 1, 0, 0, 0, 0}, {u"YMD", u".", u"HMS", u",", u",", 3, 2, 0, 2, 1},
+      {u"ISO", u"/", u"ISO", u":", u".", 5, 1, 2, 1, 0}, {u"USA", u"-", u"USA", u".", u".", 4, 0, 1, 0, 0},
+      {u"EUR", u"/", u"EUR", u":", u".", 6, 2, 3, 1, 0}, {u"JIS", u"/", u"JIS", u".", u".", 7, 1, 4, 0, 0},
   };
   for (const auto& c : cases) {
     options_.SetDateFormat(c.dateFormat);
@@ -72,8 +69,14 @@ TEST_F(ConnectionTest, WhatTheHostIsToldOfTheClient) {
   const struct {
     uint32_t kind;
     const char16_t* name;
-  } kinds[] = {{1, u"HCYTF.EXE"}, {2, u"HCYTF.EXE"}, {3, u"HCYSNDB.EXE"}, {4, u"HCYRCVB.EXE"}, {5, u"CDatabaseTransfer"},
-               {6, u"DBAPI"}, {7, u"Data Transfer Add-in Download"}, {8, u"Data Transfer Add-in Upload"},
+  } kinds[] = {{1, u"HCYTF.EXE"},
+               {2, u"HCYTF.EXE"},
+               {3, u"HCYSNDB.EXE"},
+               {4, u"HCYRCVB.EXE"},
+               {5, u"CDatabaseTransfer"},
+               {6, u"DBAPI"},
+               {7, u"Data Transfer Add-in Download"},
+               {8, u"Data Transfer Add-in Upload"},
                {0, u"CDatabaseTransfer"}};
   for (const auto& k : kinds) {
     LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
@@ -127,15 +130,19 @@ TEST_F(ConnectionTest, BadLibraryListsFailTheConnectWithTheirMessages) {
     std::vector<std::string> messages;
   } cases[] = {
       // A front entry that fails gives its own message only.
-      {"missing front library", {library(u"NOSUCHLIB")},
+      {"missing front library",
+       {library(u"NOSUCHLIB")},
        {"76:The library NOSUCHLIB could not be added to the library list."}},
-      {"missing end library", {library(u"LIBA"), library(u"NOSUCHLIB", LuTfLibraryEntry::kEnd)},
+      {"missing end library",
+       {library(u"LIBA"), library(u"NOSUCHLIB", LuTfLibraryEntry::kEnd)},
        {"76:The library NOSUCHLIB could not be added to the library list.",
         "466:The library list of the connection could not be set."}},
-      {"eleven characters", {library(u"LIBRARY0011", LuTfLibraryEntry::kEnd)},
+      {"eleven characters",
+       {library(u"LIBRARY0011", LuTfLibraryEntry::kEnd)},
        {"76:The library LIBRARY0011 could not be added to the library list.",
         "466:The library list of the connection could not be set."}},
-      {"twice", {library(u"LIBA", LuTfLibraryEntry::kEnd), library(u"LIBA", LuTfLibraryEntry::kEnd)},
+      {"twice",
+       {library(u"LIBA", LuTfLibraryEntry::kEnd), library(u"LIBA", LuTfLibraryEntry::kEnd)},
        {"76:The library LIBA could not be added to the library list.",
         "466:The library list of the connection could not be set."}},
   };
@@ -153,16 +160,19 @@ TEST_F(ConnectionTest, InteractiveLibraryFailuresGoToTheHistoryLog) {
   properties_.libraryList = {library(u"NOSUCHLIB", LuTfLibraryEntry::kEnd)};
   LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
   EXPECT_FALSE(connect(reporter));
-  std::ifstream log(windowsDir_.file("hcyhist.log"));
+  std::ifstream log(env_.windowsDir.file("hcyhist.log"));
   std::stringstream text;
   text << log.rdbuf();
-  EXPECT_NE(text.str().find("The library NOSUCHLIB could not be added to the library list."), std::string::npos);
+  EXPECT_NE(text.str().find("The library NOSUCHLIB could not be added to the library list."),
+            std::string::npos);
   // The connection result is shown on the console.
   EXPECT_NE(ui_.console.find("CPF2110"), std::string::npos) << ui_.console;
 }
 
 TEST_F(ConnectionTest, ALaterRequestKeepsTheConnectionOrAsksForARestart) {
-  const auto list = [](std::initializer_list<LuTfLibraryEntry> l) { return std::vector<LuTfLibraryEntry>(l); };
+  const auto list = [](std::initializer_list<LuTfLibraryEntry> l) {
+    return std::vector<LuTfLibraryEntry>(l);
+  };
   const struct {
     const char* what;
     std::vector<LuTfLibraryEntry> first, second;
@@ -170,16 +180,32 @@ TEST_F(ConnectionTest, ALaterRequestKeepsTheConnectionOrAsksForARestart) {
     std::vector<std::u16string> hostList;  // after the second request, when served
   } cases[] = {
       {"the same list", list({library(u"LIBA")}), list({library(u"LIBA")}), true, {u"LIBA"}},
-      {"an end library added", list({library(u"LIBA", 1)}), list({library(u"LIBA", 1), library(u"LIBB", 1)}), true,
+      {"an end library added",
+       list({library(u"LIBA", 1)}),
+       list({library(u"LIBA", 1), library(u"LIBB", 1)}),
+       true,
        {u"LIBA", u"LIBB"}},
-      {"a front library added", list({library(u"LIBA")}), list({library(u"LIBB"), library(u"LIBA")}), true,
+      {"a front library added",
+       list({library(u"LIBA")}),
+       list({library(u"LIBB"), library(u"LIBA")}),
+       true,
        {u"LIBB", u"LIBA"}},
       {"the head removed", list({library(u"LIBA")}), list({library(u"LIBB"), library(u"LIBC")}), false, {}},
-      {"one of two removed", list({library(u"LIBA"), library(u"LIBB")}), list({library(u"LIBB"), library(u"LIBC")}),
-       false, {}},
-      {"the last removed", list({library(u"LIBA", 1), library(u"LIBB", 1)}), list({library(u"LIBA", 1)}), false, {}},
-      {"a missing library added", list({library(u"LIBA", 1)}), list({library(u"LIBA", 1), library(u"NOSUCH", 1)}),
-       false, {}},
+      {"one of two removed",
+       list({library(u"LIBA"), library(u"LIBB")}),
+       list({library(u"LIBB"), library(u"LIBC")}),
+       false,
+       {}},
+      {"the last removed",
+       list({library(u"LIBA", 1), library(u"LIBB", 1)}),
+       list({library(u"LIBA", 1)}),
+       false,
+       {}},
+      {"a missing library added",
+       list({library(u"LIBA", 1)}),
+       list({library(u"LIBA", 1), library(u"NOSUCH", 1)}),
+       false,
+       {}},
   };
   for (const auto& c : cases) {
     connection_ = std::make_unique<LuTfDBConnection>();
@@ -268,13 +294,50 @@ TEST_F(ConnectionTest, ExecuteImmediate) {
   ASSERT_TRUE(connect(reporter));
   std::u16string id, first, second, third;
   int32_t code = -1;
-  EXPECT_EQ(connection_->ExecuteImmediate(u"CREATE TABLE LIBA/T (A INTEGER)", &id, &code, &first, &second, &third), 0);
-  EXPECT_EQ(connection_->ExecuteImmediate(u"INSERT INTO LIBA/T VALUES (1)", &id, &code, &first, &second, &third), 0);
-  const int32_t rc = connection_->ExecuteImmediate(u"INSERT INTO LIBA/NOSUCH VALUES (1)", &id, &code, &first, &second, &third);
+  EXPECT_EQ(
+      connection_->ExecuteImmediate(u"CREATE TABLE LIBA/T (A INTEGER)", &id, &code, &first, &second, &third),
+      0);
+  EXPECT_EQ(
+      connection_->ExecuteImmediate(u"INSERT INTO LIBA/T VALUES (1)", &id, &code, &first, &second, &third),
+      0);
+  const int32_t rc = connection_->ExecuteImmediate(u"INSERT INTO LIBA/NOSUCH VALUES (1)", &id, &code, &first,
+                                                   &second, &third);
   EXPECT_NE(rc, 0);
   EXPECT_EQ(code, rc);
   EXPECT_FALSE(id.empty());
   EXPECT_FALSE(first.empty());
+}
+
+TEST_F(ConnectionTest, TheComparisonIsTracedInItsOwnWords) {
+  const std::string file = env_.windowsDir.file("trace.txt");
+  core().setTraceFile(fromUtf8(file));
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  properties_.libraryList = {library(u"LIBA", LuTfLibraryEntry::kEnd)};
+  ASSERT_TRUE(connect(reporter));
+  std::vector<LuTfLibraryEntry> add;
+  connection_->CompareOptions(options_, properties_, &add);
+  properties_.libraryList.push_back(library(u"LIBB", LuTfLibraryEntry::kEnd));
+  connection_->CompareOptions(options_, properties_, &add);
+  options_.SetDateFormat(options_.dateFormat[0] == u'J' ? u"ISO" : u"JUL");
+  connection_->CompareOptions(options_, properties_, &add);
+  properties_.libraryList.clear();
+  connection_->CompareOptions(options_, properties_, &add);
+  core().setTraceFile(u"");
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* line : {"Library list changed - Must update library list", "Library list was the same",
+                           "Date format changed - Must change server attributes",
+                           "Library list changed - Must restart the server"}) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(ConnectionTest, DelimitedNamesFollowTheSetting) {
+  profile().writeString(u"Halcyra Data Transfer", u"UseDelimitedNames", u"0", u"HCYTFR.INI");
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_TRUE(connect(reporter));
+  EXPECT_EQ(connection_->UseDelimitedNames(), 0);
 }
 
 TEST_F(ConnectionTest, CopyLibraryList) {

@@ -1,6 +1,6 @@
 #pragma once
-// Host access against the embedded host in a temporary host folder, with the library attached, a
-// temporary Windows directory (settings, logs) and the console captured.
+// Host access against the embedded host in a temporary host folder, with the library attached, a test
+// environment of its own (Windows directory, install directory) and the console captured.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,8 +16,8 @@
 #include "platform/signon.hpp"
 #include "platform/utf.hpp"
 #include "services/ui/headless_ui.hpp"
-#include "tests/support/fake_services.hpp"
 #include "tests/support/host_fixture.hpp"
+#include "tests/support/test_environment.hpp"
 
 namespace hcy::test {
 
@@ -25,24 +25,6 @@ class ConsoleUi : public HeadlessUi {
  public:
   void writeConsole(std::string_view bytes) override { console += bytes; }
   std::string console;
-};
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old, had_ = true;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) ::setenv(name_, previous_.c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string previous_;
-  bool had_ = false;
 };
 
 class HostAccessTest : public ::testing::Test {
@@ -104,10 +86,11 @@ class HostAccessTest : public ::testing::Test {
   static LuTfLibraryEntry library(std::u16string name, uint8_t flag = LuTfLibraryEntry::kFront) {
     return LuTfLibraryEntry(0, name, flag);
   }
-  std::vector<std::u16string> hostLibraryList(LuTfDBConnection& c) { return c.DatabaseConnection().libraryList(); }
+  std::vector<std::u16string> hostLibraryList(LuTfDBConnection& c) {
+    return c.DatabaseConnection().libraryList();
+  }
 
-  TempDir windowsDir_;
-  ScopedEnv windowsEnv_{"HCY_WINDOWS_DIR", windowsDir_.path()};
+  TestEnvironment env_;
   HostFolder hostFolder_;
   ConsoleUi ui_;
   ScopedService<Ui> uiScope_{ui_};

@@ -1,10 +1,10 @@
 // The request's library list against the list a connection sent: same, add, or restart.
+#include "hostdb/library_list.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "hostdb/library_list.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Delimited and ordinary names, and the case-insensitive searches of SQL building.
+#include "hostdb/sql_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "hostdb/sql_names.hpp"
 
 namespace {
 
@@ -54,7 +54,8 @@ TEST(SqlNames, NeedsDelimiting) {
       {u"ORDERS_2024", false}, {u"2024ORDERS", true}, {u"Orders", true}, {u"$A#B@C_1", false},
       {u"_A", true},           {u"A B", true},        {u"A.B", true},    {u"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(luTfNeedsDelimiting(c.name), c.needs) << std::string(c.name.begin(), c.name.end());
+  for (const auto& c : cases)
+    EXPECT_EQ(luTfNeedsDelimiting(c.name), c.needs) << std::string(c.name.begin(), c.name.end());
   EXPECT_FALSE(luTfNeedsDelimiting(nullptr, 3));
 }
 
@@ -96,13 +97,11 @@ TEST(SqlNames, TableNamePart) {
   const struct {
     std::u16string in, out;
   } cases[] = {
-      {u"MYLIB", u"MYLIB"},
-      {u"mylib", u"mylib"},                   // the host folds it
-      {u"MY.LIB", u"\"MY.LIB\""},             // a period needs quotes
-      {u"\"my lib\"", u"\"my lib\""},         // delimited already
-      {u"A B", u"\"A B\""},                   // not one name otherwise
-      {u"F;DROP", u"\"F;DROP\""},
-      {u"X\" FROM Y --", u"\"X\"\" FROM Y --\""},
+      {u"MYLIB", u"MYLIB"},           {u"mylib", u"mylib"},  // the host folds it
+      {u"MY.LIB", u"\"MY.LIB\""},                            // a period needs quotes
+      {u"\"my lib\"", u"\"my lib\""},                        // delimited already
+      {u"A B", u"\"A B\""},                                  // not one name otherwise
+      {u"F;DROP", u"\"F;DROP\""},     {u"X\" FROM Y --", u"\"X\"\" FROM Y --\""},
       {u"\"open", u"\"\"\"open\""},
   };
   for (const auto& c : cases) EXPECT_EQ(hcy::tableNamePart(c.in), c.out);

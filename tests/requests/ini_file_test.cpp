@@ -1,3 +1,5 @@
+#include "requests/ini_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/win32_error.hpp"
-#include "requests/ini_file.hpp"
 #include "services/os/files.hpp"
 #include "tests/services/os/os_test_util.hpp"
 
@@ -56,7 +57,9 @@ struct EncodingCase {
   const char* ansiPage;  // HCY_ANSI_CODEPAGE while loading
 };
 
-void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class IniEncodings : public ::testing::TestWithParam<EncodingCase> {};
 
@@ -77,11 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"UTF-16BE", utf16be(kText), "1252"},
                       EncodingCase{"UTF-8 with mark", "\xEF\xBB\xBF" + hcy::toUtf8(kText), "1252"},
                       EncodingCase{"UTF-8 without mark as the ANSI page", hcy::toUtf8(kText), "65001"},
-                      EncodingCase{"ANSI 1252", "[HostInfo]\r\nHostName=SYS\xC4\r\nHostFile=LIB/FILE\r\n"
-                                                "[Options]\r\nDateFmt=MDY\r\n",
+                      EncodingCase{"ANSI 1252",
+                                   "[HostInfo]\r\nHostName=SYS\xC4\r\nHostFile=LIB/FILE\r\n"
+                                   "[Options]\r\nDateFmt=MDY\r\n",
                                    "1252"},
-                      EncodingCase{"ANSI with line feeds only", "[HostInfo]\nHostName=SYS\xC4\nHostFile=LIB/FILE\n"
-                                                                "[Options]\nDateFmt=MDY\n",
+                      EncodingCase{"ANSI with line feeds only",
+                                   "[HostInfo]\nHostName=SYS\xC4\nHostFile=LIB/FILE\n"
+                                   "[Options]\nDateFmt=MDY\n",
                                    "1252"}));
 
 struct SaveCase {
@@ -90,7 +95,9 @@ struct SaveCase {
   const char* ansiPage;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class IniSaveRoundTrip : public ::testing::TestWithParam<SaveCase> {};
 
@@ -112,7 +119,8 @@ TEST_P(IniSaveRoundTrip, ReadsBackWhatItWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, IniSaveRoundTrip,
-                         ::testing::Values(SaveCase{"UTF-16LE", true, "1252"}, SaveCase{"ANSI 1252", false, "1252"},
+                         ::testing::Values(SaveCase{"UTF-16LE", true, "1252"},
+                                           SaveCase{"ANSI 1252", false, "1252"},
                                            SaveCase{"ANSI as UTF-8", false, "65001"}));
 
 TEST(IniSave, UnicodeFileLayout) {
@@ -186,7 +194,9 @@ struct LineCase {
   std::vector<std::u16string> expected;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class IniLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -201,27 +211,35 @@ TEST_P(IniLines, ParseAsTheFormSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, IniLines,
-    ::testing::Values(
-        LineCase{"trailing blanks go, inner blanks stay", u"[S]\r\nKey = value  \r\n", {u"[S]", u"Key = value"}},
-        LineCase{"empty key", u"[S]\r\n=x\r\n", {u"[S]", u"=x"}},
-        LineCase{"line without equals ignored", u"[S]\r\njunk\r\nk=v\r\n", {u"[S]", u"k=v"}},
-        LineCase{"split at the first equals", u"[S]\r\nk=a=b\r\n", {u"[S]", u"k=a=b"}},
-        LineCase{"lines before a section go to the empty name", u"k=v\r\n[S]\r\nj=w\r\n", {u"[]", u"k=v", u"[S]", u"j=w"}},
-        LineCase{"[] selects the empty name", u"[S]\r\na=1\r\n[]\r\nb=2\r\n", {u"[S]", u"a=1", u"[]", u"b=2"}},
-        LineCase{"second value wins", u"[S]\r\nk=1\r\nk=2\r\n", {u"[S]", u"k=2"}},
-        LineCase{"names are case-sensitive", u"[S]\r\nK=1\r\nk=2\r\n[s]\r\nk=3\r\n",
-                 {u"[S]", u"K=1", u"k=2", u"[s]", u"k=3"}},
-        LineCase{"repeated section joins the first", u"[S]\r\na=1\r\n[T]\r\nb=2\r\n[S]\r\nc=3\r\n",
-                 {u"[S]", u"a=1", u"c=3", u"[T]", u"b=2"}},
-        LineCase{"no line end at the end", u"[S]\r\nk=v", {u"[S]", u"k=v"}},
-        LineCase{"only the mark", u"", {}},
-        LineCase{"mark and no sections", u"a=1\r\nb=2\r\n", {u"[]", u"a=1", u"b=2"}},
-        LineCase{"blank lines skipped", u"\r\n   \r\n[S]\r\n\r\nk=v\r\n", {u"[S]", u"k=v"}}));
+    ::testing::Values(LineCase{"trailing blanks go, inner blanks stay",
+                               u"[S]\r\nKey = value  \r\n",
+                               {u"[S]", u"Key = value"}},
+                      LineCase{"empty key", u"[S]\r\n=x\r\n", {u"[S]", u"=x"}},
+                      LineCase{"line without equals ignored", u"[S]\r\njunk\r\nk=v\r\n", {u"[S]", u"k=v"}},
+                      LineCase{"split at the first equals", u"[S]\r\nk=a=b\r\n", {u"[S]", u"k=a=b"}},
+                      LineCase{"lines before a section go to the empty name",
+                               u"k=v\r\n[S]\r\nj=w\r\n",
+                               {u"[]", u"k=v", u"[S]", u"j=w"}},
+                      LineCase{"[] selects the empty name",
+                               u"[S]\r\na=1\r\n[]\r\nb=2\r\n",
+                               {u"[S]", u"a=1", u"[]", u"b=2"}},
+                      LineCase{"second value wins", u"[S]\r\nk=1\r\nk=2\r\n", {u"[S]", u"k=2"}},
+                      LineCase{"names are case-sensitive",
+                               u"[S]\r\nK=1\r\nk=2\r\n[s]\r\nk=3\r\n",
+                               {u"[S]", u"K=1", u"k=2", u"[s]", u"k=3"}},
+                      LineCase{"repeated section joins the first",
+                               u"[S]\r\na=1\r\n[T]\r\nb=2\r\n[S]\r\nc=3\r\n",
+                               {u"[S]", u"a=1", u"c=3", u"[T]", u"b=2"}},
+                      LineCase{"no line end at the end", u"[S]\r\nk=v", {u"[S]", u"k=v"}},
+                      LineCase{"only the mark", u"", {}},
+                      LineCase{"mark and no sections", u"a=1\r\nb=2\r\n", {u"[]", u"a=1", u"b=2"}},
+                      LineCase{"blank lines skipped", u"\r\n   \r\n[S]\r\n\r\nk=v\r\n", {u"[S]", u"k=v"}}));
 
 TEST(IniLoad, LongLinesAreReadWholeAndNothingAfterThemIsLost) {
   TempDir dir;
   const std::u16string longValue(70000, u'x');
-  writeFile(dir.native("long.ini"), utf16le(u"[SQL]\r\nSQLSelect=" + longValue + u"\r\nWhere=A=1\r\n[Options]\r\nDateFmt=YMD\r\n"));
+  writeFile(dir.native("long.ini"),
+            utf16le(u"[SQL]\r\nSQLSelect=" + longValue + u"\r\nWhere=A=1\r\n[Options]\r\nDateFmt=YMD\r\n"));
   LuTfIniFile ini;
   ASSERT_EQ(ini.Load(dir.wide("long.ini")), 0u);
   EXPECT_EQ(ini.Get(u"SQL", u"SQLSelect", u""), longValue);
@@ -237,8 +255,9 @@ TEST(IniLoad, DamagedOrMissingFilesLeaveTheStoreUnchanged) {
     const char* name;
     uint32_t error;
   };
-  for (const Case& c : {Case{"odd-le.ini", hcy::kErrorInvalidData}, Case{"odd-be.ini", hcy::kErrorInvalidData},
-                        Case{"absent.ini", hcy::kErrorFileNotFound}}) {
+  for (const Case& c :
+       {Case{"odd-le.ini", hcy::kErrorInvalidData}, Case{"odd-be.ini", hcy::kErrorInvalidData},
+        Case{"absent.ini", hcy::kErrorFileNotFound}}) {
     LuTfIniFile ini;
     ini.Set(u"Old", u"k", u"kept");
     EXPECT_EQ(ini.Load(dir.wide(c.name)), c.error) << c.name;
@@ -332,6 +351,39 @@ TEST(IniDump, WritesEverySectionAndEntry) {
   std::ostringstream out;
   ini.Dump(out);
   EXPECT_EQ(out.str(), "[S]\nk=v\xE9\n[T]\na=1\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IniBadKeyText, MessageWithTheKeyAndItsSection) {
+  LuTfIniFile ini;
+  ini.currentSection = u"ClientInfo";
+  ini.NoteBadKey(u"OutputDevice");
+  const std::u16string expected =
+      u"The value of key OutputDevice in section ClientInfo is not valid; its default was used.";
+  char16_t buffer[200];
+  ASSERT_TRUE(luTfIniBadKeyText(&ini, buffer, 200));
+  EXPECT_EQ(std::u16string(buffer), expected);
+
+  // The text and its terminating zero must fit; otherwise the buffer is left as it was.
+  std::vector<char16_t> exact(expected.size() + 1);
+  EXPECT_TRUE(luTfIniBadKeyText(&ini, exact.data(), static_cast<uint32_t>(exact.size())));
+  char16_t small[8] = {u'#', 0};
+  EXPECT_FALSE(luTfIniBadKeyText(&ini, small, 8));
+  EXPECT_EQ(small[0], u'#');
+  EXPECT_FALSE(luTfIniBadKeyText(&ini, exact.data(), static_cast<uint32_t>(expected.size())));
+}
+
+TEST(IniBadKeyText, MissingMessageModuleGivesFalse) {
+  TempDir empty;
+  ScopedEnv install("HCY_INSTALL_DIR", empty.path());
+  LuTfIniFile ini;
+  ini.NoteBadKey(u"K");
+  char16_t buffer[200] = {u'#', 0};
+  EXPECT_FALSE(luTfIniBadKeyText(&ini, buffer, 200));
+  EXPECT_EQ(buffer[0], u'#');
 }
 
 }  // namespace

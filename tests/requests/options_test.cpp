@@ -1,9 +1,10 @@
+#include "hcytfutl/options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fakes.hpp"
-#include "hcytfutl/options.h"
 #include "requests/options.hpp"
 
 namespace {
@@ -23,15 +24,35 @@ struct OptionTable {
 
 const std::vector<OptionTable>& tables() {
   static const std::vector<OptionTable> t = {
-      {"date format", luTfDateFormatCode, luTfDateFormatFromName, luTfDateFormatName, luTfGetDateFormatName,
+      {"date format",
+       luTfDateFormatCode,
+       luTfDateFormatFromName,
+       luTfDateFormatName,
+       luTfGetDateFormatName,
        {u"JUL", u"MDY", u"DMY", u"YMD", u"USA", u"ISO", u"EUR", u"JIS"}},
-      {"date separator", luTfDateSepCode, luTfDateSepFromName, luTfDateSepName, luTfGetDateSepName,
+      {"date separator",
+       luTfDateSepCode,
+       luTfDateSepFromName,
+       luTfDateSepName,
+       luTfGetDateSepName,
        {u"/", u"-", u".", u",", u" "}},
-      {"time format", luTfTimeFormatCode, luTfTimeFormatFromName, luTfTimeFormatName, luTfGetTimeFormatName,
+      {"time format",
+       luTfTimeFormatCode,
+       luTfTimeFormatFromName,
+       luTfTimeFormatName,
+       luTfGetTimeFormatName,
        {u"HMS", u"USA", u"ISO", u"EUR", u"JIS"}},
-      {"time separator", luTfTimeSepCode, luTfTimeSepFromName, luTfTimeSepName, luTfGetTimeSepName,
+      {"time separator",
+       luTfTimeSepCode,
+       luTfTimeSepFromName,
+       luTfTimeSepName,
+       luTfGetTimeSepName,
        {u":", u".", u",", u" "}},
-      {"decimal separator", luTfDecimalSepCode, luTfDecimalSepFromName, luTfDecimalSepName, luTfGetDecimalSepName,
+      {"decimal separator",
+       luTfDecimalSepCode,
+       luTfDecimalSepFromName,
+       luTfDecimalSepName,
+       luTfGetDecimalSepName,
        {u".", u","}},
   };
   return t;
@@ -137,7 +158,8 @@ TEST(FdfOptionCodes, TablesReadByCode) {
   const Row rows[] = {
       {FdfOption::TimeFormat, {u"DFT", u"HMS", u"ISO", u"USA", u"EUR", u"JIS", u"DDS", u"DFT"}},
       {FdfOption::TimeSeparator, {u"DFT", u":", u".", u",", u" ", u"NUL", u"DFT"}},
-      {FdfOption::DateFormat, {u"DFT", u"MDY", u"DMY", u"YMD", u"JUL", u"ISO", u"USA", u"EUR", u"JIS", u"DDS", u"DFT"}},
+      {FdfOption::DateFormat,
+       {u"DFT", u"MDY", u"DMY", u"YMD", u"JUL", u"ISO", u"USA", u"EUR", u"JIS", u"DDS", u"DFT"}},
       {FdfOption::DateSeparator, {u"DFT", u"/", u"-", u".", u",", u" ", u"NUL", u"DFT"}},
       {FdfOption::DecimalSeparator, {u"DFT", u".", u",", u"DFT"}},
   };
@@ -150,7 +172,8 @@ TEST(FdfOptionCodes, TablesReadByCode) {
       for (uint16_t i = 1; i < r.texts.size() && first == 0; ++i) {
         if (r.texts[i] == r.texts[c]) first = i;
       }
-      EXPECT_EQ(hcy::fdfOptionCode(r.option, r.texts[c].c_str()), first) << static_cast<int>(r.option) << " " << c;
+      EXPECT_EQ(hcy::fdfOptionCode(r.option, r.texts[c].c_str()), first)
+          << static_cast<int>(r.option) << " " << c;
     }
     EXPECT_EQ(hcy::fdfOptionText(r.option, static_cast<uint32_t>(r.texts.size())), nullptr);
     EXPECT_EQ(hcy::fdfOptionCode(r.option, u"xyz"), 0);

@@ -1,10 +1,11 @@
+#include "requests/sql_fold.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
 #include "hcytfutl/requests.h"
-#include "requests/sql_fold.hpp"
 
 namespace {
 
@@ -14,7 +15,9 @@ struct FoldCase {
   std::u16string out;
 };
 
-void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FoldCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class FoldSqlClause : public ::testing::TestWithParam<FoldCase> {};
 
@@ -30,18 +33,17 @@ TEST_P(FoldSqlClause, FoldsAsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FoldSqlClause,
-    ::testing::Values(
-        FoldCase{"lines joined by one blank", u"AMOUNT > 1\r\nAND NAME = 'X'", u"AMOUNT > 1 AND NAME = 'X'"},
-        FoldCase{"digit then letter", u"A = 1\nB = 2", u"A = 1 B = 2"},
-        FoldCase{"run of breaks is one blank", u"A\r\n\r\n\nB", u"A B"},
-        FoldCase{"no second blank after a blank", u"A \r\nB", u"A B"},
-        FoldCase{"break inside a literal disappears", u"X = 'x\r\ny'", u"X = 'xy'"},
-        FoldCase{"literal closed, then a break again counts", u"'a\nb' OR\nC", u"'ab' OR C"},
-        FoldCase{"leading blanks and breaks skipped", u"  \r\n  A", u"A"},
-        FoldCase{"trailing breaks dropped", u"A\r\n\r\n", u"A"},
-        FoldCase{"blanks and breaks only", u" \r\n \n", u""},
-        FoldCase{"empty", u"", u""},
-        FoldCase{"blanks inside kept", u"A  =  1", u"A  =  1"}));
+    ::testing::Values(FoldCase{"lines joined by one blank", u"AMOUNT > 1\r\nAND NAME = 'X'",
+                               u"AMOUNT > 1 AND NAME = 'X'"},
+                      FoldCase{"digit then letter", u"A = 1\nB = 2", u"A = 1 B = 2"},
+                      FoldCase{"run of breaks is one blank", u"A\r\n\r\n\nB", u"A B"},
+                      FoldCase{"no second blank after a blank", u"A \r\nB", u"A B"},
+                      FoldCase{"break inside a literal disappears", u"X = 'x\r\ny'", u"X = 'xy'"},
+                      FoldCase{"literal closed, then a break again counts", u"'a\nb' OR\nC", u"'ab' OR C"},
+                      FoldCase{"leading blanks and breaks skipped", u"  \r\n  A", u"A"},
+                      FoldCase{"trailing breaks dropped", u"A\r\n\r\n", u"A"},
+                      FoldCase{"blanks and breaks only", u" \r\n \n", u""}, FoldCase{"empty", u"", u""},
+                      FoldCase{"blanks inside kept", u"A  =  1", u"A  =  1"}));
 
 TEST(FoldSqlClauseExport, NullInputGivesEmptyText) {
   char16_t buffer[2] = {u'#', u'#'};

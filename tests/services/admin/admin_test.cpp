@@ -73,7 +73,9 @@ TEST_F(Policy, RefusalsForEveryUserAndForOneUser) {
     std::u16string text;
     EXPECT_EQ(adminPolicy().allowedWithText(c.id, c.user, &text), c.allowed);
     EXPECT_EQ(text.empty(), c.allowed);
-    if (!c.allowed) EXPECT_NE(toUtf8(text).find(std::to_string(c.id)), std::string::npos);
+    if (!c.allowed) {
+      EXPECT_NE(toUtf8(text).find(std::to_string(c.id)), std::string::npos);
+    }
   }
 }
 

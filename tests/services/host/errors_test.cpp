@@ -109,6 +109,16 @@ TEST_F(Errors, AHostFileThatIsNotADatabaseOrIsLocked) {
   EXPECT_EQ(query("SELECT COUNT(*) FROM E/T").rows[0][0], "10");
 }
 
+TEST_F(Errors, TheHostReleaseCanBeSetForCallersOfOlderHosts) {
+  EXPECT_EQ(connection_->hostRelease(), kDcHostRelease);
+  ::setenv("HCY_HOST_RELEASE", "V5R1M0", 1);
+  EXPECT_EQ(connection_->hostRelease(), 0x050100u);
+  ::setenv("HCY_HOST_RELEASE", "garbage", 1);
+  EXPECT_EQ(connection_->hostRelease(), kDcHostRelease);
+  ::unsetenv("HCY_HOST_RELEASE");
+  EXPECT_EQ(toUtf8(connection_->databaseName()), "TESTSYS");
+}
+
 TEST_F(Errors, SystemNamesCannotLeaveTheHostFolder) {
   const char16_t* bad[] = {u"", u"../ETC", u"A/B", u"..", u".HIDDEN", u"A\\B", u"NAME WITH BLANK"};
   for (const char16_t* name : bad) {

@@ -97,7 +97,7 @@ class Forms : public HostTest {
     EXPECT_EQ(st->result().setColumnType(1, kind), 0);
     DcCell c;
     EXPECT_EQ(st->result().cell(1, 1, &c), 0);
-    return std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + c.length);
+    return std::vector<uint8_t>(c.data(), c.data() + c.length);
   }
 };
 
@@ -183,6 +183,37 @@ TEST_F(Forms, DatesAndTimesFollowTheConnectionsFormats) {
     EXPECT_EQ(iconvTo("UTF-16LE", cell("TM", kDcKindUtf16, true, &a)), c.time);
     EXPECT_EQ(iconvTo("UTF-16LE", cell("D", kDcKindUtf16, true, &a)), c.dec);
   }
+}
+
+TEST_F(Forms, ManyBlocksKeepEveryRowAndItsHostForm) {
+  run("CREATE TABLE T/MANY (N INTEGER, D DECIMAL(9, 2), C CHAR(3))");
+  run("CREATE TABLE T/DIGIT (X INTEGER)");
+  run("INSERT INTO T/DIGIT VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+  run("INSERT INTO T/MANY SELECT A.X * 1000 + B.X * 100 + C.X * 10 + D.X, (A.X * 1000 + B.X * 100 + C.X * 10 + D.X) * 0.01, "
+      "'abc' FROM T/DIGIT A, T/DIGIT B, T/DIGIT C, T/DIGIT D");
+  auto st = hostDatabase().createStatement();
+  st->attach(*connection_);
+  ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT N, D, C FROM T/MANY ORDER BY N"), kDcNamesLong), 0);
+  DcResultSet& rs = st->result();
+  for (uint32_t c = 1; c <= 3; ++c) rs.setColumnType(c, kDcKindHost);
+  DcCell cell;
+  int64_t expected = 0;
+  int blocks = 0;
+  do {
+    ++blocks;
+    for (uint32_t r = 1; r <= rs.blockRowCount(); ++r, ++expected) {
+      ASSERT_EQ(rs.cell(r, 1, &cell), 0);
+      ASSERT_EQ(bigEndian(std::vector<uint8_t>(cell.data(), cell.data() + cell.length)), expected);
+      ASSERT_EQ(rs.cell(r, 2, &cell), 0);
+      char want[32];
+      std::snprintf(want, sizeof want, "%lld.%02lld", static_cast<long long>(expected / 100), static_cast<long long>(expected % 100));
+      ASSERT_EQ(unpack(std::vector<uint8_t>(cell.data(), cell.data() + cell.length), 2), want);
+      ASSERT_EQ(rs.cell(r, 3, &cell), 0);
+      ASSERT_EQ(iconvTo("IBM037", std::vector<uint8_t>(cell.data(), cell.data() + cell.length)), "abc");
+    }
+  } while (rs.fetch() == 0);
+  EXPECT_EQ(expected, 10000);
+  EXPECT_GT(blocks, 2);
 }
 
 class Blocks : public Forms {

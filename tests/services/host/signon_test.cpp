@@ -20,7 +20,9 @@ class SignOnTest : public HostTest {
     }
     if (password) sys->setPassword(password);
     const int32_t rc = sys->signOn();
-    if (rc == 0) EXPECT_EQ(toUtf8(sys->userId()), "ALICE");
+    if (rc == 0) {
+      EXPECT_EQ(toUtf8(sys->userId()), "ALICE");
+    }
     return rc;
   }
 };

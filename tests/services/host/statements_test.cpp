@@ -123,6 +123,44 @@ TEST_F(Statements, HostCommandsSetFileAndMemberTexts) {
   EXPECT_EQ(toUtf8(r.messageId), "CPD0030");
 }
 
+TEST_F(Statements, QuotedNamesWithPeriodsAndLargeObjectsAreDescribed) {
+  run("CREATE SCHEMA \"MY.LIB\"");
+  run("CREATE TABLE \"MY.LIB\"/\"A.B\" (X INTEGER, \"lower\" VARCHAR(5), L CLOB(1M), B BLOB(100), G DBCLOB(10))");
+  run("INSERT INTO \"MY.LIB\"/\"A.B\" (X, \"lower\") VALUES (1, 'x')");
+  const QueryResult q = query("SELECT * FROM \"MY.LIB\"/\"A.B\" FOR FETCH ONLY");
+  ASSERT_EQ(q.code, 0) << toUtf8(q.record.firstLevelText);
+  ASSERT_EQ(q.columns.size(), 5u);
+  EXPECT_EQ(toUtf8(q.columns[1].name), "lower");
+  EXPECT_EQ(q.columns[2].sqlType & ~1, kSqlClob);
+  EXPECT_EQ(q.columns[3].sqlType & ~1, kSqlBlob);
+  EXPECT_EQ(q.columns[3].ccsid, kDcCcsidBinary);
+  EXPECT_EQ(q.columns[4].sqlType & ~1, kSqlDbclob);
+  EXPECT_EQ(query("SELECT \"lower\" FROM \"MY.LIB\"/\"A.B\"").rows[0][0], "x");
+  // Describe of expressions: host types inferred from their operands.
+  auto st = hostDatabase().createStatement();
+  st->attach(*connection_);
+  DcSqlText text(u"SELECT SUM(SAL), COUNT(*), SUBSTR(NAME, 1, 4), CURRENT DATE, SAL + 1 FROM MYLIB/EMP");
+  DcPrepareOptions o;
+  o.text = &text;
+  ASSERT_EQ(st->prepare(o), 0);
+  struct Want {
+    int16_t type;
+    uint32_t length;
+    uint16_t precision, scale;
+  };
+  const Want want[] = {{kSqlDecimal, 16, 31, 2}, {kSqlInteger, 4, 10, 0}, {kSqlChar, 4, 0, 0}, {kSqlDate, 10, 0, 0},
+                       {kSqlDecimal, 16, 31, 2}};
+  for (uint32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    DcColumnDescriptor d;
+    ASSERT_TRUE(st->result().column(i + 1, &d));
+    EXPECT_EQ(d.sqlType & ~1, want[i].type);
+    EXPECT_EQ(d.length, want[i].length);
+    EXPECT_EQ(d.precision, want[i].precision);
+    EXPECT_EQ(d.scale, want[i].scale);
+  }
+}
+
 TEST_F(Statements, CreateTableLikeCopiesTheColumns) {
   run("CREATE TABLE MYLIB/EMP2 LIKE MYLIB/EMP");
   const QueryResult a = query("SELECT * FROM MYLIB/EMP"), b = query("SELECT * FROM MYLIB/EMP2");

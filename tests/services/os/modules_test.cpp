@@ -12,12 +12,7 @@ namespace {
 using test::ScopedEnv;
 using test::TempDir;
 
-// HCY_TEST_DATA, else found from this source file (the test registration does not always pass it).
-std::string fixtureDir() {
-  const char* data = ::getenv("HCY_TEST_DATA");
-  if (data && *data) return std::string(data) + "/os_install";
-  return (std::filesystem::path(__FILE__).parent_path() / "../../data/os_install").lexically_normal().string();
-}
+std::string fixtureDir() { return std::string(HCY_TEST_DATA_DIR) + "/os_install"; }
 
 class ModulesTest : public ::testing::Test {
  protected:

@@ -15,7 +15,9 @@ struct PrinterCase {
   std::u16string device, driver, port;
 };
 
-void PrintTo(const PrinterCase& c, std::ostream* os) { *os << (c.setting ? c.setting : "(unset)"); }
+void PrintTo(const PrinterCase& c, std::ostream* os) {
+  *os << (c.setting ? c.setting : "(unset)");
+}
 
 class DefaultPrinter : public ::testing::TestWithParam<PrinterCase> {};
 
@@ -38,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PrinterCase{"  ", false, u"", u"", u""},
                       PrinterCase{"Office Laser", true, u"Office Laser", u"", u""},
                       PrinterCase{"Office Laser,pdf,lp0", true, u"Office Laser", u"pdf", u"lp0"},
-                      PrinterCase{" Office , pdf , COM1:9600,n,8,1", true, u"Office", u"pdf", u"COM1:9600,n,8,1"},
+                      PrinterCase{" Office , pdf , COM1:9600,n,8,1", true, u"Office", u"pdf",
+                                  u"COM1:9600,n,8,1"},
                       PrinterCase{"B\xC3\xBCro", true, u"B\u00FCro", u"", u""}));
 
 }  // namespace
