@@ -324,3 +324,32 @@ TEST_F(RecordSet, TheSpreadsheetTransferTakesTextAsUtf16AndNumbersAsDoubles) {
 
 }  // namespace
 }  // namespace hcy::test
+
+namespace hcy::test {
+namespace {
+
+// Rows of several blocks: every row arrives once and in order, also when the last block is full.
+TEST_F(RecordSet, RowsOfSeveralBlocksArriveInOrder) {
+  run("CREATE TABLE LIB/WIDE (K INTEGER, T CHAR(3000))");
+  run("INSERT INTO LIB/WIDE VALUES (1, 'one')");
+  for (int have = 1; have < 84; have *= 2) {
+    const std::string n = std::to_string(have);
+    run("INSERT INTO LIB/WIDE SELECT K + " + n + ", T FROM LIB/WIDE WHERE K + " + n + " <= 84");
+  }
+  request_.sql.HostFile = u"LIB/WIDE";
+  // The host sends blocks of 21 rows of this record: 84 rows fill four of them.
+  request_.sql.Select = u"K, T";
+  request_.sql.OrderBy = u"K";
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  const Download d = download(reporter);
+  ASSERT_TRUE(d.opened && d.readToEnd) << ui_.console;
+  ASSERT_EQ(d.rows.size(), 84u);
+  for (size_t i = 0; i < d.rows.size(); ++i) {
+    EXPECT_EQ(d.rows[i][0].value, " " + std::to_string(i + 1));
+    EXPECT_EQ(d.rows[i][1].value, "one");
+  }
+  EXPECT_EQ(info_->Statement().result().blockRowCount(), 0u);
+}
+
+}  // namespace
+}  // namespace hcy::test
