@@ -45,6 +45,13 @@ struct LuTfRqsRecord {
   uint32_t fieldCount() const { return static_cast<uint32_t>(fields.size()); }
 };
 
+namespace hcy {
+// A malloc copy of a field table (the caller frees it with free); null when it is empty, or when memory
+// fails (reported in API mode).
+LuTfFieldDesc* copyFieldTable(LuTfMessageReporter* reporter, const LuTfFieldDesc* fields, size_t count,
+                              uint32_t* outCount);
+}  // namespace hcy
+
 // A new record, or null when memory fails (reported).
 LuTfRqsRecord* luTfRqsInit(LuTfMessageReporter* reporter, const char16_t* systemName, uint32_t pcFileType,
                            uint32_t conversionType);

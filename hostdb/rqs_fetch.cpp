@@ -17,17 +17,11 @@
 
 namespace hcy {
 
-LuTfFieldDesc* copyFieldTable(LuTfMessageReporter* reporter, const LuTfFieldDesc* fields, size_t count,
-                              uint32_t* outCount);
-
 namespace {
 
 constexpr uint32_t kMsgUnsupportedColumn = 5;
 constexpr uint32_t kMsgConversionError = 78;
 constexpr uint32_t kMsgRangeError = 536;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleWarning = 48;
-constexpr uint32_t kCaption = 1;
 constexpr uint32_t kIgnoreConversionErrors = 0x10;  // the ShowWarnings bit that makes them warnings
 constexpr uint32_t kPcBufferStartType4 = 4096;
 
@@ -47,13 +41,13 @@ void reportCellFailure(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbI
       reporter->SetLastCode(static_cast<uint32_t>(code));
       const bool decFloat = entry.type == kLuTfFieldDecFloat || entry.type == kLuTfFieldDecFloatWide;
       if (code == kDcDataError || (code == kDcDecFloatError && decFloat)) {
-        luTfShowMessageInsert2(reporter, kMsgConversionError, 0, kStyleWarning, rowText.c_str(), columnText.c_str(),
+        luTfShowMessageInsert2(reporter, kMsgConversionError, 0, kRqsStyleWarning, rowText.c_str(), columnText.c_str(),
                                nullptr);
       } else if (reporter->IsApiMode()) {
         // Queued like every message of an API run: nothing may wait for a button there.
-        luTfShowMessageInsert(reporter, kMsgRangeError, kCaption, kStyleWarning, nullptr);
+        luTfShowMessageInsert(reporter, kMsgRangeError, kRqsCaption, kRqsStyleWarning, nullptr);
       } else {
-        luTfShowMessage(reporter->OwnerWindow(), kMsgRangeError, kCaption, kStyleWarning);
+        luTfShowMessage(reporter->OwnerWindow(), kMsgRangeError, kRqsCaption, kRqsStyleWarning);
       }
       reporter->SetLastCode(saved);
       holder.dataErrorReported = 1;
@@ -153,7 +147,7 @@ bool luTfRqsBuildFieldEntry(LuTfMessageReporter* reporter, LuTfRqsRecord* record
   if (!buildHostFieldEntry(host, context, entry, &record->largestBuffer)) {
     const std::u16string columnText = wideDecimal(column);
     reporter->SetLastCode(kLuTfRcInvalidData);
-    luTfShowMessageInsert2(reporter, kMsgUnsupportedColumn, 0, kStyleError, u"1", columnText.c_str(), nullptr);
+    luTfShowMessageInsert2(reporter, kMsgUnsupportedColumn, 0, kRqsStyleError, u"1", columnText.c_str(), nullptr);
     reporter->SetLastCode(kLuTfRcInvalidData);
     if (luTfTracing()) LuTfTraceLine() << "lutfrqs - found error in row" << 1 << " and column " << column;
     return false;

@@ -13,7 +13,6 @@ LuTfRqsRecord::~LuTfRqsRecord() = default;
 
 namespace hcy {
 
-// A malloc copy of a field table (the callers free it with free); null when it is empty or memory fails.
 LuTfFieldDesc* copyFieldTable(LuTfMessageReporter* reporter, const LuTfFieldDesc* fields, size_t count,
                               uint32_t* outCount) {
   if (outCount) *outCount = 0;

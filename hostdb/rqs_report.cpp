@@ -5,8 +5,6 @@
 namespace hcy {
 namespace {
 
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kCaption = 1;
 // A database failure whose exception carried no code of its own.
 constexpr int32_t kUnknownDbFailure = kDcNotOpen;
 
@@ -20,7 +18,7 @@ uint32_t rqsOutOfMemory(LuTfMessageReporter* reporter, uint32_t boxMessage) {
     return reporter->LastCode();
   }
   if (boxMessage == 0) return kLuTfRcOutOfMemory;
-  luTfShowMessage(reporter->OwnerWindow(), boxMessage, kCaption, kStyleError);
+  luTfShowMessage(reporter->OwnerWindow(), boxMessage, kRqsCaption, kRqsStyleError);
   return boxMessage;
 }
 
@@ -29,7 +27,7 @@ uint32_t rqsMessage(LuTfMessageReporter* reporter, uint32_t apiMessage, uint32_t
     reporter->ReportMessage(2, apiMessage, kLuTfMessageFile, code, nullptr);
     return reporter->LastCode();
   }
-  luTfShowMessage(reporter->OwnerWindow(), boxMessage, kCaption, kStyleError);
+  luTfShowMessage(reporter->OwnerWindow(), boxMessage, kRqsCaption, kRqsStyleError);
   return boxMessage;
 }
 

@@ -381,6 +381,17 @@ void luTfRqsDerivePcFieldEntry(uint16_t pcFileType, uint32_t conversionType, LuT
     pc->type = type;
     pc->length = length;
   };
+  // A decimal number on PC file type 4: a 2-byte integer when unscaled and short enough, else a 4-byte
+  // BASIC float when it has few digits, else an 8-byte one.
+  auto basicNumber = [&](uint64_t shortUpTo, uint64_t float4UpTo) {
+    if (!scaled && hostLength <= shortUpTo) {
+      set(kLuTfFieldShort, 2);
+    } else if (hostLength <= float4UpTo) {
+      set(kLuTfFieldBasicFloat4, 4);
+    } else {
+      set(kLuTfFieldBasicFloat8, 8);
+    }
+  };
 
   if (p == 4) {
     switch (hostType) {
@@ -392,22 +403,10 @@ void luTfRqsDerivePcFieldEntry(uint16_t pcFileType, uint32_t conversionType, LuT
         }
         break;
       case kLuTfFieldZoned:
-        if (!scaled && hostLength <= 4) {
-          set(kLuTfFieldShort, 2);
-        } else if (hostLength <= 7) {
-          set(kLuTfFieldBasicFloat4, 4);
-        } else {
-          set(kLuTfFieldBasicFloat8, 8);
-        }
+        basicNumber(4, 7);
         break;
       case kLuTfFieldPacked:
-        if (!scaled && hostLength <= 2) {
-          set(kLuTfFieldShort, 2);
-        } else if (hostLength <= 4) {
-          set(kLuTfFieldBasicFloat4, 4);
-        } else {
-          set(kLuTfFieldBasicFloat8, 8);
-        }
+        basicNumber(2, 4);
         break;
       case kLuTfFieldFloat4:
         set(kLuTfFieldBasicFloat4, 4);

@@ -16,14 +16,10 @@
 
 namespace hcy {
 
-LuTfFieldDesc* copyFieldTable(LuTfMessageReporter* reporter, const LuTfFieldDesc* fields, size_t count,
-                              uint32_t* outCount);
-
 namespace {
 
 constexpr uint32_t kMinValueBuffer = 512;
 constexpr uint32_t kMsgValueCut = 11;
-constexpr uint32_t kStyleError = 16;
 
 uint32_t codePageOptionOf(const LuTfReceiveRequest& request) {
   if (request.OutputDevice != kRcsHtml) return request.ConvType;
@@ -216,7 +212,7 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
       if (reporter->IsApiMode()) {
         reporter->ReportMessage(2, kMsgValueCut, kLuTfMessageFile, kLuTfRcValueCut, nullptr);
       } else {
-        luTfShowMessage(reporter->OwnerWindow(), kMsgValueCut, 1, kStyleError);
+        luTfShowMessage(reporter->OwnerWindow(), kMsgValueCut, kRqsCaption, kRqsStyleError);
       }
       return failed();
     }
