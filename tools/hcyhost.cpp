@@ -77,9 +77,26 @@ std::string csvField(std::string v, bool trimRight) {
   return q + '"';
 }
 
+// The statement as it is echoed with an error: a password in it is never shown.
+std::string shown(const std::string& sql) {
+  std::string upper = sql, out = sql;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (size_t at = upper.find("PASSWORD("); at != std::string::npos; at = upper.find("PASSWORD(", at + 1)) {
+    size_t end = at + 9, depth = 0;
+    while (end < out.size() && !(out[end] == ')' && depth == 0)) {
+      if (out[end] == '(') ++depth;
+      if (out[end] == ')') --depth;
+      ++end;
+    }
+    for (size_t k = at + 9; k < end; ++k) out[k] = '*';
+  }
+  return out;
+}
+
 void report(const std::string& sql, const hcy::DcMessageRecord& r, int32_t code) {
   std::fprintf(stderr, "hcyhost: %s %s %s (code %d)\n  in: %s\n", hcy::toUtf8(r.sqlState).c_str(), hcy::toUtf8(r.messageId).c_str(),
-               hcy::toUtf8(r.firstLevelText).c_str(), code, sql.c_str());
+               hcy::toUtf8(r.firstLevelText).c_str(), code, shown(sql).c_str());
 }
 
 bool runQuery(hcy::DcStatement& st, const std::string& sql) {

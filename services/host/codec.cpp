@@ -240,6 +240,24 @@ bool valueInt(const RawValue& v, int64_t* out) {
   }
 }
 
+// An IEEE value of 4 or 8 bytes in either byte order.
+void setFloat(DcCell* out, double d, bool single, bool bigEndian) {
+  uint8_t buf[8];
+  uint64_t bits;
+  if (single) {
+    const float f = static_cast<float>(d);
+    uint32_t b32;
+    std::memcpy(&b32, &f, 4);
+    bits = b32;
+  } else {
+    std::memcpy(&bits, &d, 8);
+  }
+  const int n = single ? 4 : 8;
+  if (bigEndian) putBigEndian(bits, n, buf);
+  else putLittleEndian(bits, n, buf);
+  setBytes(out, buf, static_cast<size_t>(n));
+}
+
 char pointOf(const CellContext& c) { return c.attributes && c.attributes->decimalSeparator == 1 ? ',' : '.'; }
 
 std::string doubleText(double d, char point) {
@@ -442,18 +460,7 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
     case kDcKindFloat8: {
       double d;
       if (!valueDouble(v, &d)) return emptyCell(out, kDcDataError);
-      if (kind == kDcKindFloat4) {
-        const float f = static_cast<float>(d);
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        putLittleEndian(bits, 4, buf);
-        setBytes(out, buf, 4);
-      } else {
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        putLittleEndian(bits, 8, buf);
-        setBytes(out, buf, 8);
-      }
+      setFloat(out, d, kind == kDcKindFloat4, false);
       return kDcOk;
     }
     default:
@@ -490,18 +497,7 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
   if (t.sqlType == kSqlFloat) {
     double d;
     if (!valueDouble(v, &d)) return emptyCell(out, kDcDataError);
-    if (t.length == 4) {
-      const float f = static_cast<float>(d);
-      uint32_t bits;
-      std::memcpy(&bits, &f, 4);
-      putBigEndian(bits, 4, buf);
-      setBytes(out, buf, 4);
-    } else {
-      uint64_t bits;
-      std::memcpy(&bits, &d, 8);
-      putBigEndian(bits, 8, buf);
-      setBytes(out, buf, 8);
-    }
+    setFloat(out, d, t.length == 4, true);
     return kDcOk;
   }
   if (binary) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "services/host/codec.hpp"
 #include "services/host/forms.hpp"
@@ -333,6 +334,41 @@ std::string subtractDigits(const std::string& a, const std::string& b) {
   return r;
 }
 
+bool readDecimal(sqlite3_value* v, Decimal* d) {
+  const RawValue r = rawOf(v);
+  if (r.type == SQLITE_INTEGER) return *d = decimalFromInt(r.i), true;
+  if (r.type == SQLITE_FLOAT) return *d = decimalFromDouble(r.d, 17), true;
+  return parseDecimal(r.s, '.', d);
+}
+
+// hcy_decop(op, a, b): the exact sum, difference or product of two decimals.
+void fnDecOp(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) return sqlite3_result_null(c);
+  const char* op = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  Decimal a, b, r;
+  if (!op || !readDecimal(argv[1], &a) || !readDecimal(argv[2], &b))
+    return resultError(c, hostError(kDcValueError, "22018", "SQL0420", "Character in CAST argument not valid."));
+  if (*op == '*') {
+    std::vector<int> prod(a.digits.size() + b.digits.size(), 0);
+    for (size_t i = 0; i < a.digits.size(); ++i)
+      for (size_t j = 0; j < b.digits.size(); ++j)
+        prod[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
+    for (size_t k = prod.size() - 1; k > 0; --k) prod[k - 1] += prod[k] / 10, prod[k] %= 10;
+    r.digits.clear();
+    for (int d : prod) r.digits += static_cast<char>('0' + d);
+    r.scale = a.scale + b.scale;
+    r.negative = a.negative != b.negative;
+    Decimal n;
+    if (fitDecimal(r, 126, r.scale, &n) != kDcOk) n = r;
+    r = n;
+  } else {
+    if (*op == '-') b.negative = !b.negative;
+    r = addDecimal(a, b);
+  }
+  const std::string t = decimalText(r);
+  sqlite3_result_text(c, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
 // hcy_div(a, b, scale): the exact quotient of two decimals, cut to `scale` digits as the host does.
 void fnDiv(sqlite3_context* c, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(c);
@@ -434,7 +470,7 @@ bool registerFunctions(sqlite3* db, FunctionContext* context) {
                     {"hcy_time", 1, fnTime, true},        {"hcy_timestamp", 1, fnTimestamp, true},
                     {"hcy_timestamp", 2, fnTimestamp, true}, {"hcy_add", 3, fnAdd, true},
                     {"hcy_digits", 2, fnDigits, true},    {"hcy_char", 1, fnChar, true},
-                    {"hcy_mod", 2, fnMod, true},          {"hcy_div", 3, fnDiv, true},          {"hcy_ceil", 1, fnRound<true>, true},
+                    {"hcy_mod", 2, fnMod, true},          {"hcy_div", 3, fnDiv, true}, {"hcy_decop", 3, fnDecOp, true},          {"hcy_ceil", 1, fnRound<true>, true},
                     {"hcy_floor", 1, fnRound<false>, true}};
   for (const Fn& f : fns)
     if (sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? det : SQLITE_UTF8, context, f.f, nullptr, nullptr,

@@ -120,7 +120,8 @@ class HostSystemImpl : public HostSystem {
     wipe();
     signedUser_ = user;
     signedOn_ = true;
-    shared_->ended = false;
+    // Connections of an ended conversation stay ended; new ones belong to a new conversation.
+    if (shared_->ended) shared_ = std::make_shared<SystemShared>();
     record_ = {};
     return kSignOnOk;
   }

@@ -269,9 +269,9 @@ const char* const kFileSelect =
   if (f.attribute == "VW") f.sqliteName = "V" + std::to_string(f.id); \
   else if (!s.null(9)) f.sqliteName = "M" + std::to_string(s.i(9))
 
-std::optional<FileInfo> Store::file(int64_t libraryId, std::string_view name) {
-  Stmt s(db_, (std::string(kFileSelect) + "WHERE f.library_id = ?1 AND (f.name = ?2 OR f.long_name = ?2) ORDER BY f.name = ?2 DESC").c_str());
-  s.bind(1, libraryId).bind(2, name);
+// The first file of a bound file query, with its columns.
+template <class S>
+std::optional<FileInfo> Store::firstFile(S& s) {
   if (!s.row()) {
     noteFailure(s.ok() ? s.rc() : SQLITE_ERROR);
     return std::nullopt;
@@ -282,17 +282,16 @@ std::optional<FileInfo> Store::file(int64_t libraryId, std::string_view name) {
   return f;
 }
 
+std::optional<FileInfo> Store::file(int64_t libraryId, std::string_view name) {
+  Stmt s(db_, (std::string(kFileSelect) + "WHERE f.library_id = ?1 AND (f.name = ?2 OR f.long_name = ?2) ORDER BY f.name = ?2 DESC").c_str());
+  s.bind(1, libraryId).bind(2, name);
+  return firstFile(s);
+}
+
 std::optional<FileInfo> Store::fileById(int64_t id) {
   Stmt s(db_, (std::string(kFileSelect) + "WHERE f.id = ?1").c_str());
   s.bind(1, id);
-  if (!s.row()) {
-    noteFailure(s.ok() ? s.rc() : SQLITE_ERROR);
-    return std::nullopt;
-  }
-  FileInfo f;
-  HCY_FILL_FILE(s, f);
-  f.columns = columns(f.id);
-  return f;
+  return firstFile(s);
 }
 
 std::vector<FileInfo> Store::files(int64_t libraryId) {

@@ -124,6 +124,8 @@ class Store {
  private:
   int failure_ = 0;
   std::vector<ColumnInfo> columns(int64_t fileId);
+  template <class S>
+  std::optional<FileInfo> firstFile(S& s);
   sqlite3* db_;
 };
 

@@ -289,7 +289,20 @@ class Parser {
   }
 
   // ---- expressions ----
-  bool expr(Expr* out, SqlError* e) { return orExpr(out, e); }
+  // Nesting is bounded so that no statement can exhaust the stack.
+  bool expr(Expr* out, SqlError* e) {
+    if (++depth_ > kMaxDepth) return tooComplex(e);
+    const bool ok = orExpr(out, e);
+    --depth_;
+    return ok;
+  }
+  bool tooComplex(SqlError* e) {
+    *e = hostError(kDcSqlError, "54001", "SQL0101", "SQL statement too long or complex.");
+    return false;
+  }
+  static constexpr int kMaxDepth = 200;
+  int depth_ = 0;
+
   bool orExpr(Expr* out, SqlError* e) {
     if (!andExpr(out, e)) return false;
     while (acceptKw("OR")) {
@@ -443,8 +456,11 @@ class Parser {
         out->column = nullptr;
         continue;
       }
-      out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
-      out->type = numericResult(out->type, r.type, op);
+      const HostType t = numericResult(out->type, r.type, op);
+      // Decimals add and subtract exactly, never through floating point.
+      if (t.isDecimal()) out->sql = std::string("hcy_decop('") + op + "', " + out->sql + ", " + r.sql + ")";
+      else out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
+      out->type = t;
       out->column = nullptr;
     }
     return true;
@@ -458,6 +474,7 @@ class Parser {
       if (!unary(&r, e)) return false;
       HostType t = numericResult(out->type, r.type, op);
       if (op == '/' && t.isDecimal()) out->sql = "hcy_div(" + out->sql + ", " + r.sql + ", " + std::to_string(t.scale) + ")";
+      else if (t.isDecimal()) out->sql = "hcy_decop('*', " + out->sql + ", " + r.sql + ")";
       else out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
       out->type = t;
       out->column = nullptr;
@@ -1226,6 +1243,11 @@ bool Parser::tail(std::string* sql, SqlError* e) {
 }
 
 bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scope* parent, SqlError* e, bool aliasColumns) {
+  if (++depth_ > kMaxDepth) return --depth_, tooComplex(e);
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
   scopes_.push_back(std::make_unique<Scope>());
   Scope* own = scopes_.back().get();
   if (!queryTerm(sql, cols, parent, own, e, aliasColumns)) return false;
@@ -2050,6 +2072,10 @@ bool runCommand(Context& ctx, std::string_view text, SqlError* e) {
 }
 
 bool translate(Context& ctx, std::string_view sql, Plan* plan, SqlError* error) {
+  if (sql.size() > 2 * 1024 * 1024) {
+    *error = hostError(kDcSqlError, "54001", "SQL0101", "SQL statement too long or complex.");
+    return false;
+  }
   std::vector<Token> tokens;
   if (!tokenize(sql, &tokens, error)) return false;
   *plan = Plan{};

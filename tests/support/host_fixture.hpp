@@ -63,6 +63,18 @@ class HostTest : public ::testing::Test {
     ASSERT_EQ((*connection)->connect(**system, attributes), 0);
   }
 
+  // A statement prepared on the test's connection.
+  std::unique_ptr<DcStatement> prepared(const std::u16string& sql, int32_t* rc = nullptr) {
+    auto st = hostDatabase().createStatement();
+    st->attach(*connection_);
+    DcSqlText text(sql);
+    DcPrepareOptions options;
+    options.text = &text;
+    const int32_t r = st->prepare(options);
+    if (rc) *rc = r;
+    return st;
+  }
+
   // Prepares and runs a statement that is not a query.
   int32_t exec(const std::string& sql, DcMessageRecord* record = nullptr, DcConnection* on = nullptr) {
     auto st = hostDatabase().createStatement();

@@ -55,6 +55,10 @@ TEST_F(Console, ErrorsGoToStandardErrorWithTheirSqlstate) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("42704 SQL0204"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("42601 SQL0104"), std::string::npos) << r.err;
+  // A failing statement is echoed without the password it holds.
+  const Outcome p = run("CALL QSYS/QCMDEXC('CRTUSRPRF USRPRF(TOOLONGUSERNAME) PASSWORD(''Hidden1'')', 0000000055.00000)\n");
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.err.find("Hidden1"), std::string::npos) << p.err;
   EXPECT_EQ(run("").status, 0);
   EXPECT_EQ(run("", "../ESCAPE").status, 2);
   EXPECT_EQ(run("", "").status, 2);

@@ -110,12 +110,9 @@ TEST_F(Catalog, OverridesReachTheMemberUntilRemoved) {
 
 TEST_F(Catalog, AnOverrideBeforeTheFirstInsertTakesEffectWhenTheBlockRuns) {
   ASSERT_EQ(cat_->addMember(128, u"LIBA", u"DATA", u"M3", u""), 0);
-  auto st = hostDatabase().createStatement();
-  st->attach(*connection_);
-  DcSqlText text(u"INSERT INTO LIBA/DATA (K,T) ? ROWS VALUES (?,?)");
-  DcPrepareOptions o;
-  o.text = &text;
-  ASSERT_EQ(st->prepare(o), 0);
+  int32_t rc;
+  auto st = prepared(u"INSERT INTO LIBA/DATA (K,T) ? ROWS VALUES (?,?)", &rc);
+  ASSERT_EQ(rc, 0);
   ASSERT_EQ(cat_->overrideBeforeFirstInsert(128, u"LIBA", u"DATA", u"M3"), 0);
   auto block = hostDatabase().createParameterBlock();
   ASSERT_EQ(block->attach(*st, 2), 0);

@@ -63,6 +63,7 @@ TEST_F(Errors, EndingTheConversationBreaksTheConnection) {
   EXPECT_NE(system_->connectedFor(kHostServiceDatabase, nullptr), 0);
   // A new sign-on and connection work again.
   ASSERT_EQ(system_->signOn(), 0);
+  EXPECT_THROW(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT 1 FROM E/T"), kDcNamesLong), DcCommException);
   ASSERT_EQ(connection_->connect(*system_, {}), 0);
   EXPECT_EQ(query("SELECT COUNT(*) FROM E/T").rows[0][0], "10");
 }

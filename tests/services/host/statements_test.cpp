@@ -41,6 +41,9 @@ TEST_F(Statements, QueriesTheLibraryBuildsAnswerAsTheHostWould) {
       {"SELECT NAME FROM MYLIB/EMP WHERE EMPNO = 1 AND (SAL > 1000) FOR FETCH ONLY ", {{"ADAMS     "}}},
       {"SELECT NAME FROM MYLIB/EMP WHERE NAME = 'BAKER' FOR FETCH ONLY", {{"BAKER     "}}},
       {"SELECT SAL/2, SAL*2 FROM MYLIB/EMP WHERE EMPNO=2", {{"49.995000000000000000000000", "199.98"}}},
+      // Decimal arithmetic is exact past the digits of a double.
+      {"SELECT DEC(1234567890123.45, 15, 2) + 0.01, DEC(99999999999999.99, 16, 2) * 3, 0.1 + 0.2 - 0.3 FROM MYLIB/EMP WHERE EMPNO=1",
+       {{"1234567890123.46", "299999999999999.97", "0.0"}}},
       {"SELECT TIMESTAMP(HIRED,'10.00.00') FROM MYLIB/EMP WHERE EMPNO = 1", {{"2001-02-03-10.00.00.000000"}}},
       {"SELECT \"NAME\",\"SAL\" FROM MYLIB/EMP WHERE EMPNO = 3 FOR FETCH ONLY", {{"ALLEN     ", "100.01"}}},
       {"SELECT NAME FROM MYLIB.EMP WHERE DEPTNO IN (20, 30)", {{"BAKER     "}}},
@@ -137,12 +140,9 @@ TEST_F(Statements, QuotedNamesWithPeriodsAndLargeObjectsAreDescribed) {
   EXPECT_EQ(q.columns[4].sqlType & ~1, kSqlDbclob);
   EXPECT_EQ(query("SELECT \"lower\" FROM \"MY.LIB\"/\"A.B\"").rows[0][0], "x");
   // Describe of expressions: host types inferred from their operands.
-  auto st = hostDatabase().createStatement();
-  st->attach(*connection_);
-  DcSqlText text(u"SELECT SUM(SAL), COUNT(*), SUBSTR(NAME, 1, 4), CURRENT DATE, SAL + 1 FROM MYLIB/EMP");
-  DcPrepareOptions o;
-  o.text = &text;
-  ASSERT_EQ(st->prepare(o), 0);
+  int32_t rc;
+  auto st = prepared(u"SELECT SUM(SAL), COUNT(*), SUBSTR(NAME, 1, 4), CURRENT DATE, SAL + 1 FROM MYLIB/EMP", &rc);
+  ASSERT_EQ(rc, 0);
   struct Want {
     int16_t type;
     uint32_t length;
@@ -165,12 +165,9 @@ TEST_F(Statements, CreateTableLikeCopiesTheColumns) {
   run("CREATE TABLE MYLIB/EMP2 LIKE MYLIB/EMP");
   const QueryResult a = query("SELECT * FROM MYLIB/EMP"), b = query("SELECT * FROM MYLIB/EMP2");
   ASSERT_EQ(b.code, kDcEndOfData);
-  auto st = hostDatabase().createStatement();
-  st->attach(*connection_);
-  DcSqlText text(u"SELECT * FROM MYLIB/EMP2");
-  DcPrepareOptions o;
-  o.text = &text;
-  ASSERT_EQ(st->prepare(o), 0);
+  int32_t rc;
+  auto st = prepared(u"SELECT * FROM MYLIB/EMP2", &rc);
+  ASSERT_EQ(rc, 0);
   ASSERT_EQ(st->result().columnCount(), a.columns.size());
   for (uint32_t i = 0; i < a.columns.size(); ++i) {
     DcColumnDescriptor d;
@@ -201,11 +198,13 @@ TEST_F(Statements, BadStatementsGiveHostErrorsAndChangeNothing) {
       {"INSERT INTO MYLIB/EMP (NAME) VALUES ('NOEMPNO')", kDcValueError, "SQL0407", "23502"},
       {"CREATE TABLE MYLIB/EMP (X INTEGER)", kDcExists, "SQL0601", "42710"},
       {"SELECT NOSUCHCOLUMN FROM MYLIB/EMP", kDcSqlError, "SQL0206", "42703"},
+      {"SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM MYLIB/EMP", kDcSqlError, "SQL0101", "54001"},
+      {std::string(100000, '(') + "SELECT 1 FROM MYLIB/EMP" + std::string(100000, ')'), kDcSqlError, "SQL0101", "54001"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.sql);
     DcMessageRecord r;
-    const bool isQuery = b.sql.rfind("SELECT", 0) == 0 || b.sql.rfind("SELEC ", 0) == 0;
+    const bool isQuery = b.sql.rfind("SELECT", 0) == 0 || b.sql.rfind("SELEC ", 0) == 0 || b.sql[0] == '(';
     const int32_t rc = isQuery ? query(b.sql).code : exec(b.sql, &r);
     if (isQuery) r = query(b.sql).record;
     EXPECT_EQ(rc, b.code);
