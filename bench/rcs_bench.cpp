@@ -37,14 +37,17 @@ double gRecordSetRate = 0;
 double gShellRate = 0;
 long gRssGrowthKb = 0;
 
-// Resident memory now, in KB.
+// Resident memory of the heap and the stacks now (file pages the host maps are not counted), in KB.
 long residentKb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  long kb = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "RssAnon: %ld", &kb) == 1) break;
+    }
     std::fclose(f);
   }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+  return kb;
 }
 
 bool exec(hcy::DcConnection& connection, const std::string& sql) {
@@ -212,7 +215,7 @@ int main(int argc, char** argv) {
   if (gShellRate > 0) {
     std::printf("record set: %.0f rows/s, sqlite3 -csv: %.0f rows/s, ratio %.2f (goal: at least 1)\n", gRecordSetRate,
                 gShellRate, gRecordSetRate / gShellRate);
-    std::printf("resident memory growth while reading: at most %ld KB\n", gRssGrowthKb);
+    std::printf("anonymous resident memory growth while reading: at most %ld KB\n", gRssGrowthKb);
   }
   luTfProcessDetach();
   std::error_code ec;
