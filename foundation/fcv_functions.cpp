@@ -1,0 +1,779 @@
+#include "foundation/fcv_functions.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "foundation/fcv_bigint.hpp"
+#include "foundation/fcv_internal.hpp"
+#include "foundation/number_text.hpp"
+
+namespace {
+
+using hcy::bcdIsZero;
+
+constexpr uint32_t kHostBitsMask = 0xFC;  // flag bits 0x4 to 0x80, copied from the host field
+
+bool isVarying(const LuTfFieldDesc& f) { return (f.flags & kLuTfFieldVarying) != 0; }
+bool isNullable(const LuTfFieldDesc& f) { return (f.flags & kLuTfFieldNullable) != 0; }
+bool sourceIsNull(const LuTfFcvConverter* c) { return c->current.nullIndicator != 0; }
+
+bool badData(LuTfFcvWarnings* w) {
+  w->bits |= kLuTfFcvBadData;
+  return false;
+}
+bool invalidData(LuTfFcvWarnings* w, uint32_t position = 0) {
+  w->bits |= kLuTfFcvInvalidData;
+  w->errorPosition = position;
+  return false;
+}
+
+// The target becomes the current field with the given value length; the value is NUL-terminated.
+void adopt(LuTfFcvConverter* c, const LuTfFieldDesc* t, uint64_t valueLength, bool null = false) {
+  c->current = *t;
+  c->current.valueLength = valueLength;
+  c->current.nullIndicator = null ? 1 : 0;
+  c->data[valueLength] = 0;
+  c->data[valueLength + 1] = 0;
+}
+
+// The target's empty value: zero bytes, value length 0 when varying, null when nullable.
+bool emptyValue(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w) {
+  if (!c->fits(t->length)) return badData(w);
+  const uint64_t n = isVarying(*t) ? 0 : t->length;
+  std::memset(c->data.get(), 0, n);
+  adopt(c, t, n, isNullable(*t));
+  return true;
+}
+
+bool isBasicFloat(uint16_t type) { return type == kLuTfFieldBasicFloat4 || type == kLuTfFieldBasicFloat8; }
+
+// Rounding noise of BASIC floats is no warning unless the value rounded away to zero.
+void basicRoundingRule(const LuTfFcvConverter* c, LuTfFcvWarnings* w, uint32_t before) {
+  if (!(before & kLuTfFcvRounded) && (w->bits & kLuTfFcvRounded) && isBasicFloat(c->current.type) &&
+      !bcdIsZero(c->bcd))
+    w->bits &= ~kLuTfFcvRounded;
+}
+
+bool adjust(LuTfFcvConverter* c, LuTfFcvWarnings* w, unsigned integerDigits, unsigned fractionDigits) {
+  if (integerDigits + fractionDigits > kLuTfFcvBcdMaxDigits) return badData(w);
+  return luTfFcvAdjustBcdPrecision(&c->bcd, w, static_cast<uint16_t>(integerDigits),
+                                   static_cast<uint16_t>(fractionDigits));
+}
+
+unsigned integerDigitsOf(const LuTfFcvBcd& b) { return b.digitCount - b.fractionDigits; }
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+int hexValue(unsigned c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Character data
+
+bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  const uint16_t pc = c->targetPcType;
+  uint8_t pad = ' ';
+  if (t->type == kLuTfFieldBinaryData)
+    pad = (pc == 2 || pc == 4 || pc == 6 || pc == 8) ? hcy::kEbcdicBlank : 0;
+  else if (t->type == kLuTfFieldHostChar || (t->type >= kLuTfFieldHostChar13 && t->type <= kLuTfFieldHostGraphic))
+    pad = hcy::kEbcdicBlank;
+
+  const uint64_t length = t->length;
+  if (!c->fits(length)) return badData(w);
+  uint8_t* d = c->data.get();
+  if (sourceIsNull(c)) {
+    const uint64_t n = isVarying(*t) ? 0 : length;
+    std::memset(d, pad, n);
+    adopt(c, t, n, isNullable(*t));
+    return true;
+  }
+
+  const LuTfFieldDesc& s = c->current;
+  uint64_t n = s.valueLength;
+  if (n != length && t->type != kLuTfFieldDecFloat) {
+    if (n > length) {
+      const bool check = !(c->upload && c->charWidth == hcy::kFcvWidthUtf8 && t->ccsid != 0);
+      if (check)
+        for (uint64_t i = length; i < n; ++i)
+          if (d[i] != pad) {
+            w->bits |= kLuTfFcvTruncated;
+            break;
+          }
+      n = length;
+    } else if (!isVarying(*t)) {
+      std::memset(d + n, pad, length - n);
+      const uint16_t spc = c->sourcePcType;
+      if (!isVarying(s) && !(spc == 0 || spc == 1 || spc == 21 || spc == 18) && !(t->flags & kHostBitsMask))
+        w->bits |= kLuTfFcvPadded;
+      n = length;
+    }
+  }
+
+  if (!isVarying(s) && isVarying(*t)) {
+    const uint16_t tt = t->type;
+    if (tt == kLuTfFieldHostChar || (tt >= kLuTfFieldHostChar13 && tt <= kLuTfFieldHostChar15)) {
+      n = hcy::trimEbcdicMixed(d, n, c->dbcs.ucs2Blank);
+    } else if (tt == kLuTfFieldHostGraphic) {
+      n = hcy::trimUcs2Blanks(d, n, hcy::graphicBlankForCcsid(t->ccsid));
+    } else if (c->keepBlanks) {
+      // trailing blanks stay
+    } else if (tt == kLuTfFieldBinaryData) {
+      // Binary data loses only the host blanks that pad it in host-form files; its other bytes are
+      // data, 0x20 among them.
+      const bool binaryColumn = t->sqlType == 908 || t->sqlType == 909;
+      if ((binaryColumn && (pc == 2 || pc == 6 || pc == 8)) || pc == 4) n = luTfTrimEbcdicBlanks(d, n);
+    } else {
+      n = hcy::trimAsciiMixed(c->dbcs, d, n);
+    }
+  }
+  adopt(c, t, n);
+  return true;
+}
+
+namespace {
+
+// One UTF-16 unit (or one byte for width 4) in the converter's byte order.
+struct WideForm {
+  unsigned unit;       // 1 or 2 bytes
+  bool bigEndian;
+  uint16_t blankWord;  // blank as it stands in memory, read little-endian
+};
+
+WideForm wideForm(const LuTfFcvConverter* c) {
+  if (c->charWidth == hcy::kFcvWidthUtf8) return {1, false, ' '};
+  if (c->charWidth == hcy::kFcvWidthUtf16Be) return {2, true, 0x2000};
+  return {2, false, 0x0020};
+}
+
+uint16_t unitAt(const uint8_t* d, size_t i, unsigned unit) {
+  return unit == 1 ? d[i] : static_cast<uint16_t>(d[i] | d[i + 1] << 8);
+}
+void putUnit(uint8_t* d, size_t i, unsigned unit, uint16_t v) {
+  d[i] = static_cast<uint8_t>(v);
+  if (unit == 2) d[i + 1] = static_cast<uint8_t>(v >> 8);
+}
+void fillBlanks(uint8_t* d, uint64_t from, uint64_t to, const WideForm& f) {
+  for (uint64_t i = from; i + f.unit <= to; i += f.unit) putUnit(d, i, f.unit, f.blankWord);
+  if (f.unit == 2 && ((to - from) & 1)) d[to - 1] = 0;
+}
+// A UTF-16 digit or letter in the converter's byte order.
+uint16_t wideChar(const WideForm& f, char ch) {
+  const uint16_t u = static_cast<uint8_t>(ch);
+  return f.bigEndian ? static_cast<uint16_t>(u << 8) : u;
+}
+unsigned narrowOf(const WideForm& f, uint16_t unitInMemory) {
+  return f.bigEndian ? static_cast<unsigned>((unitInMemory >> 8) | ((unitInMemory & 0xFF) << 8)) : unitInMemory;
+}
+
+}  // namespace
+
+bool luTfFcvCopyWide(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  const WideForm f = wideForm(c);
+  if (!c->fits(t->length)) return badData(w);
+  uint8_t* d = c->data.get();
+  if (sourceIsNull(c)) {
+    const uint64_t n = isVarying(*t) ? 0 : t->length;
+    fillBlanks(d, 0, n, f);
+    adopt(c, t, n, isNullable(*t));
+    c->current.length = c->fieldLength;
+    return true;
+  }
+  uint64_t n = c->current.valueLength;
+  const uint16_t pc = c->targetPcType;
+  if ((pc == 0 || pc == hcy::kFcvPcBiff8) && !c->keepBlanks) {
+    n -= n % f.unit;
+    while (n >= f.unit && unitAt(d, n - f.unit, f.unit) == f.blankWord) n -= f.unit;
+    if (n >= f.unit && unitAt(d, n - f.unit, f.unit) == 0) n -= f.unit;
+  } else if (pc == hcy::kFcvPcUtf16Text && n < t->length) {
+    fillBlanks(d, n, t->length, f);
+    n = t->length;
+  }
+  adopt(c, t, n);
+  c->current.length = c->fieldLength;
+  return true;
+}
+
+namespace {
+
+// Binary bytes to hexadecimal text: `unit` bytes per digit (1 narrow, 2 UTF-16).
+bool hexText(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const WideForm& f) {
+  if (!c->fits(t->length)) return badData(w);
+  if (sourceIsNull(c)) return emptyValue(c, t, w);
+  const LuTfFieldDesc& s = c->current;
+  const uint64_t n = s.valueLength;
+  const uint64_t perByte = 2 * f.unit;
+  uint8_t* out = c->data.get();
+  uint8_t* in = c->work.get();
+  std::memcpy(in, out, n);
+  uint64_t bytes = n;
+  if (t->length < n * perByte) {
+    bytes = t->length / perByte;
+    for (uint64_t i = bytes; i < n; ++i)
+      if (in[i] != 0) {
+        w->bits |= kLuTfFcvTruncated;
+        break;
+      }
+  }
+  uint64_t k = 0;
+  auto put = [&](char ch) {
+    putUnit(out, k, f.unit, f.unit == 1 ? static_cast<uint8_t>(ch) : wideChar(f, ch));
+    k += f.unit;
+  };
+  for (uint64_t i = 0; i < bytes; ++i) {
+    put(kHex[in[i] >> 4]);
+    put(kHex[in[i] & 0x0F]);
+  }
+  if (!isVarying(*t) && k < t->length) {
+    while (k + perByte <= t->length) {
+      put('4');
+      put('0');
+    }
+    if (k < t->length) std::memset(out + k, 0, t->length - k);
+    k = t->length;
+    if (!isVarying(s)) w->bits |= kLuTfFcvPadded;
+  }
+  adopt(c, t, k);
+  return true;
+}
+
+// Hexadecimal text to binary bytes.
+bool hexBytes(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const WideForm& f, bool wide,
+              const char* traceName) {
+  if (!c->fits(t->length)) return badData(w);
+  if (sourceIsNull(c)) return emptyValue(c, t, w);
+  const LuTfFieldDesc& s = c->current;
+  const uint64_t n = s.valueLength - s.valueLength % f.unit;
+  const uint64_t digits = n / f.unit;
+  uint8_t* in = c->work.get();
+  uint8_t* out = c->data.get();
+  std::memcpy(in, out, n);
+  const uint64_t length = t->length;
+  std::memset(out, isVarying(*t) ? hcy::kEbcdicBlank : 0, length);
+  uint64_t produced = 0;
+  for (uint64_t i = 0; i < digits; ++i) {
+    const unsigned ch = f.unit == 1 ? in[i] : narrowOf(f, unitAt(in, i * 2, 2));
+    const int v = hexValue(ch);
+    if (v < 0 || (i + 1 == digits && (digits & 1))) {
+      std::memcpy(out, in, n);  // leave the text in place for the trace
+      hcy::fcvTraceDump(traceName, in, n);
+      return invalidData(w, static_cast<uint32_t>(i));
+    }
+    if (i / 2 < length) {
+      if (i % 2 == 0)
+        out[i / 2] = static_cast<uint8_t>(v << 4);
+      else
+        out[i / 2] = static_cast<uint8_t>(out[i / 2] | v);
+      produced = i / 2 + 1;
+    } else if (ch != '0') {
+      w->bits |= kLuTfFcvTruncated;
+    }
+  }
+  uint64_t result = isVarying(*t) ? produced : length;
+  if (produced < length && !isVarying(*t) && !isVarying(s)) {
+    const uint16_t spc = c->sourcePcType;
+    const bool textFile = wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
+    if (!textFile) w->bits |= kLuTfFcvPadded;
+  }
+  if (!isVarying(s) && isVarying(*t)) result = luTfTrimEbcdicBlanks(out, result);
+  adopt(c, t, result);
+  return true;
+}
+
+}  // namespace
+
+bool luTfFcvAcharFromHex(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  return hexText(c, w, t, WideForm{1, false, ' '});
+}
+
+bool luTfFcvWcharFromHex(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  return hexText(c, w, t, wideForm(c));
+}
+
+bool luTfFcvHexFromAchar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  return hexBytes(c, w, t, WideForm{1, false, ' '}, false, "luTfFcvHexFromAchar - wrong data - ");
+}
+
+bool luTfFcvHexFromWchar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  return hexBytes(c, w, t, wideForm(c), true, "luTfFcvHexFromWchar - wrong data - ");
+}
+
+bool luTfFcvKeep(LuTfFcvConverter*, LuTfFcvWarnings*, LuTfFieldDesc*) { return true; }
+
+bool luTfFcvKeepWide(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  if (!sourceIsNull(c)) return true;
+  if (!c->fits(t->length)) return badData(w);
+  const uint64_t n = isVarying(*t) ? 0 : t->length;
+  fillBlanks(c->data.get(), 0, n, wideForm(c));
+  adopt(c, t, n, isNullable(*t));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// IEEE floating point held raw
+
+namespace {
+
+bool rawFloat(const LuTfFcvConverter* c, double* value, bool* single) {
+  const LuTfFieldDesc& s = c->current;
+  if (s.type != kLuTfFieldFloat4 && s.type != kLuTfFieldFloat8) return false;
+  *single = s.type == kLuTfFieldFloat4;
+  const uint64_t need = *single ? 4 : 8;
+  if (s.valueLength < need && s.length < need) return false;
+  if (*single) {
+    float f;
+    std::memcpy(&f, c->data.get(), 4);
+    *value = f;
+  } else {
+    std::memcpy(value, c->data.get(), 8);
+  }
+  return true;
+}
+
+void replacePoint(uint8_t* text, size_t length, uint8_t point) {
+  if (point == '.') return;
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] == '.') text[i] = point;
+}
+
+// A finite value beyond the target's range is stored as its largest magnitude with an overflow.
+template <class T>
+T clampToTarget(double value, LuTfFcvWarnings* w) {
+  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<T>::max()) {
+    w->bits |= kLuTfFcvOverflow;
+    return value < 0 ? -std::numeric_limits<T>::max() : std::numeric_limits<T>::max();
+  }
+  return static_cast<T>(value);
+}
+
+bool storeFloat(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, double value, bool single) {
+  const uint64_t n = single ? 4 : 8;
+  if (!c->fits(n)) return badData(w);
+  if (single) {
+    const float f = clampToTarget<float>(value, w);
+    std::memcpy(c->data.get(), &f, 4);
+  } else {
+    std::memcpy(c->data.get(), &value, 8);
+  }
+  adopt(c, t, n);
+  return true;
+}
+
+}  // namespace
+
+bool luTfFcvTextFromFloat(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  if (sourceIsNull(c)) return emptyValue(c, t, w);
+  double value;
+  bool single;
+  if (!rawFloat(c, &value, &single)) return badData(w);
+  char text[hcy::kNumberTextMax];
+  size_t n = 0;
+  const uint16_t pc = c->targetPcType;
+  if (pc == hcy::kFcvPcText || pc == hcy::kFcvPcUtf16Text) {
+    const int room = single ? 12 : 16;
+    hcy::NumberFormat format;
+    format.alternate = true;
+    for (int p = room; p >= 1; --p) {
+      format.precision = p;
+      n = hcy::formatGeneral(text, sizeof text, value, format);
+      if (n && n <= static_cast<size_t>(room)) break;
+    }
+    t->length = static_cast<uint64_t>(room);
+    if (!c->fits(t->length)) return badData(w);
+    uint8_t* d = c->data.get();
+    uint64_t valueLength = n;
+    if (!isVarying(*t) && n < t->length) {
+      // Fields of fixed-position files keep their width: the text stands right-aligned.
+      const size_t pad = t->length - n;
+      const bool zeros = c->zeroFill && std::isfinite(value);
+      const size_t sign = (zeros && text[0] == '-') ? 1 : 0;
+      std::memcpy(d, text, sign);
+      std::memset(d + sign, zeros ? '0' : ' ', pad);
+      std::memcpy(d + sign + pad, text + sign, n - sign);
+      valueLength = t->length;
+    } else {
+      std::memcpy(d, text, n);
+    }
+    replacePoint(d, valueLength, c->decimalPoint);
+    adopt(c, t, valueLength);
+    return true;
+  }
+  n = hcy::formatFixed(text, sizeof text, value, hcy::NumberFormat{});
+  if (n == 0 || !c->fits(n)) return badData(w);
+  std::memcpy(c->data.get(), text, n);
+  replacePoint(c->data.get(), n, c->decimalPoint);
+  adopt(c, t, n);
+  return true;
+}
+
+bool luTfFcvFloatFromText(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  if (sourceIsNull(c)) return emptyValue(c, t, w);
+  const char* text = reinterpret_cast<const char*>(c->data.get());
+  const std::string_view view(text, strnlen(text, c->current.valueLength));
+  double value = 0;
+  hcy::NumberRange range;
+  if (!hcy::parseDouble(view, static_cast<char>(c->decimalPoint), &value, &range)) {
+    hcy::fcvTraceDump("luTfFcvFloatFromText - wrong data - ", view.data(), view.size());
+    return invalidData(w);
+  }
+  if (range == hcy::NumberRange::kOverflow) {
+    w->bits |= kLuTfFcvOverflow;
+    value = value < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+  }
+  return storeFloat(c, t, w, value, t->type == kLuTfFieldFloat4);
+}
+
+bool luTfFcvFloatFromDouble(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  if (sourceIsNull(c) && isNullable(*t)) return emptyValue(c, t, w);
+  double value;
+  bool single;
+  if (!rawFloat(c, &value, &single)) return badData(w);
+  return storeFloat(c, t, w, value, true);
+}
+
+bool luTfFcvDoubleFromFloat(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  if (sourceIsNull(c) && isNullable(*t)) return emptyValue(c, t, w);
+  double value;
+  bool single;
+  if (!rawFloat(c, &value, &single)) return badData(w);
+  return storeFloat(c, t, w, value, false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Decimal value in hand
+
+bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  if (sourceIsNull(c) && isNullable(*t)) return emptyValue(c, t, w);
+  const uint64_t length = t->length;
+  const unsigned scale = t->scale;
+  if (!c->fits(length)) return badData(w);
+  const int64_t integer = static_cast<int64_t>(length) - scale - 1 - (scale ? 1 : 0);
+  if (integer < 0) return invalidData(w);
+  LuTfFcvBcd& b = c->bcd;
+  if (integer == 0 && scale == 0) {
+    // Room for the sign only.
+    if (!bcdIsZero(b)) w->bits |= kLuTfFcvOverflow;
+    b.digitCount = 0;
+    b.fractionDigits = 0;
+  } else if (!(b.digitCount == integer + scale && b.fractionDigits == scale) &&
+             !adjust(c, w, static_cast<unsigned>(integer), scale)) {
+    return false;
+  }
+  const uint8_t* digits = b.digits;
+  const unsigned count = b.digitCount;
+  const unsigned intDigits = count - b.fractionDigits;
+  bool negative = b.negative != 0;
+  if (negative && bcdIsZero(b)) negative = false;  // a zero is written without its sign
+
+  uint8_t* out = c->data.get();
+  uint64_t n;
+  if (c->zeroFill) {
+    out[0] = negative ? '-' : ' ';
+    uint8_t* p = out + 1;
+    for (unsigned i = 0; i < intDigits; ++i) *p++ = static_cast<uint8_t>('0' + digits[i]);
+    if (scale) {
+      *p++ = c->decimalPoint;
+      for (unsigned i = intDigits; i < count; ++i) *p++ = static_cast<uint8_t>('0' + digits[i]);
+    }
+    n = p - out;
+  } else {
+    unsigned first = 0;
+    while (first + 1 < intDigits && digits[first] == 0) ++first;  // the units digit always stands
+    const unsigned shown = intDigits - first;
+    const uint64_t textLength = 1 + shown + (scale ? 1 + scale : 0);
+    uint8_t* p = out;
+    if (!isVarying(*t)) {
+      const uint64_t blanks = length - textLength;
+      std::memset(p, ' ', blanks);
+      p += blanks;
+    }
+    *p++ = negative ? '-' : ' ';
+    for (unsigned i = first; i < intDigits; ++i) *p++ = static_cast<uint8_t>('0' + digits[i]);
+    if (scale) {
+      *p++ = c->decimalPoint;
+      for (unsigned i = intDigits; i < count; ++i) *p++ = static_cast<uint8_t>('0' + digits[i]);
+    }
+    n = p - out;
+  }
+  adopt(c, t, n);
+  return true;
+}
+
+namespace {
+
+// The digits after adjusting as an unsigned magnitude; false when they exceed `limit`.
+bool magnitudeOf(const LuTfFcvBcd& b, uint64_t limit, uint64_t* value) {
+  unsigned i = 0;
+  while (i < b.digitCount && b.digits[i] == 0) ++i;
+  if (b.digitCount - i > 19) return false;
+  uint64_t v = 0;
+  for (; i < b.digitCount; ++i) v = v * 10 + b.digits[i];
+  if (v > limit) return false;
+  *value = v;
+  return true;
+}
+
+bool storeBinary(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, unsigned bytes, uint64_t maxPositive,
+                 bool limitIntegerDigits = false) {
+  if (!c->fits(t->length < bytes ? bytes : t->length)) return badData(w);
+  const uint32_t before = w->bits;
+  if (!adjust(c, w, integerDigitsOf(c->bcd) + 1, t->scale)) return false;
+  basicRoundingRule(c, w, before);
+  const LuTfFcvBcd& b = c->bcd;
+  if (limitIntegerDigits) {
+    // An integer part of 20 digits or more has no 64-bit text form.
+    const unsigned intDigits = integerDigitsOf(b);
+    unsigned lead = 0;
+    while (lead < intDigits && b.digits[lead] == 0) ++lead;
+    if (intDigits - lead >= 20) return badData(w);
+  }
+  const bool negative = b.negative && !bcdIsZero(b);
+  uint64_t magnitude = 0;
+  int64_t value;
+  if (!magnitudeOf(b, negative ? maxPositive + 1 : maxPositive, &magnitude)) {
+    w->bits |= kLuTfFcvOverflow;
+    value = negative ? -static_cast<int64_t>(maxPositive) - 1 : static_cast<int64_t>(maxPositive);
+  } else {
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  }
+  uint8_t* d = c->data.get();
+  uint64_t u = static_cast<uint64_t>(value);
+  for (unsigned i = 0; i < bytes; ++i, u >>= 8) d[i] = static_cast<uint8_t>(u);
+  if (c->upload && c->sourcePcType == hcy::kFcvPcHostData) luTfReverseBytes(d, d, bytes);
+  adopt(c, t, bytes);
+  return true;
+}
+
+bool keepRaw(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w) {
+  if (!c->fits(t->length)) return badData(w);
+  if (c->upload && c->sourcePcType == hcy::kFcvPcHostData) luTfReverseBytes(c->data.get(), c->data.get(), t->length);
+  adopt(c, t, t->length);
+  return true;
+}
+
+}  // namespace
+
+bool luTfFcvBin2FromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  const uint16_t pc = c->targetPcType;
+  if (pc == 2 || pc == 8 || pc == hcy::kFcvPcHostData) return keepRaw(c, t, w);
+  if (sourceIsNull(c)) return emptyValue(c, t, w);
+  return storeBinary(c, t, w, 2, 32767);
+}
+
+bool luTfFcvBin4FromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  const uint16_t pc = c->targetPcType;
+  if (pc == 2 || pc == 8 || pc == hcy::kFcvPcHostData) return keepRaw(c, t, w);
+  if (sourceIsNull(c)) return emptyValue(c, t, w);
+  // Four bytes, or the narrower binaries of file descriptions with their own limits.
+  const unsigned bytes = (t->length >= 1 && t->length < 4) ? static_cast<unsigned>(t->length) : 4;
+  return storeBinary(c, t, w, bytes, (uint64_t{1} << (8 * bytes - 1)) - 1);
+}
+
+bool luTfFcvBin8FromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  if (sourceIsNull(c) && isNullable(*t)) return emptyValue(c, t, w);
+  if (c->targetPcType == hcy::kFcvPcHostData) return keepRaw(c, t, w);
+  // Values beyond the 64-bit range are stored as its limit with an overflow, as the narrower
+  // binaries do, instead of wrapping.
+  return storeBinary(c, t, w, 8, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()), true);
+}
+
+bool luTfFcvBinFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  if (t->length == 2) return luTfFcvBin2FromBCD(c, w, t);
+  if (t->length == 8) return luTfFcvBin8FromBCD(c, w, t);
+  return luTfFcvBin4FromBCD(c, w, t);
+}
+
+bool luTfFcvZonedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  const uint64_t length = t->length;
+  const unsigned scale = t->scale;
+  if (length < scale || length == 0 || length > kLuTfFcvBcdMaxDigits) return invalidData(w);
+  if (!c->fits(length)) return badData(w);
+  const bool ebcdic = t->type == kLuTfFieldHostZoned;
+  const uint8_t zone = ebcdic ? 0xF0 : 0x30;
+  const uint8_t negativeZone = ebcdic ? 0xD0 : (c->targetPcType == hcy::kFcvPcFixed2 ? 0xB0 : 0x70);
+  uint8_t* out = c->data.get();
+  if (sourceIsNull(c)) {
+    std::memset(out, zone, length);
+    adopt(c, t, length, isNullable(*t));
+    return true;
+  }
+  const uint32_t before = w->bits;
+  LuTfFcvBcd& b = c->bcd;
+  if (!(b.digitCount == length && b.fractionDigits == scale) &&
+      !adjust(c, w, static_cast<unsigned>(length - scale), scale))
+    return false;
+  basicRoundingRule(c, w, before);
+  for (uint64_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(zone | b.digits[i]);
+  if (b.negative && !bcdIsZero(b)) out[length - 1] = static_cast<uint8_t>(negativeZone | b.digits[length - 1]);
+  adopt(c, t, length);
+  return true;
+}
+
+bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  const uint64_t length = t->length;
+  const unsigned scale = t->scale, precision = t->precision;
+  const bool hostSigns = t->type == kLuTfFieldHostPacked || c->targetPcType != hcy::kFcvPcFixed2;
+  const uint8_t positive = hostSigns ? 0x0F : 0x03;
+  const uint8_t negativeSign = hostSigns ? 0x0D : 0x0B;
+  if (length == 0 || 2 * length - 1 > kLuTfFcvBcdMaxDigits || !c->fits(length)) return badData(w);
+  uint8_t* out = c->data.get();
+  if (sourceIsNull(c)) {
+    std::memset(out, 0, length);
+    out[length - 1] = positive;
+    adopt(c, t, length, isNullable(*t));
+    return true;
+  }
+  if (precision < scale) {
+    w->bits |= kLuTfFcvInvalidData;
+    hcy::fcvTraceDump("luTfFcvPackedFromBCD - wrong data - ", out, length);
+    return false;
+  }
+  const unsigned nibbles = static_cast<unsigned>(2 * length - 1);
+  const uint32_t before = w->bits;
+  LuTfFcvBcd& b = c->bcd;
+  if (!(b.digitCount == nibbles && b.fractionDigits == scale && precision == nibbles)) {
+    if (!adjust(c, w, precision - scale, scale)) return false;
+    if (precision != nibbles && !adjust(c, w, nibbles - scale, scale)) return false;
+  }
+  basicRoundingRule(c, w, before);
+  const uint8_t* d = b.digits;
+  for (uint64_t i = 0; i + 1 < length; ++i) out[i] = static_cast<uint8_t>(d[2 * i] << 4 | d[2 * i + 1]);
+  const uint8_t sign = (b.negative && !bcdIsZero(b)) ? negativeSign : positive;
+  out[length - 1] = static_cast<uint8_t>(d[nibbles - 1] << 4 | sign);
+  adopt(c, t, length);
+  return true;
+}
+
+bool luTfFcvBasFloatFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  const unsigned bytes = t->type == kLuTfFieldBasicFloat4 ? 4 : 8;
+  if (!c->fits(bytes)) return badData(w);
+  uint8_t* out = c->data.get();
+  std::memset(out, 0, bytes);
+  t->type = bytes == 4 ? kLuTfFieldBasicFloat4 : kLuTfFieldBasicFloat8;
+  t->length = bytes;
+  t->scale = 0;
+  const LuTfFcvBcd& b = c->bcd;
+  if (sourceIsNull(c) || bcdIsZero(b)) {
+    adopt(c, t, bytes, sourceIsNull(c) && isNullable(*t));
+    return true;
+  }
+  const unsigned mbits = bytes == 4 ? 24 : 56;  // mantissa bits with the implied leading 1
+  const bool negative = b.negative != 0;
+  // Magnitude checks on the decimal digits first keep the big numbers small: 2^127 has 39 digits,
+  // and values below 2^-130 (40 leading fraction zeros) are zero.
+  unsigned lead = 0;
+  while (lead < b.digitCount && b.digits[lead] == 0) ++lead;
+  const int intSignificant = static_cast<int>(b.digitCount - b.fractionDigits) - static_cast<int>(lead);
+  int exponent = 0;
+  uint64_t mantissa = 0;
+  bool over = intSignificant > 39, zero = intSignificant < -40;
+  if (!over && !zero) {
+    hcy::FcvBigUint x;
+    for (unsigned i = lead; i < b.digitCount; ++i) x.mulAdd(10, b.digits[i]);
+    const unsigned f = b.fractionDigits;
+    // x * 2^s / 5^f / 2^f; s makes the quotient hold at least mbits + 2 bits.
+    const long want = static_cast<long>(mbits) + 3 + static_cast<long>((f * 2321928UL) / 1000000UL + 1);
+    const long s = want > static_cast<long>(x.bitLength()) ? want - static_cast<long>(x.bitLength()) : 0;
+    x.shiftLeft(static_cast<size_t>(s));
+    bool sticky = false;
+    unsigned k = f;
+    while (k >= 13) {
+      sticky |= x.divSmall(1220703125u) != 0;
+      k -= 13;
+    }
+    uint32_t p = 1;
+    while (k-- > 0) p *= 5;
+    if (p > 1) sticky |= x.divSmall(p) != 0;
+    const size_t bl = x.bitLength();
+    const size_t low = bl - mbits;
+    mantissa = x.bits(low, mbits);
+    const bool half = x.bit(low - 1);
+    sticky |= x.anyBelow(low - 1);
+    if (half && (sticky || (mantissa & 1))) ++mantissa;
+    exponent = static_cast<int>(bl) - 1 - static_cast<int>(s) - static_cast<int>(f);
+    if (mantissa >> mbits) {
+      mantissa >>= 1;
+      ++exponent;
+    }
+    over = exponent > 126;
+    zero = exponent + 129 < 1;
+  }
+  if (zero) {
+    adopt(c, t, bytes);
+    return true;
+  }
+  if (over) {
+    w->bits |= kLuTfFcvOverflow;
+    std::memset(out, 0xFF, bytes);
+    out[bytes - 2] = negative ? 0xFF : 0x7F;
+    adopt(c, t, bytes);
+    return true;
+  }
+  for (unsigned i = 0; i + 1 < bytes; ++i) out[i] = static_cast<uint8_t>(mantissa >> (8 * i));
+  out[bytes - 2] = static_cast<uint8_t>((out[bytes - 2] & 0x7F) | (negative ? 0x80 : 0));
+  out[bytes - 1] = static_cast<uint8_t>(exponent + 129);
+  adopt(c, t, bytes);
+  return true;
+}
+
+namespace {
+
+bool floatFromDigits(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, bool single) {
+  if (sourceIsNull(c) && isNullable(*t)) return emptyValue(c, t, w);
+  const LuTfFcvBcd& b = c->bcd;
+  // "-", the integer digits without leading zeros (or "0"), the point and the fraction digits.
+  char small[128];
+  std::string large;
+  char* text = small;
+  const size_t need = b.digitCount + 4;
+  if (need > sizeof small) {
+    large.resize(need);
+    text = large.data();
+  }
+  size_t n = 0;
+  const unsigned intDigits = b.digitCount - b.fractionDigits;
+  unsigned i = 0;
+  while (i < intDigits && b.digits[i] == 0) ++i;
+  if (b.negative && !bcdIsZero(b)) text[n++] = '-';
+  if (i == intDigits) text[n++] = '0';
+  for (; i < intDigits; ++i) text[n++] = static_cast<char>('0' + b.digits[i]);
+  if (b.fractionDigits) {
+    text[n++] = '.';
+    for (unsigned k = intDigits; k < b.digitCount; ++k) text[n++] = static_cast<char>('0' + b.digits[k]);
+  }
+  hcy::NumberRange range;
+  double value = 0;
+  if (single) {
+    float f = 0;
+    if (!hcy::parseFloat(std::string_view(text, n), '.', &f, &range)) return invalidData(w);
+    if (range == hcy::NumberRange::kOverflow) {
+      w->bits |= kLuTfFcvOverflow;
+      f = f < 0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+    }
+    value = f;
+  } else {
+    if (!hcy::parseDouble(std::string_view(text, n), '.', &value, &range)) return invalidData(w);
+    if (range == hcy::NumberRange::kOverflow) {
+      w->bits |= kLuTfFcvOverflow;
+      value = value < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    }
+  }
+  if (value == 0) value = 0;  // no negative zero
+  return storeFloat(c, t, w, value, single);
+}
+
+}  // namespace
+
+bool luTfFcvFloatFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  return floatFromDigits(c, w, t, true);
+}
+
+bool luTfFcvDoubleFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  return floatFromDigits(c, w, t, false);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A database library that forwards to the embedded host; a test derives from it and overrides the
+// one call that should fail.
+#include <memory>
+#include <utility>
+
+#include "platform/hostdb.hpp"
+
+namespace hcy::test {
+
+class ForwardingStatement : public DcStatement {
+ public:
+  explicit ForwardingStatement(std::unique_ptr<DcStatement> real) : real_(std::move(real)) {}
+  int32_t attach(DcConnection& c, uint32_t o) override { return real_->attach(c, o); }
+  bool attached() const override { return real_->attached(); }
+  void setTranslated(bool on) override { real_->setTranslated(on); }
+  int32_t prepare(const DcPrepareOptions& o) override { return real_->prepare(o); }
+  int32_t describe(uint32_t o) override { return real_->describe(o); }
+  int32_t prepareDescribeOpen(uint32_t a, uint32_t b, uint32_t c, const DcSqlText& t, uint32_t n) override {
+    return real_->prepareDescribeOpen(a, b, c, t, n);
+  }
+  int32_t execute(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override { return real_->execute(a, b, c, d); }
+  int32_t reset() override { return real_->reset(); }
+  int32_t closeCursor() override { return real_->closeCursor(); }
+  int32_t endWork(uint32_t a, uint32_t b) override { return real_->endWork(a, b); }
+  int32_t lastCode() const override { return real_->lastCode(); }
+  uint64_t rowsAffected() const override { return real_->rowsAffected(); }
+  DcResultSet& result() override { return real_->result(); }
+  uint32_t parameterCount() const override { return real_->parameterCount(); }
+  uint32_t parameterRowLength() const override { return real_->parameterRowLength(); }
+  bool parameter(uint32_t i, DcColumnDescriptor* out) const override { return real_->parameter(i, out); }
+  DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
+
+ protected:
+  std::unique_ptr<DcStatement> real_;
+};
+
+// Statements of type S (a ForwardingStatement), everything else of the real host.
+template <class S>
+class StatementsOf : public HostDatabase {
+ public:
+  std::unique_ptr<DcConnection> createConnection() override { return real_.createConnection(); }
+  std::unique_ptr<DcStatement> createStatement() override { return std::make_unique<S>(real_.createStatement()); }
+  std::unique_ptr<DcParameterBlock> createParameterBlock() override { return real_.createParameterBlock(); }
+  std::unique_ptr<DcCatalogRequest> createCatalogRequest() override { return real_.createCatalogRequest(); }
+
+ private:
+  HostDatabase& real_ = ServiceTraits<HostDatabase>::defaultInstance();
+};
+
+}  // namespace hcy::test
