@@ -14,8 +14,9 @@ inline constexpr uint32_t kLuTfColumnText = 1;    // cells hold narrow texts
 
 class HCY_EXPORT LuTfColumn {
  public:
-  // Empty name, kind 0 (numbers), length 0, not nullable.
-  LuTfColumn();
+  // Empty name, kind 0 (numbers), length 0, not nullable. Made in the caller's code, with the exported
+  // table of virtual functions.
+  LuTfColumn() = default;
   // Copies name, kind, length and nullable; the second text starts empty.
   LuTfColumn(const LuTfColumn& source);
   // Copies name, kind, length and nullable; the second text is left as it is.
@@ -26,14 +27,38 @@ class HCY_EXPORT LuTfColumn {
   bool operator==(const LuTfColumn& other) const;
 
   // Each returns 0.
-  uint32_t GetName(std::u16string& name) const;
-  uint32_t SetName(std::u16string_view name);
-  uint32_t GetKind(uint32_t& kind) const;
-  uint32_t SetKind(uint32_t kind);
-  uint32_t GetLength(uint32_t& length) const;
-  uint32_t SetLength(uint32_t length);
-  uint32_t GetNullable(uint8_t& nullable) const;
-  uint32_t SetNullable(uint8_t nullable);
+  uint32_t GetName(std::u16string& name) const {
+    name = name_;
+    return 0;
+  }
+  uint32_t SetName(std::u16string_view name) {
+    name_.assign(name);
+    return 0;
+  }
+  uint32_t GetKind(uint32_t& kind) const {
+    kind = kind_;
+    return 0;
+  }
+  uint32_t SetKind(uint32_t kind) {
+    kind_ = kind;
+    return 0;
+  }
+  uint32_t GetLength(uint32_t& length) const {
+    length = length_;
+    return 0;
+  }
+  uint32_t SetLength(uint32_t length) {
+    length_ = length;
+    return 0;
+  }
+  uint32_t GetNullable(uint8_t& nullable) const {
+    nullable = nullable_;
+    return 0;
+  }
+  uint32_t SetNullable(uint8_t nullable) {
+    nullable_ = nullable;
+    return 0;
+  }
 
   // The kind without an out argument, as the table's checks read it.
   uint32_t Kind() const { return kind_; }
