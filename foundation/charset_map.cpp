@@ -7,7 +7,6 @@
 #include "foundation/text.hpp"
 #include "hcytfutl/addin_settings.h"
 #include "hcytfutl/charset_map.h"
-#include "platform/codepages.hpp"
 #include "platform/core.hpp"
 
 namespace {
@@ -87,24 +86,18 @@ int32_t wideAtol(std::u16string_view text) {
 }
 
 uint32_t charsetCcsid(uint32_t option, uint32_t givenCcsid) {
-  uint32_t codePage = 0;
   switch (option) {
     case 0:
-      codePage = core().oemCodePage();
-      if (codePage == 0) codePage = codePages().oemCodePage();
-      break;
+      return oemCcsid();
     case 1:
-      codePage = core().ansiCodePage();
-      if (codePage == 0) codePage = codePages().ansiCodePage();
-      break;
+      return ansiCcsid();
     case 3:
       return givenCcsid;
-    case 4:
-      codePage = kCcsidUtf8;  // code page 1208, which the core maps to itself
-      break;
     default:
       break;
   }
+  // Code page 1208 for option 4 (the core maps it to itself), code page 0 for any other option.
+  const uint32_t codePage = option == 4 ? kCcsidUtf8 : 0;
   uint32_t ccsid = 0;
   return core().ccsidOfCodePage(codePage, &ccsid) ? ccsid : codePage;
 }
