@@ -61,9 +61,10 @@ LuTfFcvConverter* luTfFcvAlloc(LuTfMessageReporter* reporter, uint16_t sourcePcT
                                uint32_t charWidth, uint8_t upload) {
   LuTfFcvConverter* c = new (std::nothrow) LuTfFcvConverter;
   if (c) {
-    // Room for the value, and for the one or two terminating zero bytes after a value of full length.
-    c->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(fieldLength) + 4]());
-    c->work.reset(new (std::nothrow) uint8_t[static_cast<size_t>(fieldLength) + 4]());
+    // Room for the value, the terminating zero bytes after a value of full length, and the slack that
+    // lets the number writers store whole words.
+    c->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(fieldLength) + LuTfFcvConverter::kSlack]());
+    c->work.reset(new (std::nothrow) uint8_t[static_cast<size_t>(fieldLength) + LuTfFcvConverter::kSlack]());
   }
   if (!c || !c->data || !c->work) {
     delete c;
@@ -91,7 +92,8 @@ void luTfFcvFree(LuTfFcvConverter* converter) { delete converter; }
 bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const LuTfFieldDesc* source,
                      const void* data, uint32_t row, uint32_t column, LuTfFcvWarnings* warnings,
                      uint32_t showWarnings, uint8_t* consoleWarning, uint8_t raw) {
-  c->current = *source;
+  hcy::fcvCopyDesc(&c->current, source);
+  c->adoptedFrom = nullptr;
   c->binaryDecFloat = 0;
   const uint64_t bytes = sourceBytes(*source, raw);
   if (!c->fits(bytes)) {
@@ -101,12 +103,18 @@ bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const L
     return false;
   }
   uint8_t* d = c->data.get();
-  if (data)
-    std::memcpy(d, data, bytes);
-  else
-    std::memset(d, 0, bytes);
-  d[bytes] = 0;
-  d[bytes + 1] = 0;
+  if (data && bytes <= hcy::kFcvBlockCopyMax) {
+    // Short values (every number) as whole blocks with the zeros after them, so that the loaders'
+    // word loads find them in one store each.
+    hcy::fcvCopyIn(d, static_cast<const uint8_t*>(data), bytes);
+  } else {
+    if (data)
+      std::memcpy(d, data, bytes);
+    else
+      std::memset(d, 0, bytes);
+    d[bytes] = 0;
+    d[bytes + 1] = 0;
+  }
 
   bool loaded = true;
   bool decimal = true;
@@ -160,7 +168,8 @@ bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const L
     hcy::fcvReportLoadFailure(reporter, c, warnings, row, column);
     return false;
   }
-  return luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) != 0;
+  return !warnings->bits ||
+         luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) != 0;
 }
 
 bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFieldDesc* source,
@@ -254,19 +263,44 @@ bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFiel
     else target->converterCache = reinterpret_cast<void*>(fn);
   }
   if (fn && fn(c, warnings, target))
-    return luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) == 1;
+    return !warnings->bits ||
+           luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) == 1;
   hcy::fcvReportConvertFailure(reporter, warnings, row, column);
   return false;
 }
 
 bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void* data, size_t capacity) {
-  if (description) *description = c->current;
+  if (description == c->adoptedFrom && description) {
+    // The caller's own target description: only what the conversion changed in the copy.
+    description->valueLength = c->current.valueLength;
+    description->nullIndicator = c->current.nullIndicator;
+  } else if (description) {
+    hcy::fcvCopyDesc(description, &c->current);
+  }
   if (!data) return true;
+  // The value, then zero bytes up to value length + 2, never past the caller's buffer.
   const uint64_t n = c->current.valueLength;
-  const uint64_t clear = n + 2 < capacity ? n + 2 : capacity;
-  std::memset(data, 0, clear);
-  const uint64_t copy = n < capacity ? n : capacity;
-  std::memcpy(data, c->data.get(), copy);
+  auto* out = static_cast<uint8_t*>(data);
+  const uint64_t total = n + 2 < capacity ? n + 2 : capacity;
+  const uint8_t* from = c->data.get();
+  if (total <= 32 && c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
+    // Whole words from the data buffer, as the number writers stored them.
+    size_t k = 0;
+    if (total >= 16) {
+      hcy::fcvStore8(out, hcy::fcvLoad8(from));
+      hcy::fcvStore8(out + 8, hcy::fcvLoad8(from + 8));
+      k = 16;
+    }
+    if (total - k >= 8) {
+      hcy::fcvStore8(out + k, hcy::fcvLoad8(from + k));
+      k += 8;
+    }
+    if (k < total) hcy::fcvStoreShort(out + k, hcy::fcvLoad8(from + k), total - k);
+  } else {
+    std::memcpy(out, from, total);
+  }
+  if (n < capacity) out[n] = 0;
+  if (n + 1 < capacity) out[n + 1] = 0;
   return n <= capacity;
 }
 

@@ -66,6 +66,12 @@ struct LuTfFcvConverter {
   hcy::DbcsInfo dbcs{};
   // The value in hand is a decimal float delivered in binary form (loaded with the raw flag clear).
   uint8_t binaryDecFloat = 0;
+  // The target description that the current field is a copy of (with the value's length and null
+  // indicator); null when the current field is anything else.
+  const LuTfFieldDesc* adoptedFrom = nullptr;
+
+  // Bytes after fieldLength in both buffers.
+  static constexpr size_t kSlack = 32;
 
   uint8_t* buffer() { return data.get(); }
   bool fits(uint64_t bytes) const { return bytes <= fieldLength; }

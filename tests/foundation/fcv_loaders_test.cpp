@@ -73,6 +73,28 @@ TEST(FcvSetAnum, ReadsNumberText) {
   }
 }
 
+// Texts of more than 64 bytes take the byte-by-byte reader; both readers agree.
+TEST(FcvSetAnum, LongTextsReadAsShortOnesDo) {
+  const std::string pad(70, ' ');
+  for (const TextCase& tc : kTextCases) {
+    if (std::string(tc.text).empty() || tc.text[0] == ' ' || tc.flags) continue;  // the exponent form needs position 0
+    Converter shortText(tc.sourcePc, 0), longText(tc.sourcePc, 0);
+    LuTfFieldDesc f = field(kLuTfFieldNumericText, 100, tc.scale);
+    const bool a = shortText.loadText(f, tc.text), b = longText.loadText(f, pad + tc.text);
+    ASSERT_EQ(a, b) << tc.text;
+    if (a) {
+      EXPECT_EQ(shortText.bcd(), longText.bcd()) << tc.text;
+    } else {
+      EXPECT_EQ(shortText.w.errorPosition + pad.size(), longText.w.errorPosition) << tc.text;
+    }
+  }
+  Converter cv;
+  ASSERT_TRUE(cv.loadText(field(kLuTfFieldNumericText, 100), pad + "-12.5" + std::string(2, '\0') + "junk"));
+  EXPECT_EQ(cv.bcd(), "-12.5");  // the text ends at its first zero byte
+  ASSERT_TRUE(cv.loadText(field(kLuTfFieldNumericText, 100), "-12.5" + std::string(2, '\0') + "junk"));
+  EXPECT_EQ(cv.bcd(), "-12.5");
+}
+
 TEST(FcvSetAnum, ReadsWithTheConvertersDecimalPoint) {
   Converter cv(0, 0, 512, ",");
   ASSERT_TRUE(cv.loadText(field(kLuTfFieldNumericText, 10), "-12,75"));
@@ -203,17 +225,17 @@ struct BinCase {
 
 const BinCase kBinCases[] = {
     {"2A 00 00 00", 0, 1, "0000000042"},
-    {"D6 FF FF FF", 0, 1, "-000000042"},
+    {"D6 FF FF FF", 0, 1, "-0000000042"},
     {"00 00 00 80", 0, 1, "-2147483648"},
     {"FF FF FF 7F", 0, 1, "2147483647"},
     {"39 30 00 00", 2, 1, "00000123.45"},
     {"FB FF FF FF", 10, 1, "-.0000000005"},
-    {"FF 7F", 0, 1, "0000032767"},
-    {"00 80", 0, 1, "-000032768"},
-    {"FF FF FF", 0, 1, "-000000001"},
-    {"80", 0, 1, "-000000128"},
+    {"FF 7F", 0, 1, "32767"},
+    {"00 80", 0, 1, "-32768"},
+    {"FF FF FF", 0, 1, "-00000001"},
+    {"80", 0, 1, "-128"},
     {"00 00 00 00 00 00 00 80", 0, 1, "-09223372036854775808"},
-    {"FF FF FF FF FF FF FF 7F", 0, 1, "009223372036854775807"},
+    {"FF FF FF FF FF FF FF 7F", 0, 1, "09223372036854775807"},
     {"00 00 00 2A", 0, 6, "0000000042"},  // host byte order on PC file type 6
 };
 
@@ -229,7 +251,7 @@ TEST(FcvSetBin, ReadsBinaryWithScale) {
 TEST(FcvSetBin, ReversesForUploadsFromHostFormFiles) {
   Converter cv(6, 0, 512, ".", 1, 1);
   ASSERT_TRUE(cv.load(field(kLuTfFieldShort, 2), bytesOf("FF FE")));
-  EXPECT_EQ(cv.bcd(), "-000000002");
+  EXPECT_EQ(cv.bcd(), "-00002");
 }
 
 TEST(FcvSetBin, OtherLengthsAreInvalid) {

@@ -114,6 +114,7 @@ struct Converter {
   void hold(const std::string& decimal, uint16_t sourceType = kLuTfFieldPacked) {
     c->bcd = bcdOf(decimal);
     c->current = field(sourceType, 8);
+    c->adoptedFrom = nullptr;
     w = {};
   }
   void holdRaw(const LuTfFieldDesc& f, const Bytes& data) {
@@ -122,6 +123,7 @@ struct Converter {
     std::memcpy(c->data.get(), data.data(), data.size());
     c->data[data.size()] = 0;
     c->bcd.holds = 0;
+    c->adoptedFrom = nullptr;
     w = {};
   }
   Bytes value() const {
