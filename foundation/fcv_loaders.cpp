@@ -22,6 +22,15 @@ bool invalid(LuTfFcvWarnings* warnings, size_t position) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The header of a value whose digits are in place.
+bool loaded(LuTfFcvBcd* bcd, bool negative, size_t count, size_t fraction) {
+  bcd->holds = 1;
+  bcd->negative = negative;
+  bcd->digitCount = static_cast<uint16_t>(count);
+  bcd->fractionDigits = static_cast<uint16_t>(fraction);
+  return true;
+}
+
 // Reads up to *textLength bytes; a zero byte ends the text earlier, and *textLength becomes its length.
 bool readPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength, char point,
                bool checkScale, unsigned scale) {
@@ -64,11 +73,7 @@ bool readPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, siz
     bcdSetZero(bcd);
     return true;
   }
-  bcd->holds = 1;
-  bcd->negative = negative;
-  bcd->digitCount = static_cast<uint16_t>(n);
-  bcd->fractionDigits = static_cast<uint16_t>(fraction);
-  return true;
+  return loaded(bcd, negative, n, fraction);
 }
 
 #if defined(__SSE2__)
@@ -144,11 +149,7 @@ bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* tex
   uint8_t* d = bcd->digits;
   for (size_t k = 0; k < intRun; ++k) d[k] = static_cast<uint8_t>(text[intStart + k] - '0');
   for (size_t k = 0; k < fracRun; ++k) d[intRun + k] = static_cast<uint8_t>(text[fracStart + k] - '0');
-  bcd->holds = 1;
-  bcd->negative = negative;
-  bcd->digitCount = static_cast<uint16_t>(intRun + fracRun);
-  bcd->fractionDigits = static_cast<uint16_t>(fracRun);
-  return true;
+  return loaded(bcd, negative, intRun + fracRun, fracRun);
 }
 #endif
 
@@ -199,11 +200,7 @@ bool readExponent(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, 
     std::memset(d, 0, f - n);
     n = f;
   }
-  bcd->holds = 1;
-  bcd->negative = negative;
-  bcd->digitCount = static_cast<uint16_t>(n);
-  bcd->fractionDigits = static_cast<uint16_t>(f);
-  return true;
+  return loaded(bcd, negative, n, f);
 }
 
 }  // namespace
@@ -286,6 +283,14 @@ constexpr size_t kWordZoned = 64;
 
 void traceInvalid(const char* prefix, const LuTfFcvConverter* c, size_t length) {
   hcy::fcvTraceDump(prefix, c->data.get(), length);
+}
+
+// A length the form cannot have: invalid data at position 0, the value traced.
+bool wrongLength(const LuTfFcvConverter* c, LuTfFcvWarnings* warnings, const char* trace, uint64_t n) {
+  warnings->bits |= kLuTfFcvInvalidData;
+  warnings->errorPosition = 0;
+  traceInvalid(trace, c, c->fits(n) ? n : c->fieldLength);
+  return false;
 }
 
 bool isFloatField(const LuTfFieldDesc& f) {
@@ -380,12 +385,8 @@ bool luTfFcvSetIEEEFP(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
 bool luTfFcvSetBin(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const uint64_t n = f.length;
-  if (!(n >= 1 && n <= 4) && n != 8) {
-    warnings->bits |= kLuTfFcvInvalidData;
-    warnings->errorPosition = 0;
-    traceInvalid("luTfFcvSetBin - wrong data - ", c, c->fits(n) ? n : c->fieldLength);
-    return false;
-  }
+  if (!(n >= 1 && n <= 4) && n != 8)
+    return wrongLength(c, warnings, "luTfFcvSetBin - wrong data - ", n);
   int64_t value = 0;
   if (!f.nullIndicator) {
     const uint8_t* p = c->data.get();
@@ -429,22 +430,14 @@ bool luTfFcvSetBin(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     std::memset(d, 0, add);
     count = f.scale;
   }
-  c->bcd.holds = 1;
-  c->bcd.negative = negative;
-  c->bcd.digitCount = static_cast<uint16_t>(count);
-  c->bcd.fractionDigits = f.scale;
-  return true;
+  return hcy::loaded(&c->bcd, negative, count, f.scale);
 }
 
 bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const size_t n = f.length;
-  if (n == 0 || n > kLuTfFcvBcdMaxDigits || !c->fits(n)) {
-    warnings->bits |= kLuTfFcvInvalidData;
-    warnings->errorPosition = 0;
-    traceInvalid("luTfFcvSetZoned - wrong data - ", c, c->fits(n) ? n : c->fieldLength);
-    return false;
-  }
+  if (n == 0 || n > kLuTfFcvBcdMaxDigits || !c->fits(n))
+    return wrongLength(c, warnings, "luTfFcvSetZoned - wrong data - ", n);
   if (f.nullIndicator) {
     bcdSetZero(&c->bcd, static_cast<uint16_t>(n), f.scale);
     return true;
@@ -472,11 +465,7 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
       return false;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), digits);
-    c->bcd.holds = 1;
-    c->bcd.negative = (p[n - 1] & 0xF0) == negativeZone;
-    c->bcd.digitCount = static_cast<uint16_t>(n);
-    c->bcd.fractionDigits = f.scale;
-    return true;
+    return hcy::loaded(&c->bcd, (p[n - 1] & 0xF0) == negativeZone, n, f.scale);
   }
 #endif
   bool bad = false;
@@ -512,23 +501,15 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     return false;
   }
   d[n - 1] = last & 0x0F;
-  c->bcd.holds = 1;
-  c->bcd.negative = (last & 0xF0) == negativeZone;
-  c->bcd.digitCount = static_cast<uint16_t>(n);
-  c->bcd.fractionDigits = f.scale;
-  return true;
+  return hcy::loaded(&c->bcd, (last & 0xF0) == negativeZone, n, f.scale);
 }
 
 bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const size_t n = f.length;
   const size_t count = 2 * n - 1;
-  if (n == 0 || count > kLuTfFcvBcdMaxDigits || !c->fits(n)) {
-    warnings->bits |= kLuTfFcvInvalidData;
-    warnings->errorPosition = 0;
-    traceInvalid("luTfFcvSetPacked - wrong data - ", c, c->fits(n) ? n : c->fieldLength);
-    return false;
-  }
+  if (n == 0 || count > kLuTfFcvBcdMaxDigits || !c->fits(n))
+    return wrongLength(c, warnings, "luTfFcvSetPacked - wrong data - ", n);
   if (f.nullIndicator) {
     bcdSetZero(&c->bcd, static_cast<uint16_t>(count), f.scale);
     return true;
@@ -578,22 +559,14 @@ bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   bool negative = sign == 0x0D;
   if (sign == 0x0B && f.type == kLuTfFieldPacked && c->upload && c->sourcePcType == hcy::kFcvPcFixed2)
     negative = true;
-  c->bcd.holds = 1;
-  c->bcd.negative = negative;
-  c->bcd.digitCount = static_cast<uint16_t>(count);
-  c->bcd.fractionDigits = f.scale;
-  return true;
+  return hcy::loaded(&c->bcd, negative, count, f.scale);
 }
 
 bool luTfFcvSetBasFloat(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const size_t n = f.type == kLuTfFieldBasicFloat4 ? 4 : 8;
-  if (f.length < n || !c->fits(n)) {
-    warnings->bits |= kLuTfFcvInvalidData;
-    warnings->errorPosition = 0;
-    traceInvalid("luTfFcvSetBasFloat - bad data - ", c, c->fits(f.length) ? f.length : c->fieldLength);
-    return false;
-  }
+  if (f.length < n || !c->fits(n))
+    return wrongLength(c, warnings, "luTfFcvSetBasFloat - bad data - ", f.length);
   const uint8_t* p = c->data.get();
   if (f.nullIndicator || p[n - 1] == 0) {
     bcdSetZero(&c->bcd);
