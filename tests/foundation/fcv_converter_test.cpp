@@ -164,6 +164,25 @@ TEST_F(ConverterTest, UploadedFloatsRoundToTheHostPrecision) {
   EXPECT_EQ(hex(out), "12 34 56 8D");
 }
 
+// The converter's decimal comma is for the PC's number text; the float's own digits keep their point.
+TEST_F(ConverterTest, UploadedFloatsWithADecimalComma) {
+  for (uint32_t notation : {0u, 1u}) {
+    LuTfFcvConverterPtr c(luTfFcvAlloc(nullptr, notation ? 1 : 12, 0, 256, ",", 0, false, 1, 1));
+    LuTfFieldDesc pc = field(kLuTfFieldFloat8, 8);
+    pc.floatForm = 1;
+    pc.digitCount = 9;
+    pc.targetScale = 2;
+    pc.notation = notation;
+    LuTfFieldDesc host = field(kLuTfFieldHostZoned, 9, 2, 9);
+    const double v = 1234.5;
+    Bytes raw(8);
+    std::memcpy(raw.data(), &v, 8);
+    Bytes out;
+    ASSERT_TRUE(field3(nullptr, c.get(), pc, raw, &host, &out)) << notation;
+    EXPECT_EQ(hex(out), "F0 F0 F0 F1 F2 F3 F4 F5 F0") << notation;
+  }
+}
+
 TEST_F(ConverterTest, DecimalCommaOfTheHostOnEveryValue) {
   Host host;
   host.comma = true;
