@@ -8,8 +8,12 @@ namespace {
 
 // Runs after the library's static objects (made at a higher priority) and before the caller gets the
 // handle of the library.
-__attribute__((constructor)) void hcyLibraryLoad() { luTfProcessAttach(); }
-__attribute__((destructor)) void hcyLibraryUnload() { luTfProcessDetach(); }
+__attribute__((constructor)) void hcyLibraryLoad() {
+  luTfProcessAttach();
+}
+__attribute__((destructor)) void hcyLibraryUnload() {
+  luTfProcessDetach();
+}
 
 uint32_t messageAt(HcyErrorHandle handle, uint32_t index, hcy::ErrorMessage* out) {
   return hcy::core().errorMessage(handle, index, out);
@@ -25,69 +29,77 @@ uint32_t copyOut(const std::u16string& text, char16_t* buffer, uint32_t capacity
   return n == text.size() ? hcy::kCoreOk : hcy::kCoreBufferTooSmall;
 }
 
+// One number of the message at index.
+template <class Field>
+uint32_t numberOf(HcyErrorHandle handle, uint32_t index, uint32_t* out, Field field) {
+  if (!out) return hcy::kCoreInvalidParameter;
+  hcy::ErrorMessage m;
+  const uint32_t rc = messageAt(handle, index, &m);
+  if (rc == 0) *out = field(m);
+  return rc;
+}
+
+// One text of the message at index, into the caller's buffer.
+template <class Field>
+uint32_t textOf(HcyErrorHandle handle, uint32_t index, char16_t* buffer, uint32_t capacity, uint32_t* length,
+                Field field) {
+  if (!buffer) return hcy::kCoreInvalidParameter;
+  hcy::ErrorMessage m;
+  const uint32_t rc = messageAt(handle, index, &m);
+  return rc ? rc : copyOut(field(m), buffer, capacity, length);
+}
+
 }  // namespace
 
-uint32_t hcyAttachResult(void) { return luTfAttachResult(); }
+uint32_t hcyAttachResult(void) {
+  return luTfAttachResult();
+}
 
-uint32_t hcyErrorHandleCreate(HcyErrorHandle* handle) { return hcy::core().createErrorHandle(handle); }
-uint32_t hcyErrorHandleDelete(HcyErrorHandle handle) { return hcy::core().deleteErrorHandle(handle); }
-uint32_t hcyErrorHandleClear(HcyErrorHandle handle) { return hcy::core().clearErrorHandle(handle); }
+uint32_t hcyErrorHandleCreate(HcyErrorHandle* handle) {
+  return hcy::core().createErrorHandle(handle);
+}
+uint32_t hcyErrorHandleDelete(HcyErrorHandle handle) {
+  return hcy::core().deleteErrorHandle(handle);
+}
+uint32_t hcyErrorHandleClear(HcyErrorHandle handle) {
+  return hcy::core().clearErrorHandle(handle);
+}
 uint32_t hcyErrorHandleCount(HcyErrorHandle handle, uint32_t* count) {
   return hcy::core().messageCount(handle, count);
 }
 
 uint32_t hcyErrorHandleClass(HcyErrorHandle handle, uint32_t index, uint32_t* messageClass) {
-  if (!messageClass) return hcy::kCoreInvalidParameter;
-  hcy::ErrorMessage m;
-  const uint32_t rc = messageAt(handle, index, &m);
-  if (rc == 0) *messageClass = m.messageClass;
-  return rc;
+  return numberOf(handle, index, messageClass, [](const hcy::ErrorMessage& m) { return m.messageClass; });
 }
 
 uint32_t hcyErrorHandleMessageId(HcyErrorHandle handle, uint32_t index, uint32_t* messageId) {
-  if (!messageId) return hcy::kCoreInvalidParameter;
-  hcy::ErrorMessage m;
-  const uint32_t rc = messageAt(handle, index, &m);
-  if (rc == 0) *messageId = m.messageId;
-  return rc;
+  return numberOf(handle, index, messageId, [](const hcy::ErrorMessage& m) { return m.messageId; });
 }
 
 uint32_t hcyErrorHandleAttributes(HcyErrorHandle handle, uint32_t index, uint32_t* attributes) {
-  if (!attributes) return hcy::kCoreInvalidParameter;
-  hcy::ErrorMessage m;
-  const uint32_t rc = messageAt(handle, index, &m);
-  if (rc == 0) *attributes = m.attributes;
-  return rc;
+  return numberOf(handle, index, attributes, [](const hcy::ErrorMessage& m) { return m.attributes; });
 }
 
 uint32_t hcyErrorHandleText(HcyErrorHandle handle, uint32_t index, char16_t* buffer, uint32_t capacity,
                             uint32_t* length) {
-  if (!buffer) return hcy::kCoreInvalidParameter;
-  hcy::ErrorMessage m;
-  const uint32_t rc = messageAt(handle, index, &m);
-  if (rc) return rc;
-  return copyOut(hcy::core().errorMessageText(m), buffer, capacity, length);
+  return textOf(handle, index, buffer, capacity, length,
+                [](const hcy::ErrorMessage& m) { return hcy::core().errorMessageText(m); });
 }
 
 uint32_t hcyErrorHandleMessageFile(HcyErrorHandle handle, uint32_t index, char16_t* buffer, uint32_t capacity,
                                    uint32_t* length) {
-  if (!buffer) return hcy::kCoreInvalidParameter;
-  hcy::ErrorMessage m;
-  const uint32_t rc = messageAt(handle, index, &m);
-  if (rc) return rc;
-  return copyOut(m.messageFile, buffer, capacity, length);
+  return textOf(handle, index, buffer, capacity, length,
+                [](const hcy::ErrorMessage& m) { return m.messageFile; });
 }
 
 uint32_t hcyErrorHandleInsertCount(HcyErrorHandle handle, uint32_t index, uint32_t* count) {
-  if (!count) return hcy::kCoreInvalidParameter;
-  hcy::ErrorMessage m;
-  const uint32_t rc = messageAt(handle, index, &m);
-  if (rc == 0) *count = static_cast<uint32_t>(m.inserts.size());
-  return rc;
+  return numberOf(handle, index, count,
+                  [](const hcy::ErrorMessage& m) { return static_cast<uint32_t>(m.inserts.size()); });
 }
 
 uint32_t hcyErrorHandleInsert(HcyErrorHandle handle, uint32_t index, uint32_t insert, char16_t* mark,
-                              uint32_t markCapacity, char16_t* value, uint32_t valueCapacity, uint32_t* valueLength) {
+                              uint32_t markCapacity, char16_t* value, uint32_t valueCapacity,
+                              uint32_t* valueLength) {
   if (!mark || !value) return hcy::kCoreInvalidParameter;
   hcy::ErrorMessage m;
   const uint32_t rc = messageAt(handle, index, &m);

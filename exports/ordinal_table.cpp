@@ -27,7 +27,8 @@ constexpr OrdinalEntry kEntries[] = {
 void* ownHandle() {
   static void* handle = [] {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&ownHandle), &info) || !info.dli_fname) return static_cast<void*>(nullptr);
+    if (!dladdr(reinterpret_cast<void*>(&ownHandle), &info) || !info.dli_fname)
+      return static_cast<void*>(nullptr);
     return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
   }();
   return handle;
@@ -40,7 +41,8 @@ void* ownHandle() {
 void* hcyGetProcByOrdinal(uint32_t ordinal) {
   if (hcyAttachResult() != 0) return nullptr;
   const auto end = std::end(kEntries) - 1;
-  const auto it = std::find_if(std::begin(kEntries), end, [&](const OrdinalEntry& e) { return e.ordinal == ordinal; });
+  const auto it =
+      std::find_if(std::begin(kEntries), end, [&](const OrdinalEntry& e) { return e.ordinal == ordinal; });
   if (it == end) return nullptr;
   void* handle = ownHandle();
   return handle ? dlsym(handle, it->symbol) : nullptr;

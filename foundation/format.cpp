@@ -26,7 +26,7 @@ std::u16string wideFromAnsi(std::string_view text) {
   return out;
 }
 
-struct Spec {
+struct Options {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -45,16 +45,16 @@ std::string unsignedDigits(uint64_t v, unsigned base, bool upper) {
 }
 
 // Applies precision, sign or prefix and zero padding to integer digits; the width is applied later.
-std::string integerBody(uint64_t magnitude, bool negative, char conv, const Spec& spec, std::string* prefix) {
+std::string integerBody(uint64_t magnitude, bool negative, char conv, const Options& opt, std::string* prefix) {
   const unsigned base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X' || conv == 'p') ? 16 : 10;
   std::string digits = unsignedDigits(magnitude, base, conv == 'X');
-  if (spec.precision == 0 && magnitude == 0) digits.clear();
-  if (spec.precision > static_cast<int>(digits.size())) digits.insert(0, spec.precision - digits.size(), '0');
+  if (opt.precision == 0 && magnitude == 0) digits.clear();
+  if (opt.precision > static_cast<int>(digits.size())) digits.insert(0, opt.precision - digits.size(), '0');
   if (conv == 'd' || conv == 'i') {
-    *prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-  } else if (spec.alt && conv == 'o' && (digits.empty() || digits[0] != '0')) {
+    *prefix = negative ? "-" : opt.plus ? "+" : opt.space ? " " : "";
+  } else if (opt.alt && conv == 'o' && (digits.empty() || digits[0] != '0')) {
     digits.insert(0, 1, '0');
-  } else if ((spec.alt && magnitude != 0 && (conv == 'x' || conv == 'X')) || conv == 'p') {
+  } else if ((opt.alt && magnitude != 0 && (conv == 'x' || conv == 'X')) || conv == 'p') {
     *prefix = conv == 'X' ? "0X" : "0x";
   }
   return digits;
@@ -84,29 +84,29 @@ void ensurePoint(std::string& s) {
   s.insert(e == std::string::npos ? s.size() : e, 1, '.');
 }
 
-std::string floatBody(double v, char conv, const Spec& spec, std::string* prefix, bool* finite) {
+std::string floatBody(double v, char conv, const Options& opt, std::string* prefix, bool* finite) {
   const bool upper = conv == 'F' || conv == 'E' || conv == 'G' || conv == 'A';
-  *prefix = std::signbit(v) ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+  *prefix = std::signbit(v) ? "-" : opt.plus ? "+" : opt.space ? " " : "";
   *finite = std::isfinite(v);
   const double a = std::fabs(v);
   if (std::isnan(v)) return upper ? "NAN" : "nan";
   if (std::isinf(v)) return upper ? "INF" : "inf";
-  const int p = spec.precision < 0 ? 6 : spec.precision;
+  const int p = opt.precision < 0 ? 6 : opt.precision;
   std::string s;
   switch (conv) {
     case 'f':
     case 'F':
       s = toChars(a, std::chars_format::fixed, p);
-      if (spec.alt && p == 0) s += '.';
+      if (opt.alt && p == 0) s += '.';
       break;
     case 'e':
     case 'E':
       s = toChars(a, std::chars_format::scientific, p);
-      if (spec.alt && p == 0) ensurePoint(s);
+      if (opt.alt && p == 0) ensurePoint(s);
       break;
     case 'a':
     case 'A': {
-      s = spec.precision < 0 ? [&] {
+      s = opt.precision < 0 ? [&] {
         std::string b(64, '\0');
         auto r = std::to_chars(b.data(), b.data() + b.size(), a, std::chars_format::hex);
         b.resize(static_cast<size_t>(r.ptr - b.data()));
@@ -118,7 +118,7 @@ std::string floatBody(double v, char conv, const Spec& spec, std::string* prefix
     }
     default: {  // g, G
       const int precision = p == 0 ? 1 : p;
-      if (!spec.alt) {
+      if (!opt.alt) {
         s = toChars(a, std::chars_format::general, precision);
       } else {
         const int x = exponentOf(toChars(a, std::chars_format::scientific, precision - 1));
@@ -139,10 +139,18 @@ void appendAscii(std::basic_string<C>& out, std::string_view text) {
   for (unsigned char c : text) out += static_cast<C>(c);
 }
 
-void appendText(std::string& out, std::string_view narrow) { out.append(narrow); }
-void appendText(std::u16string& out, std::string_view narrow) { out += wideFromAnsi(narrow); }
-void appendText(std::string& out, std::u16string_view wide) { out += ansiFromWide(wide); }
-void appendText(std::u16string& out, std::u16string_view wide) { out.append(wide); }
+void appendText(std::string& out, std::string_view narrow) {
+  out.append(narrow);
+}
+void appendText(std::u16string& out, std::string_view narrow) {
+  out += wideFromAnsi(narrow);
+}
+void appendText(std::string& out, std::u16string_view wide) {
+  out += ansiFromWide(wide);
+}
+void appendText(std::u16string& out, std::u16string_view wide) {
+  out.append(wide);
+}
 
 template <class C>
 void pad(std::basic_string<C>& out, size_t count, C c) {
@@ -164,45 +172,51 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
       out += *f++;
       continue;
     }
-    Spec spec;
+    Options opt;
     for (;; ++f) {
-      if (*f == C('-')) spec.left = true;
-      else if (*f == C('+')) spec.plus = true;
-      else if (*f == C(' ')) spec.space = true;
-      else if (*f == C('#')) spec.alt = true;
-      else if (*f == C('0')) spec.zero = true;
-      else break;
+      if (*f == C('-'))
+        opt.left = true;
+      else if (*f == C('+'))
+        opt.plus = true;
+      else if (*f == C(' '))
+        opt.space = true;
+      else if (*f == C('#'))
+        opt.alt = true;
+      else if (*f == C('0'))
+        opt.zero = true;
+      else
+        break;
     }
     if (*f == C('*')) {
       int w = va_arg(ap, int);
       if (w < 0) {
-        spec.left = true;
+        opt.left = true;
         w = w == INT32_MIN ? kMaxField : -w;
       }
-      spec.width = w;
+      opt.width = w;
       ++f;
     } else {
       while (*f >= C('0') && *f <= C('9')) {
-        if (spec.width <= kMaxField) spec.width = spec.width * 10 + (*f - C('0'));
+        if (opt.width <= kMaxField) opt.width = opt.width * 10 + (*f - C('0'));
         ++f;
       }
     }
     if (*f == C('.')) {
       ++f;
-      spec.precision = 0;
+      opt.precision = 0;
       if (*f == C('*')) {
         const int p = va_arg(ap, int);
-        spec.precision = p < 0 ? -1 : p;
+        opt.precision = p < 0 ? -1 : p;
         ++f;
       } else {
         while (*f >= C('0') && *f <= C('9')) {
-          if (spec.precision <= kMaxField) spec.precision = spec.precision * 10 + (*f - C('0'));
+          if (opt.precision <= kMaxField) opt.precision = opt.precision * 10 + (*f - C('0'));
           ++f;
         }
       }
     }
-    if (spec.width > kMaxField) spec.width = kMaxField;
-    if (spec.precision > kMaxField) spec.precision = kMaxField;
+    if (opt.width > kMaxField) opt.width = kMaxField;
+    if (opt.precision > kMaxField) opt.precision = kMaxField;
 
     Size size = Size::Int;
     int textWidth = 0;  // -1 narrow, 1 wide, 0 by the format's own width
@@ -240,7 +254,7 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
 
     std::basic_string<C> body;
     std::string prefix;
-    bool zeroPad = spec.zero && !spec.left;
+    bool zeroPad = opt.zero && !opt.left;
     switch (conv) {
       case C('d'):
       case C('i'):
@@ -255,30 +269,50 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
         if (isSigned) {
           int64_t v = 0;
           switch (size) {
-            case Size::Long64: v = va_arg(ap, long long); break;
-            case Size::Pointer: v = static_cast<int64_t>(va_arg(ap, intptr_t)); break;
-            case Size::Short: v = static_cast<int16_t>(va_arg(ap, int)); break;
-            case Size::Char: v = static_cast<int8_t>(va_arg(ap, int)); break;
-            default: v = va_arg(ap, int); break;
+            case Size::Long64:
+              v = va_arg(ap, long long);
+              break;
+            case Size::Pointer:
+              v = static_cast<int64_t>(va_arg(ap, intptr_t));
+              break;
+            case Size::Short:
+              v = static_cast<int16_t>(va_arg(ap, int));
+              break;
+            case Size::Char:
+              v = static_cast<int8_t>(va_arg(ap, int));
+              break;
+            default:
+              v = va_arg(ap, int);
+              break;
           }
           negative = v < 0;
           magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         } else {
           switch (size) {
-            case Size::Long64: magnitude = va_arg(ap, unsigned long long); break;
-            case Size::Pointer: magnitude = va_arg(ap, uintptr_t); break;
-            case Size::Short: magnitude = static_cast<uint16_t>(va_arg(ap, unsigned)); break;
-            case Size::Char: magnitude = static_cast<uint8_t>(va_arg(ap, unsigned)); break;
-            default: magnitude = va_arg(ap, unsigned); break;
+            case Size::Long64:
+              magnitude = va_arg(ap, unsigned long long);
+              break;
+            case Size::Pointer:
+              magnitude = va_arg(ap, uintptr_t);
+              break;
+            case Size::Short:
+              magnitude = static_cast<uint16_t>(va_arg(ap, unsigned));
+              break;
+            case Size::Char:
+              magnitude = static_cast<uint8_t>(va_arg(ap, unsigned));
+              break;
+            default:
+              magnitude = va_arg(ap, unsigned);
+              break;
           }
         }
-        if (spec.precision >= 0) zeroPad = false;
-        appendAscii(body, integerBody(magnitude, negative, c, spec, &prefix));
+        if (opt.precision >= 0) zeroPad = false;
+        appendAscii(body, integerBody(magnitude, negative, c, opt, &prefix));
         break;
       }
       case C('p'): {
         const auto v = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
-        appendAscii(body, integerBody(v, false, 'p', spec, &prefix));
+        appendAscii(body, integerBody(v, false, 'p', opt, &prefix));
         break;
       }
       case C('f'):
@@ -289,9 +323,10 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
       case C('G'):
       case C('a'):
       case C('A'): {
-        const double v = size == Size::LongDouble ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double);
+        const double v =
+            size == Size::LongDouble ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double);
         bool finite = true;
-        appendAscii(body, floatBody(v, static_cast<char>(conv), spec, &prefix, &finite));
+        appendAscii(body, floatBody(v, static_cast<char>(conv), opt, &prefix, &finite));
         if (!finite) zeroPad = false;
         break;
       }
@@ -314,12 +349,14 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
         if (wideArg) {
           const char16_t* s = va_arg(ap, const char16_t*);
           std::u16string_view text = s ? std::u16string_view(s) : std::u16string_view(u"(null)");
-          if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text = text.substr(0, spec.precision);
+          if (opt.precision >= 0 && text.size() > static_cast<size_t>(opt.precision))
+            text = text.substr(0, opt.precision);
           appendText(body, text);
         } else {
           const char* s = va_arg(ap, const char*);
           std::string_view text = s ? std::string_view(s) : std::string_view("(null)");
-          if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text = text.substr(0, spec.precision);
+          if (opt.precision >= 0 && text.size() > static_cast<size_t>(opt.precision))
+            text = text.substr(0, opt.precision);
           appendText(body, text);
         }
         zeroPad = false;
@@ -335,8 +372,8 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
         continue;
     }
     const size_t length = prefix.size() + body.size();
-    const size_t fill = static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
-    if (spec.left) {
+    const size_t fill = static_cast<size_t>(opt.width) > length ? opt.width - length : 0;
+    if (opt.left) {
       appendAscii(out, prefix);
       out += body;
       pad(out, fill, C(' '));
@@ -355,8 +392,12 @@ std::basic_string<C> formatImpl(const C* f, va_list ap) {
 
 }  // namespace
 
-std::string formatNarrowV(const char* format, va_list args) { return formatImpl<char>(format, args); }
-std::u16string formatWideV(const char16_t* format, va_list args) { return formatImpl<char16_t>(format, args); }
+std::string formatNarrowV(const char* format, va_list args) {
+  return formatImpl<char>(format, args);
+}
+std::u16string formatWideV(const char16_t* format, va_list args) {
+  return formatImpl<char16_t>(format, args);
+}
 
 }  // namespace hcy
 
@@ -378,6 +419,6 @@ std::u16string luTfFormatWString(const char16_t* format, ...) {
 
 std::u16string luTfAnsiToWide(const std::string& text) {
   std::u16string out;
-  if (!hcy::codePages().toUtf16(hcy::kCpAcp, text, &out, true)) return {};
+  if (!hcy::codePages().toUtf16(hcy::kCpAcp, text, &out)) return {};
   return out;
 }

@@ -79,7 +79,8 @@ hcy::Module* loadInstalledModule(const char16_t* name) {
 }
 
 // One value of the section, cut to the buffer size; nullopt when the read returns no text.
-std::optional<std::u16string> readSetting(const char16_t* key, uint32_t capacity, const char16_t* section = kLuTfIniSection) {
+std::optional<std::u16string> readSetting(const char16_t* key, uint32_t capacity,
+                                          const char16_t* section = kLuTfIniSection) {
   std::u16string buffer(capacity, u'\0');
   const uint32_t n = hcy::profile().getString(section, key, u"", buffer.data(), capacity, kLuTfIniFile);
   if (n == 0) return std::nullopt;
@@ -174,7 +175,8 @@ bool luTfProcessAttach() {
       if (end == i || end == std::u16string::npos) break;
       const std::u16string name = names.substr(i, end - i);
       i = end + 1;
-      if (auto value = readSetting(name.c_str(), 19, u"IASP")) entries.push_back({name, hcy::toUpper(*value)});
+      if (auto value = readSetting(name.c_str(), 19, u"IASP"))
+        entries.push_back({name, hcy::toUpper(*value)});
     }
     std::lock_guard lock(aspTable.mutex);
     aspTable.entries = std::move(entries);
@@ -196,10 +198,16 @@ void luTfProcessDetach() {
   if (g.attachResult == 0) g.attachResult = hcy::kErrorModNotFound;
 }
 
-uint32_t luTfAttachResult() { return luTfGlobals().attachResult; }
+uint32_t luTfAttachResult() {
+  return luTfGlobals().attachResult;
+}
 
-bool luTfIniUseFieldNames() { return iniSwitch(u"UseFieldNames", u"Data Transfer"); }
-bool luTfIniAlternateEOL() { return iniSwitch(u"AlternateEOL", u"Data Access"); }
+bool luTfIniUseFieldNames() {
+  return iniSwitch(u"UseFieldNames", u"Data Transfer");
+}
+bool luTfIniAlternateEOL() {
+  return iniSwitch(u"AlternateEOL", u"Data Access");
+}
 bool luTfIniUseDelimitedNames() {
   return hcy::profile().getInt(kLuTfIniSection, u"UseDelimitedNames", 1, kLuTfIniFile) != 0;
 }
@@ -213,7 +221,9 @@ const std::u16string* luTfNumericFormatter() {
   return f ? &*f : nullptr;
 }
 
-bool luTfTabsToSpaces() { return luTfGlobals().tabsToSpaces != 0; }
+bool luTfTabsToSpaces() {
+  return luTfGlobals().tabsToSpaces != 0;
+}
 
 // Exported setters and getters.
 
@@ -242,7 +252,8 @@ uint8_t luTfIsNumericColumn(uint32_t column) {
   return c.bytes && column < c.count ? c.bytes.get()[column] : 0;
 }
 
-void luTfColumnNumberToLetters(uint32_t column, char* letters, uint32_t oneLetterCount, uint16_t startingLetterCount) {
+void luTfColumnNumberToLetters(uint32_t column, char* letters, uint32_t oneLetterCount,
+                               uint16_t startingLetterCount) {
   if (!letters) return;
   letters[0] = 0;
   if (column == 0 || oneLetterCount < 26) return;
@@ -295,9 +306,21 @@ void luTfRemoveAnonymousAsp() {
   }
 }
 
-void luTfSetApiSheetOption(uint8_t value) { apiSheetOption.store(value); }
-uint8_t luTfGetApiSheetOption() { return apiSheetOption.load(); }
-uint16_t luTfGetDefaultDateFmt() { return luTfGlobals().defaultDateFmt; }
-bool luTfIsDefaultDateFmtSet() { return luTfGlobals().defaultDateFmtGiven; }
-LuTfColumnDescTable* luTfGetColumnDescTable() { return &luTfColumnDescTable; }
-bool luTfUseStandardFdf() { return luTfGlobals().standardFdf; }
+void luTfSetApiSheetOption(uint8_t value) {
+  apiSheetOption.store(value);
+}
+uint8_t luTfGetApiSheetOption() {
+  return apiSheetOption.load();
+}
+uint16_t luTfGetDefaultDateFmt() {
+  return luTfGlobals().defaultDateFmt;
+}
+bool luTfIsDefaultDateFmtSet() {
+  return luTfGlobals().defaultDateFmtGiven;
+}
+LuTfColumnDescTable* luTfGetColumnDescTable() {
+  return &luTfColumnDescTable;
+}
+bool luTfUseStandardFdf() {
+  return luTfGlobals().standardFdf;
+}

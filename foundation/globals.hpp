@@ -33,16 +33,16 @@ enum LuTfSpecialNumber : uint32_t {
 
 // What the attach makes, and the switches of the exported setters.
 struct LuTfGlobals {
-  hcy::Module* messageModule = nullptr;  // "HCYTFMSG.DLL"
-  hcy::Module* dialogModule = nullptr;   // "HCYTFDR.DLL"
-  hcy::Handle completionEvent = nullptr; // manual reset, set by the spreadsheet device
+  hcy::Module* messageModule = nullptr;            // "HCYTFMSG.DLL"
+  hcy::Module* dialogModule = nullptr;             // "HCYTFDR.DLL"
+  hcy::Handle completionEvent = nullptr;           // manual reset, set by the spreadsheet device
   std::optional<std::u16string> numericFormatter;  // "ExcelNumericFormatter"
-  uint8_t tabsToSpaces = 0;              // "TabsToSpacesInAddIn"
-  std::u16string specialWords[4];        // by LuTfSpecialNumber
-  char16_t defaultDateFmt = 0;           // "DefaultDateFmt", first character
+  uint8_t tabsToSpaces = 0;                        // "TabsToSpacesInAddIn"
+  std::u16string specialWords[4];                  // by LuTfSpecialNumber
+  char16_t defaultDateFmt = 0;                     // "DefaultDateFmt", first character
   bool defaultDateFmtGiven = false;
-  bool standardFdf = false;              // "UseStandardFDF"
-  uint32_t attachResult = 126;           // 0 once attached; the error of a failed attach
+  bool standardFdf = false;     // "UseStandardFDF"
+  uint32_t attachResult = 126;  // 0 once attached; the error of a failed attach
 };
 LuTfGlobals& luTfGlobals();
 

@@ -43,7 +43,9 @@ void writeHistoryLine(uint32_t log, const std::u16string& text) {
   }
 }
 
-std::u16string codeText(uint32_t code) { return hcy::widen(hcy::decimalUnsigned(code)); }
+std::u16string codeText(uint32_t code) {
+  return hcy::widen(hcy::decimalUnsigned(code));
+}
 
 }  // namespace
 
@@ -59,8 +61,8 @@ LuTfMessageReporter::~LuTfMessageReporter() {
   if (resolved_) hcy::core().releaseMessage(resolved_);
 }
 
-uint32_t LuTfMessageReporter::Queue(uint32_t messageClass, uint32_t code, const char16_t* text, uint32_t messageId,
-                                    const char16_t* library, const char16_t* insert) {
+uint32_t LuTfMessageReporter::Queue(uint32_t messageClass, uint32_t code, const char16_t* text,
+                                    uint32_t messageId, const char16_t* library, const char16_t* insert) {
   if (!reportingEnabled_) return 0;
   if (mode_ != kLuTfModeApi) {
     lastCode_ = code;
@@ -122,8 +124,9 @@ uint32_t LuTfMessageReporter::Queue(uint32_t messageClass, uint32_t code, const 
       core.setMessageText(resolved_, text);
     } else {
       const std::u16string_view name = library ? library : u"";
-      const std::u16string file =
-          hcy::iequals(name, kLuTfCoreMessageFile) ? core.coreMessageFile() : core.messageFileOf(hcy::toUtf8(name));
+      const std::u16string file = hcy::iequals(name, kLuTfCoreMessageFile)
+                                      ? core.coreMessageFile()
+                                      : core.messageFileOf(hcy::toUtf8(name));
       core.setMessageById(resolved_, file, messageId);
     }
     if (insert) core.setInsert(resolved_, insert);
@@ -138,8 +141,8 @@ uint32_t LuTfMessageReporter::ReportText(uint32_t messageClass, const char16_t* 
   return Queue(messageClass, code, text ? text : u"", 0, nullptr, nullptr);
 }
 
-uint32_t LuTfMessageReporter::ReportMessage(uint32_t messageClass, uint32_t messageId, const char16_t* library,
-                                            uint32_t code, const char16_t* insert) {
+uint32_t LuTfMessageReporter::ReportMessage(uint32_t messageClass, uint32_t messageId,
+                                            const char16_t* library, uint32_t code, const char16_t* insert) {
   return Queue(messageClass, code, nullptr, messageId, library, insert);
 }
 
@@ -158,8 +161,10 @@ intptr_t LuTfMessageReporter::NotifyOwner(uint32_t message, uint32_t wParam, uin
 intptr_t LuTfMessageReporter::NotifyCompletion(uint32_t message) {
   StampEndTime();
   uint32_t wParam = kLuTfNotifyFailure;
-  if ((lastCode_ == 0 && !warningReported_) ) wParam = kLuTfNotifySuccess;
-  else if (lastCode_ == 0 || lastCode_ == kLuTfRcStopped) wParam = kLuTfNotifyWarning;
+  if (lastCode_ == 0 && !warningReported_)
+    wParam = kLuTfNotifySuccess;
+  else if (lastCode_ == 0 || lastCode_ == kLuTfRcStopped)
+    wParam = kLuTfNotifyWarning;
   return NotifyOwner(message, wParam, 0);
 }
 
@@ -176,8 +181,10 @@ void LuTfMessageReporter::StampEndTime() {
 }
 
 void LuTfMessageReporter::SetLastMessageText(const char16_t* text) {
-  if (text) lastMessageText_ = std::u16string(text);
-  else lastMessageText_.reset();
+  if (text)
+    lastMessageText_ = std::u16string(text);
+  else
+    lastMessageText_.reset();
 }
 
 void LuTfMessageReporter::LogDataWarning(const char16_t* kindName, uint32_t row, uint32_t column) {
@@ -205,7 +212,8 @@ void LuTfMessageReporter::ReportSystemError(uint32_t systemCode, std::u16string_
     const std::u16string text = hcy::core().systemErrorText(systemCode, insert);
     if (text.empty()) {
       const std::u16string code = codeText(systemCode);
-      ReportMessage(hcy::kMessageClassError, kSystemCodeMessage, kLuTfCoreMessageFile, systemCode, code.c_str());
+      ReportMessage(hcy::kMessageClassError, kSystemCodeMessage, kLuTfCoreMessageFile, systemCode,
+                    code.c_str());
     } else {
       ReportText(hcy::kMessageClassError, text.c_str(), systemCode);
     }
@@ -213,8 +221,8 @@ void LuTfMessageReporter::ReportSystemError(uint32_t systemCode, std::u16string_
   if (reportingEnabled_) lastCode_ = systemCode;
 }
 
-int32_t LuTfMessageReporter::ShowText(const std::u16string& text, const std::u16string& caption, uint32_t style,
-                                      uint32_t consoleCodePage) {
+int32_t LuTfMessageReporter::ShowText(const std::u16string& text, const std::u16string& caption,
+                                      uint32_t style, uint32_t consoleCodePage) {
   if (owner_ == hcy::kNoWindow) {
     luTfConsoleWrite(text, consoleCodePage);
     return 0;
@@ -273,8 +281,10 @@ int32_t LuTfMessageReporter::ShowDbMessageNumber(uint32_t messageId, uint32_t nu
 
 void LuTfMessageReporter::ReportDbRc(uint32_t dbCode) {
   const uint32_t id = luTfDbMessageId(static_cast<int32_t>(dbCode));
-  if (id == kUnknownObjectMessage) ShowDbMessage(id, nullptr, u"*UNKNOWN", 1);
-  else ShowDbMessage(id, nullptr, nullptr, 0);
+  if (id == kUnknownObjectMessage)
+    ShowDbMessage(id, nullptr, u"*UNKNOWN", 1);
+  else
+    ShowDbMessage(id, nullptr, nullptr, 0);
   lastCode_ = dbCode;
 }
 
@@ -284,22 +294,30 @@ void LuTfMessageReporter::ReportCommError(uint32_t code, uintptr_t systemHandle)
   lastCode_ = code;
 }
 
-void LuTfMessageReporter::ReportStatementRc(uint32_t dbCode, const hcy::DcMessageSource* statement,
-                                            std::u16string_view detail) {
+namespace {
+
+// A database code of a statement or a connection: its host message, or its own message with the detail.
+void reportRc(LuTfMessageReporter& r, uint32_t dbCode, const hcy::DcMessageSource* source,
+              std::u16string_view detail, bool fromStatement) {
   uint32_t insertFlag = 0;
   const std::u16string d(detail);
-  if (luTfIsHostMessageRc(dbCode, &insertFlag)) ReportHostMessage(dbCode, statement, detail, 0, true);
-  else ShowDbMessage(luTfDbMessageId(static_cast<int32_t>(dbCode)), nullptr, d.c_str(), insertFlag);
-  lastCode_ = dbCode;
+  if (luTfIsHostMessageRc(dbCode, &insertFlag))
+    r.ReportHostMessage(dbCode, source, detail, 0, fromStatement);
+  else
+    r.ShowDbMessage(luTfDbMessageId(static_cast<int32_t>(dbCode)), nullptr, d.c_str(), insertFlag);
+  r.SetLastCode(dbCode);
+}
+
+}  // namespace
+
+void LuTfMessageReporter::ReportStatementRc(uint32_t dbCode, const hcy::DcMessageSource* statement,
+                                            std::u16string_view detail) {
+  reportRc(*this, dbCode, statement, detail, true);
 }
 
 void LuTfMessageReporter::ReportConnectionRc(uint32_t dbCode, const hcy::DcMessageSource* connection,
                                              std::u16string_view detail) {
-  uint32_t insertFlag = 0;
-  const std::u16string d(detail);
-  if (luTfIsHostMessageRc(dbCode, &insertFlag)) ReportHostMessage(dbCode, connection, detail, 0, false);
-  else ShowDbMessage(luTfDbMessageId(static_cast<int32_t>(dbCode)), nullptr, d.c_str(), insertFlag);
-  lastCode_ = dbCode;
+  reportRc(*this, dbCode, connection, detail, false);
 }
 
 void LuTfMessageReporter::ReportHostMessage(uint32_t dbCode, const hcy::DcMessageSource* source,
@@ -328,7 +346,8 @@ void LuTfMessageReporter::ReportHostMessage(uint32_t dbCode, const hcy::DcMessag
     }
     const std::u16string first = record.messageId + u" - " + record.firstLevelText;
     if (!record.secondLevelText.empty()) SetLastMessageText(record.secondLevelText.c_str());
-    ReportText(hcy::kMessageClassError, first.c_str(), replaced ? kLuTfRcHostMessageNotShown : kLuTfRcHostMessage);
+    ReportText(hcy::kMessageClassError, first.c_str(),
+               replaced ? kLuTfRcHostMessageNotShown : kLuTfRcHostMessage);
     lastCode_ = replaced ? kLuTfRcHostMessageReplaced : id;
     return;
   }
@@ -364,7 +383,8 @@ uint32_t luTfDbMessageId(int32_t dbCode) {
 }
 
 bool luTfIsHostMessageRc(uint32_t dbCode, uint32_t* insertFlag) {
-  const bool host = (dbCode >= 32000 && dbCode <= 32011) || (dbCode >= 32100 && dbCode <= 32107) || dbCode == 32312;
+  const bool host =
+      (dbCode >= 32000 && dbCode <= 32011) || (dbCode >= 32100 && dbCode <= 32107) || dbCode == 32312;
   const bool takesInsert = dbCode == 32200 || dbCode == 32300 || dbCode == 32301 ||
                            (dbCode >= 32303 && dbCode <= 32311) || (dbCode >= 32313 && dbCode <= 32322);
   if (insertFlag) *insertFlag = !host && takesInsert ? 1 : 0;
@@ -380,8 +400,8 @@ std::u16string& luTfGetDbMessageText(std::u16string& out, uint32_t dbCode) {
   return out;
 }
 
-uint32_t luTfGetStatementMessage(LuTfMessageReporter* reporter, uint32_t code, const hcy::DcMessageSource& statement,
-                                 hcy::DcMessageRecord* record) {
+uint32_t luTfGetStatementMessage(LuTfMessageReporter* reporter, uint32_t code,
+                                 const hcy::DcMessageSource& statement, hcy::DcMessageRecord* record) {
   std::optional<LuTfMessageReporter> own;
   if (!reporter) reporter = &own.emplace(kLuTfModeInteractive, hcy::kNoWindow, 0);
   hcy::DcMessageRecord copy;

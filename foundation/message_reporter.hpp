@@ -78,8 +78,10 @@ class HCY_EXPORT LuTfMessageReporter {
   // A database code of a statement or of a connection (or catalog request, or exception): a host
   // message when the code carries one, else the code's database message with the detail as insert.
   // Last code := the code.
-  void ReportStatementRc(uint32_t dbCode, const hcy::DcMessageSource* statement, std::u16string_view detail = {});
-  void ReportConnectionRc(uint32_t dbCode, const hcy::DcMessageSource* connection, std::u16string_view detail = {});
+  void ReportStatementRc(uint32_t dbCode, const hcy::DcMessageSource* statement,
+                         std::u16string_view detail = {});
+  void ReportConnectionRc(uint32_t dbCode, const hcy::DcMessageSource* connection,
+                          std::u16string_view detail = {});
   // A communication failure: the code's text, shown or queued. Last code := the code.
   void ReportCommError(uint32_t code, uintptr_t systemHandle);
   // The database message of a code. Last code := the code.
@@ -89,7 +91,8 @@ class HCY_EXPORT LuTfMessageReporter {
                          uint32_t insertKind, bool fromStatement);
   // Message `messageId` of "HCYDBMSG.DLL" (0: no text) with the insert as "%1" (kind 1) or "%2" (kind
   // 2), and the detail appended; queued (API mode) or shown. Returns the button.
-  int32_t ShowDbMessage(uint32_t messageId, const char16_t* detail, const char16_t* insert, uint32_t insertKind);
+  int32_t ShowDbMessage(uint32_t messageId, const char16_t* detail, const char16_t* insert,
+                        uint32_t insertKind);
   // A conversion error (or warning) at a row and column: API mode marks the status block; every mode
   // writes a history-log entry.
   void ReportConversionError(bool isError, uint32_t row, uint32_t column);
@@ -129,7 +132,8 @@ class HCY_EXPORT LuTfMessageReporter {
   uint32_t Queue(uint32_t messageClass, uint32_t code, const char16_t* text, uint32_t messageId,
                  const char16_t* library, const char16_t* insert);
   bool LoadDbMessages();
-  int32_t ShowText(const std::u16string& text, const std::u16string& caption, uint32_t style, uint32_t consoleCodePage);
+  int32_t ShowText(const std::u16string& text, const std::u16string& caption, uint32_t style,
+                   uint32_t consoleCodePage);
 
   LuTfTransferStatus* status_ = nullptr;
   uint32_t row_ = 0;
@@ -157,5 +161,5 @@ uint32_t luTfDbMessageId(int32_t dbCode);
 // Copies the message record of a statement. A database exception raised by the copy is reported
 // through the reporter (an interactive one without a window when null) and leaves *record empty.
 // Returns `code`.
-uint32_t luTfGetStatementMessage(LuTfMessageReporter* reporter, uint32_t code, const hcy::DcMessageSource& statement,
-                                 hcy::DcMessageRecord* record);
+uint32_t luTfGetStatementMessage(LuTfMessageReporter* reporter, uint32_t code,
+                                 const hcy::DcMessageSource& statement, hcy::DcMessageRecord* record);

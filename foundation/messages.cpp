@@ -17,10 +17,13 @@ constexpr uint32_t kCaptionId = 1;
 constexpr uint32_t kFourInsertMessage = 524;
 constexpr uint32_t kStyleOkCancelWarning = 49;
 
-bool isWarningStyle(uint32_t style) { return (style & 0xF0) == hcy::kMbIconWarning; }
+bool isWarningStyle(uint32_t style) {
+  return (style & 0xF0) == hcy::kMbIconWarning;
+}
 
 // A box on the owner window, or the console without one.
-int32_t showOrPrint(LuTfWindowHandle owner, const std::u16string& text, const std::u16string& caption, uint32_t style) {
+int32_t showOrPrint(LuTfWindowHandle owner, const std::u16string& text, const std::u16string& caption,
+                    uint32_t style) {
   if (owner == hcy::kNoWindow) {
     luTfConsolePrint(text);
     return 0;
@@ -42,8 +45,8 @@ std::u16string luTfLoadMessage(uint32_t id, uint32_t capacity) {
   return luTfLoadModuleString(luTfGlobals().messageModule, id, capacity);
 }
 
-void luTfInsert(std::u16string& text, const char16_t* insert1, const char16_t* insert2, const char16_t* insert3,
-                const char16_t* insert4) {
+void luTfInsert(std::u16string& text, const char16_t* insert1, const char16_t* insert2,
+                const char16_t* insert3, const char16_t* insert4) {
   // Marks are replaced in order, each at its first occurrence in the message's own text: an insert that
   // holds "%2" stays as it is.
   const char16_t* inserts[4] = {insert1, insert2, insert3, insert4};
@@ -77,7 +80,9 @@ void luTfConsoleWrite(std::u16string_view text, uint32_t codePage) {
   hcy::ui().writeConsole(bytes);
 }
 
-void luTfConsolePrint(std::u16string_view text) { luTfConsoleWrite(text, hcy::kCpOemcp); }
+void luTfConsolePrint(std::u16string_view text) {
+  luTfConsoleWrite(text, hcy::kCpOemcp);
+}
 
 int32_t luTfShowMessage(LuTfWindowHandle owner, uint32_t textId, uint32_t captionId, uint32_t style) {
   if (owner == hcy::kSilentWindow) return 1;
@@ -89,15 +94,15 @@ int32_t luTfShowMessage(LuTfWindowHandle owner, uint32_t textId, uint32_t captio
   return hcy::core().messageBox(owner, text, luTfLoadMessage(captionId), style);
 }
 
-int32_t luTfShowMessageInsert(LuTfMessageReporter* reporter, uint32_t textId, uint32_t captionId, uint32_t style,
-                              const char16_t* insert) {
+int32_t luTfShowMessageInsert(LuTfMessageReporter* reporter, uint32_t textId, uint32_t captionId,
+                              uint32_t style, const char16_t* insert) {
   const LuTfWindowHandle owner = reporter ? reporter->OwnerWindow() : hcy::kNoWindow;
   if (owner == hcy::kSilentWindow) return 1;
   std::u16string text = luTfLoadMessage(textId);
   luTfInsert(text, insert);
   if (reporter && reporter->IsApiMode()) {
-    reporter->ReportText(isWarningStyle(style) ? hcy::kMessageClassWarning : hcy::kMessageClassError, text.c_str(),
-                         reporter->LastCode());
+    reporter->ReportText(isWarningStyle(style) ? hcy::kMessageClassWarning : hcy::kMessageClassError,
+                         text.c_str(), reporter->LastCode());
     return 0;
   }
   return showOrPrint(owner, text, luTfLoadMessage(captionId), style);
@@ -117,8 +122,9 @@ int32_t luTfShowMessageInsert2(LuTfMessageReporter* reporter, uint32_t textId, u
   return showOrPrint(owner, text, luTfLoadMessage(kCaptionId), style);
 }
 
-int32_t luTfShowMessageInsert4(LuTfMessageReporter* reporter, uint32_t, uint32_t, uint32_t, const char16_t* insert1,
-                               const char16_t* insert2, const char16_t* insert3, const char16_t* insert4) {
+int32_t luTfShowMessageInsert4(LuTfMessageReporter* reporter, uint32_t, uint32_t, uint32_t,
+                               const char16_t* insert1, const char16_t* insert2, const char16_t* insert3,
+                               const char16_t* insert4) {
   const LuTfWindowHandle owner = reporter ? reporter->OwnerWindow() : hcy::kNoWindow;
   if (owner == hcy::kSilentWindow) return 1;
   std::u16string text = luTfLoadMessage(kFourInsertMessage);

@@ -25,11 +25,12 @@ std::u16string luTfLoadModuleString(hcy::Module* module, uint32_t id, uint32_t c
 void luTfInsert(std::u16string& text, const char16_t* insert1, const char16_t* insert2 = nullptr,
                 const char16_t* insert3 = nullptr, const char16_t* insert4 = nullptr);
 
-int32_t luTfShowMessageInsert2(LuTfMessageReporter* reporter, uint32_t textId, uint32_t unused, uint32_t style,
-                               const char16_t* insert1, const char16_t* insert2, const char16_t* detail);
-int32_t luTfShowMessageInsert4(LuTfMessageReporter* reporter, uint32_t unused1, uint32_t unused2, uint32_t unused3,
-                               const char16_t* insert1, const char16_t* insert2, const char16_t* insert3,
-                               const char16_t* insert4);
+int32_t luTfShowMessageInsert2(LuTfMessageReporter* reporter, uint32_t textId, uint32_t unused,
+                               uint32_t style, const char16_t* insert1, const char16_t* insert2,
+                               const char16_t* detail);
+int32_t luTfShowMessageInsert4(LuTfMessageReporter* reporter, uint32_t unused1, uint32_t unused2,
+                               uint32_t unused3, const char16_t* insert1, const char16_t* insert2,
+                               const char16_t* insert3, const char16_t* insert4);
 
 // Writes the text with a line end to standard output, in the OEM code page.
 void luTfConsolePrint(std::u16string_view text);

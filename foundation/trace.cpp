@@ -10,9 +10,13 @@ LuTfTraceObject::LuTfTraceObject(uint32_t kind)
 
 LuTfTraceObject::~LuTfTraceObject() = default;
 
-bool LuTfTraceObject::IsOn() const { return trace_ && trace_->isOn(); }
+bool LuTfTraceObject::IsOn() const {
+  return trace_ && trace_->isOn();
+}
 
-bool luTfTracing(const LuTfTraceObject& trace) { return trace.IsOn(); }
+bool luTfTracing(const LuTfTraceObject& trace) {
+  return trace.IsOn();
+}
 
 LuTfTraceScope::LuTfTraceScope(const char* function, LuTfTraceObject& trace)
     : trace_(trace), resultKind_(0), result_(nullptr), function_(function ? function : "") {
@@ -38,14 +42,17 @@ LuTfTraceScope::~LuTfTraceScope() {
   if (!trace_.IsOn()) return;
   std::string result;
   if (resultKind_ == 1 && result_) result = "rc=" + hcy::decimal(*static_cast<const int32_t*>(result_));
-  if (resultKind_ == 3 && result_) result = "rc=" + hcy::decimalUnsigned(*static_cast<const uint32_t*>(result_));
+  if (resultKind_ == 3 && result_)
+    result = "rc=" + hcy::decimalUnsigned(*static_cast<const uint32_t*>(result_));
   if (resultKind_ == 2 && result_) result = *static_cast<const bool*>(result_) ? "rc=true" : "rc=false";
   trace_.Core()->exit(function_, result);
 }
 
 LuTfTraceLine::LuTfTraceLine(LuTfTraceObject& trace) : trace_(trace), on_(trace.IsOn()) {}
 
-LuTfTraceLine::~LuTfTraceLine() { End(); }
+LuTfTraceLine::~LuTfTraceLine() {
+  End();
+}
 
 void LuTfTraceLine::End() {
   if (!on_) return;

@@ -91,10 +91,12 @@ class LuTfTraceLine {
   LuTfTraceLine& operator<<(char c) { return *this << std::string_view(&c, 1); }
   LuTfTraceLine& operator<<(bool value) { return *this << (value ? "true" : "false"); }
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>)
-  LuTfTraceLine& operator<<(T value) {
-    if constexpr (std::is_signed_v<T>) return Signed(static_cast<int64_t>(value));
-    else return Unsigned(static_cast<uint64_t>(value));
+  requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>) LuTfTraceLine&
+  operator<<(T value) {
+    if constexpr (std::is_signed_v<T>)
+      return Signed(static_cast<int64_t>(value));
+    else
+      return Unsigned(static_cast<uint64_t>(value));
   }
   LuTfTraceLine& operator<<(double value);
   LuTfTraceLine& operator<<(const LuTfHex& hex);

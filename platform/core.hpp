@@ -27,7 +27,7 @@ using SystemHandle = uintptr_t;
 
 // Results of the error-handle operations.
 inline constexpr uint32_t kCoreOk = 0;
-inline constexpr uint32_t kCoreInvalidHandle = 6;     // ERROR_INVALID_HANDLE
+inline constexpr uint32_t kCoreInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 inline constexpr uint32_t kCoreInvalidParameter = 87;
 inline constexpr uint32_t kCoreBufferTooSmall = 122;  // ERROR_INSUFFICIENT_BUFFER
 inline constexpr uint32_t kCoreNoMoreItems = 259;     // ERROR_NO_MORE_ITEMS
@@ -41,10 +41,10 @@ struct ErrorMessage {
   uint32_t messageClass = 0;
   std::u16string messageFile;  // the message file of a message by id (coreMessageFile, messageFileOf)
   uint32_t messageId = 0;
-  std::u16string text;         // a plain text (then messageFile is empty)
+  std::u16string text;  // a plain text (then messageFile is empty)
   // Substitutions in the order given: ("%1", text) from setInsert, (name, value) from setSubstitution.
   std::vector<std::pair<std::u16string, std::u16string>> inserts;
-  uint32_t attributes = 0;     // the attribute values set, or-ed
+  uint32_t attributes = 0;  // the attribute values set, or-ed
 };
 
 // A trace object of the core library: made for a product, a component and a trace kind (128 and 200 are
@@ -91,7 +91,8 @@ class Core {
 
   // Tells the user that a library could not be loaded (message box on the owner, or the console), and
   // writes the same to the message log.
-  virtual void reportLoadFailure(WindowHandle owner, std::u16string_view pathTried, std::u16string_view library) = 0;
+  virtual void reportLoadFailure(WindowHandle owner, std::u16string_view pathTried,
+                                 std::u16string_view library) = 0;
   // Message box through the ui service; returns the button.
   virtual int32_t messageBox(WindowHandle window, std::u16string_view text, std::u16string_view caption,
                              uint32_t style) = 0;
@@ -117,7 +118,8 @@ class Core {
   // Replaces "%1" by the text.
   virtual uint32_t setInsert(MessageHandle message, std::u16string_view text) = 0;
   // Replaces the mark `name` ("%2", ...) by the value.
-  virtual uint32_t setSubstitution(MessageHandle message, std::string_view name, std::u16string_view value) = 0;
+  virtual uint32_t setSubstitution(MessageHandle message, std::string_view name,
+                                   std::u16string_view value) = 0;
   virtual uint32_t setMessageAttribute(MessageHandle message, uint32_t attribute) = 0;
   // Adds the message to its error handle.
   virtual uint32_t postMessage(MessageHandle message) = 0;
@@ -157,6 +159,8 @@ class Core {
   virtual std::unique_ptr<ConfigStore> openConfig(std::u16string_view scope, std::u16string_view key) = 0;
 };
 HCY_DECLARE_SERVICE(Core);
-inline Core& core() { return service<Core>(); }
+inline Core& core() {
+  return service<Core>();
+}
 
 }  // namespace hcy

@@ -108,7 +108,9 @@ class Ui {
   virtual void clearShownMessageBoxes() = 0;
 };
 HCY_DECLARE_SERVICE(Ui);
-inline Ui& ui() { return service<Ui>(); }
+inline Ui& ui() {
+  return service<Ui>();
+}
 
 // The button a box of this style answers with when nobody chooses (the first button).
 constexpr int32_t defaultButton(uint32_t style) {

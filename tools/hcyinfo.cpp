@@ -11,6 +11,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hcyinfo: cannot load %s: %s\n", path, dlerror());
     return 1;
   }
+  // A library that could not attach (its message modules missing from the install directory) is loaded
+  // but closed: say so rather than list nothing.
+  using AttachResult = uint32_t (*)();
+  if (auto attach = reinterpret_cast<AttachResult>(dlsym(lib, "hcyAttachResult"))) {
+    if (const uint32_t rc = attach()) {
+      std::fprintf(
+          stderr, "hcyinfo: %s did not attach (error %u); is HCY_INSTALL_DIR the folder of its catalogues?\n",
+          path, rc);
+      dlclose(lib);
+      return 1;
+    }
+  }
   using ByOrdinal = void* (*)(uint32_t);
   auto byOrdinal = reinterpret_cast<ByOrdinal>(dlsym(lib, "hcyGetProcByOrdinal"));
   if (!byOrdinal) {

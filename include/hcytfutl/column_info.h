@@ -5,8 +5,8 @@
 #include <vector>
 
 struct LuTfColumnInfoRecord {
-  std::u16string name;       // column name as used in SQL
-  std::u16string text;       // column text (label)
+  std::u16string name;  // column name as used in SQL
+  std::u16string text;  // column text (label)
   std::u16string typeName;
   std::u16string length;     // length in bytes, decimal
   std::u16string nullable;   // "N" when the column is nullable, else empty

@@ -27,8 +27,8 @@ HCY_API uint32_t hcyErrorHandleClass(HcyErrorHandle handle, uint32_t index, uint
 HCY_API uint32_t hcyErrorHandleMessageId(HcyErrorHandle handle, uint32_t index, uint32_t* messageId);
 HCY_API uint32_t hcyErrorHandleAttributes(HcyErrorHandle handle, uint32_t index, uint32_t* attributes);
 /* The text the message shows, with its inserts made. */
-HCY_API uint32_t hcyErrorHandleText(HcyErrorHandle handle, uint32_t index, char16_t* buffer, uint32_t capacity,
-                                    uint32_t* length);
+HCY_API uint32_t hcyErrorHandleText(HcyErrorHandle handle, uint32_t index, char16_t* buffer,
+                                    uint32_t capacity, uint32_t* length);
 /* The message file of a message by id ("HCYTFMSG.DLL"); empty for a plain text. */
 HCY_API uint32_t hcyErrorHandleMessageFile(HcyErrorHandle handle, uint32_t index, char16_t* buffer,
                                            uint32_t capacity, uint32_t* length);

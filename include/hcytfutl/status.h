@@ -24,24 +24,24 @@ typedef struct LuTfPosition {
 } LuTfPosition;
 
 typedef struct LuTfTransferStatus {
-  uint8_t runKind;          /* 0: kind of run (LUTF_RUN_...) */
-  uint8_t padding[3];       /* 1: never written by the library */
-  uint32_t rows;            /* 4: rows transferred or records sent */
-  int32_t untranslated;     /* 8: untranslatable-character conversions, or -1 when not counted */
-  uint32_t reserved;        /* 12: 0 */
-  uint32_t fileOpened;      /* 16: 1 once the PC file was created or opened */
-  uint32_t userStopped;     /* 20: display window: 1 when the user stopped the download */
-  uint32_t success;         /* 24: 1 at the start of every run, 0 on a failure path */
-  uint32_t resultCode;      /* 28: result code of the run (LuTfReturnCode) */
-  uint32_t dataErrors;      /* 32: 1 when a data error was reported */
-  uint32_t dataWarnings;    /* 36: 1 when a data error was reported as a warning */
-  uint16_t endYear;         /* 40: end time */
-  uint8_t endMonth;         /* 42 */
-  uint8_t endDay;           /* 43 */
-  uint8_t endHour;          /* 44 */
-  uint8_t endMinute;        /* 45 */
-  uint8_t endSecond;        /* 46 */
-  uint8_t endMillisecond;   /* 47: low byte of the milliseconds */
+  uint8_t runKind;              /* 0: kind of run (LUTF_RUN_...) */
+  uint8_t padding[3];           /* 1: never written by the library */
+  uint32_t rows;                /* 4: rows transferred or records sent */
+  int32_t untranslated;         /* 8: untranslatable-character conversions, or -1 when not counted */
+  uint32_t reserved;            /* 12: 0 */
+  uint32_t fileOpened;          /* 16: 1 once the PC file was created or opened */
+  uint32_t userStopped;         /* 20: display window: 1 when the user stopped the download */
+  uint32_t success;             /* 24: 1 at the start of every run, 0 on a failure path */
+  uint32_t resultCode;          /* 28: result code of the run (LuTfReturnCode) */
+  uint32_t dataErrors;          /* 32: 1 when a data error was reported */
+  uint32_t dataWarnings;        /* 36: 1 when a data error was reported as a warning */
+  uint16_t endYear;             /* 40: end time */
+  uint8_t endMonth;             /* 42 */
+  uint8_t endDay;               /* 43 */
+  uint8_t endHour;              /* 44 */
+  uint8_t endMinute;            /* 45 */
+  uint8_t endSecond;            /* 46 */
+  uint8_t endMillisecond;       /* 47: low byte of the milliseconds */
   LuTfPosition firstWarning[4]; /* 48: first warning of each kind (LUTF_POS_...) */
   LuTfPosition lastError[4];    /* 80: errors; the last one of each kind */
 } LuTfTransferStatus;

@@ -70,8 +70,8 @@ class ProfileConfigStore : public ConfigStore {
     std::u16string buffer(1024, u'\0');
     uint32_t got = 0;
     for (;;) {
-      got = profile().getString(section_.c_str(), nullptr, u"", buffer.data(), static_cast<uint32_t>(buffer.size()),
-                                kStoreFile);
+      got = profile().getString(section_.c_str(), nullptr, u"", buffer.data(),
+                                static_cast<uint32_t>(buffer.size()), kStoreFile);
       if (got + 2 < buffer.size()) break;
       buffer.resize(buffer.size() * 2);
     }

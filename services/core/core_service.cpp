@@ -51,7 +51,8 @@ std::u16string substitute(std::u16string_view text,
       if (at == std::u16string::npos) continue;
       std::u16string after = pieces[i].text.substr(at + mark.size());
       pieces[i].text.resize(at);
-      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1, {Piece{value, true}, Piece{after, false}});
+      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    {Piece{value, true}, Piece{after, false}});
       break;
     }
   }
@@ -66,10 +67,10 @@ struct CcsidPair {
 };
 // Code pages whose CCSID differs from the page number.
 constexpr CcsidPair kCcsids[] = {
-    {65001, 1208}, {1200, 1202},  {1201, 1200},  {932, 943},    {936, 1386},   {949, 1363},
-    {950, 1370},   {20127, 367},  {28591, 819},  {28592, 912},  {28595, 915},  {28596, 1089},
-    {28597, 813},  {28598, 916},  {28599, 920},  {28605, 923},  {20866, 878},  {51949, 970},
-    {20932, 5050}, {54936, 1392}, {12000, 1232}, {12001, 1233}, {20290, 930},  {20420, 420},
+    {65001, 1208}, {1200, 1202},  {1201, 1200},  {932, 943},    {936, 1386},  {949, 1363},
+    {950, 1370},   {20127, 367},  {28591, 819},  {28592, 912},  {28595, 915}, {28596, 1089},
+    {28597, 813},  {28598, 916},  {28599, 920},  {28605, 923},  {20866, 878}, {51949, 970},
+    {20932, 5050}, {54936, 1392}, {12000, 1232}, {12001, 1233}, {20290, 930}, {20420, 420},
 };
 
 }  // namespace
@@ -106,7 +107,8 @@ std::u16string CoreService::installPath() {
 void CoreService::reportLoadFailure(WindowHandle owner, std::u16string_view pathTried,
                                     std::u16string_view library) {
   std::u16string text;
-  if (!messageText(kCoreMessages, kMsgLoadFailed, &text)) text = u"The library %1 could not be loaded from %2.";
+  if (!messageText(kCoreMessages, kMsgLoadFailed, &text))
+    text = u"The library %1 could not be loaded from %2.";
   text = substitute(text, {{u"%1", std::u16string(library)}, {u"%2", std::u16string(pathTried)}});
   if (LogHandle log = openMessageEntry(u"Halcyra", u"Data Transfer")) {
     setLogClass(log, kMessageClassError);
@@ -121,7 +123,9 @@ int32_t CoreService::messageBox(WindowHandle window, std::u16string_view text, s
   return ui().messageBox(window, text, caption, style);
 }
 
-std::u16string CoreService::coreMessageFile() { return kCoreMessages; }
+std::u16string CoreService::coreMessageFile() {
+  return kCoreMessages;
+}
 
 std::u16string CoreService::messageFileOf(std::string_view libraryName) {
   std::u16string name = fromUtf8(libraryName);
@@ -164,8 +168,12 @@ std::u16string CoreService::errorMessageText(const ErrorMessage& message) {
   return substitute(base, message.inserts);
 }
 
-uint32_t CoreService::oemCodePage() { return codePages().oemCodePage(); }
-uint32_t CoreService::ansiCodePage() { return codePages().ansiCodePage(); }
+uint32_t CoreService::oemCodePage() {
+  return codePages().oemCodePage();
+}
+uint32_t CoreService::ansiCodePage() {
+  return codePages().ansiCodePage();
+}
 
 bool CoreService::ccsidOfCodePage(uint32_t codePage, uint32_t* ccsid) {
   if (codePage == 0 || !ccsid) return false;

@@ -15,7 +15,8 @@ class CoreService : public Core {
 
   uint32_t installDirectory(char16_t* buffer, uint32_t capacity) override;
   std::u16string installPath() override;
-  void reportLoadFailure(WindowHandle owner, std::u16string_view pathTried, std::u16string_view library) override;
+  void reportLoadFailure(WindowHandle owner, std::u16string_view pathTried,
+                         std::u16string_view library) override;
   int32_t messageBox(WindowHandle window, std::u16string_view text, std::u16string_view caption,
                      uint32_t style) override;
 
@@ -77,6 +78,7 @@ class CoreService : public Core {
     uint32_t messageClass = 0;
   };
   PendingMessage* pending(MessageHandle message);  // under errorMutex_
+  LogHandle openEntry(bool messageLog, std::u16string_view product, std::u16string_view component);
 
   std::mutex errorMutex_;
   std::map<ErrorHandle, std::vector<ErrorMessage>> errorHandles_;

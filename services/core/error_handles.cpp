@@ -91,7 +91,8 @@ uint32_t CoreService::setInsert(MessageHandle message, std::u16string_view text)
   return kCoreOk;
 }
 
-uint32_t CoreService::setSubstitution(MessageHandle message, std::string_view name, std::u16string_view value) {
+uint32_t CoreService::setSubstitution(MessageHandle message, std::string_view name,
+                                      std::u16string_view value) {
   if (name.empty()) return kCoreInvalidParameter;
   std::lock_guard lock(errorMutex_);
   auto* p = pending(message);

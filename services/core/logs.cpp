@@ -18,8 +18,8 @@ constexpr char16_t kMessageLog[] = u"hcymsg.log";
 std::string timestamp() {
   const LocalTime t = clock().localTime();
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.year, t.month, t.day, t.hour, t.minute,
-                t.second, t.milliseconds);
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.year, t.month, t.day, t.hour,
+                t.minute, t.second, t.milliseconds);
   return buf;
 }
 
@@ -35,7 +35,8 @@ bool appendLine(std::u16string_view name, const std::string& line) {
   if (f == kInvalidFileHandle) return false;
   uint32_t written = 0;
   bool ok = files().seek(f, 0, kFileEnd, nullptr) &&
-            files().write(f, line.data(), static_cast<uint32_t>(line.size()), &written) && written == line.size();
+            files().write(f, line.data(), static_cast<uint32_t>(line.size()), &written) &&
+            written == line.size();
   const Win32Error e = ok ? 0 : lastError();
   files().close(f);
   if (!ok) setLastError(e);
@@ -44,20 +45,21 @@ bool appendLine(std::u16string_view name, const std::string& line) {
 
 }  // namespace
 
-LogHandle CoreService::openHistoryEntry(std::u16string_view product, std::u16string_view component) {
+LogHandle CoreService::openEntry(bool messageLog, std::u16string_view product,
+                                 std::u16string_view component) {
   std::lock_guard lock(logMutex_);
   if (nextLog_ == 0) return 0;
   const LogHandle h = nextLog_++;
-  logEntries_[h] = LogEntry{false, std::u16string(product), std::u16string(component), 0};
+  logEntries_[h] = LogEntry{messageLog, std::u16string(product), std::u16string(component), 0};
   return h;
 }
 
+LogHandle CoreService::openHistoryEntry(std::u16string_view product, std::u16string_view component) {
+  return openEntry(false, product, component);
+}
+
 LogHandle CoreService::openMessageEntry(std::u16string_view product, std::u16string_view component) {
-  std::lock_guard lock(logMutex_);
-  if (nextLog_ == 0) return 0;
-  const LogHandle h = nextLog_++;
-  logEntries_[h] = LogEntry{true, std::u16string(product), std::u16string(component), 0};
-  return h;
+  return openEntry(true, product, component);
 }
 
 bool CoreService::setLogClass(LogHandle entry, uint32_t messageClass) {
@@ -78,7 +80,9 @@ bool CoreService::writeLog(LogHandle entry, std::u16string_view text) {
   const LogEntry& e = it->second;
   std::string line = timestamp() + " " + toUtf8(e.product) + " " + toUtf8(e.component);
   if (e.messageLog) {
-    line += e.messageClass == kMessageClassError ? " [error]" : e.messageClass == kMessageClassWarning ? " [warning]" : "";
+    line += e.messageClass == kMessageClassError     ? " [error]"
+            : e.messageClass == kMessageClassWarning ? " [warning]"
+                                                     : "";
   }
   // One entry is one line: line ends inside the text would start lines that look like entries.
   std::u16string flat(text);

@@ -15,7 +15,8 @@ namespace {
 
 class CoreTraceObject : public TraceObject {
  public:
-  CoreTraceObject(CoreService& core, std::u16string_view product, std::u16string_view component, uint32_t kind)
+  CoreTraceObject(CoreService& core, std::u16string_view product, std::u16string_view component,
+                  uint32_t kind)
       : core_(core), product_(product), component_(component), kind_(kind) {}
 
   uint32_t kind() const override { return kind_; }
@@ -42,8 +43,8 @@ class CoreTraceObject : public TraceObject {
 
 }  // namespace
 
-std::unique_ptr<TraceObject> CoreService::createTrace(std::u16string_view product, std::u16string_view component,
-                                                      uint32_t kind) {
+std::unique_ptr<TraceObject> CoreService::createTrace(std::u16string_view product,
+                                                      std::u16string_view component, uint32_t kind) {
   return std::make_unique<CoreTraceObject>(*this, product, component, kind);
 }
 

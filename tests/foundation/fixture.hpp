@@ -1,13 +1,13 @@
 #pragma once
-// The foundation on fake kernel services, with a real core service and a headless ui whose console is
-// captured; the library attached for every test.
+// The foundation in a test environment of its own, with a core service and a headless ui whose console
+// is captured; the library attached for every test.
 #include <gtest/gtest.h>
 
 #include "foundation/globals.hpp"
 #include "platform/utf.hpp"
 #include "services/core/core_service.hpp"
 #include "services/ui/headless_ui.hpp"
-#include "tests/support/fake_services.hpp"
+#include "tests/support/test_environment.hpp"
 
 namespace hcy::test {
 
@@ -17,10 +17,22 @@ class CapturingUi : public HeadlessUi {
   std::string console;
 };
 
-class FoundationTest : public ::testing::Test {
+// The environment without an attach (the test attaches itself); detached at the end.
+class FoundationEnvironmentTest : public ::testing::Test {
+ protected:
+  void TearDown() override { luTfProcessDetach(); }
+  std::string windowsFile(const char* name) { return env.windowsFile(name); }
+
+  TestEnvironment env;
+  CapturingUi ui;
+  ScopedService<Ui> uiScope{ui};
+  CoreService core;
+  ScopedService<Core> coreScope{core};
+};
+
+class FoundationTest : public FoundationEnvironmentTest {
  protected:
   void SetUp() override { ASSERT_TRUE(luTfProcessAttach()); }
-  void TearDown() override { luTfProcessDetach(); }
 
   // Messages held by an error handle, as a calling program reads them.
   struct Held {
@@ -46,13 +58,6 @@ class FoundationTest : public ::testing::Test {
     core.createErrorHandle(&h);
     return h;
   }
-  std::string windowsFile(const char* name) { return kernel.windowsDir.read(name); }
-
-  FakeKernel kernel;
-  CapturingUi ui;
-  ScopedService<Ui> uiScope{ui};
-  CoreService core;
-  ScopedService<Core> coreScope{core};
 };
 
 }  // namespace hcy::test

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "services/os/codepages.hpp"
 #include "tests/foundation/fixture.hpp"
 
 namespace hcy::test {
@@ -18,7 +19,8 @@ TEST_F(FormatTest, IntegersWithWindowsSizes) {
   EXPECT_EQ("18446744073709551615", luTfFormatString("%llu", UINT64_MAX));
   EXPECT_EQ("4294967295", luTfFormatString("%u", 0xFFFFFFFFu));
   EXPECT_EQ("-1 65535 255", luTfFormatString("%d %hu %hhu", -1, 0xFFFF, 0x1FF));
-  EXPECT_EQ("  +7|7   | 007|0x1f|0X1F|017", luTfFormatString("%+4d|%-4d|%4.3d|%#x|%#X|%#o", 7, 7, 7, 31, 31, 15));
+  EXPECT_EQ("  +7|7   | 007|0x1f|0X1F|017",
+            luTfFormatString("%+4d|%-4d|%4.3d|%#x|%#X|%#o", 7, 7, 7, 31, 31, 15));
   EXPECT_EQ("[  ab][ab  ][a]", luTfFormatString("[%4s][%-4s][%.1s]", "ab", "ab", "ab"));
   EXPECT_EQ("|    12|", luTfFormatString("|%*d|", 6, 12));
   EXPECT_EQ("|12    |", luTfFormatString("|%*d|", -6, 12));
@@ -64,7 +66,8 @@ TEST_F(FormatTest, TheProcessLocaleChangesNothing) {
 }
 
 TEST_F(FormatTest, TextWidthsFollowTheFormatsWidth) {
-  EXPECT_EQ("Data Rounding (row,col): 3, 4", luTfFormatString("%S (row,col): %d, %d", u"Data Rounding", 3, 4));
+  EXPECT_EQ("Data Rounding (row,col): 3, 4",
+            luTfFormatString("%S (row,col): %d, %d", u"Data Rounding", 3, 4));
   EXPECT_EQ("wide caf\xe9 and narrow", luTfFormatString("%ls and %hs", u"wide caf\u00e9", "narrow"));
   EXPECT_EQ(u"wide and narrow \u00e9", luTfFormatWString(u"%s and %S", u"wide", "narrow \xe9"));
   EXPECT_EQ(u"x=Z y=Q", luTfFormatWString(u"x=%c y=%C", u'Z', 'Q'));
@@ -84,7 +87,13 @@ TEST_F(FormatTest, OversizedFieldsAreBounded) {
 
 TEST_F(FormatTest, AnsiToWide) {
   EXPECT_EQ(u"caf\u00e9", luTfAnsiToWide("caf\xe9"));
-  kernel.codePages.ansi = 999;  // a page that cannot convert
+  struct FailingPages : IconvCodePages {
+    bool toUtf16(uint32_t, std::string_view, std::u16string*, bool) override {
+      setLastError(kErrorInvalidParameter);
+      return false;
+    }
+  } failing;
+  ScopedService<CodePages> scope(failing);
   EXPECT_EQ(u"", luTfAnsiToWide("x"));
 }
 

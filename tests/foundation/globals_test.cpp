@@ -1,5 +1,7 @@
 #include "foundation/globals.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <thread>
 
@@ -9,17 +11,9 @@ namespace hcy::test {
 namespace {
 
 // Attach runs in each test after the test has set up "HCYTFR.INI".
-class AttachTest : public ::testing::Test {
+class AttachTest : public FoundationEnvironmentTest {
  protected:
-  void TearDown() override { luTfProcessDetach(); }
-  void ini(std::string_view content) { kernel.profile.setFile(u"HCYTFR.INI", content); }
-  std::string windowsFile(const char* name) { return kernel.windowsDir.read(name); }
-
-  FakeKernel kernel;
-  CapturingUi ui;
-  ScopedService<Ui> uiScope{ui};
-  CoreService core;
-  ScopedService<Core> coreScope{core};
+  void ini(std::string content) { env.ini(std::move(content)); }
 };
 
 TEST_F(AttachTest, DefaultsWithoutTheFile) {
@@ -41,14 +35,36 @@ TEST_F(AttachTest, DefaultsWithoutTheFile) {
   EXPECT_GE(luTfDataRetrievalMessage, kFirstRegisteredMessage);
 }
 
+TEST_F(AttachTest, UnreadableFileReadsAsMissing) {
+  // A folder by the file's name cannot be read by anybody.
+  ::mkdir(env.windowsDir.file("HCYTFR.INI").c_str(), 0700);
+  ASSERT_TRUE(luTfProcessAttach());
+  EXPECT_FALSE(luTfUseStandardFdf());
+  EXPECT_EQ(nullptr, luTfNumericFormatter());
+  std::u16string g;
+  EXPECT_EQ(u"*SYSBAS", luTfGetAspGroup(g, u"SYSA"));
+  EXPECT_FALSE(luTfIniUseFieldNames());
+  EXPECT_TRUE(luTfIniUseDelimitedNames());
+  EXPECT_NE(std::string::npos, windowsFile("hcyhist.log").find("HCYTFR.INI file was not found"));
+}
+
 TEST_F(AttachTest, NumericFormatterMustBeOneNumberConversion) {
   struct Case {
     const char* value;
     const char16_t* kept;
   } cases[] = {
-      {"%.2f", u"%.2f"},         {"Value %12.4E", u"Value %12.4E"}, {"%g", u"%g"},    {"%-+#010.3lf", u"%-+#010.3lf"},
-      {"%d", nullptr},           {"%s", nullptr},                   {"%n", nullptr},  {"%.2f %%", nullptr},
-      {"%.2f and %.3f", nullptr}, {"no percent", nullptr},          {"%", nullptr},   {"%.2", nullptr},
+      {"%.2f", u"%.2f"},
+      {"Value %12.4E", u"Value %12.4E"},
+      {"%g", u"%g"},
+      {"%-+#010.3lf", u"%-+#010.3lf"},
+      {"%d", nullptr},
+      {"%s", nullptr},
+      {"%n", nullptr},
+      {"%.2f %%", nullptr},
+      {"%.2f and %.3f", nullptr},
+      {"no percent", nullptr},
+      {"%", nullptr},
+      {"%.2", nullptr},
       // Read into 20 characters: the conversion beyond the 19th is lost, so no formatter.
       {"abcdefghijklmnopqr%f", nullptr},
   };
@@ -79,7 +95,7 @@ TEST_F(AttachTest, FirstCharacterSwitches) {
       {"DefaultDateFmt=0\n", false, u'0', false, false},
       {"DefaultDateFmt=1\n", false, u'1', true, false},
       {"DefaultDateFmt=\nUseStandardFDF=\n", false, 0, false, false},
-      {"TabsToSpacesInAddIn=\x01\xff garbage\nDefaultDateFmt=\xff\n", false, u'\uFFFD', false, false},
+      {"TabsToSpacesInAddIn=\x01\xff garbage\nDefaultDateFmt=\xff\n", false, u'\u00ff', false, false},
   };
   for (const auto& c : cases) {
     ini(std::string("[Halcyra Data Transfer]\n") + c.section);
@@ -132,9 +148,10 @@ TEST_F(AttachTest, AspPlaceholderRemovalTakesOnlyTheFirst) {
 TEST_F(AttachTest, AspTableIsSafeWhileTransfersReadIt) {
   ASSERT_TRUE(luTfProcessAttach());
   std::thread writer([] {
-    for (int i = 0; i < 2000; ++i) luTfSetAspGroup(u"SYS" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                                                       std::u16string(1, static_cast<char16_t>(u'A' + i / 26 % 26)),
-                                                   u"G");
+    for (int i = 0; i < 2000; ++i)
+      luTfSetAspGroup(u"SYS" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                          std::u16string(1, static_cast<char16_t>(u'A' + i / 26 % 26)),
+                      u"G");
   });
   std::thread reader([] {
     std::u16string g;
@@ -147,31 +164,32 @@ TEST_F(AttachTest, AspTableIsSafeWhileTransfersReadIt) {
 }
 
 TEST_F(AttachTest, MissingModuleFailsTheAttachAndReleasesWhatWasLoaded) {
-  for (const char16_t* missing : {u"HCYTFMSG.DLL", u"HCYTFDR.DLL"}) {
-    FakeKernel k;
-    ScopedService<Modules> m(k.modules);
-    k.modules.remove(missing);
+  for (const char* missing : {"HCYTFMSG.DLL", "HCYTFDR.DLL"}) {
+    TestEnvironment other;
+    other.removeCatalogue(missing);
     ui.console.clear();
     EXPECT_FALSE(luTfProcessAttach());
     EXPECT_EQ(kErrorModNotFound, luTfAttachResult());
-    EXPECT_EQ(0, k.modules.openCount);
+    EXPECT_EQ(0, other.modules.openCount);
     EXPECT_EQ(nullptr, luTfGlobals().messageModule);
-    EXPECT_NE(std::string::npos, ui.console.find("The library " + toUtf8(missing) + " could not be loaded from " +
-                                                 "/opt/hcy/share/" + toUtf8(missing)));
+    EXPECT_NE(std::string::npos,
+              ui.console.find(std::string("The library ") + missing + " could not be loaded from " +
+                              other.installDir.file(missing)));
   }
-  kernel.modules.installDirFails = true;
+  ScopedEnvVar noInstallDir("HCY_INSTALL_DIR", env.installDir.file("missing"));
   EXPECT_FALSE(luTfProcessAttach());
+  EXPECT_EQ(0, env.modules.openCount);
 }
 
 TEST_F(AttachTest, DetachReleasesWhatAttachMade) {
   ASSERT_TRUE(luTfProcessAttach());
   ASSERT_TRUE(luTfAllocNumericColumns(4));
   luTfSetNumericColumn(2, 1);
-  EXPECT_EQ(2, kernel.modules.openCount);
-  EXPECT_EQ(1u, kernel.sync.open.size());
+  EXPECT_EQ(2, env.modules.openCount);
+  const Handle event = luTfGlobals().completionEvent;
   luTfProcessDetach();
-  EXPECT_EQ(0, kernel.modules.openCount);
-  EXPECT_TRUE(kernel.sync.open.empty());
+  EXPECT_EQ(0, env.modules.openCount);
+  EXPECT_FALSE(sync().closeHandle(event)) << "the event was closed by the detach";
   EXPECT_EQ(0, luTfIsNumericColumn(2));
   EXPECT_NE(0u, luTfAttachResult());
 }
@@ -184,25 +202,34 @@ TEST_F(AttachTest, SwitchesReadAtEachUse) {
     bool eol, eolLog;
   } cases[] = {
       {nullptr, false, true, true, false, true},
-      {"[Halcyra Data Transfer]\nUseFieldNames=1\nUseDelimitedNames=0\nAlternateEOL=1\n", true, false, false, true, false},
-      {"[Halcyra Data Transfer]\nUseFieldNames=2\nUseDelimitedNames=7\nAlternateEOL=2\n", false, true, true, false, true},
+      {"[Halcyra Data Transfer]\nUseFieldNames=1\nUseDelimitedNames=0\nAlternateEOL=1\n", true, false, false,
+       true, false},
+      {"[Halcyra Data Transfer]\nUseFieldNames=2\nUseDelimitedNames=7\nAlternateEOL=2\n", false, true, true,
+       false, true},
       {"[Halcyra Data Transfer]\nUseFieldNames=0\nAlternateEOL=3\n", false, false, true, false, false},
       {"[Other]\nUseFieldNames=1\n", false, true, true, false, true},
+      // Values that are no number read as 0; an empty value as missing.
+      {"[Halcyra Data Transfer]\nUseFieldNames=abc\nUseDelimitedNames=no\nAlternateEOL=\n", false, false,
+       false, false, true},
   };
   ASSERT_TRUE(luTfProcessAttach());
   for (const auto& c : cases) {
-    if (c.file) ini(c.file);
-    else kernel.profile.removeFile(u"HCYTFR.INI");
+    if (c.file)
+      ini(c.file);
+    else
+      env.ini(std::nullopt);
     const size_t before = windowsFile("hcyhist.log").size();
     EXPECT_EQ(c.fieldNames, luTfIniUseFieldNames()) << (c.file ? c.file : "no file");
     const std::string afterFields = windowsFile("hcyhist.log").substr(before);
-    EXPECT_EQ(c.fieldLog, afterFields.find("Halcyra Data Transfer: HCYTFR.INI file was not found or its sections are "
-                                           "not correct.\n") != std::string::npos);
+    EXPECT_EQ(c.fieldLog,
+              afterFields.find("Halcyra Data Transfer: HCYTFR.INI file was not found or its sections are "
+                               "not correct.\n") != std::string::npos);
     EXPECT_EQ(c.delimited, luTfIniUseDelimitedNames());
     const size_t mid = windowsFile("hcyhist.log").size();
     EXPECT_EQ(c.eol, luTfIniAlternateEOL());
     const std::string afterEol = windowsFile("hcyhist.log").substr(mid);
-    EXPECT_EQ(c.eolLog, afterEol.find("Halcyra Data Access: HCYTFR.INI file was not found") != std::string::npos);
+    EXPECT_EQ(c.eolLog,
+              afterEol.find("Halcyra Data Access: HCYTFR.INI file was not found") != std::string::npos);
   }
 }
 
@@ -233,9 +260,9 @@ TEST_F(AttachTest, ColumnLetters) {
   struct Case {
     uint32_t column;
     const char* letters;
-  } cases[] = {{1, "A"},     {26, "Z"},     {27, "AA"},          {52, "AZ"},   {53, "BA"},
-               {702, "ZZ"},  {703, "AAA"},  {16384, "XFD"},      {18278, "ZZZ"}, {18279, "AAAA"},
-               {0, ""},      {4294967295u, "MWLQKWU"}};
+  } cases[] = {{1, "A"},       {26, "Z"},       {27, "AA"},   {52, "AZ"},
+               {53, "BA"},     {702, "ZZ"},     {703, "AAA"}, {16384, "XFD"},
+               {18278, "ZZZ"}, {18279, "AAAA"}, {0, ""},      {4294967295u, "MWLQKWU"}};
   for (const auto& c : cases) {
     char out[16];
     std::memset(out, 'x', sizeof out);

@@ -1,9 +1,9 @@
 #include "foundation/message_reporter.hpp"
 
-#include "foundation/messages.hpp"
-
 #include <cstring>
+#include <filesystem>
 
+#include "foundation/messages.hpp"
 #include "tests/foundation/fixture.hpp"
 
 namespace hcy::test {
@@ -132,7 +132,8 @@ TEST_F(ReporterTest, ConversionCodesCountEveryTimeWithoutPositions) {
     EXPECT_EQ(1u, r.ReportText(2, u"e", code));
     EXPECT_EQ(1u, s.dataErrors);
     LuTfTransferStatus zero{};
-    EXPECT_EQ(0, std::memcmp(&zero.firstWarning, &s.firstWarning, sizeof s.firstWarning + sizeof s.lastError));
+    EXPECT_EQ(0,
+              std::memcmp(&zero.firstWarning, &s.firstWarning, sizeof s.firstWarning + sizeof s.lastError));
   }
 }
 
@@ -165,7 +166,10 @@ TEST_F(ReporterTest, NotifyOwnerPostsOnlyInApiModeWithAWindow) {
     uint32_t wParam;
     uint32_t lParam;
     intptr_t posted;
-  } cases[] = {{8, 1200, 1200}, {3, 55, 0}, {5, 1, 0}, {0, 9, reinterpret_cast<intptr_t>(&status)},
+  } cases[] = {{8, 1200, 1200},
+               {3, 55, 0},
+               {5, 1, 0},
+               {0, 9, reinterpret_cast<intptr_t>(&status)},
                {2, 9, reinterpret_cast<intptr_t>(&status)}};
   for (const auto& c : cases) {
     EXPECT_EQ(1, r.NotifyOwner(1025, c.wParam, c.lParam));
@@ -182,9 +186,10 @@ TEST_F(ReporterTest, CompletionTellsSuccessWarningOrFailure) {
     uint32_t lastCode;
     bool warning;
     uintptr_t wParam;
-  } cases[] = {{0, false, 0}, {0, true, 1}, {7472, false, 1}, {7472, true, 1}, {7011, true, 2}, {6052, false, 2}};
+  } cases[] = {{0, false, 0},   {0, true, 1},    {7472, false, 1},
+               {7472, true, 1}, {7011, true, 2}, {6052, false, 2}};
   const WindowHandle w = ui.createWindow(u"caller", {});
-  kernel.clock.now = LocalTime{2031, 12, 0, 24, 23, 59, 58, 999};
+  env.clock.now = LocalTime{2031, 12, 0, 24, 23, 59, 58, 999};
   for (const auto& c : cases) {
     LuTfTransferStatus s{};
     LuTfMessageReporter r(kLuTfModeApi, w, newHandle());
@@ -235,7 +240,7 @@ TEST_F(ReporterTest, DataWarningsAndConversionErrorsGoToTheHistoryLog) {
 }
 
 TEST_F(ReporterTest, DatabaseMessagesOnTheConsoleInABoxOrQueued) {
-  kernel.modules.add(u"HCYDBMSG.DLL", 6500, u"Value %1 of %2.");
+  env.addText("HCYDBMSG.DLL", 6500, "Value %1 of %2.");
   {
     LuTfMessageReporter r(kLuTfModeInteractive, 0, 0);
     EXPECT_EQ(0, r.ShowDbMessage(6500, u"detail", u"A", 1));
@@ -266,7 +271,7 @@ TEST_F(ReporterTest, DatabaseMessagesOnTheConsoleInABoxOrQueued) {
     r.SetLastMessageText(nullptr);
     EXPECT_EQ(nullptr, r.LastMessageText());
   }
-  EXPECT_EQ(0, kernel.modules.openCount - 2) << "only the attach's modules stay loaded";
+  EXPECT_EQ(0, env.modules.openCount - 2) << "only the attach's modules stay loaded";
 }
 
 TEST_F(ReporterTest, DbCodesMapToTheirMessages) {
@@ -369,7 +374,7 @@ TEST_F(ReporterTest, ApiHostMessageWithoutMessageIdStillReachesTheCaller) {
 }
 
 TEST_F(ReporterTest, ExceptionsWhileReadingTheRecordAreReportedThemselves) {
-  kernel.modules.add(u"HCYCOMSG.DLL", 8405, u"The link to the host was lost.");
+  env.addText("HCYCOMSG.DLL", 8405, "The link to the host was lost.");
   const ErrorHandle h = newHandle();
   LuTfMessageReporter r(kLuTfModeApi, 0, h);
   FakeSource comm;
@@ -410,7 +415,7 @@ TEST_F(ReporterTest, CommunicationTextReachesTheCallerInApiMode) {
 }
 
 TEST_F(ReporterTest, MissingDatabaseMessagesAreReportedAndNothingIsQueued) {
-  kernel.modules.remove(u"HCYDBMSG.DLL");
+  env.removeCatalogue("HCYDBMSG.DLL");
   const ErrorHandle h = newHandle();
   LuTfMessageReporter r(kLuTfModeApi, 0, h);
   r.ReportDbRc(32004);
@@ -418,7 +423,8 @@ TEST_F(ReporterTest, MissingDatabaseMessagesAreReportedAndNothingIsQueued) {
   r.ReportDbRc(32005);
   EXPECT_TRUE(held(h).empty());
   const std::string log = windowsFile("hcymsg.log");
-  EXPECT_NE(std::string::npos, log.find("The library HCYDBMSG.DLL could not be loaded from /opt/hcy/share/HCYDBMSG.DLL."));
+  EXPECT_NE(std::string::npos, log.find("The library HCYDBMSG.DLL could not be loaded from " +
+                                        env.installDir.file("HCYDBMSG.DLL") + "."));
   EXPECT_TRUE(ui.console.empty()) << "API mode shows nothing";
   // A communication text needs no database messages.
   r.ReportCommError(8409, 0);
@@ -429,26 +435,31 @@ TEST_F(ReporterTest, MissingDatabaseMessagesAreReportedAndNothingIsQueued) {
 }
 
 TEST_F(ReporterTest, DatabaseMessagesAreLoadedFromTheInstallDirectoryOnly) {
-  kernel.modules.installDirFails = true;
-  LuTfMessageReporter r(kLuTfModeInteractive, 0, 0);
-  r.ReportDbRc(32004);
-  for (const auto& name : kernel.modules.loaded) {
-    if (name.find(u"HCYDBMSG") != std::u16string::npos) {
-      EXPECT_EQ(u"HCYDBMSG.DLL", name);
-    }
+  // A catalogue in the current folder is not taken when the install directory cannot be had.
+  TempFolder elsewhere;
+  elsewhere.write("hcydbmsg.cat", "6035 from the wrong place\n");
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(elsewhere.path());
+  {
+    ScopedEnvVar noInstallDir("HCY_INSTALL_DIR", elsewhere.file("missing"));
+    LuTfMessageReporter r(kLuTfModeInteractive, 0, 0);
+    r.ReportDbRc(32004);
   }
-  EXPECT_NE(std::string::npos, ui.console.find("HCYDBMSG.DLL could not be loaded"));
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(std::string::npos, ui.console.find("wrong place"));
+  EXPECT_NE(std::string::npos,
+            ui.console.find("The library HCYDBMSG.DLL could not be loaded from HCYDBMSG.DLL."));
 }
 
 TEST_F(ReporterTest, DbMessageTextOfACode) {
   std::u16string text;
   EXPECT_EQ(u"No data was returned.", luTfGetDbMessageText(text, 32312));
   EXPECT_EQ(u"The database request failed.", luTfGetDbMessageText(text, 1));
-  EXPECT_EQ(2, kernel.modules.openCount) << "the module is freed after the call";
+  EXPECT_EQ(2, env.modules.openCount) << "the module is freed after the call";
 }
 
 TEST_F(ReporterTest, DbMessageNumberInEveryMode) {
-  kernel.modules.add(u"HCYDBMSG.DLL", 6501, u"%1 rows were read.");
+  env.addText("HCYDBMSG.DLL", 6501, "%1 rows were read.");
   LuTfMessageReporter r(kLuTfModeApi, 0, newHandle());
   EXPECT_EQ(0, r.ShowDbMessageNumber(6501, 4294967295u));
   EXPECT_EQ("4294967295 rows were read.\n", ui.console);

@@ -31,7 +31,7 @@ TEST_F(MessagesTest, ShowMessageByWindow) {
 
 TEST_F(MessagesTest, ConsoleLinesAreInTheOemCodePage) {
   luTfConsolePrint(u"na\u00efve \u20ac");
-  EXPECT_EQ("na\xefve ?\n", ui.console);
+  EXPECT_EQ("na\x8bve ?\n", ui.console);
 }
 
 TEST_F(MessagesTest, InsertsReplaceTheFirstMarkOnly) {
@@ -86,7 +86,8 @@ TEST_F(MessagesTest, TwoAndFourInserts) {
   EXPECT_EQ(u"Data Transfer", box.caption);
   EXPECT_EQ(16u, box.style);
   luTfShowMessageInsert2(&r, 5, 0, 49, u"3", u"7", u"");
-  EXPECT_EQ(u"The value in row 3, column 7 is not valid for its field type.", ui.shownMessageBoxes().back().text);
+  EXPECT_EQ(u"The value in row 3, column 7 is not valid for its field type.",
+            ui.shownMessageBoxes().back().text);
 
   luTfShowMessageInsert4(&r, 0, 0, 0, u"a", u"b", u"c", u"d");
   box = ui.shownMessageBoxes().back();

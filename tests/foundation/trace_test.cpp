@@ -10,7 +10,7 @@ class TraceTest : public FoundationTest {
  protected:
   void SetUp() override {
     FoundationTest::SetUp();
-    path = kernel.windowsDir.file("trace.txt");
+    path = env.windowsDir.file("trace.txt");
     defaultCore().setTraceFile(fromUtf8(path));
   }
   void TearDown() override {
@@ -18,7 +18,7 @@ class TraceTest : public FoundationTest {
     FoundationTest::TearDown();
   }
   static Core& defaultCore() { return ServiceTraits<Core>::defaultInstance(); }
-  std::string trace() { return kernel.windowsDir.read("trace.txt"); }
+  std::string trace() { return env.windowsDir.read("trace.txt"); }
   std::string path;
 };
 

@@ -4,7 +4,7 @@
 
 #include "platform/utf.hpp"
 #include "services/ui/headless_ui.hpp"
-#include "tests/support/fake_services.hpp"
+#include "tests/support/test_environment.hpp"
 
 namespace hcy {
 namespace {
@@ -17,31 +17,31 @@ class QuietUi : public HeadlessUi {
 
 class CoreServiceTest : public ::testing::Test {
  protected:
-  test::FakeKernel kernel;
+  test::TestEnvironment env;
   QuietUi ui;
   ScopedService<Ui> uiScope{ui};
   CoreService core;
 
-  std::string windowsFile(const char* name) { return kernel.windowsDir.read(name); }
+  std::string windowsFile(const char* name) { return env.windowsFile(name); }
 };
 
 TEST_F(CoreServiceTest, InstallDirectoryIsCopiedWhole) {
-  kernel.modules.installDir = u"/opt/hcy/share/";
+  const std::u16string dir = env.installPath();
+  const uint32_t fits = static_cast<uint32_t>(dir.size() + 1);
   char16_t buffer[260];
   EXPECT_EQ(kCoreOk, core.installDirectory(buffer, 260));
-  EXPECT_EQ(u"/opt/hcy/share/", std::u16string(buffer));
-  EXPECT_EQ(u"/opt/hcy/share/", core.installPath());
+  EXPECT_EQ(dir, std::u16string(buffer));
+  EXPECT_EQ(dir, core.installPath());
 
   // A directory that does not fit is refused, never cut into the name of another folder.
-  char16_t small[8] = {u'x', u'x'};
-  EXPECT_EQ(kCoreBufferTooSmall, core.installDirectory(small, 8));
-  EXPECT_EQ(u"", std::u16string(small));
-  char16_t exact[16];
-  EXPECT_EQ(kCoreOk, core.installDirectory(exact, 16));
-  EXPECT_EQ(kCoreBufferTooSmall, core.installDirectory(exact, 15));
+  std::u16string small(fits, u'x');
+  EXPECT_EQ(kCoreBufferTooSmall, core.installDirectory(small.data(), fits - 1));
+  EXPECT_EQ(u'\0', small[0]);
+  EXPECT_EQ(kCoreOk, core.installDirectory(small.data(), fits));
+  EXPECT_EQ(dir, std::u16string(small.c_str()));
   EXPECT_EQ(kCoreInvalidParameter, core.installDirectory(nullptr, 260));
 
-  kernel.modules.installDirFails = true;
+  test::ScopedEnvVar gone("HCY_INSTALL_DIR", env.installDir.file("missing"));
   EXPECT_NE(kCoreOk, core.installDirectory(buffer, 260));
   EXPECT_EQ(u"", core.installPath());
 }
@@ -133,16 +133,16 @@ TEST_F(CoreServiceTest, MessageFilesAreNamedWithoutPathOrCase) {
   EXPECT_TRUE(core.messageText(u"HCYCOMSG.DLL", 8, &text));
   EXPECT_FALSE(text.empty());
   EXPECT_FALSE(core.messageText(u"HCYCOMSG.DLL", 99999, &text));
-  EXPECT_EQ(0, kernel.modules.openCount);
+  EXPECT_EQ(0, env.modules.openCount);
 }
 
 TEST_F(CoreServiceTest, SystemAndCommunicationTexts) {
   EXPECT_EQ(u"The file C:\\x.txt cannot be found.", core.systemErrorText(2, u"C:\\x.txt"));
   EXPECT_EQ(u"", core.systemErrorText(424242, u"x"));
   EXPECT_EQ(u"Communication error 8409 occurred.", core.communicationText(0, 8409));
-  kernel.modules.add(u"HCYCOMSG.DLL", 8410, std::u16string(3000, u'x'));
+  env.addText("HCYCOMSG.DLL", 8410, std::string(3000, 'x'));
   EXPECT_EQ(1023u, core.communicationText(0, 8410).size());
-  kernel.modules.remove(u"HCYCOMSG.DLL");
+  env.removeCatalogue("HCYCOMSG.DLL");
   EXPECT_EQ(u"Communication error 8409.", core.communicationText(0, 8409));
 }
 
@@ -166,7 +166,7 @@ TEST_F(CoreServiceTest, LogsAreLinesInTheWindowsDirectory) {
 }
 
 TEST_F(CoreServiceTest, LogWriteFailureIsReported) {
-  kernel.files.failWrites = true;
+  env.files.failWrites = true;
   const LogHandle h = core.openHistoryEntry(u"Halcyra", u"Data Transfer");
   EXPECT_FALSE(core.writeLog(h, std::u16string_view(u"lost")));
   EXPECT_EQ(kErrorDiskFull, lastError());
@@ -196,7 +196,7 @@ TEST_F(CoreServiceTest, TraceWritesOnlyWhileAFileIsSet) {
   EXPECT_FALSE(main->isOn());
   main->line(u"not written");
 
-  core.setTraceFile(fromUtf8(kernel.windowsDir.file("trace.txt")));
+  core.setTraceFile(fromUtf8(env.windowsDir.file("trace.txt")));
   EXPECT_TRUE(main->isOn());
   EXPECT_TRUE(second->isOn());
   main->entry("luTfRcsOpen");
@@ -205,11 +205,21 @@ TEST_F(CoreServiceTest, TraceWritesOnlyWhileAFileIsSet) {
   core.setTraceFile(u"");
   main->line(u"not written either");
 
-  const std::string trace = kernel.windowsDir.read("trace.txt");
+  const std::string trace = env.windowsDir.read("trace.txt");
   EXPECT_NE(std::string::npos, trace.find("Data Transfer[128] > luTfRcsOpen\n"));
   EXPECT_NE(std::string::npos, trace.find("Data Transfer[200] Join by string is: A\n"));
   EXPECT_NE(std::string::npos, trace.find("Data Transfer[128] < luTfRcsOpen rc=0\n"));
   EXPECT_EQ(std::string::npos, trace.find("not written"));
+}
+
+TEST_F(CoreServiceTest, TraceFileSetting) {
+  const std::string path = env.windowsDir.file("from-setting.txt");
+  test::ScopedEnvVar setting("HCY_TRACE_FILE", path);
+  CoreService traced;
+  auto trace = traced.createTrace(u"Halcyra", u"Data Transfer", 128);
+  EXPECT_TRUE(trace->isOn());
+  trace->line(u"set by the setting");
+  EXPECT_NE(std::string::npos, env.windowsDir.read("from-setting.txt").find("set by the setting"));
 }
 
 TEST_F(CoreServiceTest, CcsidsOfCodePages) {

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "platform/sync.hpp"
-#include "tests/support/fake_services.hpp"
 
 namespace hcy {
 namespace {
@@ -19,13 +18,12 @@ class CapturingUi : public HeadlessUi {
 
 class HeadlessUiTest : public ::testing::Test {
  protected:
-  test::FakeCodePages codePages;
-  ScopedService<CodePages> codePagesScope{codePages};
   CapturingUi ui;
 };
 
 TEST_F(HeadlessUiTest, RegisteredMessagesAreStablePerNameWithoutCase) {
-  const uint32_t a = ui.registerWindowMessage(u"DATA_RETRIEVAL_COMPLETE-{55B1AF79-E7E3-48ef-B725-1CEC12705B5E}");
+  const uint32_t a =
+      ui.registerWindowMessage(u"DATA_RETRIEVAL_COMPLETE-{55B1AF79-E7E3-48ef-B725-1CEC12705B5E}");
   const uint32_t b = ui.registerWindowMessage(u"Other");
   EXPECT_GE(a, kFirstRegisteredMessage);
   EXPECT_GE(b, kFirstRegisteredMessage);
@@ -86,14 +84,18 @@ TEST_F(HeadlessUiTest, BoxesWithoutWindowGoToTheConsoleWithTheDefaultButton) {
   struct Case {
     uint32_t style;
     int32_t button;
-  } cases[] = {{0, kIdOk}, {16, kIdOk}, {49, kIdOk}, {kMbAbortRetryIgnore, kIdAbort}, {kMbYesNo | 0x20, kIdYes},
+  } cases[] = {{0, kIdOk},
+               {16, kIdOk},
+               {49, kIdOk},
+               {kMbAbortRetryIgnore, kIdAbort},
+               {kMbYesNo | 0x20, kIdYes},
                {kMbRetryCancel, kIdRetry}};
   ui.scriptMessageBoxAnswers({kIdCancel});
   for (const auto& c : cases) {
     ui.console.clear();
     EXPECT_EQ(c.button, ui.messageBox(kNoWindow, u"Caf\u00e9 closed", u"Data Transfer", c.style)) << c.style;
-    // OEM code page of the fake: Latin-1.
-    EXPECT_EQ("Data Transfer: Caf\xe9 closed\n", ui.console);
+    // In the OEM code page (850 by default).
+    EXPECT_EQ("Data Transfer: Caf\x82 closed\n", ui.console);
   }
   // The script is for boxes with an owner: still there.
   EXPECT_EQ(kIdCancel, ui.messageBox(0x5000, u"t", u"c", kMbOkCancel));
