@@ -32,14 +32,14 @@ class ConverterTest : public FoundationTest {
  protected:
   void SetUp() override {
     FoundationTest::SetUp();
-    tracePath = kernel.windowsDir.file("trace.txt");
+    tracePath = env.windowsDir.file("trace.txt");
     ServiceTraits<Core>::defaultInstance().setTraceFile(fromUtf8(tracePath));
   }
   void TearDown() override {
     ServiceTraits<Core>::defaultInstance().setTraceFile(u"");
     FoundationTest::TearDown();
   }
-  std::string trace() { return kernel.windowsDir.read("trace.txt"); }
+  std::string trace() { return env.windowsDir.read("trace.txt"); }
 
   LuTfFcvConverterPtr make(uint16_t sourcePc, uint16_t targetPc, uint32_t length = 256, uint8_t upload = 0,
                            uint32_t width = 1) {
