@@ -16,7 +16,8 @@ namespace {
 
 constexpr size_t kValues = 4096;
 
-LuTfFieldDesc field(uint16_t type, uint64_t length, uint16_t scale = 0, uint16_t precision = 0, uint32_t flags = 0) {
+LuTfFieldDesc field(uint16_t type, uint64_t length, uint16_t scale = 0, uint16_t precision = 0,
+                    uint32_t flags = 0) {
   LuTfFieldDesc f{};
   f.type = type;
   f.length = length;
@@ -78,7 +79,8 @@ Column textColumn(size_t length) {
   for (size_t i = 0; i < kValues; ++i) {
     char buf[32];
     const long long whole = static_cast<long long>(rng() % 10000000000000ull) >> (rng() % 40);
-    const int n = std::snprintf(buf, sizeof buf, "%s%lld.%02d", rng() % 2 ? "-" : "", whole, static_cast<int>(rng() % 100));
+    const int n = std::snprintf(buf, sizeof buf, "%s%lld.%02d", rng() % 2 ? "-" : "", whole,
+                                static_cast<int>(rng() % 100));
     std::memcpy(c.bytes.data() + i * length + (length - n), buf, n);
   }
   return c;
@@ -88,7 +90,8 @@ Column doubleColumn() {
   std::mt19937_64 rng(15);
   Column c{8, std::vector<uint8_t>(kValues * 8)};
   for (size_t i = 0; i < kValues; ++i) {
-    const double v = static_cast<double>(static_cast<int64_t>(rng() % 2000000000) - 1000000000) / (1 << (rng() % 20));
+    const double v =
+        static_cast<double>(static_cast<int64_t>(rng() % 2000000000) - 1000000000) / (1 << (rng() % 20));
     std::memcpy(c.bytes.data() + i * 8, &v, 8);
   }
   return c;
@@ -166,7 +169,8 @@ void BM_PackedToText_Reference(benchmark::State& state) {
 
 void BM_ZonedToText(benchmark::State& state) {
   static const Column column = zonedColumn(9);
-  runConverter(state, column, field(kLuTfFieldHostZoned, 9, 2, 9), field(kLuTfFieldNumericText, 11, 2, 9), 0, 1, 0);
+  runConverter(state, column, field(kLuTfFieldHostZoned, 9, 2, 9), field(kLuTfFieldNumericText, 11, 2, 9), 0,
+               1, 0);
 }
 void BM_ZonedToText_Reference(benchmark::State& state) {
   static const Column column = zonedColumn(9);
@@ -218,15 +222,21 @@ void binaryReference(benchmark::State& state, size_t width) {
 
 void BM_Bin4ToText(benchmark::State& state) {
   static const Column column = binaryColumn(4);
-  runConverter(state, column, field(kLuTfFieldBinary, 4, 2, 10), field(kLuTfFieldNumericText, 12, 2, 10), 0, 1, 0);
+  runConverter(state, column, field(kLuTfFieldBinary, 4, 2, 10), field(kLuTfFieldNumericText, 12, 2, 10), 0,
+               1, 0);
 }
-void BM_Bin4ToText_Reference(benchmark::State& state) { binaryReference<4>(state, 12); }
+void BM_Bin4ToText_Reference(benchmark::State& state) {
+  binaryReference<4>(state, 12);
+}
 
 void BM_Bin8ToText(benchmark::State& state) {
   static const Column column = binaryColumn(8);
-  runConverter(state, column, field(kLuTfFieldBinary, 8, 2, 19), field(kLuTfFieldNumericText, 22, 2, 19), 0, 1, 0);
+  runConverter(state, column, field(kLuTfFieldBinary, 8, 2, 19), field(kLuTfFieldNumericText, 22, 2, 19), 0,
+               1, 0);
 }
-void BM_Bin8ToText_Reference(benchmark::State& state) { binaryReference<8>(state, 22); }
+void BM_Bin8ToText_Reference(benchmark::State& state) {
+  binaryReference<8>(state, 22);
+}
 
 // Upload: number text of a delimited file into packed (8 bytes, scale 2, precision 15).
 void BM_TextToPacked(benchmark::State& state) {

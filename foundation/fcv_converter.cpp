@@ -10,7 +10,9 @@
 
 namespace {
 
-bool isVarying(const LuTfFieldDesc& f) { return (f.flags & kLuTfFieldVarying) != 0; }
+bool isVarying(const LuTfFieldDesc& f) {
+  return (f.flags & kLuTfFieldVarying) != 0;
+}
 
 // Bytes of the caller's value that a load copies into the data buffer.
 uint64_t sourceBytes(const LuTfFieldDesc& f, uint8_t raw) {
@@ -57,8 +59,8 @@ uint32_t narrowCodePage(uint32_t charWidth) {
 }  // namespace
 
 LuTfFcvConverter* luTfFcvAlloc(LuTfMessageReporter* reporter, uint16_t sourcePcType, uint16_t targetPcType,
-                               uint32_t fieldLength, const char* decimalPoint, uint32_t fileOps, bool setFlags,
-                               uint32_t charWidth, uint8_t upload) {
+                               uint32_t fieldLength, const char* decimalPoint, uint32_t fileOps,
+                               bool setFlags, uint32_t charWidth, uint8_t upload) {
   LuTfFcvConverter* c = new (std::nothrow) LuTfFcvConverter;
   if (c) {
     // Room for the value, the terminating zero bytes after a value of full length, and the slack that
@@ -87,7 +89,9 @@ LuTfFcvConverter* luTfFcvAlloc(LuTfMessageReporter* reporter, uint16_t sourcePcT
   return c;
 }
 
-void luTfFcvFree(LuTfFcvConverter* converter) { delete converter; }
+void luTfFcvFree(LuTfFcvConverter* converter) {
+  delete converter;
+}
 
 bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const LuTfFieldDesc* source,
                      const void* data, uint32_t row, uint32_t column, LuTfFcvWarnings* warnings,
@@ -227,8 +231,8 @@ bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, Lu
 }
 
 bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFieldDesc* target, uint32_t row,
-                    uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings, uint8_t* consoleWarning,
-                    const hcy::FcvHostFacts* host) {
+                    uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
+                    uint8_t* consoleWarning, const hcy::FcvHostFacts* host) {
   // Decimal floats from a host that writes the decimal comma: "1.234,5" becomes "1234.5". Done for
   // every value of the field, not only the one that chooses the converter; only on downloads, where
   // the text comes from the host.
@@ -259,8 +263,10 @@ bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFiel
         (choice == kLuTfFieldFloat4 || choice == kLuTfFieldFloat8))
       choice = kLuTfFieldNumericText;
     fn = luTfFcvSelectConverter(c->current.type, choice, c->bcd.holds != 0);
-    if (!fn) warnings->bits |= kLuTfFcvBadData;
-    else target->converterCache = reinterpret_cast<void*>(fn);
+    if (!fn)
+      warnings->bits |= kLuTfFcvBadData;
+    else
+      target->converterCache = reinterpret_cast<void*>(fn);
   }
   if (fn && fn(c, warnings, target))
     return !warnings->bits ||
@@ -307,20 +313,30 @@ bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void
 LuTfFcvFunction luTfFcvSelectConverter(uint16_t s, uint16_t t, bool d) {
   if (d) {
     switch (t) {
-      case kLuTfFieldNumericText: return luTfFcvTextFromBCD;
+      case kLuTfFieldNumericText:
+        return luTfFcvTextFromBCD;
       case kLuTfFieldBinary:
-      case kLuTfFieldShort: return luTfFcvBinFromBCD;
+      case kLuTfFieldShort:
+        return luTfFcvBinFromBCD;
       case kLuTfFieldZoned:
-      case kLuTfFieldHostZoned: return luTfFcvZonedFromBCD;
+      case kLuTfFieldHostZoned:
+        return luTfFcvZonedFromBCD;
       case kLuTfFieldPacked:
-      case kLuTfFieldHostPacked: return luTfFcvPackedFromBCD;
+      case kLuTfFieldHostPacked:
+        return luTfFcvPackedFromBCD;
       case kLuTfFieldBasicFloat4:
-      case kLuTfFieldBasicFloat8: return luTfFcvBasFloatFromBCD;
-      case kLuTfFieldFloat4: return luTfFcvFloatFromBCD;
-      case kLuTfFieldFloat8: return luTfFcvDoubleFromBCD;
-      case kLuTfFieldDecFloat: return luTfFcvCopyChar;
-      case kLuTfFieldDecFloatWide: return luTfFcvCopyWide;
-      default: return nullptr;
+      case kLuTfFieldBasicFloat8:
+        return luTfFcvBasFloatFromBCD;
+      case kLuTfFieldFloat4:
+        return luTfFcvFloatFromBCD;
+      case kLuTfFieldFloat8:
+        return luTfFcvDoubleFromBCD;
+      case kLuTfFieldDecFloat:
+        return luTfFcvCopyChar;
+      case kLuTfFieldDecFloatWide:
+        return luTfFcvCopyWide;
+      default:
+        return nullptr;
     }
   }
   switch (t) {
@@ -330,19 +346,22 @@ LuTfFcvFunction luTfFcvSelectConverter(uint16_t s, uint16_t t, bool d) {
       if (s == kLuTfFieldBinaryData) return luTfFcvAcharFromHex;
       if (s == kLuTfFieldUtf16) return luTfFcvKeepWide;
       return nullptr;
-    case kLuTfFieldNumericText: return luTfFcvTextFromFloat;
+    case kLuTfFieldNumericText:
+      return luTfFcvTextFromFloat;
     case kLuTfFieldBinaryData:
       if (s == kLuTfFieldChar) return luTfFcvHexFromAchar;
       if (s == kLuTfFieldBinaryData) return luTfFcvCopyChar;
       if (s == kLuTfFieldUtf16) return luTfFcvHexFromWchar;
       return nullptr;
     case kLuTfFieldBasicFloat4:
-    case kLuTfFieldBasicFloat8: return luTfFcvKeep;
+    case kLuTfFieldBasicFloat8:
+      return luTfFcvKeep;
     case kLuTfFieldHostChar:
     case kLuTfFieldHostChar13:
     case kLuTfFieldHostChar14:
     case kLuTfFieldHostChar15:
-    case kLuTfFieldHostGraphic: return s == t ? luTfFcvCopyChar : nullptr;
+    case kLuTfFieldHostGraphic:
+      return s == t ? luTfFcvCopyChar : nullptr;
     case kLuTfFieldFloat4:
       if (s == kLuTfFieldFloat8) return luTfFcvFloatFromDouble;
       if (s == kLuTfFieldNumericText) return luTfFcvFloatFromText;
@@ -358,7 +377,8 @@ LuTfFcvFunction luTfFcvSelectConverter(uint16_t s, uint16_t t, bool d) {
       if (s == kLuTfFieldBinaryData) return luTfFcvWcharFromHex;
       if (s == kLuTfFieldUtf16 || s == kLuTfFieldDecFloatWide) return luTfFcvCopyWide;
       return nullptr;
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -372,8 +392,8 @@ int32_t luTfFcvReportWarnings(LuTfMessageReporter* reporter, LuTfFcvWarnings* w,
     uint32_t warningOption;
   };
   static constexpr Kind kKinds[] = {
-      {kLuTfFcvRounded, 7, 7007, 8},  {kLuTfFcvOverflow, 8, 7008, 4}, {kLuTfFcvTruncated, 9, 7009, 4},
-      {kLuTfFcvPadded, 10, 0, 4},     {kLuTfFcvCharTruncated, 11, 7011, 4},
+      {kLuTfFcvRounded, 7, 7007, 8}, {kLuTfFcvOverflow, 8, 7008, 4},       {kLuTfFcvTruncated, 9, 7009, 4},
+      {kLuTfFcvPadded, 10, 0, 4},    {kLuTfFcvCharTruncated, 11, 7011, 4},
   };
   const bool api = hcy::fcvApiMode(reporter);
   const Kind* last = nullptr;

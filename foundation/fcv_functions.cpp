@@ -18,9 +18,15 @@ using hcy::bcdIsZero;
 
 constexpr uint32_t kHostBitsMask = 0xFC;  // flag bits 0x4 to 0x80, copied from the host field
 
-bool isVarying(const LuTfFieldDesc& f) { return (f.flags & kLuTfFieldVarying) != 0; }
-bool isNullable(const LuTfFieldDesc& f) { return (f.flags & kLuTfFieldNullable) != 0; }
-bool sourceIsNull(const LuTfFcvConverter* c) { return c->current.nullIndicator != 0; }
+bool isVarying(const LuTfFieldDesc& f) {
+  return (f.flags & kLuTfFieldVarying) != 0;
+}
+bool isNullable(const LuTfFieldDesc& f) {
+  return (f.flags & kLuTfFieldNullable) != 0;
+}
+bool sourceIsNull(const LuTfFcvConverter* c) {
+  return c->current.nullIndicator != 0;
+}
 
 bool badData(LuTfFcvWarnings* w) {
   w->bits |= kLuTfFcvBadData;
@@ -49,7 +55,9 @@ bool emptyValue(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w) {
   return true;
 }
 
-bool isBasicFloat(uint16_t type) { return type == kLuTfFieldBasicFloat4 || type == kLuTfFieldBasicFloat8; }
+bool isBasicFloat(uint16_t type) {
+  return type == kLuTfFieldBasicFloat4 || type == kLuTfFieldBasicFloat8;
+}
 
 // Rounding noise of BASIC floats is no warning unless the value rounded away to zero.
 void basicRoundingRule(const LuTfFcvConverter* c, LuTfFcvWarnings* w, uint32_t before) {
@@ -64,7 +72,9 @@ bool adjust(LuTfFcvConverter* c, LuTfFcvWarnings* w, unsigned integerDigits, uns
                                    static_cast<uint16_t>(fractionDigits));
 }
 
-unsigned integerDigitsOf(const LuTfFcvBcd& b) { return b.digitCount - b.fractionDigits; }
+unsigned integerDigitsOf(const LuTfFcvBcd& b) {
+  return b.digitCount - b.fractionDigits;
+}
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -85,7 +95,8 @@ bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
   uint8_t pad = ' ';
   if (t->type == kLuTfFieldBinaryData)
     pad = (pc == 2 || pc == 4 || pc == 6 || pc == 8) ? hcy::kEbcdicBlank : 0;
-  else if (t->type == kLuTfFieldHostChar || (t->type >= kLuTfFieldHostChar13 && t->type <= kLuTfFieldHostGraphic))
+  else if (t->type == kLuTfFieldHostChar ||
+           (t->type >= kLuTfFieldHostChar13 && t->type <= kLuTfFieldHostGraphic))
     pad = hcy::kEbcdicBlank;
 
   const uint64_t length = t->length;
@@ -144,7 +155,7 @@ namespace {
 
 // One UTF-16 unit (or one byte for width 4) in the converter's byte order.
 struct WideForm {
-  unsigned unit;       // 1 or 2 bytes
+  unsigned unit;  // 1 or 2 bytes
   bool bigEndian;
   uint16_t blankWord;  // blank as it stands in memory, read little-endian
 };
@@ -172,7 +183,8 @@ uint16_t wideChar(const WideForm& f, char ch) {
   return f.bigEndian ? static_cast<uint16_t>(u << 8) : u;
 }
 unsigned narrowOf(const WideForm& f, uint16_t unitInMemory) {
-  return f.bigEndian ? static_cast<unsigned>((unitInMemory >> 8) | ((unitInMemory & 0xFF) << 8)) : unitInMemory;
+  return f.bigEndian ? static_cast<unsigned>((unitInMemory >> 8) | ((unitInMemory & 0xFF) << 8))
+                     : unitInMemory;
 }
 
 }  // namespace
@@ -283,7 +295,8 @@ bool hexBytes(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const W
   uint64_t result = isVarying(*t) ? produced : length;
   if (produced < length && !isVarying(*t) && !isVarying(s)) {
     const uint16_t spc = c->sourcePcType;
-    const bool textFile = wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
+    const bool textFile =
+        wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
     if (!textFile) w->bits |= kLuTfFcvPadded;
   }
   if (!isVarying(s) && isVarying(*t)) result = luTfTrimEbcdicBlanks(out, result);
@@ -309,7 +322,9 @@ bool luTfFcvHexFromWchar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc*
   return hexBytes(c, w, t, wideForm(c), true, "luTfFcvHexFromWchar - wrong data - ");
 }
 
-bool luTfFcvKeep(LuTfFcvConverter*, LuTfFcvWarnings*, LuTfFieldDesc*) { return true; }
+bool luTfFcvKeep(LuTfFcvConverter*, LuTfFcvWarnings*, LuTfFieldDesc*) {
+  return true;
+}
 
 bool luTfFcvKeepWide(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
   if (!sourceIsNull(c)) return true;
@@ -465,9 +480,15 @@ constexpr uint64_t kOnes = hcy::kByteOnes;
 using hcy::fcvLoad8;
 using hcy::fcvStore8;
 
-inline uint64_t load8(const uint8_t* p) { return fcvLoad8(p); }
-inline void store8(uint8_t* p, uint64_t v) { fcvStore8(p, v); }
-inline uint64_t lowBytes(unsigned m) { return hcy::fcvLowBytes(m); }
+inline uint64_t load8(const uint8_t* p) {
+  return fcvLoad8(p);
+}
+inline void store8(uint8_t* p, uint64_t v) {
+  fcvStore8(p, v);
+}
+inline uint64_t lowBytes(unsigned m) {
+  return hcy::fcvLowBytes(m);
+}
 
 #if defined(__SSE2__)
 // Sixteen digits and fewer (packed of 8 bytes and the like): the text is put together in two vector
@@ -477,11 +498,13 @@ uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsig
   const unsigned count = b.digitCount;
   const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.digits));
   const unsigned live = (1u << count) - 1;
-  const unsigned nonZero = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128()))) & live;
+  const unsigned nonZero =
+      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128()))) & live;
   const unsigned significant = nonZero ? static_cast<unsigned>(__builtin_ctz(nonZero)) : count;
   const bool negative = b.negative && nonZero;
   const bool zeroFill = c->zeroFill != 0;
-  const unsigned first = zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
+  const unsigned first =
+      zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
   const unsigned length = 1 + intDigits + (scale ? 1 + scale : 0);
 
   const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -534,7 +557,8 @@ uint64_t wordText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigne
   // Without zero fill, leading zeros become blanks and the sign goes right before the first digit
   // shown.
   const bool zeroFill = c->zeroFill != 0;
-  const unsigned first = zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
+  const unsigned first =
+      zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
   out[0] = ' ';
   for (unsigned k = 0; k < intDigits; k += 8) {
     const uint64_t blank = lowBytes(first > k ? first - k : 0);
@@ -544,7 +568,8 @@ uint64_t wordText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigne
   uint64_t n = 1 + intDigits;
   if (scale) {
     out[n] = c->decimalPoint;
-    for (unsigned k = 0; k < scale; k += 8) store8(out + n + 1 + k, load8(d + intDigits + k) | (0x30 * kOnes));
+    for (unsigned k = 0; k < scale; k += 8)
+      store8(out + n + 1 + k, load8(d + intDigits + k) | (0x30 * kOnes));
     n += 1 + scale;
   }
   out[first] = negative ? '-' : ' ';
@@ -553,7 +578,8 @@ uint64_t wordText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigne
   return n - first;
 }
 
-uint64_t plainText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale, uint64_t fixedLength) {
+uint64_t plainText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale,
+                   uint64_t fixedLength) {
   const LuTfFcvBcd& b = c->bcd;
   const uint8_t* d = b.digits;
   const unsigned count = b.digitCount;
@@ -635,8 +661,8 @@ bool magnitudeOf(const LuTfFcvBcd& b, uint64_t limit, uint64_t* value) {
   return true;
 }
 
-bool storeBinary(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, unsigned bytes, uint64_t maxPositive,
-                 bool limitIntegerDigits = false) {
+bool storeBinary(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, unsigned bytes,
+                 uint64_t maxPositive, bool limitIntegerDigits = false) {
   if (!c->fits(t->length < bytes ? bytes : t->length)) return badData(w);
   const uint32_t before = w->bits;
   if (!adjust(c, w, integerDigitsOf(c->bcd) + 1, t->scale)) return false;
@@ -668,7 +694,8 @@ bool storeBinary(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, unsi
 
 bool keepRaw(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w) {
   if (!c->fits(t->length)) return badData(w);
-  if (c->upload && c->sourcePcType == hcy::kFcvPcHostData) luTfReverseBytes(c->data.get(), c->data.get(), t->length);
+  if (c->upload && c->sourcePcType == hcy::kFcvPcHostData)
+    luTfReverseBytes(c->data.get(), c->data.get(), t->length);
   adopt(c, t, t->length);
   return true;
 }
@@ -726,7 +753,8 @@ bool luTfFcvZonedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc*
     return false;
   basicRoundingRule(c, w, before);
   for (uint64_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(zone | b.digits[i]);
-  if (b.negative && !bcdIsZero(b)) out[length - 1] = static_cast<uint8_t>(negativeZone | b.digits[length - 1]);
+  if (b.negative && !bcdIsZero(b))
+    out[length - 1] = static_cast<uint8_t>(negativeZone | b.digits[length - 1]);
   adopt(c, t, length);
   return true;
 }
@@ -763,9 +791,22 @@ bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc
     if (integer - lead <= room) {
       // The value as an integer of at most 15 digits, its digits spread to bytes, the bytes paired
       // into nibbles.
-      static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                             1000000000, 10000000000, 100000000000, 1000000000000,
-                                             10000000000000, 100000000000000, 1000000000000000};
+      static constexpr uint64_t kPowers[] = {1,
+                                             10,
+                                             100,
+                                             1000,
+                                             10000,
+                                             100000,
+                                             1000000,
+                                             10000000,
+                                             100000000,
+                                             1000000000,
+                                             10000000000,
+                                             100000000000,
+                                             1000000000000,
+                                             10000000000000,
+                                             100000000000000,
+                                             1000000000000000};
       uint64_t value = 0;
       for (unsigned i = lead; i < b.digitCount; ++i) value = value * 10 + d[i];
       value *= kPowers[scale - fraction];

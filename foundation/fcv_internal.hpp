@@ -24,11 +24,17 @@ inline uint64_t fcvLoad8(const void* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
-inline void fcvStore8(void* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void fcvStore8(void* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
 // Bytes [0, m) of a word as 0xFF, the others 0 (m of 8 or more: all).
-inline uint64_t fcvLowBytes(size_t m) { return m >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * m)) - 1; }
+inline uint64_t fcvLowBytes(size_t m) {
+  return m >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * m)) - 1;
+}
 // 0x10 in each byte whose value is above 9 (each byte at most 15).
-inline uint64_t fcvAboveNine(uint64_t nibbles) { return (nibbles + 0x06 * kByteOnes) & (0x10 * kByteOnes); }
+inline uint64_t fcvAboveNine(uint64_t nibbles) {
+  return (nibbles + 0x06 * kByteOnes) & (0x10 * kByteOnes);
+}
 
 // The number paths store and load whole words at the same offsets where they can, so that a load
 // never straddles stores still in flight (a straddling load waits for them to drain).
@@ -94,10 +100,10 @@ inline void fcvLoad16(const uint8_t* p, size_t n, uint64_t* lo, uint64_t* hi) {
 
 // The eight decimal digits of a value below 10^8 as the bytes of a word, the first digit lowest.
 inline uint64_t fcvDigits8(uint64_t value) {
-  const uint64_t pairs4 = (value / 10000) | (value % 10000) << 32;                      // 4 + 4 digits
-  const uint64_t high2 = ((pairs4 * 10486) >> 20) & 0x0000007F0000007Full;               // / 100 per lane
-  const uint64_t pairs2 = high2 | (pairs4 - high2 * 100) << 16;                          // 2 + 2 + 2 + 2
-  const uint64_t high1 = ((pairs2 * 103) >> 10) & 0x000F000F000F000Full;                 // / 10 per lane
+  const uint64_t pairs4 = (value / 10000) | (value % 10000) << 32;          // 4 + 4 digits
+  const uint64_t high2 = ((pairs4 * 10486) >> 20) & 0x0000007F0000007Full;  // / 100 per lane
+  const uint64_t pairs2 = high2 | (pairs4 - high2 * 100) << 16;             // 2 + 2 + 2 + 2
+  const uint64_t high1 = ((pairs2 * 103) >> 10) & 0x000F000F000F000Full;    // / 10 per lane
   return high1 | (pairs2 - high1 * 10) << 8;
 }
 
@@ -127,7 +133,8 @@ inline void fcvCopyIn(uint8_t* d, const uint8_t* src, size_t n) {
   }
   fcvStore16(d, fcvLoad8(src), fcvLoad8(src + 8));
   // Bytes 16 to n - 1: the last sixteen bytes moved down by 32 - n.
-  const unsigned __int128 last = static_cast<unsigned __int128>(fcvLoad8(src + n - 8)) << 64 | fcvLoad8(src + n - 16);
+  const unsigned __int128 last =
+      static_cast<unsigned __int128>(fcvLoad8(src + n - 8)) << 64 | fcvLoad8(src + n - 16);
   const unsigned __int128 moved = last >> (8 * (32 - n));
   fcvStore16(d + 16, static_cast<uint64_t>(moved), static_cast<uint64_t>(moved >> 64));
   d[32] = 0;
@@ -151,7 +158,8 @@ inline void fcvCopyBytes(void* to, const void* from, size_t n) {
 // Copies a field description word by word, the name only up to its terminating zero (what follows
 // it in the record is not copied): a whole 600-byte record per value would cost more than the
 // conversion itself.
-inline void fcvCopyDescWith(LuTfFieldDesc* to, const LuTfFieldDesc* from, uint64_t valueLength, uint32_t null) {
+inline void fcvCopyDescWith(LuTfFieldDesc* to, const LuTfFieldDesc* from, uint64_t valueLength,
+                            uint32_t null) {
   auto* t = reinterpret_cast<uint8_t*>(to);
   const auto* f = reinterpret_cast<const uint8_t*>(from);
   static_assert(offsetof(LuTfFieldDesc, valueLength) == 16 && offsetof(LuTfFieldDesc, nullIndicator) == 32);
@@ -163,7 +171,8 @@ inline void fcvCopyDescWith(LuTfFieldDesc* to, const LuTfFieldDesc* from, uint64
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
   store(t, load(f));
-  store(t + 16, _mm_set_epi64x(static_cast<long long>(fcvLoad8(f + 24)), static_cast<long long>(valueLength)));
+  store(t + 16,
+        _mm_set_epi64x(static_cast<long long>(fcvLoad8(f + 24)), static_cast<long long>(valueLength)));
   store(t + 32, _mm_set_epi64x(static_cast<long long>(fcvLoad8(f + 40)), static_cast<long long>(nullWord)));
   store(t + 48, load(f + 48));
   // Eight units a block, up to the block holding the terminating zero; the last block reaches into

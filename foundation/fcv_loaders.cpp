@@ -20,7 +20,9 @@ bool invalid(LuTfFcvWarnings* warnings, size_t position) {
   return false;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The header of a value whose digits are in place.
 bool loaded(LuTfFcvBcd* bcd, bool negative, size_t count, size_t fraction) {
@@ -87,8 +89,8 @@ size_t runFrom(uint64_t mask, size_t i) {
   return inverse ? static_cast<size_t>(__builtin_ctzll(inverse)) : 64 - i;
 }
 
-bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength, char point,
-                     bool checkScale, unsigned scale) {
+bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
+                     char point, bool checkScale, unsigned scale) {
   const size_t length = *textLength;
   uint64_t blank = 0, digit = 0, dot = 0, zero = 0;
   const __m128i blanks = _mm_set1_epi8(' '), points = _mm_set1_epi8(point);
@@ -96,12 +98,15 @@ bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* tex
   for (size_t b = 0; b * 16 < length; ++b) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * b));
     const unsigned shift = static_cast<unsigned>(16 * b);
-    blank |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks)))) << shift;
+    blank |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks))))
+             << shift;
     digit |= static_cast<uint64_t>(static_cast<uint16_t>(
                  _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)))))
              << shift;
-    dot |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, points)))) << shift;
-    zero |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))))
+    dot |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, points))))
+           << shift;
+    zero |= static_cast<uint64_t>(
+                static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))))
             << shift;
   }
   // The text ends at its first zero byte or at its length.
@@ -177,7 +182,8 @@ bool readExponent(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, 
   if (i == length || !(text[i] == '+' || text[i] == '-')) return invalid(warnings, i);
   const bool expNegative = text[i++] == '-';
   int exponent = 0, expDigits = 0;
-  for (; i < length && isDigit(text[i]) && expDigits < 3; ++i, ++expDigits) exponent = exponent * 10 + (text[i] - '0');
+  for (; i < length && isDigit(text[i]) && expDigits < 3; ++i, ++expDigits)
+    exponent = exponent * 10 + (text[i] - '0');
   if (expDigits < 2) return invalid(warnings, i);
   if (i != length) return invalid(warnings, i);
   if (expNegative) exponent = -exponent;
@@ -307,16 +313,17 @@ bool luTfFcvSetAnum(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   }
   const char* text = reinterpret_cast<const char*>(c->data.get());
   size_t length = c->fits(f.valueLength) ? f.valueLength : c->fieldLength;
-  const bool checkScale = (c->sourcePcType == hcy::kFcvPcText || c->sourcePcType == hcy::kFcvPcUtf16Text) &&
-                          !isFloatField(f);
+  const bool checkScale =
+      (c->sourcePcType == hcy::kFcvPcText || c->sourcePcType == hcy::kFcvPcUtf16Text) && !isFloatField(f);
   const char point = static_cast<char>(c->decimalPoint);
   // The plain form first: a text it takes has no exponent letter, so only a text it refuses can be
   // one in the exponent form. The text ends at its first zero byte.
   LuTfFcvWarnings plain{};
 #if defined(__SSE2__)
   // The data buffer is readable in whole blocks past the value (its slack).
-  if (length <= hcy::kVectorText ? hcy::readPlainVector(&c->bcd, &plain, text, &length, point, checkScale, f.scale)
-                                 : hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale))
+  if (length <= hcy::kVectorText
+          ? hcy::readPlainVector(&c->bcd, &plain, text, &length, point, checkScale, f.scale)
+          : hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale))
     return true;
 #else
   if (hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale)) return true;
@@ -373,7 +380,8 @@ bool luTfFcvSetIEEEFP(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
                     : hcy::formatShortestExponent(text, sizeof text, value);
   }
   const bool exponentForm = std::memchr(text, 'E', length) != nullptr;
-  if (length && hcy::fcvReadNumberText(&c->bcd, warnings, text, length, '.', exponentForm, false, 0)) return true;
+  if (length && hcy::fcvReadNumberText(&c->bcd, warnings, text, length, '.', exponentForm, false, 0))
+    return true;
   if (!length) {
     warnings->bits |= kLuTfFcvInvalidData;
     warnings->errorPosition = 0;
@@ -385,8 +393,7 @@ bool luTfFcvSetIEEEFP(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
 bool luTfFcvSetBin(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const uint64_t n = f.length;
-  if (!(n >= 1 && n <= 4) && n != 8)
-    return wrongLength(c, warnings, "luTfFcvSetBin - wrong data - ", n);
+  if (!(n >= 1 && n <= 4) && n != 8) return wrongLength(c, warnings, "luTfFcvSetBin - wrong data - ", n);
   int64_t value = 0;
   if (!f.nullIndicator) {
     const uint8_t* p = c->data.get();
@@ -453,10 +460,10 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     // One vector: the zones of all but the last byte, the digits of all.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i digits = _mm_and_si128(v, _mm_set1_epi8(0x0F));
-    const unsigned zoneOk = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))),
-                                         _mm_set1_epi8(static_cast<char>(zone)))));
-    const unsigned digitBad = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9))));
+    const unsigned zoneOk = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(static_cast<char>(zone)))));
+    const unsigned digitBad =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9))));
     const unsigned bad = ((~zoneOk & ((1u << (n - 1)) - 1)) | digitBad) & ((1u << n) - 1);
     if (bad) {
       warnings->bits |= kLuTfFcvInvalidData;
@@ -476,7 +483,8 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
       const uint64_t w = hcy::fcvLoad8(p + k);
       const uint64_t digits = w & (0x0F * hcy::kByteOnes);
       const uint64_t zones = (w & (0xF0 * hcy::kByteOnes)) ^ (zone * hcy::kByteOnes);
-      wrong |= (zones & hcy::fcvLowBytes(n - k - 1)) | (hcy::fcvAboveNine(digits) & hcy::fcvLowBytes(n - k - 1));
+      wrong |=
+          (zones & hcy::fcvLowBytes(n - k - 1)) | (hcy::fcvAboveNine(digits) & hcy::fcvLowBytes(n - k - 1));
       hcy::fcvStore8(d + k, digits);
     }
     bad = wrong != 0;
@@ -524,7 +532,8 @@ bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
       const uint64_t w = hcy::fcvLoad8(p + k);
       const uint64_t hi = (w >> 4) & (0x0F * hcy::kByteOnes), lo = w & (0x0F * hcy::kByteOnes);
       const size_t left = n - k;
-      bad |= (hcy::fcvAboveNine(hi) & hcy::fcvLowBytes(left)) | (hcy::fcvAboveNine(lo) & hcy::fcvLowBytes(left - 1));
+      bad |= (hcy::fcvAboveNine(hi) & hcy::fcvLowBytes(left)) |
+             (hcy::fcvAboveNine(lo) & hcy::fcvLowBytes(left - 1));
 #if defined(__SSE2__)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * k),
                        _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(hi)),
@@ -548,7 +557,8 @@ bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   }
   const uint8_t sign = p[n - 1] & 0x0F;
   if (bad) {
-    for (size_t i = 0; i < count; ++i) d[i] = static_cast<uint8_t>(i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F);
+    for (size_t i = 0; i < count; ++i)
+      d[i] = static_cast<uint8_t>(i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F);
     size_t at = 0;
     while (d[at] <= 9) ++at;
     warnings->bits |= kLuTfFcvInvalidData;

@@ -38,19 +38,19 @@ const TextCase kTextCases[] = {
     {"12a", 0, 0, 0, nullptr, 2},
     {"12 3", 0, 0, 0, nullptr, 3},
     {"x1", 0, 0, 0, nullptr, 0},
-    {"12.5", 0, 1, 2, nullptr, 4},          // fixed-position text: the fraction must match the scale
+    {"12.5", 0, 1, 2, nullptr, 4},  // fixed-position text: the fraction must match the scale
     {"12.50", 0, 1, 2, "12.50", 0},
-    {"12.5", 0, 2, 2, "12.5", 0},           // other files: any fraction
+    {"12.5", 0, 2, 2, "12.5", 0},  // other files: any fraction
     {"1.25E+02", kAsText, 0, 0, "125", 0},
-    {"1.25E+02", 0, 0, 0, nullptr, 4},      // exponent form only for numbers held as text
+    {"1.25E+02", 0, 0, 0, nullptr, 4},        // exponent form only for numbers held as text
     {"1.25F+02", kAsText, 0, 0, nullptr, 4},  // F chooses the exponent form but is no exponent letter
-    {"1.5D+02", kAsText, 0, 0, nullptr, 3},  // D is an exponent letter, but only E/e/F/f choose that form
+    {"1.5D+02", kAsText, 0, 0, nullptr, 3},   // D is an exponent letter, but only E/e/F/f choose that form
     {"-1.5e-03", kAsText, 0, 0, "-.0015", 0},
     {"0.000E+00", kAsText, 0, 0, "0", 0},
     {"1.50000E-01", kAsText, 0, 0, ".15", 0},
     {"5E+003", kAsText, 0, 0, "5000", 0},
-    {"1.5E+2", kAsText, 0, 0, nullptr, 6},  // two or three exponent digits
-    {"1.5E02", kAsText, 0, 0, nullptr, 4},  // the exponent sign is required
+    {"1.5E+2", kAsText, 0, 0, nullptr, 6},    // two or three exponent digits
+    {"1.5E02", kAsText, 0, 0, nullptr, 4},    // the exponent sign is required
     {"12.5E+01", kAsText, 0, 0, nullptr, 1},  // one integer digit at most
     {"1.5E+0123", kAsText, 0, 0, nullptr, 8},
     {" 1.5E+01", kAsText, 0, 0, nullptr, 0},
@@ -77,7 +77,8 @@ TEST(FcvSetAnum, ReadsNumberText) {
 TEST(FcvSetAnum, LongTextsReadAsShortOnesDo) {
   const std::string pad(70, ' ');
   for (const TextCase& tc : kTextCases) {
-    if (std::string(tc.text).empty() || tc.text[0] == ' ' || tc.flags) continue;  // the exponent form needs position 0
+    if (std::string(tc.text).empty() || tc.text[0] == ' ' || tc.flags)
+      continue;  // the exponent form needs position 0
     Converter shortText(tc.sourcePc, 0), longText(tc.sourcePc, 0);
     LuTfFieldDesc f = field(kLuTfFieldNumericText, 100, tc.scale);
     const bool a = shortText.loadText(f, tc.text), b = longText.loadText(f, pad + tc.text);
@@ -195,7 +196,8 @@ TEST(FcvSetIEEEFP, LoadsOnlyWhereTheTransferAsksForDigits) {
     uint16_t targetPc;
     uint32_t floatForm;
     bool decimal;
-  } cases[] = {{2, 0, true}, {4, 0, true}, {8, 0, true}, {1, 0, false}, {12, 0, false}, {0, 1, true}, {0, 0, false}};
+  } cases[] = {{2, 0, true},   {4, 0, true}, {8, 0, true}, {1, 0, false},
+               {12, 0, false}, {0, 1, true}, {0, 0, false}};
   for (const auto& c : cases) {
     Converter cv(0, c.targetPc);
     LuTfFieldDesc f = field(kLuTfFieldFloat8, 8);
@@ -301,7 +303,7 @@ const DecimalCase kPackedCases[] = {
     {kLuTfFieldPacked, "8D", 0, 0, 0, "-8", 0},
     {kLuTfFieldPacked, "00 0D", 1, 0, 0, "-00.0", 0},
     {kLuTfFieldPacked, "45 67 8B", 2, 0, 0, "456.78", 0},
-    {kLuTfFieldPacked, "45 67 8B", 2, 2, 1, "-456.78", 0},       // upload from fixed-length records
+    {kLuTfFieldPacked, "45 67 8B", 2, 2, 1, "-456.78", 0},  // upload from fixed-length records
     {kLuTfFieldHostPacked, "45 67 8B", 2, 2, 1, "456.78", 0},
 };
 
