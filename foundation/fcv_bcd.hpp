@@ -7,7 +7,7 @@ inline constexpr uint16_t kLuTfFcvBcdMaxDigits = 2048;
 
 // Value = (-1 if negative) x digits read as an integer / 10^fractionDigits.
 struct LuTfFcvBcd {
-  uint16_t holds;           // 1 once a decimal value was loaded; 0 when the data buffer holds raw data
+  uint16_t holds;  // 1 once a decimal value was loaded; 0 when the data buffer holds raw data
   uint16_t negative;
   uint16_t digitCount;
   uint16_t fractionDigits;
@@ -16,7 +16,7 @@ struct LuTfFcvBcd {
 
 // Warning word of one conversion.
 struct LuTfFcvWarnings {
-  uint32_t errorPosition;   // offending position (0-based) for invalid data
+  uint32_t errorPosition;  // offending position (0-based) for invalid data
   uint32_t bits;
 };
 

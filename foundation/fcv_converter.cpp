@@ -10,7 +10,9 @@
 
 namespace {
 
-bool isVarying(const LuTfFieldDesc& f) { return (f.flags & kLuTfFieldVarying) != 0; }
+bool isVarying(const LuTfFieldDesc& f) {
+  return (f.flags & kLuTfFieldVarying) != 0;
+}
 
 // Bytes of the caller's value that a load copies into the data buffer.
 uint64_t sourceBytes(const LuTfFieldDesc& f, uint8_t raw) {
@@ -57,13 +59,14 @@ uint32_t narrowCodePage(uint32_t charWidth) {
 }  // namespace
 
 LuTfFcvConverter* luTfFcvAlloc(LuTfMessageReporter* reporter, uint16_t sourcePcType, uint16_t targetPcType,
-                               uint32_t fieldLength, const char* decimalPoint, uint32_t fileOps, bool setFlags,
-                               uint32_t charWidth, uint8_t upload) {
+                               uint32_t fieldLength, const char* decimalPoint, uint32_t fileOps,
+                               bool setFlags, uint32_t charWidth, uint8_t upload) {
   LuTfFcvConverter* c = new (std::nothrow) LuTfFcvConverter;
   if (c) {
-    // Room for the value, and for the one or two terminating zero bytes after a value of full length.
-    c->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(fieldLength) + 4]());
-    c->work.reset(new (std::nothrow) uint8_t[static_cast<size_t>(fieldLength) + 4]());
+    // Room for the value, the terminating zero bytes after a value of full length, and the slack that
+    // lets the number writers store whole words.
+    c->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(fieldLength) + LuTfFcvConverter::kSlack]());
+    c->work.reset(new (std::nothrow) uint8_t[static_cast<size_t>(fieldLength) + LuTfFcvConverter::kSlack]());
   }
   if (!c || !c->data || !c->work) {
     delete c;
@@ -86,12 +89,15 @@ LuTfFcvConverter* luTfFcvAlloc(LuTfMessageReporter* reporter, uint16_t sourcePcT
   return c;
 }
 
-void luTfFcvFree(LuTfFcvConverter* converter) { delete converter; }
+void luTfFcvFree(LuTfFcvConverter* converter) {
+  delete converter;
+}
 
 bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const LuTfFieldDesc* source,
                      const void* data, uint32_t row, uint32_t column, LuTfFcvWarnings* warnings,
                      uint32_t showWarnings, uint8_t* consoleWarning, uint8_t raw) {
-  c->current = *source;
+  hcy::fcvCopyDesc(&c->current, source);
+  c->adoptedFrom = nullptr;
   c->binaryDecFloat = 0;
   const uint64_t bytes = sourceBytes(*source, raw);
   if (!c->fits(bytes)) {
@@ -101,12 +107,18 @@ bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const L
     return false;
   }
   uint8_t* d = c->data.get();
-  if (data)
-    std::memcpy(d, data, bytes);
-  else
-    std::memset(d, 0, bytes);
-  d[bytes] = 0;
-  d[bytes + 1] = 0;
+  if (data && bytes <= hcy::kFcvBlockCopyMax) {
+    // Short values (every number) as whole blocks with the zeros after them, so that the loaders'
+    // word loads find them in one store each.
+    hcy::fcvCopyIn(d, static_cast<const uint8_t*>(data), bytes);
+  } else {
+    if (data)
+      std::memcpy(d, data, bytes);
+    else
+      std::memset(d, 0, bytes);
+    d[bytes] = 0;
+    d[bytes + 1] = 0;
+  }
 
   bool loaded = true;
   bool decimal = true;
@@ -160,7 +172,8 @@ bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const L
     hcy::fcvReportLoadFailure(reporter, c, warnings, row, column);
     return false;
   }
-  return luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) != 0;
+  return !warnings->bits ||
+         luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) != 0;
 }
 
 bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFieldDesc* source,
@@ -218,8 +231,8 @@ bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, Lu
 }
 
 bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFieldDesc* target, uint32_t row,
-                    uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings, uint8_t* consoleWarning,
-                    const hcy::FcvHostFacts* host) {
+                    uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
+                    uint8_t* consoleWarning, const hcy::FcvHostFacts* host) {
   // Decimal floats from a host that writes the decimal comma: "1.234,5" becomes "1234.5". Done for
   // every value of the field, not only the one that chooses the converter; only on downloads, where
   // the text comes from the host.
@@ -250,43 +263,80 @@ bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFiel
         (choice == kLuTfFieldFloat4 || choice == kLuTfFieldFloat8))
       choice = kLuTfFieldNumericText;
     fn = luTfFcvSelectConverter(c->current.type, choice, c->bcd.holds != 0);
-    if (!fn) warnings->bits |= kLuTfFcvBadData;
-    else target->converterCache = reinterpret_cast<void*>(fn);
+    if (!fn)
+      warnings->bits |= kLuTfFcvBadData;
+    else
+      target->converterCache = reinterpret_cast<void*>(fn);
   }
   if (fn && fn(c, warnings, target))
-    return luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) == 1;
+    return !warnings->bits ||
+           luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) == 1;
   hcy::fcvReportConvertFailure(reporter, warnings, row, column);
   return false;
 }
 
 bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void* data, size_t capacity) {
-  if (description) *description = c->current;
+  if (description == c->adoptedFrom && description) {
+    // The caller's own target description: only what the conversion changed in the copy.
+    description->valueLength = c->current.valueLength;
+    description->nullIndicator = c->current.nullIndicator;
+  } else if (description) {
+    hcy::fcvCopyDesc(description, &c->current);
+  }
   if (!data) return true;
+  // The value, then zero bytes up to value length + 2, never past the caller's buffer.
   const uint64_t n = c->current.valueLength;
-  const uint64_t clear = n + 2 < capacity ? n + 2 : capacity;
-  std::memset(data, 0, clear);
-  const uint64_t copy = n < capacity ? n : capacity;
-  std::memcpy(data, c->data.get(), copy);
+  auto* out = static_cast<uint8_t*>(data);
+  const uint64_t total = n + 2 < capacity ? n + 2 : capacity;
+  const uint8_t* from = c->data.get();
+  if (total <= 32 && c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
+    // Whole words from the data buffer, as the number writers stored them.
+    size_t k = 0;
+    if (total >= 16) {
+      hcy::fcvStore8(out, hcy::fcvLoad8(from));
+      hcy::fcvStore8(out + 8, hcy::fcvLoad8(from + 8));
+      k = 16;
+    }
+    if (total - k >= 8) {
+      hcy::fcvStore8(out + k, hcy::fcvLoad8(from + k));
+      k += 8;
+    }
+    if (k < total) hcy::fcvStoreShort(out + k, hcy::fcvLoad8(from + k), total - k);
+  } else {
+    std::memcpy(out, from, total);
+  }
+  if (n < capacity) out[n] = 0;
+  if (n + 1 < capacity) out[n + 1] = 0;
   return n <= capacity;
 }
 
 LuTfFcvFunction luTfFcvSelectConverter(uint16_t s, uint16_t t, bool d) {
   if (d) {
     switch (t) {
-      case kLuTfFieldNumericText: return luTfFcvTextFromBCD;
+      case kLuTfFieldNumericText:
+        return luTfFcvTextFromBCD;
       case kLuTfFieldBinary:
-      case kLuTfFieldShort: return luTfFcvBinFromBCD;
+      case kLuTfFieldShort:
+        return luTfFcvBinFromBCD;
       case kLuTfFieldZoned:
-      case kLuTfFieldHostZoned: return luTfFcvZonedFromBCD;
+      case kLuTfFieldHostZoned:
+        return luTfFcvZonedFromBCD;
       case kLuTfFieldPacked:
-      case kLuTfFieldHostPacked: return luTfFcvPackedFromBCD;
+      case kLuTfFieldHostPacked:
+        return luTfFcvPackedFromBCD;
       case kLuTfFieldBasicFloat4:
-      case kLuTfFieldBasicFloat8: return luTfFcvBasFloatFromBCD;
-      case kLuTfFieldFloat4: return luTfFcvFloatFromBCD;
-      case kLuTfFieldFloat8: return luTfFcvDoubleFromBCD;
-      case kLuTfFieldDecFloat: return luTfFcvCopyChar;
-      case kLuTfFieldDecFloatWide: return luTfFcvCopyWide;
-      default: return nullptr;
+      case kLuTfFieldBasicFloat8:
+        return luTfFcvBasFloatFromBCD;
+      case kLuTfFieldFloat4:
+        return luTfFcvFloatFromBCD;
+      case kLuTfFieldFloat8:
+        return luTfFcvDoubleFromBCD;
+      case kLuTfFieldDecFloat:
+        return luTfFcvCopyChar;
+      case kLuTfFieldDecFloatWide:
+        return luTfFcvCopyWide;
+      default:
+        return nullptr;
     }
   }
   switch (t) {
@@ -296,19 +346,22 @@ LuTfFcvFunction luTfFcvSelectConverter(uint16_t s, uint16_t t, bool d) {
       if (s == kLuTfFieldBinaryData) return luTfFcvAcharFromHex;
       if (s == kLuTfFieldUtf16) return luTfFcvKeepWide;
       return nullptr;
-    case kLuTfFieldNumericText: return luTfFcvTextFromFloat;
+    case kLuTfFieldNumericText:
+      return luTfFcvTextFromFloat;
     case kLuTfFieldBinaryData:
       if (s == kLuTfFieldChar) return luTfFcvHexFromAchar;
       if (s == kLuTfFieldBinaryData) return luTfFcvCopyChar;
       if (s == kLuTfFieldUtf16) return luTfFcvHexFromWchar;
       return nullptr;
     case kLuTfFieldBasicFloat4:
-    case kLuTfFieldBasicFloat8: return luTfFcvKeep;
+    case kLuTfFieldBasicFloat8:
+      return luTfFcvKeep;
     case kLuTfFieldHostChar:
     case kLuTfFieldHostChar13:
     case kLuTfFieldHostChar14:
     case kLuTfFieldHostChar15:
-    case kLuTfFieldHostGraphic: return s == t ? luTfFcvCopyChar : nullptr;
+    case kLuTfFieldHostGraphic:
+      return s == t ? luTfFcvCopyChar : nullptr;
     case kLuTfFieldFloat4:
       if (s == kLuTfFieldFloat8) return luTfFcvFloatFromDouble;
       if (s == kLuTfFieldNumericText) return luTfFcvFloatFromText;
@@ -324,7 +377,8 @@ LuTfFcvFunction luTfFcvSelectConverter(uint16_t s, uint16_t t, bool d) {
       if (s == kLuTfFieldBinaryData) return luTfFcvWcharFromHex;
       if (s == kLuTfFieldUtf16 || s == kLuTfFieldDecFloatWide) return luTfFcvCopyWide;
       return nullptr;
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -338,8 +392,8 @@ int32_t luTfFcvReportWarnings(LuTfMessageReporter* reporter, LuTfFcvWarnings* w,
     uint32_t warningOption;
   };
   static constexpr Kind kKinds[] = {
-      {kLuTfFcvRounded, 7, 7007, 8},  {kLuTfFcvOverflow, 8, 7008, 4}, {kLuTfFcvTruncated, 9, 7009, 4},
-      {kLuTfFcvPadded, 10, 0, 4},     {kLuTfFcvCharTruncated, 11, 7011, 4},
+      {kLuTfFcvRounded, 7, 7007, 8}, {kLuTfFcvOverflow, 8, 7008, 4},       {kLuTfFcvTruncated, 9, 7009, 4},
+      {kLuTfFcvPadded, 10, 0, 4},    {kLuTfFcvCharTruncated, 11, 7011, 4},
   };
   const bool api = hcy::fcvApiMode(reporter);
   const Kind* last = nullptr;

@@ -19,18 +19,19 @@ struct LuTfFcvConverter;
 // A converter function: turns the value in hand into the target's form in the data buffer and leaves
 // the target description as the current field. False when the warning word holds kLuTfFcvInvalidData
 // or kLuTfFcvBadData.
-using LuTfFcvFunction = bool (*)(LuTfFcvConverter* converter, LuTfFcvWarnings* warnings, LuTfFieldDesc* target);
+using LuTfFcvFunction = bool (*)(LuTfFcvConverter* converter, LuTfFcvWarnings* warnings,
+                                 LuTfFieldDesc* target);
 
 namespace hcy {
 
 // PC file type codes the conversion tests.
-inline constexpr uint16_t kFcvPcNone = 0;        // upload target / download source
-inline constexpr uint16_t kFcvPcText = 1;        // text with fields at fixed positions
-inline constexpr uint16_t kFcvPcFixed2 = 2;      // fixed-length records
-inline constexpr uint16_t kFcvPcFixed4 = 4;      // fixed-length records, BASIC numbers
-inline constexpr uint16_t kFcvPcHostData = 6;    // fixed-length records of untranslated host data
-inline constexpr uint16_t kFcvPcFixed8 = 8;      // fixed-length records
-inline constexpr uint16_t kFcvPcTabText = 14;    // tab-delimited text
+inline constexpr uint16_t kFcvPcNone = 0;      // upload target / download source
+inline constexpr uint16_t kFcvPcText = 1;      // text with fields at fixed positions
+inline constexpr uint16_t kFcvPcFixed2 = 2;    // fixed-length records
+inline constexpr uint16_t kFcvPcFixed4 = 4;    // fixed-length records, BASIC numbers
+inline constexpr uint16_t kFcvPcHostData = 6;  // fixed-length records of untranslated host data
+inline constexpr uint16_t kFcvPcFixed8 = 8;    // fixed-length records
+inline constexpr uint16_t kFcvPcTabText = 14;  // tab-delimited text
 inline constexpr uint16_t kFcvPcBiff8 = 16;
 inline constexpr uint16_t kFcvPcWideCsv = 18;
 inline constexpr uint16_t kFcvPcUtf16Text = 21;  // UTF-16 text with fields at fixed positions
@@ -41,9 +42,9 @@ inline constexpr uint32_t kFcvWidthUtf8 = 4;
 inline constexpr uint32_t kFcvWidthUtf16Be = 6;
 
 // FileOps bits that set the converter's flags.
-inline constexpr uint32_t kFileOpsKeepBlanksTab = 0x200;          // PC file type 14
-inline constexpr uint32_t kFileOpsZeroFillUtf16 = 0x2000000;      // PC file type 21
-inline constexpr uint32_t kFileOpsZeroFillText = 0x80;            // PC file type 1
+inline constexpr uint32_t kFileOpsKeepBlanksTab = 0x200;      // PC file type 14
+inline constexpr uint32_t kFileOpsZeroFillUtf16 = 0x2000000;  // PC file type 21
+inline constexpr uint32_t kFileOpsZeroFillText = 0x80;        // PC file type 1
 
 }  // namespace hcy
 
@@ -55,10 +56,10 @@ struct LuTfFcvConverter {
   uint32_t warningsReported = 0;  // data-warning kinds already reported by this converter
   LuTfFieldDesc current{};        // the source field after loading, the target after conversion
   LuTfFcvBcd bcd{};
-  uint64_t fieldLength = 0;       // room of the data buffer (a terminating zero unit follows it)
+  uint64_t fieldLength = 0;  // room of the data buffer (a terminating zero unit follows it)
   std::unique_ptr<uint8_t[]> data;
   uint8_t decimalPoint = '.';
-  uint32_t charWidth = 0;         // 4 UTF-8, 6 UTF-16 big-endian, other values UTF-16 little-endian
+  uint32_t charWidth = 0;  // 4 UTF-8, 6 UTF-16 big-endian, other values UTF-16 little-endian
   uint8_t upload = 0;
   uint32_t fieldLength32 = 0;
   std::unique_ptr<uint8_t[]> work;  // scratch of the same size for the hexadecimal conversions
@@ -66,6 +67,12 @@ struct LuTfFcvConverter {
   hcy::DbcsInfo dbcs{};
   // The value in hand is a decimal float delivered in binary form (loaded with the raw flag clear).
   uint8_t binaryDecFloat = 0;
+  // The target description that the current field is a copy of (with the value's length and null
+  // indicator); null when the current field is anything else.
+  const LuTfFieldDesc* adoptedFrom = nullptr;
+
+  // Bytes after fieldLength in both buffers.
+  static constexpr size_t kSlack = 32;
 
   uint8_t* buffer() { return data.get(); }
   bool fits(uint64_t bytes) const { return bytes <= fieldLength; }
@@ -75,8 +82,8 @@ struct LuTfFcvConverter {
 // decimalPoint null or empty gives "."; the two flags are set only when setFlags is true. Out of
 // memory: message 8 of the core message file with code 8 (API mode) and null.
 LuTfFcvConverter* luTfFcvAlloc(LuTfMessageReporter* reporter, uint16_t sourcePcType, uint16_t targetPcType,
-                               uint32_t fieldLength, const char* decimalPoint, uint32_t fileOps, bool setFlags,
-                               uint32_t charWidth, uint8_t upload);
+                               uint32_t fieldLength, const char* decimalPoint, uint32_t fileOps,
+                               bool setFlags, uint32_t charWidth, uint8_t upload);
 void luTfFcvFree(LuTfFcvConverter* converter);
 
 struct LuTfFcvConverterDeleter {
@@ -107,7 +114,8 @@ bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, 
 // Copies the current description and the value (value length bytes, then zero bytes up to value
 // length + 2) into the caller's buffer of `capacity` bytes. A value longer than the buffer is cut to it
 // and the result is false; nothing is written past capacity.
-bool luTfFcvGetField(const LuTfFcvConverter* converter, LuTfFieldDesc* description, void* data, size_t capacity);
+bool luTfFcvGetField(const LuTfFcvConverter* converter, LuTfFieldDesc* description, void* data,
+                     size_t capacity);
 
 LuTfFcvFunction luTfFcvSelectConverter(uint16_t sourceType, uint16_t targetType, bool holdsDecimal);
 

@@ -11,14 +11,17 @@ DbcsInfo dbcsInfoForCodePage(uint32_t codePage) {
   DbcsInfo info{};
   info.ucs2Blank = kEbcdicDbcsBlank;
   CodePages& pages = codePages();
-  if (codePage == kCpAcp) codePage = pages.ansiCodePage();
-  else if (codePage == kCpOemcp) codePage = pages.oemCodePage();
+  if (codePage == kCpAcp)
+    codePage = pages.ansiCodePage();
+  else if (codePage == kCpOemcp)
+    codePage = pages.oemCodePage();
   if (codePage == kCpUtf8 || pages.maxCharSize(codePage) != 2) return info;  // no double-byte characters
   bool any = false;
   for (int b = 0; b < 256; ++b) any |= info.lead[b] = pages.isLeadByte(codePage, static_cast<uint8_t>(b));
   std::string blank;
   if (any && pages.fromUtf16(codePage, u"\u3000", &blank) && blank.size() == 2)
-    info.dbcsBlank = static_cast<uint16_t>(static_cast<uint8_t>(blank[0]) << 8 | static_cast<uint8_t>(blank[1]));
+    info.dbcsBlank =
+        static_cast<uint16_t>(static_cast<uint8_t>(blank[0]) << 8 | static_cast<uint8_t>(blank[1]));
   return info;
 }
 
@@ -138,7 +141,9 @@ bool hasExponentChar(const DbcsInfo& info, std::string_view text) {
 
 }  // namespace hcy
 
-bool luTfIsLeadByte(uint8_t byte) { return hcy::ansiDbcsInfo().lead[byte]; }
+bool luTfIsLeadByte(uint8_t byte) {
+  return hcy::ansiDbcsInfo().lead[byte];
+}
 
 void luTfReverseBytes(void* destination, const void* source, size_t length) {
   auto* d = static_cast<uint8_t*>(destination);
@@ -179,4 +184,6 @@ size_t luTfMbcsFitLength(std::string_view text, size_t limit) {
   return hcy::mbcsFitLength(hcy::ansiDbcsInfo(), text, limit);
 }
 
-bool luTfHasExponentChar(std::string_view text) { return hcy::hasExponentChar(hcy::ansiDbcsInfo(), text); }
+bool luTfHasExponentChar(std::string_view text) {
+  return hcy::hasExponentChar(hcy::ansiDbcsInfo(), text);
+}

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/fcv_bigint.hpp"
 #include "foundation/fcv_internal.hpp"
 #include "foundation/number_text.hpp"
@@ -14,9 +18,15 @@ using hcy::bcdIsZero;
 
 constexpr uint32_t kHostBitsMask = 0xFC;  // flag bits 0x4 to 0x80, copied from the host field
 
-bool isVarying(const LuTfFieldDesc& f) { return (f.flags & kLuTfFieldVarying) != 0; }
-bool isNullable(const LuTfFieldDesc& f) { return (f.flags & kLuTfFieldNullable) != 0; }
-bool sourceIsNull(const LuTfFcvConverter* c) { return c->current.nullIndicator != 0; }
+bool isVarying(const LuTfFieldDesc& f) {
+  return (f.flags & kLuTfFieldVarying) != 0;
+}
+bool isNullable(const LuTfFieldDesc& f) {
+  return (f.flags & kLuTfFieldNullable) != 0;
+}
+bool sourceIsNull(const LuTfFcvConverter* c) {
+  return c->current.nullIndicator != 0;
+}
 
 bool badData(LuTfFcvWarnings* w) {
   w->bits |= kLuTfFcvBadData;
@@ -30,9 +40,8 @@ bool invalidData(LuTfFcvWarnings* w, uint32_t position = 0) {
 
 // The target becomes the current field with the given value length; the value is NUL-terminated.
 void adopt(LuTfFcvConverter* c, const LuTfFieldDesc* t, uint64_t valueLength, bool null = false) {
-  c->current = *t;
-  c->current.valueLength = valueLength;
-  c->current.nullIndicator = null ? 1 : 0;
+  hcy::fcvCopyDescWith(&c->current, t, valueLength, null ? 1 : 0);
+  c->adoptedFrom = t;
   c->data[valueLength] = 0;
   c->data[valueLength + 1] = 0;
 }
@@ -46,7 +55,9 @@ bool emptyValue(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w) {
   return true;
 }
 
-bool isBasicFloat(uint16_t type) { return type == kLuTfFieldBasicFloat4 || type == kLuTfFieldBasicFloat8; }
+bool isBasicFloat(uint16_t type) {
+  return type == kLuTfFieldBasicFloat4 || type == kLuTfFieldBasicFloat8;
+}
 
 // Rounding noise of BASIC floats is no warning unless the value rounded away to zero.
 void basicRoundingRule(const LuTfFcvConverter* c, LuTfFcvWarnings* w, uint32_t before) {
@@ -61,7 +72,9 @@ bool adjust(LuTfFcvConverter* c, LuTfFcvWarnings* w, unsigned integerDigits, uns
                                    static_cast<uint16_t>(fractionDigits));
 }
 
-unsigned integerDigitsOf(const LuTfFcvBcd& b) { return b.digitCount - b.fractionDigits; }
+unsigned integerDigitsOf(const LuTfFcvBcd& b) {
+  return b.digitCount - b.fractionDigits;
+}
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -82,7 +95,8 @@ bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
   uint8_t pad = ' ';
   if (t->type == kLuTfFieldBinaryData)
     pad = (pc == 2 || pc == 4 || pc == 6 || pc == 8) ? hcy::kEbcdicBlank : 0;
-  else if (t->type == kLuTfFieldHostChar || (t->type >= kLuTfFieldHostChar13 && t->type <= kLuTfFieldHostGraphic))
+  else if (t->type == kLuTfFieldHostChar ||
+           (t->type >= kLuTfFieldHostChar13 && t->type <= kLuTfFieldHostGraphic))
     pad = hcy::kEbcdicBlank;
 
   const uint64_t length = t->length;
@@ -141,7 +155,7 @@ namespace {
 
 // One UTF-16 unit (or one byte for width 4) in the converter's byte order.
 struct WideForm {
-  unsigned unit;       // 1 or 2 bytes
+  unsigned unit;  // 1 or 2 bytes
   bool bigEndian;
   uint16_t blankWord;  // blank as it stands in memory, read little-endian
 };
@@ -169,7 +183,8 @@ uint16_t wideChar(const WideForm& f, char ch) {
   return f.bigEndian ? static_cast<uint16_t>(u << 8) : u;
 }
 unsigned narrowOf(const WideForm& f, uint16_t unitInMemory) {
-  return f.bigEndian ? static_cast<unsigned>((unitInMemory >> 8) | ((unitInMemory & 0xFF) << 8)) : unitInMemory;
+  return f.bigEndian ? static_cast<unsigned>((unitInMemory >> 8) | ((unitInMemory & 0xFF) << 8))
+                     : unitInMemory;
 }
 
 }  // namespace
@@ -183,6 +198,7 @@ bool luTfFcvCopyWide(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
     fillBlanks(d, 0, n, f);
     adopt(c, t, n, isNullable(*t));
     c->current.length = c->fieldLength;
+    c->adoptedFrom = nullptr;
     return true;
   }
   uint64_t n = c->current.valueLength;
@@ -197,6 +213,7 @@ bool luTfFcvCopyWide(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
   }
   adopt(c, t, n);
   c->current.length = c->fieldLength;
+  c->adoptedFrom = nullptr;
   return true;
 }
 
@@ -278,7 +295,8 @@ bool hexBytes(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const W
   uint64_t result = isVarying(*t) ? produced : length;
   if (produced < length && !isVarying(*t) && !isVarying(s)) {
     const uint16_t spc = c->sourcePcType;
-    const bool textFile = wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
+    const bool textFile =
+        wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
     if (!textFile) w->bits |= kLuTfFcvPadded;
   }
   if (!isVarying(s) && isVarying(*t)) result = luTfTrimEbcdicBlanks(out, result);
@@ -304,7 +322,9 @@ bool luTfFcvHexFromWchar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc*
   return hexBytes(c, w, t, wideForm(c), true, "luTfFcvHexFromWchar - wrong data - ");
 }
 
-bool luTfFcvKeep(LuTfFcvConverter*, LuTfFcvWarnings*, LuTfFieldDesc*) { return true; }
+bool luTfFcvKeep(LuTfFcvConverter*, LuTfFcvWarnings*, LuTfFieldDesc*) {
+  return true;
+}
 
 bool luTfFcvKeepWide(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
   if (!sourceIsNull(c)) return true;
@@ -448,6 +468,147 @@ bool luTfFcvDoubleFromFloat(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDe
 // ---------------------------------------------------------------------------------------------------
 // Decimal value in hand
 
+namespace {
+
+// Number text of the digit form (after adjusting to the field): a sign position, the integer digits,
+// the point and the fraction. Without the zero-fill flag leading zeros are blanks and the sign stands
+// right before the first digit shown (the units digit always shows); a zero has no minus.
+
+// Digit counts up to this go word by word, without a branch on the digits.
+constexpr unsigned kWordDigits = 64;
+constexpr uint64_t kOnes = hcy::kByteOnes;
+using hcy::fcvLoad8;
+using hcy::fcvStore8;
+
+inline uint64_t load8(const uint8_t* p) {
+  return fcvLoad8(p);
+}
+inline void store8(uint8_t* p, uint64_t v) {
+  fcvStore8(p, v);
+}
+inline uint64_t lowBytes(unsigned m) {
+  return hcy::fcvLowBytes(m);
+}
+
+#if defined(__SSE2__)
+// Sixteen digits and fewer (packed of 8 bytes and the like): the text is put together in two vector
+// registers and stored as two whole vectors, zeros after it.
+uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale, bool fixed) {
+  const LuTfFcvBcd& b = c->bcd;
+  const unsigned count = b.digitCount;
+  const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.digits));
+  const unsigned live = (1u << count) - 1;
+  const unsigned nonZero =
+      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128()))) & live;
+  const unsigned significant = nonZero ? static_cast<unsigned>(__builtin_ctz(nonZero)) : count;
+  const bool negative = b.negative && nonZero;
+  const bool zeroFill = c->zeroFill != 0;
+  const unsigned first =
+      zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
+  const unsigned length = 1 + intDigits + (scale ? 1 + scale : 0);
+
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i index16 = _mm_add_epi8(index, _mm_set1_epi8(16));
+  const __m128i blank = _mm_set1_epi8(' ');
+  // The digits as characters, the leading zeros (before `first`) as blanks.
+  const __m128i before = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(first)));
+  const __m128i chars = _mm_or_si128(_mm_andnot_si128(before, _mm_or_si128(digits, _mm_set1_epi8(0x30))),
+                                     _mm_and_si128(before, blank));
+  // Text position p holds: 0 the sign slot; 1 to I digit p - 1; I + 1 the point; then digit p - 2.
+  const __m128i pointAt = _mm_set1_epi8(static_cast<char>(scale ? intDigits + 1 : 64));
+  const __m128i point = _mm_set1_epi8(static_cast<char>(c->decimalPoint));
+  const __m128i end = _mm_set1_epi8(static_cast<char>(length));
+  auto place = [&](__m128i at, __m128i shift1, __m128i shift2) {
+    const __m128i integer = _mm_cmplt_epi8(at, pointAt);
+    const __m128i isPoint = _mm_cmpeq_epi8(at, pointAt);
+    __m128i v = _mm_or_si128(_mm_and_si128(integer, shift1), _mm_andnot_si128(integer, shift2));
+    v = _mm_or_si128(_mm_andnot_si128(isPoint, v), _mm_and_si128(isPoint, point));
+    return _mm_and_si128(v, _mm_cmplt_epi8(at, end));
+  };
+  __m128i t0 = place(index, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2));
+  const __m128i t1 = place(index16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14));
+  const __m128i signAt = _mm_cmpeq_epi8(index, _mm_set1_epi8(static_cast<char>(first)));
+  const __m128i sign = _mm_set1_epi8(static_cast<char>(' ' + (negative ? '-' - ' ' : 0)));
+  t0 = _mm_or_si128(t0, _mm_and_si128(_mm_cmpeq_epi8(index, _mm_setzero_si128()), blank));
+  t0 = _mm_or_si128(_mm_andnot_si128(signAt, t0), _mm_and_si128(signAt, sign));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), t1);
+  if (fixed || zeroFill) return length;
+  std::memmove(out, out + first, length - first);
+  out[length - first] = 0;
+  out[length - first + 1] = 0;
+  return length - first;
+}
+#endif
+
+uint64_t wordText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale, bool fixed) {
+  const LuTfFcvBcd& b = c->bcd;
+  const uint8_t* d = b.digits;
+  const unsigned count = b.digitCount;
+  // First non-zero digit; `count` when all are zero. The trip count depends on the field only.
+  unsigned significant = count;
+  for (unsigned k = 0; k < count; k += 8) {
+    uint64_t v = load8(d + k) & lowBytes(count - k);
+    const unsigned at = k + static_cast<unsigned>(__builtin_ctzll(v | (uint64_t{1} << 63)) / 8);
+    significant = (v != 0 && significant == count) ? at : significant;
+  }
+  const bool negative = b.negative && significant < count;
+  // Sign position, integer digits, point, fraction: whole words, the slack taking the overshoot.
+  // Without zero fill, leading zeros become blanks and the sign goes right before the first digit
+  // shown.
+  const bool zeroFill = c->zeroFill != 0;
+  const unsigned first =
+      zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
+  out[0] = ' ';
+  for (unsigned k = 0; k < intDigits; k += 8) {
+    const uint64_t blank = lowBytes(first > k ? first - k : 0);
+    const uint64_t v = load8(d + k) | (0x30 * kOnes);
+    store8(out + 1 + k, (v & ~blank) | ((0x20 * kOnes) & blank));
+  }
+  uint64_t n = 1 + intDigits;
+  if (scale) {
+    out[n] = c->decimalPoint;
+    for (unsigned k = 0; k < scale; k += 8)
+      store8(out + n + 1 + k, load8(d + intDigits + k) | (0x30 * kOnes));
+    n += 1 + scale;
+  }
+  out[first] = negative ? '-' : ' ';
+  if (fixed || zeroFill) return n;
+  std::memmove(out, out + first, n - first);
+  return n - first;
+}
+
+uint64_t plainText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale,
+                   uint64_t fixedLength) {
+  const LuTfFcvBcd& b = c->bcd;
+  const uint8_t* d = b.digits;
+  const unsigned count = b.digitCount;
+  unsigned significant = 0;
+  while (significant < count && d[significant] == 0) ++significant;
+  const bool negative = b.negative && significant < count;
+  uint8_t* p = out;
+  unsigned first = 0;
+  if (c->zeroFill) {
+    *p++ = negative ? '-' : ' ';
+  } else {
+    first = significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0);
+    const uint64_t text = 1 + (intDigits - first) + (scale ? 1 + scale : 0);
+    if (fixedLength > text) {
+      std::memset(p, ' ', fixedLength - text);
+      p += fixedLength - text;
+    }
+    *p++ = negative ? '-' : ' ';
+  }
+  for (unsigned i = first; i < intDigits; ++i) *p++ = static_cast<uint8_t>('0' | d[i]);
+  if (scale) {
+    *p++ = c->decimalPoint;
+    for (unsigned i = intDigits; i < count; ++i) *p++ = static_cast<uint8_t>('0' | d[i]);
+  }
+  return p - out;
+}
+
+}  // namespace
+
 bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
   if (sourceIsNull(c) && isNullable(*t)) return emptyValue(c, t, w);
   const uint64_t length = t->length;
@@ -465,41 +626,22 @@ bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* 
              !adjust(c, w, static_cast<unsigned>(integer), scale)) {
     return false;
   }
-  const uint8_t* digits = b.digits;
   const unsigned count = b.digitCount;
   const unsigned intDigits = count - b.fractionDigits;
-  bool negative = b.negative != 0;
-  if (negative && bcdIsZero(b)) negative = false;  // a zero is written without its sign
-
-  uint8_t* out = c->data.get();
+  uint8_t* const out = c->data.get();
   uint64_t n;
-  if (c->zeroFill) {
-    out[0] = negative ? '-' : ' ';
-    uint8_t* p = out + 1;
-    for (unsigned i = 0; i < intDigits; ++i) *p++ = static_cast<uint8_t>('0' + digits[i]);
-    if (scale) {
-      *p++ = c->decimalPoint;
-      for (unsigned i = intDigits; i < count; ++i) *p++ = static_cast<uint8_t>('0' + digits[i]);
-    }
-    n = p - out;
+#if defined(__SSE2__)
+  if (count <= 16 && c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
+    n = vectorText(c, out, intDigits, scale, !isVarying(*t));
+    hcy::fcvCopyDescWith(&c->current, t, n, 0);  // the zeros after the text are in place
+    c->adoptedFrom = t;
+    return true;
+  }
+#endif
+  if (count <= kWordDigits) {
+    n = wordText(c, out, intDigits, scale, !isVarying(*t));
   } else {
-    unsigned first = 0;
-    while (first + 1 < intDigits && digits[first] == 0) ++first;  // the units digit always stands
-    const unsigned shown = intDigits - first;
-    const uint64_t textLength = 1 + shown + (scale ? 1 + scale : 0);
-    uint8_t* p = out;
-    if (!isVarying(*t)) {
-      const uint64_t blanks = length - textLength;
-      std::memset(p, ' ', blanks);
-      p += blanks;
-    }
-    *p++ = negative ? '-' : ' ';
-    for (unsigned i = first; i < intDigits; ++i) *p++ = static_cast<uint8_t>('0' + digits[i]);
-    if (scale) {
-      *p++ = c->decimalPoint;
-      for (unsigned i = intDigits; i < count; ++i) *p++ = static_cast<uint8_t>('0' + digits[i]);
-    }
-    n = p - out;
+    n = plainText(c, out, intDigits, scale, isVarying(*t) ? 0 : length);
   }
   adopt(c, t, n);
   return true;
@@ -519,8 +661,8 @@ bool magnitudeOf(const LuTfFcvBcd& b, uint64_t limit, uint64_t* value) {
   return true;
 }
 
-bool storeBinary(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, unsigned bytes, uint64_t maxPositive,
-                 bool limitIntegerDigits = false) {
+bool storeBinary(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, unsigned bytes,
+                 uint64_t maxPositive, bool limitIntegerDigits = false) {
   if (!c->fits(t->length < bytes ? bytes : t->length)) return badData(w);
   const uint32_t before = w->bits;
   if (!adjust(c, w, integerDigitsOf(c->bcd) + 1, t->scale)) return false;
@@ -552,7 +694,8 @@ bool storeBinary(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, unsi
 
 bool keepRaw(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w) {
   if (!c->fits(t->length)) return badData(w);
-  if (c->upload && c->sourcePcType == hcy::kFcvPcHostData) luTfReverseBytes(c->data.get(), c->data.get(), t->length);
+  if (c->upload && c->sourcePcType == hcy::kFcvPcHostData)
+    luTfReverseBytes(c->data.get(), c->data.get(), t->length);
   adopt(c, t, t->length);
   return true;
 }
@@ -610,7 +753,8 @@ bool luTfFcvZonedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc*
     return false;
   basicRoundingRule(c, w, before);
   for (uint64_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(zone | b.digits[i]);
-  if (b.negative && !bcdIsZero(b)) out[length - 1] = static_cast<uint8_t>(negativeZone | b.digits[length - 1]);
+  if (b.negative && !bcdIsZero(b))
+    out[length - 1] = static_cast<uint8_t>(negativeZone | b.digits[length - 1]);
   adopt(c, t, length);
   return true;
 }
@@ -637,6 +781,56 @@ bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc
   const unsigned nibbles = static_cast<unsigned>(2 * length - 1);
   const uint32_t before = w->bits;
   LuTfFcvBcd& b = c->bcd;
+  if (length <= 8 && b.fractionDigits <= scale) {
+    // Nothing to round: when the integer digits fit, the digits are placed as they stand.
+    const unsigned fraction = b.fractionDigits, integer = b.digitCount - fraction;
+    const uint8_t* d = b.digits;
+    unsigned lead = 0;
+    while (lead < integer && d[lead] == 0) ++lead;
+    const unsigned room = (precision < nibbles ? precision : nibbles) - scale;
+    if (integer - lead <= room) {
+      // The value as an integer of at most 15 digits, its digits spread to bytes, the bytes paired
+      // into nibbles.
+      static constexpr uint64_t kPowers[] = {1,
+                                             10,
+                                             100,
+                                             1000,
+                                             10000,
+                                             100000,
+                                             1000000,
+                                             10000000,
+                                             100000000,
+                                             1000000000,
+                                             10000000000,
+                                             100000000000,
+                                             1000000000000,
+                                             10000000000000,
+                                             100000000000000,
+                                             1000000000000000};
+      uint64_t value = 0;
+      for (unsigned i = lead; i < b.digitCount; ++i) value = value * 10 + d[i];
+      value *= kPowers[scale - fraction];
+      // Sixteen digits, then down by one so that the fifteen nibbles start the bytes and the sign
+      // takes the last nibble.
+      const uint64_t high = hcy::fcvDigits8(value / 100000000), low = hcy::fcvDigits8(value % 100000000);
+      const uint64_t first = high >> 8 | low << 56, second = low >> 8;
+      auto pairs = [](uint64_t digits) {
+        uint64_t t = ((digits << 4) | (digits >> 8)) & 0x00FF00FF00FF00FFull;
+        t = (t | t >> 8) & 0x0000FFFF0000FFFFull;
+        return (t | t >> 16) & 0x00000000FFFFFFFFull;
+      };
+      const uint64_t all = pairs(first) | pairs(second) << 32;  // 15 digits and a zero nibble, 8 bytes
+      // A shorter field keeps the last 2 x length - 1 digits: the leading ones are zeros here.
+      uint64_t packed = all >> (8 * (8 - length));
+      packed |= static_cast<uint64_t>(b.negative && value ? negativeSign : positive) << (8 * (length - 1));
+      hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
+      hcy::fcvCopyDescWith(&c->current, t, length, 0);
+      c->adoptedFrom = t;
+      out[length] = 0;
+      out[length + 1] = 0;
+      return true;
+    }
+  }
   if (!(b.digitCount == nibbles && b.fractionDigits == scale && precision == nibbles)) {
     if (!adjust(c, w, precision - scale, scale)) return false;
     if (precision != nibbles && !adjust(c, w, nibbles - scale, scale)) return false;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/fcv_bigint.hpp"
 #include "foundation/fcv_internal.hpp"
 #include "foundation/number_text.hpp"
@@ -16,13 +20,27 @@ bool invalid(LuTfFcvWarnings* warnings, size_t position) {
   return false;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-bool readPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t length, char point,
+// The header of a value whose digits are in place.
+bool loaded(LuTfFcvBcd* bcd, bool negative, size_t count, size_t fraction) {
+  bcd->holds = 1;
+  bcd->negative = negative;
+  bcd->digitCount = static_cast<uint16_t>(count);
+  bcd->fractionDigits = static_cast<uint16_t>(fraction);
+  return true;
+}
+
+// Reads up to *textLength bytes; a zero byte ends the text earlier, and *textLength becomes its length.
+bool readPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength, char point,
                bool checkScale, unsigned scale) {
+  const size_t length = *textLength;
   size_t i = 0;
   while (i < length && text[i] == ' ') ++i;
-  if (i == length) {
+  if (i == length || text[i] == 0) {
+    *textLength = i;
     bcdSetZero(bcd);
     return true;
   }
@@ -50,18 +68,95 @@ bool readPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, siz
   }
   const size_t end = i;
   while (i < length && text[i] == ' ') ++i;
-  if (i != length) return invalid(warnings, i);
+  if (i != length && text[i] != 0) return invalid(warnings, i);
+  *textLength = i;
   if (checkScale && fraction != scale) return invalid(warnings, end);
   if (n == 0) {  // a point without digits
     bcdSetZero(bcd);
     return true;
   }
-  bcd->holds = 1;
-  bcd->negative = negative;
-  bcd->digitCount = static_cast<uint16_t>(n);
-  bcd->fractionDigits = static_cast<uint16_t>(fraction);
-  return true;
+  return loaded(bcd, negative, n, fraction);
 }
+
+#if defined(__SSE2__)
+// readPlain for texts of up to 64 bytes in a buffer readable in whole 16-byte blocks: every byte
+// classified at once into bit masks, the parse then on the masks.
+constexpr size_t kVectorText = 64;
+
+size_t runFrom(uint64_t mask, size_t i) {
+  if (i >= 64) return 0;
+  const uint64_t inverse = ~(mask >> i);
+  return inverse ? static_cast<size_t>(__builtin_ctzll(inverse)) : 64 - i;
+}
+
+bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
+                     char point, bool checkScale, unsigned scale) {
+  const size_t length = *textLength;
+  uint64_t blank = 0, digit = 0, dot = 0, zero = 0;
+  const __m128i blanks = _mm_set1_epi8(' '), points = _mm_set1_epi8(point);
+  const __m128i below = _mm_set1_epi8('0' - 1), above = _mm_set1_epi8('9' + 1);
+  for (size_t b = 0; b * 16 < length; ++b) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * b));
+    const unsigned shift = static_cast<unsigned>(16 * b);
+    blank |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks))))
+             << shift;
+    digit |= static_cast<uint64_t>(static_cast<uint16_t>(
+                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)))))
+             << shift;
+    dot |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, points))))
+           << shift;
+    zero |= static_cast<uint64_t>(
+                static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))))
+            << shift;
+  }
+  // The text ends at its first zero byte or at its length.
+  const uint64_t inRange = length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+  zero = (zero & inRange) | ~inRange;
+  const size_t end = zero ? static_cast<size_t>(__builtin_ctzll(zero)) : 64;
+  const uint64_t live = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+  blank &= live;
+  digit &= live;
+  dot &= live;
+  const uint64_t starts = digit | dot;
+
+  size_t i = runFrom(blank, 0);
+  if (i == end) {
+    *textLength = end;
+    bcdSetZero(bcd);
+    return true;
+  }
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+    i += runFrom(blank, i);
+    if (i == end || !((starts >> i) & 1)) return invalid(warnings, i);
+  } else if (!((starts >> i) & 1)) {
+    return invalid(warnings, i);
+  }
+  const size_t intStart = i, intRun = runFrom(digit, i);
+  i += intRun;
+  size_t fracStart = i, fracRun = 0;
+  if (i < end && ((dot >> i) & 1)) {
+    fracStart = ++i;
+    fracRun = runFrom(digit, i);
+    i += fracRun;
+  }
+  const size_t digitsEnd = i;
+  i += runFrom(blank, i);
+  if (i != end) return invalid(warnings, i);
+  *textLength = end;
+  if (checkScale && fracRun != scale) return invalid(warnings, digitsEnd);
+  if (intRun + fracRun == 0) {  // a point without digits
+    bcdSetZero(bcd);
+    return true;
+  }
+  uint8_t* d = bcd->digits;
+  for (size_t k = 0; k < intRun; ++k) d[k] = static_cast<uint8_t>(text[intStart + k] - '0');
+  for (size_t k = 0; k < fracRun; ++k) d[intRun + k] = static_cast<uint8_t>(text[fracStart + k] - '0');
+  return loaded(bcd, negative, intRun + fracRun, fracRun);
+}
+#endif
 
 bool readExponent(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t length, char point) {
   size_t i = 0;
@@ -87,7 +182,8 @@ bool readExponent(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, 
   if (i == length || !(text[i] == '+' || text[i] == '-')) return invalid(warnings, i);
   const bool expNegative = text[i++] == '-';
   int exponent = 0, expDigits = 0;
-  for (; i < length && isDigit(text[i]) && expDigits < 3; ++i, ++expDigits) exponent = exponent * 10 + (text[i] - '0');
+  for (; i < length && isDigit(text[i]) && expDigits < 3; ++i, ++expDigits)
+    exponent = exponent * 10 + (text[i] - '0');
   if (expDigits < 2) return invalid(warnings, i);
   if (i != length) return invalid(warnings, i);
   if (expNegative) exponent = -exponent;
@@ -110,11 +206,7 @@ bool readExponent(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, 
     std::memset(d, 0, f - n);
     n = f;
   }
-  bcd->holds = 1;
-  bcd->negative = negative;
-  bcd->digitCount = static_cast<uint16_t>(n);
-  bcd->fractionDigits = static_cast<uint16_t>(f);
-  return true;
+  return loaded(bcd, negative, n, f);
 }
 
 }  // namespace
@@ -122,7 +214,7 @@ bool readExponent(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, 
 bool fcvReadNumberText(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t length,
                        char decimalPoint, bool exponentForm, bool checkScale, unsigned scale) {
   return exponentForm ? readExponent(bcd, warnings, text, length, decimalPoint)
-                      : readPlain(bcd, warnings, text, length, decimalPoint, checkScale, scale);
+                      : readPlain(bcd, warnings, text, &length, decimalPoint, checkScale, scale);
 }
 
 void fcvBinaryToBcd(LuTfFcvBcd* bcd, bool negative, uint64_t mantissa, int exponent, unsigned significant) {
@@ -191,8 +283,20 @@ using hcy::bcdSetZero;
 
 namespace {
 
+// Lengths that the word-at-a-time loops take; longer values go byte by byte.
+constexpr size_t kWordPacked = 32;
+constexpr size_t kWordZoned = 64;
+
 void traceInvalid(const char* prefix, const LuTfFcvConverter* c, size_t length) {
   hcy::fcvTraceDump(prefix, c->data.get(), length);
+}
+
+// A length the form cannot have: invalid data at position 0, the value traced.
+bool wrongLength(const LuTfFcvConverter* c, LuTfFcvWarnings* warnings, const char* trace, uint64_t n) {
+  warnings->bits |= kLuTfFcvInvalidData;
+  warnings->errorPosition = 0;
+  traceInvalid(trace, c, c->fits(n) ? n : c->fieldLength);
+  return false;
 }
 
 bool isFloatField(const LuTfFieldDesc& f) {
@@ -208,14 +312,30 @@ bool luTfFcvSetAnum(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     return true;
   }
   const char* text = reinterpret_cast<const char*>(c->data.get());
-  const size_t length = strnlen(text, c->fits(f.valueLength) ? f.valueLength : c->fieldLength);
-  const std::string_view view(text, length);
-  const bool exponentForm = (f.flags & kLuTfFieldNumberAsText) && hcy::hasExponentChar(c->dbcs, view);
-  const bool checkScale = (c->sourcePcType == hcy::kFcvPcText || c->sourcePcType == hcy::kFcvPcUtf16Text) &&
-                          !isFloatField(f);
-  if (hcy::fcvReadNumberText(&c->bcd, warnings, text, length, static_cast<char>(c->decimalPoint), exponentForm,
-                             checkScale, f.scale))
+  size_t length = c->fits(f.valueLength) ? f.valueLength : c->fieldLength;
+  const bool checkScale =
+      (c->sourcePcType == hcy::kFcvPcText || c->sourcePcType == hcy::kFcvPcUtf16Text) && !isFloatField(f);
+  const char point = static_cast<char>(c->decimalPoint);
+  // The plain form first: a text it takes has no exponent letter, so only a text it refuses can be
+  // one in the exponent form. The text ends at its first zero byte.
+  LuTfFcvWarnings plain{};
+#if defined(__SSE2__)
+  // The data buffer is readable in whole blocks past the value (its slack).
+  if (length <= hcy::kVectorText
+          ? hcy::readPlainVector(&c->bcd, &plain, text, &length, point, checkScale, f.scale)
+          : hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale))
     return true;
+#else
+  if (hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale)) return true;
+#endif
+  length = strnlen(text, length);
+  const std::string_view view(text, length);
+  if ((f.flags & kLuTfFieldNumberAsText) && hcy::hasExponentChar(c->dbcs, view)) {
+    if (hcy::fcvReadNumberText(&c->bcd, warnings, text, length, point, true, false, 0)) return true;
+  } else {
+    warnings->bits |= plain.bits;
+    warnings->errorPosition = plain.errorPosition;
+  }
   hcy::fcvTraceDump("luTfFcvSetAnum - invalid data - ", text, length);
   return false;
 }
@@ -260,7 +380,8 @@ bool luTfFcvSetIEEEFP(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
                     : hcy::formatShortestExponent(text, sizeof text, value);
   }
   const bool exponentForm = std::memchr(text, 'E', length) != nullptr;
-  if (length && hcy::fcvReadNumberText(&c->bcd, warnings, text, length, '.', exponentForm, false, 0)) return true;
+  if (length && hcy::fcvReadNumberText(&c->bcd, warnings, text, length, '.', exponentForm, false, 0))
+    return true;
   if (!length) {
     warnings->bits |= kLuTfFcvInvalidData;
     warnings->errorPosition = 0;
@@ -272,60 +393,58 @@ bool luTfFcvSetIEEEFP(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
 bool luTfFcvSetBin(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const uint64_t n = f.length;
-  if (!(n >= 1 && n <= 4) && n != 8) {
-    warnings->bits |= kLuTfFcvInvalidData;
-    warnings->errorPosition = 0;
-    traceInvalid("luTfFcvSetBin - wrong data - ", c, c->fits(n) ? n : c->fieldLength);
-    return false;
-  }
+  if (!(n >= 1 && n <= 4) && n != 8) return wrongLength(c, warnings, "luTfFcvSetBin - wrong data - ", n);
   int64_t value = 0;
   if (!f.nullIndicator) {
-    uint8_t bytes[8];
+    const uint8_t* p = c->data.get();
+    uint64_t raw = n == 8 ? hcy::fcvLoad8(p) : hcy::fcvLoadShort(p, n);
     if (c->sourcePcType == hcy::kFcvPcHostData || c->targetPcType == hcy::kFcvPcHostData)
-      luTfReverseBytes(bytes, c->data.get(), n);
-    else
-      std::memcpy(bytes, c->data.get(), n);
-    uint64_t raw = 0;
-    for (size_t i = n; i-- > 0;) raw = raw << 8 | bytes[i];
-    if (n < 8) {
-      const unsigned shift = 64 - 8 * static_cast<unsigned>(n);
-      value = static_cast<int64_t>(raw << shift) >> shift;
-    } else {
-      value = static_cast<int64_t>(raw);
-    }
+      raw = __builtin_bswap64(raw) >> (64 - 8 * n);  // host byte order
+    const unsigned shift = 64 - 8 * static_cast<unsigned>(n);
+    value = static_cast<int64_t>(raw << shift) >> shift;  // sign-extended
   }
   const bool negative = value < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  // The digits "%010d" / "%021lld" print: the width less the sign, or more when the value needs it.
-  uint8_t tmp[24];
-  unsigned k = 0;
-  do {
-    tmp[k++] = static_cast<uint8_t>(magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  const unsigned width = (n == 8 ? 21u : 10u) - (negative ? 1u : 0u);
-  unsigned digits = k > width ? k : width;
-  if (digits < f.scale) digits = f.scale;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  // As many digits as the largest value of the length has (3, 5, 8, 10; 20 for eight bytes), the
+  // digits of the number text fields made for binary columns; leading zeros pad.
+  static constexpr unsigned kDigits[] = {0, 3, 5, 8, 10};
+  unsigned count = n == 8 ? 20u : kDigits[n];
   uint8_t* d = c->bcd.digits;
-  const unsigned zeros = digits - k;
-  std::memset(d, 0, zeros);
-  for (unsigned i = 0; i < k; ++i) d[zeros + i] = tmp[k - 1 - i];
-  c->bcd.holds = 1;
-  c->bcd.negative = negative;
-  c->bcd.digitCount = static_cast<uint16_t>(digits);
-  c->bcd.fractionDigits = f.scale;
-  return true;
+  if (n != 8) {
+    // Sixteen digits (magnitude below 10^10): two leading digits and eight, then the last `count`.
+    const uint64_t high = magnitude / 100000000u;
+    const uint64_t w0 = (high / 10) << 48 | (high % 10) << 56;
+    const uint64_t w1 = hcy::fcvDigits8(magnitude % 100000000u);
+    const unsigned start = 16 - count;
+    const unsigned __int128 all = static_cast<unsigned __int128>(w1) << 64 | w0;
+    const unsigned __int128 moved = all >> (8 * start);
+    hcy::fcvStore16(d, static_cast<uint64_t>(moved), static_cast<uint64_t>(moved >> 64));
+  } else {
+    // Twenty-four digits (magnitude below 10^19): three leading digits and twice eight.
+    const uint64_t top = magnitude / 10000000000000000ull;
+    const uint64_t w0 = (top / 100) << 40 | (top / 10 % 10) << 48 | (top % 10) << 56;
+    const uint64_t w1 = hcy::fcvDigits8(magnitude / 100000000u % 100000000u);
+    const uint64_t w2 = hcy::fcvDigits8(magnitude % 100000000u);
+    const unsigned bits = 8 * (24 - count);
+    hcy::fcvStore8(d, w0 >> bits | w1 << (64 - bits));
+    hcy::fcvStore8(d + 8, w1 >> bits | w2 << (64 - bits));
+    hcy::fcvStore8(d + 16, w2 >> bits);
+  }
+  if (count < f.scale) {
+    // More fraction digits than digits: leading zeros make up the difference.
+    const unsigned add = f.scale - count;
+    std::memmove(d + add, d, count);
+    std::memset(d, 0, add);
+    count = f.scale;
+  }
+  return hcy::loaded(&c->bcd, negative, count, f.scale);
 }
 
 bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const size_t n = f.length;
-  if (n == 0 || n > kLuTfFcvBcdMaxDigits || !c->fits(n)) {
-    warnings->bits |= kLuTfFcvInvalidData;
-    warnings->errorPosition = 0;
-    traceInvalid("luTfFcvSetZoned - wrong data - ", c, c->fits(n) ? n : c->fieldLength);
-    return false;
-  }
+  if (n == 0 || n > kLuTfFcvBcdMaxDigits || !c->fits(n))
+    return wrongLength(c, warnings, "luTfFcvSetZoned - wrong data - ", n);
   if (f.nullIndicator) {
     bcdSetZero(&c->bcd, static_cast<uint16_t>(n), f.scale);
     return true;
@@ -334,18 +453,54 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const uint8_t zone = ebcdic ? 0xF0 : 0x30;
   uint8_t negativeZone = ebcdic ? 0xD0 : 0x70;
   if (!ebcdic && c->upload && c->sourcePcType == hcy::kFcvPcFixed2) negativeZone = 0xB0;
-  const uint8_t* p = c->data.get();
-  uint8_t* d = c->bcd.digits;
-  for (size_t i = 0; i + 1 < n; ++i) {
-    const uint8_t b = p[i];
-    if ((b & 0xF0) != zone || (b & 0x0F) > 9) {
+  const uint8_t* __restrict p = c->data.get();
+  uint8_t* __restrict d = c->bcd.digits;
+#if defined(__SSE2__)
+  if (n <= 16) {
+    // One vector: the zones of all but the last byte, the digits of all.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digits = _mm_and_si128(v, _mm_set1_epi8(0x0F));
+    const unsigned zoneOk = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(static_cast<char>(zone)))));
+    const unsigned digitBad =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9))));
+    const unsigned bad = ((~zoneOk & ((1u << (n - 1)) - 1)) | digitBad) & ((1u << n) - 1);
+    if (bad) {
       warnings->bits |= kLuTfFcvInvalidData;
-      warnings->errorPosition = static_cast<uint32_t>(i);
+      warnings->errorPosition = static_cast<uint32_t>(__builtin_ctz(bad));
       traceInvalid("luTfFcvSetZoned - wrong data - ", c, n);
       return false;
     }
-    d[i] = b & 0x0F;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), digits);
+    return hcy::loaded(&c->bcd, (p[n - 1] & 0xF0) == negativeZone, n, f.scale);
   }
+#endif
+  bool bad = false;
+  if (n <= kWordZoned) {
+    // Eight bytes at a time: the zones of all but the last byte, the digits of all.
+    uint64_t wrong = 0;
+    for (size_t k = 0; k < n; k += 8) {
+      const uint64_t w = hcy::fcvLoad8(p + k);
+      const uint64_t digits = w & (0x0F * hcy::kByteOnes);
+      const uint64_t zones = (w & (0xF0 * hcy::kByteOnes)) ^ (zone * hcy::kByteOnes);
+      wrong |=
+          (zones & hcy::fcvLowBytes(n - k - 1)) | (hcy::fcvAboveNine(digits) & hcy::fcvLowBytes(n - k - 1));
+      hcy::fcvStore8(d + k, digits);
+    }
+    bad = wrong != 0;
+  } else {
+    for (size_t i = 0; i + 1 < n; ++i) bad |= (p[i] & 0xF0) != zone || (p[i] & 0x0F) > 9;
+  }
+  if (bad) {
+    size_t i = 0;
+    while (i + 1 < n && (p[i] & 0xF0) == zone && (p[i] & 0x0F) <= 9) ++i;
+    warnings->bits |= kLuTfFcvInvalidData;
+    warnings->errorPosition = static_cast<uint32_t>(i);
+    traceInvalid("luTfFcvSetZoned - wrong data - ", c, n);
+    return false;
+  }
+  if (n > kWordZoned)
+    for (size_t i = 0; i + 1 < n; ++i) d[i] = p[i] & 0x0F;
   const uint8_t last = p[n - 1];
   if ((last & 0x0F) > 9) {
     warnings->bits |= kLuTfFcvInvalidData;
@@ -354,40 +509,56 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     return false;
   }
   d[n - 1] = last & 0x0F;
-  c->bcd.holds = 1;
-  c->bcd.negative = (last & 0xF0) == negativeZone;
-  c->bcd.digitCount = static_cast<uint16_t>(n);
-  c->bcd.fractionDigits = f.scale;
-  return true;
+  return hcy::loaded(&c->bcd, (last & 0xF0) == negativeZone, n, f.scale);
 }
 
 bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const size_t n = f.length;
   const size_t count = 2 * n - 1;
-  if (n == 0 || count > kLuTfFcvBcdMaxDigits || !c->fits(n)) {
-    warnings->bits |= kLuTfFcvInvalidData;
-    warnings->errorPosition = 0;
-    traceInvalid("luTfFcvSetPacked - wrong data - ", c, c->fits(n) ? n : c->fieldLength);
-    return false;
-  }
+  if (n == 0 || count > kLuTfFcvBcdMaxDigits || !c->fits(n))
+    return wrongLength(c, warnings, "luTfFcvSetPacked - wrong data - ", n);
   if (f.nullIndicator) {
     bcdSetZero(&c->bcd, static_cast<uint16_t>(count), f.scale);
     return true;
   }
-  const uint8_t* p = c->data.get();
-  uint8_t* d = c->bcd.digits;
-  unsigned bad = 0;
-  for (size_t i = 0; i + 1 < n; ++i) {
-    const uint8_t hi = p[i] >> 4, lo = p[i] & 0x0F;
-    d[2 * i] = hi;
-    d[2 * i + 1] = lo;
-    bad |= (hi > 9) | (lo > 9);
+  const uint8_t* __restrict p = c->data.get();
+  uint8_t* __restrict d = c->bcd.digits;
+  uint64_t bad = 0;
+  if (n <= kWordPacked) {
+    // Eight bytes at a time: both nibbles of each byte checked and spread to two digits (the data
+    // buffer's slack covers the read beyond the value, the digit room the write beyond the digits).
+    for (size_t k = 0; k < n; k += 8) {
+      const uint64_t w = hcy::fcvLoad8(p + k);
+      const uint64_t hi = (w >> 4) & (0x0F * hcy::kByteOnes), lo = w & (0x0F * hcy::kByteOnes);
+      const size_t left = n - k;
+      bad |= (hcy::fcvAboveNine(hi) & hcy::fcvLowBytes(left)) |
+             (hcy::fcvAboveNine(lo) & hcy::fcvLowBytes(left - 1));
+#if defined(__SSE2__)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * k),
+                       _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(hi)),
+                                         _mm_cvtsi64_si128(static_cast<int64_t>(lo))));
+#else
+      for (unsigned j = 0; j < 8; ++j) {
+        d[2 * k + 2 * j] = static_cast<uint8_t>(hi >> (8 * j));
+        d[2 * k + 2 * j + 1] = static_cast<uint8_t>(lo >> (8 * j));
+      }
+#endif
+    }
+  } else {
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const uint8_t hi = p[i] >> 4, lo = p[i] & 0x0F;
+      d[2 * i] = hi;
+      d[2 * i + 1] = lo;
+      bad |= (hi > 9) | (lo > 9);
+    }
+    d[count - 1] = p[n - 1] >> 4;
+    bad |= d[count - 1] > 9;
   }
-  const uint8_t hi = p[n - 1] >> 4, sign = p[n - 1] & 0x0F;
-  d[count - 1] = hi;
-  bad |= hi > 9;
+  const uint8_t sign = p[n - 1] & 0x0F;
   if (bad) {
+    for (size_t i = 0; i < count; ++i)
+      d[i] = static_cast<uint8_t>(i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F);
     size_t at = 0;
     while (d[at] <= 9) ++at;
     warnings->bits |= kLuTfFcvInvalidData;
@@ -398,22 +569,14 @@ bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   bool negative = sign == 0x0D;
   if (sign == 0x0B && f.type == kLuTfFieldPacked && c->upload && c->sourcePcType == hcy::kFcvPcFixed2)
     negative = true;
-  c->bcd.holds = 1;
-  c->bcd.negative = negative;
-  c->bcd.digitCount = static_cast<uint16_t>(count);
-  c->bcd.fractionDigits = f.scale;
-  return true;
+  return hcy::loaded(&c->bcd, negative, count, f.scale);
 }
 
 bool luTfFcvSetBasFloat(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const size_t n = f.type == kLuTfFieldBasicFloat4 ? 4 : 8;
-  if (f.length < n || !c->fits(n)) {
-    warnings->bits |= kLuTfFcvInvalidData;
-    warnings->errorPosition = 0;
-    traceInvalid("luTfFcvSetBasFloat - bad data - ", c, c->fits(f.length) ? f.length : c->fieldLength);
-    return false;
-  }
+  if (f.length < n || !c->fits(n))
+    return wrongLength(c, warnings, "luTfFcvSetBasFloat - bad data - ", f.length);
   const uint8_t* p = c->data.get();
   if (f.nullIndicator || p[n - 1] == 0) {
     bcdSetZero(&c->bcd);

@@ -3,8 +3,8 @@
 #include "foundation/fcv_internal.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
-#include "foundation/trace.hpp"
 #include "foundation/text.hpp"
+#include "foundation/trace.hpp"
 #include "hcytfutl/return_codes.h"
 #include "platform/core.hpp"
 #include "platform/ui.hpp"
@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kMessageInvalidData = 5;
 constexpr uint32_t kMessageBadData = 6;
 constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;        // OK, stop icon
+constexpr uint32_t kStyleError = 16;         // OK, stop icon
 constexpr uint32_t kStyleOkCancelWarn = 49;  // OK and Cancel, exclamation icon
 constexpr uint32_t kShowWarningsQuiet = 0x1;
 
@@ -29,10 +29,12 @@ void reportInvalid(LuTfMessageReporter* reporter, uint32_t row, uint32_t column)
 
 }  // namespace
 
-bool fcvApiMode(LuTfMessageReporter* reporter) { return !reporter || reporter->IsApiMode(); }
+bool fcvApiMode(LuTfMessageReporter* reporter) {
+  return !reporter || reporter->IsApiMode();
+}
 
-void fcvReportLoadFailure(LuTfMessageReporter* reporter, const LuTfFcvConverter*, const LuTfFcvWarnings* warnings,
-                          uint32_t row, uint32_t column) {
+void fcvReportLoadFailure(LuTfMessageReporter* reporter, const LuTfFcvConverter*,
+                          const LuTfFcvWarnings* warnings, uint32_t row, uint32_t column) {
   if (!reporter) return;
   if (warnings->bits & kLuTfFcvBadData) {
     if (reporter->IsApiMode())
@@ -47,10 +49,12 @@ void fcvReportConvertFailure(LuTfMessageReporter* reporter, const LuTfFcvWarning
                              uint32_t column) {
   if (!(warnings->bits & (kLuTfFcvInvalidData | kLuTfFcvBadData))) return;
   reportInvalid(reporter, row, column);
-  if (luTfTracing()) LuTfTraceLine() << "luTfFcvConvert - found error in row " << row << " and column " << column;
+  if (luTfTracing())
+    LuTfTraceLine() << "luTfFcvConvert - found error in row " << row << " and column " << column;
 }
 
-uint32_t fcvQueueWarning(LuTfMessageReporter* reporter, uint32_t messageClass, uint32_t message, uint32_t code) {
+uint32_t fcvQueueWarning(LuTfMessageReporter* reporter, uint32_t messageClass, uint32_t message,
+                         uint32_t code) {
   if (!reporter) return 0;
   return reporter->ReportMessage(messageClass, message, kLuTfMessageFile, code, nullptr);
 }
@@ -71,7 +75,8 @@ int32_t fcvShowWarning(LuTfMessageReporter* reporter, uint32_t message, uint32_t
 
 void fcvReportOutOfMemory(LuTfMessageReporter* reporter) {
   if (reporter && reporter->IsApiMode())
-    reporter->ReportMessage(kMessageClassError, kLuTfRcOutOfMemory, kLuTfCoreMessageFile, kLuTfRcOutOfMemory, nullptr);
+    reporter->ReportMessage(kMessageClassError, kLuTfRcOutOfMemory, kLuTfCoreMessageFile, kLuTfRcOutOfMemory,
+                            nullptr);
 }
 
 void fcvTrace(std::string_view line) {

@@ -17,7 +17,8 @@ void fcvReportLoadFailure(LuTfMessageReporter* reporter, const LuTfFcvConverter*
 void fcvReportConvertFailure(LuTfMessageReporter* reporter, const LuTfFcvWarnings* warnings, uint32_t row,
                              uint32_t column);
 // Queues a data warning in API mode; 1 when the reporter took it as an error.
-uint32_t fcvQueueWarning(LuTfMessageReporter* reporter, uint32_t messageClass, uint32_t message, uint32_t code);
+uint32_t fcvQueueWarning(LuTfMessageReporter* reporter, uint32_t messageClass, uint32_t message,
+                         uint32_t code);
 // Shows a data warning outside API mode (OK and Cancel); 1 go on, 0 stop.
 int32_t fcvShowWarning(LuTfMessageReporter* reporter, uint32_t message, uint32_t showWarnings,
                        uint8_t* consoleWarning);

@@ -142,8 +142,12 @@ size_t shortest(char* out, size_t capacity, T value) {
 }
 }  // namespace
 
-size_t formatShortestExponent(char* out, size_t capacity, double value) { return shortest(out, capacity, value); }
-size_t formatShortestExponent(char* out, size_t capacity, float value) { return shortest(out, capacity, value); }
+size_t formatShortestExponent(char* out, size_t capacity, double value) {
+  return shortest(out, capacity, value);
+}
+size_t formatShortestExponent(char* out, size_t capacity, float value) {
+  return shortest(out, capacity, value);
+}
 
 namespace {
 template <size_t (*F)(char*, size_t, double, const NumberFormat&)>
@@ -160,7 +164,9 @@ std::string asString(double value, const NumberFormat& format) {
 }
 }  // namespace
 
-std::string formatFixed(double value, const NumberFormat& format) { return asString<formatFixed>(value, format); }
+std::string formatFixed(double value, const NumberFormat& format) {
+  return asString<formatFixed>(value, format);
+}
 std::string formatExponent(double value, const NumberFormat& format) {
   return asString<formatExponent>(value, format);
 }
@@ -170,7 +176,9 @@ std::string formatGeneral(double value, const NumberFormat& format) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' '; }
+bool isBlank(char c) {
+  return c == ' ';
+}
 
 bool matchWord(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;

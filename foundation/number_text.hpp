@@ -12,11 +12,11 @@ namespace hcy {
 inline constexpr size_t kNumberTextMax = 400;
 
 struct NumberFormat {
-  int precision = 6;      // digits after the point ("%.*f", "%.*E"), or significant digits ("%.*g")
-  int width = 0;          // minimum width; padded with blanks on the left, or zeros after the sign
-  bool zeroPad = false;   // the "0" flag
-  bool alternate = false; // the "#" flag: always a point, and "%g" keeps its trailing zeros
-  bool upper = false;     // "E", "G": upper-case exponent letter and "INF"/"NAN"
+  int precision = 6;       // digits after the point ("%.*f", "%.*E"), or significant digits ("%.*g")
+  int width = 0;           // minimum width; padded with blanks on the left, or zeros after the sign
+  bool zeroPad = false;    // the "0" flag
+  bool alternate = false;  // the "#" flag: always a point, and "%g" keeps its trailing zeros
+  bool upper = false;      // "E", "G": upper-case exponent letter and "INF"/"NAN"
 };
 
 // "%f" / "%E" / "%g" of `value` into out (capacity bytes, a terminating zero is written when there is

@@ -109,7 +109,8 @@ TEST(FcvAdjustBcdPrecision, AgreesWithIntegerArithmetic) {
     b.fractionDigits = static_cast<uint16_t>(scale);
     for (int k = 0; k < digits; ++k) b.digits[k] = static_cast<uint8_t>(text[k] - '0');
     LuTfFcvWarnings w{};
-    ASSERT_TRUE(luTfFcvAdjustBcdPrecision(&b, &w, static_cast<uint16_t>(wantInt), static_cast<uint16_t>(wantFrac)));
+    ASSERT_TRUE(
+        luTfFcvAdjustBcdPrecision(&b, &w, static_cast<uint16_t>(wantInt), static_cast<uint16_t>(wantFrac)));
 
     uint32_t bits = 0;
     i128 q;

@@ -43,11 +43,13 @@ class ConverterTest : public FoundationTest {
 
   LuTfFcvConverterPtr make(uint16_t sourcePc, uint16_t targetPc, uint32_t length = 256, uint8_t upload = 0,
                            uint32_t width = 1) {
-    return LuTfFcvConverterPtr(luTfFcvAlloc(nullptr, sourcePc, targetPc, length, nullptr, 0, false, width, upload));
+    return LuTfFcvConverterPtr(
+        luTfFcvAlloc(nullptr, sourcePc, targetPc, length, nullptr, 0, false, width, upload));
   }
   // One field through the three calls, as the record set does.
   bool field3(LuTfMessageReporter* r, LuTfFcvConverter* c, const LuTfFieldDesc& source, const Bytes& value,
-              LuTfFieldDesc* target, Bytes* out, uint32_t showWarnings = 0x0C, const FcvHostFacts* host = nullptr) {
+              LuTfFieldDesc* target, Bytes* out, uint32_t showWarnings = 0x0C,
+              const FcvHostFacts* host = nullptr) {
     LuTfFcvWarnings w{};
     uint8_t console = 0;
     if (!luTfFcvSetField(r, c, &source, value.data(), 4, 2, &w, showWarnings, &console, 1)) return false;
@@ -69,20 +71,46 @@ TEST_F(ConverterTest, SelectionTable) {
     bool d;
     LuTfFcvFunction f;
   } cases[] = {
-      {1, 1, false, luTfFcvCopyChar},         {22, 1, false, luTfFcvCopyChar},     {1, 22, false, luTfFcvCopyChar},
-      {3, 1, false, luTfFcvAcharFromHex},     {20, 22, false, luTfFcvKeepWide},    {17, 2, false, luTfFcvTextFromFloat},
-      {1, 3, false, luTfFcvHexFromAchar},     {3, 3, false, luTfFcvCopyChar},      {20, 3, false, luTfFcvHexFromWchar},
-      {4, 8, false, luTfFcvKeep},             {10, 10, false, luTfFcvCopyChar},    {16, 16, false, luTfFcvCopyChar},
-      {10, 13, false, nullptr},               {18, 17, false, luTfFcvFloatFromDouble},
-      {2, 17, false, luTfFcvFloatFromText},   {9, 17, false, luTfFcvKeep},         {17, 18, false, luTfFcvDoubleFromFloat},
-      {2, 18, false, luTfFcvFloatFromText},   {18, 23, false, luTfFcvKeep},        {3, 23, false, luTfFcvWcharFromHex},
-      {3, 20, false, luTfFcvWcharFromHex},    {23, 20, false, luTfFcvCopyWide},    {20, 23, false, luTfFcvCopyWide},
-      {1, 20, false, nullptr},                {6, 2, true, luTfFcvTextFromBCD},    {6, 4, true, luTfFcvBinFromBCD},
-      {6, 7, true, luTfFcvBinFromBCD},        {2, 5, true, luTfFcvZonedFromBCD},   {2, 11, true, luTfFcvZonedFromBCD},
-      {2, 6, true, luTfFcvPackedFromBCD},     {2, 12, true, luTfFcvPackedFromBCD}, {6, 8, true, luTfFcvBasFloatFromBCD},
-      {6, 9, true, luTfFcvBasFloatFromBCD},   {6, 17, true, luTfFcvFloatFromBCD},  {6, 18, true, luTfFcvDoubleFromBCD},
-      {2, 22, true, luTfFcvCopyChar},         {2, 23, true, luTfFcvCopyWide},      {6, 1, true, nullptr},
-      {6, 3, true, nullptr},                  {1, 4, false, nullptr},
+      {1, 1, false, luTfFcvCopyChar},
+      {22, 1, false, luTfFcvCopyChar},
+      {1, 22, false, luTfFcvCopyChar},
+      {3, 1, false, luTfFcvAcharFromHex},
+      {20, 22, false, luTfFcvKeepWide},
+      {17, 2, false, luTfFcvTextFromFloat},
+      {1, 3, false, luTfFcvHexFromAchar},
+      {3, 3, false, luTfFcvCopyChar},
+      {20, 3, false, luTfFcvHexFromWchar},
+      {4, 8, false, luTfFcvKeep},
+      {10, 10, false, luTfFcvCopyChar},
+      {16, 16, false, luTfFcvCopyChar},
+      {10, 13, false, nullptr},
+      {18, 17, false, luTfFcvFloatFromDouble},
+      {2, 17, false, luTfFcvFloatFromText},
+      {9, 17, false, luTfFcvKeep},
+      {17, 18, false, luTfFcvDoubleFromFloat},
+      {2, 18, false, luTfFcvFloatFromText},
+      {18, 23, false, luTfFcvKeep},
+      {3, 23, false, luTfFcvWcharFromHex},
+      {3, 20, false, luTfFcvWcharFromHex},
+      {23, 20, false, luTfFcvCopyWide},
+      {20, 23, false, luTfFcvCopyWide},
+      {1, 20, false, nullptr},
+      {6, 2, true, luTfFcvTextFromBCD},
+      {6, 4, true, luTfFcvBinFromBCD},
+      {6, 7, true, luTfFcvBinFromBCD},
+      {2, 5, true, luTfFcvZonedFromBCD},
+      {2, 11, true, luTfFcvZonedFromBCD},
+      {2, 6, true, luTfFcvPackedFromBCD},
+      {2, 12, true, luTfFcvPackedFromBCD},
+      {6, 8, true, luTfFcvBasFloatFromBCD},
+      {6, 9, true, luTfFcvBasFloatFromBCD},
+      {6, 17, true, luTfFcvFloatFromBCD},
+      {6, 18, true, luTfFcvDoubleFromBCD},
+      {2, 22, true, luTfFcvCopyChar},
+      {2, 23, true, luTfFcvCopyWide},
+      {6, 1, true, nullptr},
+      {6, 3, true, nullptr},
+      {1, 4, false, nullptr},
   };
   for (const auto& c : cases)
     EXPECT_EQ(luTfFcvSelectConverter(c.s, c.t, c.d), c.f) << c.s << " to " << c.t << " d=" << c.d;
@@ -164,6 +192,25 @@ TEST_F(ConverterTest, UploadedFloatsRoundToTheHostPrecision) {
   EXPECT_EQ(hex(out), "12 34 56 8D");
 }
 
+// The converter's decimal comma is for the PC's number text; the float's own digits keep their point.
+TEST_F(ConverterTest, UploadedFloatsWithADecimalComma) {
+  for (uint32_t notation : {0u, 1u}) {
+    LuTfFcvConverterPtr c(luTfFcvAlloc(nullptr, notation ? 1 : 12, 0, 256, ",", 0, false, 1, 1));
+    LuTfFieldDesc pc = field(kLuTfFieldFloat8, 8);
+    pc.floatForm = 1;
+    pc.digitCount = 9;
+    pc.targetScale = 2;
+    pc.notation = notation;
+    LuTfFieldDesc host = field(kLuTfFieldHostZoned, 9, 2, 9);
+    const double v = 1234.5;
+    Bytes raw(8);
+    std::memcpy(raw.data(), &v, 8);
+    Bytes out;
+    ASSERT_TRUE(field3(nullptr, c.get(), pc, raw, &host, &out)) << notation;
+    EXPECT_EQ(hex(out), "F0 F0 F0 F1 F2 F3 F4 F5 F0") << notation;
+  }
+}
+
 TEST_F(ConverterTest, DecimalCommaOfTheHostOnEveryValue) {
   Host host;
   host.comma = true;
@@ -216,13 +263,20 @@ TEST_F(ConverterTest, EmptyValuesBySourceType) {
     uint32_t width;
     const char* bytes;
   } cases[] = {
-      {kLuTfFieldChar, 3, 0, 1, "20 20 20"},       {kLuTfFieldNumericText, 3, 0, 1, "30 30 30"},
-      {kLuTfFieldBinaryData, 2, 0, 1, "00 00"},    {kLuTfFieldBinary, 4, 0, 1, "00 00 00 00"},
-      {kLuTfFieldZoned, 3, 0, 1, "30 30 30"},      {kLuTfFieldPacked, 3, 0, 1, "00 00 0F"},
-      {kLuTfFieldHostPacked, 2, 0, 1, "00 0F"},    {kLuTfFieldHostChar, 2, 0, 1, "40 40"},
-      {kLuTfFieldHostGraphic, 2, 0, 1, "40 40"},   {kLuTfFieldHostZoned, 2, 0, 1, "F0 F0"},
-      {kLuTfFieldFloat8, 8, 0, 1, "00 00 00 00 00 00 00 00"}, {kLuTfFieldUtf16, 4, 0, 5, "20 00 20 00"},
-      {kLuTfFieldUtf16, 4, 0, 6, "00 20 00 20"},   {kLuTfFieldChar, 3, kVarying, 1, ""},
+      {kLuTfFieldChar, 3, 0, 1, "20 20 20"},
+      {kLuTfFieldNumericText, 3, 0, 1, "30 30 30"},
+      {kLuTfFieldBinaryData, 2, 0, 1, "00 00"},
+      {kLuTfFieldBinary, 4, 0, 1, "00 00 00 00"},
+      {kLuTfFieldZoned, 3, 0, 1, "30 30 30"},
+      {kLuTfFieldPacked, 3, 0, 1, "00 00 0F"},
+      {kLuTfFieldHostPacked, 2, 0, 1, "00 0F"},
+      {kLuTfFieldHostChar, 2, 0, 1, "40 40"},
+      {kLuTfFieldHostGraphic, 2, 0, 1, "40 40"},
+      {kLuTfFieldHostZoned, 2, 0, 1, "F0 F0"},
+      {kLuTfFieldFloat8, 8, 0, 1, "00 00 00 00 00 00 00 00"},
+      {kLuTfFieldUtf16, 4, 0, 5, "20 00 20 00"},
+      {kLuTfFieldUtf16, 4, 0, 6, "00 20 00 20"},
+      {kLuTfFieldChar, 3, kVarying, 1, ""},
   };
   Host v5r5;
   v5r5.release = kHostReleaseV5R5M0;
@@ -232,8 +286,8 @@ TEST_F(ConverterTest, EmptyValuesBySourceType) {
     Bytes buffer(16, 0xEE);
     LuTfFcvWarnings w{};
     uint8_t console = 0;
-    ASSERT_TRUE(luTfFcvSetEmptyField(nullptr, c.get(), &host, buffer.data(), buffer.size(), 0, 0, &w, 0, &v5r5,
-                                     &console))
+    ASSERT_TRUE(luTfFcvSetEmptyField(nullptr, c.get(), &host, buffer.data(), buffer.size(), 0, 0, &w, 0,
+                                     &v5r5, &console))
         << e.type;
     buffer.resize(host.valueLength);
     EXPECT_EQ(hex(buffer), e.bytes) << e.type;
@@ -286,17 +340,21 @@ TEST_F(ConverterTest, InvalidInputNeverCrashesAndIsReported) {
     const char* trace;
     uint32_t bits;
   } cases[] = {
-      {"zoned with a bad zone", field(kLuTfFieldHostZoned, 3), bytesOf("F1 C1 F3"), "luTfFcvSetZoned - wrong data - F1 C1 F3",
+      {"zoned with a bad zone", field(kLuTfFieldHostZoned, 3), bytesOf("F1 C1 F3"),
+       "luTfFcvSetZoned - wrong data - F1 C1 F3", kLuTfFcvInvalidData},
+      {"binary of length 5", field(kLuTfFieldBinary, 5), Bytes(5, 1),
+       "luTfFcvSetBin - wrong data - 01 01 01 01 01", kLuTfFcvInvalidData},
+      {"IEEE of length 6", field(kLuTfFieldFloat8, 6), Bytes(6, 1),
+       "luTfFcvSetIEEEFP - length of data, 6 was incorrect", kLuTfFcvInvalidData},
+      {"two decimal points",
+       field(kLuTfFieldNumericText, 5),
+       {'1', '.', '2', '.', '3'},
+       "luTfFcvSetAnum - invalid data - 31 2E 32 2E 33",
        kLuTfFcvInvalidData},
-      {"binary of length 5", field(kLuTfFieldBinary, 5), Bytes(5, 1), "luTfFcvSetBin - wrong data - 01 01 01 01 01",
-       kLuTfFcvInvalidData},
-      {"IEEE of length 6", field(kLuTfFieldFloat8, 6), Bytes(6, 1), "luTfFcvSetIEEEFP - length of data, 6 was incorrect",
-       kLuTfFcvInvalidData},
-      {"two decimal points", field(kLuTfFieldNumericText, 5), {'1', '.', '2', '.', '3'},
-       "luTfFcvSetAnum - invalid data - 31 2E 32 2E 33", kLuTfFcvInvalidData},
-      {"3000 digits", field(kLuTfFieldNumericText, 3000), Bytes(3000, '4'), "luTfFcvSetAnum - invalid data - 34 34",
-       kLuTfFcvInvalidData},
-      {"longer than the converter", field(kLuTfFieldHostChar, 5000), Bytes(5000, 0x40), nullptr, kLuTfFcvBadData},
+      {"3000 digits", field(kLuTfFieldNumericText, 3000), Bytes(3000, '4'),
+       "luTfFcvSetAnum - invalid data - 34 34", kLuTfFcvInvalidData},
+      {"longer than the converter", field(kLuTfFieldHostChar, 5000), Bytes(5000, 0x40), nullptr,
+       kLuTfFcvBadData},
   };
   for (auto& e : cases) {
     const ErrorHandle h = newHandle();
@@ -304,7 +362,8 @@ TEST_F(ConverterTest, InvalidInputNeverCrashesAndIsReported) {
     auto c = make(0, 2, 4096);
     LuTfFcvWarnings w{};
     uint8_t console = 0;
-    EXPECT_FALSE(luTfFcvSetField(&r, c.get(), &e.source, e.value.data(), 0, 0, &w, 0x0C, &console, 1)) << e.name;
+    EXPECT_FALSE(luTfFcvSetField(&r, c.get(), &e.source, e.value.data(), 0, 0, &w, 0x0C, &console, 1))
+        << e.name;
     EXPECT_EQ(w.bits, e.bits) << e.name;
     const auto m = held(h);
     ASSERT_EQ(m.size(), 1u) << e.name;
@@ -379,8 +438,12 @@ TEST_F(ConverterTest, ApiWarningsFollowTheWarningOption) {
       {"rounding accepted", kLuTfFcvRounded, 8, 1, {7}, {1}},
       // Rounding first, then overflow, truncation, cut; the reporter keeps one warning per kind, and
       // counts overflow as rounding and a cut as truncation.
-      {"order of the kinds", kLuTfFcvCharTruncated | kLuTfFcvTruncated | kLuTfFcvOverflow | kLuTfFcvRounded, 12, 1,
-       {7, 9}, {1, 1}},
+      {"order of the kinds",
+       kLuTfFcvCharTruncated | kLuTfFcvTruncated | kLuTfFcvOverflow | kLuTfFcvRounded,
+       12,
+       1,
+       {7, 9},
+       {1, 1}},
       {"overflow before cut", kLuTfFcvCharTruncated | kLuTfFcvOverflow, 4, 1, {8, 11}, {1, 1}},
       {"padding is not queued", kLuTfFcvPadded, 0, 1, {}, {}},
       {"stops at the first error", kLuTfFcvOverflow | kLuTfFcvCharTruncated, 0, 0, {8}, {2}},
@@ -442,8 +505,8 @@ TEST_F(ConverterTest, AllocationSetsTheFlagsOnlyWhenAsked) {
     uint32_t fileOps;
     bool setFlags;
     uint32_t keepBlanks, zeroFill;
-  } cases[] = {{14, 0x200, true, 1, 0},      {14, 0x200, false, 0, 0},     {21, 0x2000000, true, 0, 1},
-               {1, 0x80, true, 0, 1},        {1, 0x2000000, true, 0, 0},   {3, 0xFFFFFFFF, true, 0, 0}};
+  } cases[] = {{14, 0x200, true, 1, 0}, {14, 0x200, false, 0, 0},   {21, 0x2000000, true, 0, 1},
+               {1, 0x80, true, 0, 1},   {1, 0x2000000, true, 0, 0}, {3, 0xFFFFFFFF, true, 0, 0}};
   for (const auto& e : cases) {
     LuTfFcvConverterPtr c(luTfFcvAlloc(nullptr, 0, e.targetPc, 64, ",", e.fileOps, e.setFlags, 1, 0));
     ASSERT_TRUE(c);

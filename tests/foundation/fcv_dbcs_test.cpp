@@ -1,10 +1,11 @@
 // Byte and blank helpers, with a double-byte ANSI code page (932) from the real code-page service.
+#include "foundation/fcv_dbcs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fcv_test_support.hpp"
-#include "foundation/fcv_dbcs.hpp"
 #include "foundation/fcv_functions.hpp"
 #include "platform/service.hpp"
 #include "services/os/codepages.hpp"
@@ -53,7 +54,9 @@ TEST_F(FcvDbcs, FitLengthNeverSplitsACharacter) {
 TEST_F(FcvDbcs, ExponentLettersInsideDoubleByteCharactersDoNotCount) {
   EXPECT_FALSE(luTfHasExponentChar("\x83\x45\x83\x46"));  // trail bytes 'E' and 'F'
   EXPECT_TRUE(luTfHasExponentChar("1.5E+02"));
-  EXPECT_TRUE(luTfHasExponentChar("\x83\x45" "f"));
+  EXPECT_TRUE(
+      luTfHasExponentChar("\x83\x45"
+                          "f"));
 }
 
 TEST_F(FcvDbcs, MixedTrimsUseTheDoubleByteBlank) {

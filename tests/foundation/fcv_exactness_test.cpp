@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -35,7 +35,8 @@ i128 pow10(int n) {
 
 // Number text as a download writes it: right-aligned, the sign just before the first digit, at least
 // one integer digit when there is room, no sign on zero.
-std::string numberText(const std::string& magnitudeDigits, bool negative, int scale, size_t length, int integerRoom) {
+std::string numberText(const std::string& magnitudeDigits, bool negative, int scale, size_t length,
+                       int integerRoom) {
   std::string d = magnitudeDigits;
   while (static_cast<int>(d.size()) < scale + (integerRoom > 0 ? 1 : 0)) d.insert(d.begin(), '0');
   const bool zero = d.find_first_not_of('0') == std::string::npos;
@@ -46,13 +47,16 @@ std::string numberText(const std::string& magnitudeDigits, bool negative, int sc
 
 struct Pipeline {
   Converter cv;
-  explicit Pipeline(uint16_t sourcePc, uint16_t targetPc, uint8_t upload = 0) : cv(sourcePc, targetPc, 512, ".", 1, upload) {}
+  explicit Pipeline(uint16_t sourcePc, uint16_t targetPc, uint8_t upload = 0)
+      : cv(sourcePc, targetPc, 512, ".", 1, upload) {}
 
   // SetField, Convert and GetField as an engine calls them; false when any of them fails.
-  bool run(const LuTfFieldDesc& source, const Bytes& value, LuTfFieldDesc* target, Bytes* out, uint32_t* bits) {
+  bool run(const LuTfFieldDesc& source, const Bytes& value, LuTfFieldDesc* target, Bytes* out,
+           uint32_t* bits) {
     LuTfFcvWarnings w{};
     uint8_t console = 0;
-    if (!luTfFcvSetField(nullptr, cv.c.get(), &source, value.data(), 0, 0, &w, 0x0C, &console, 1)) return false;
+    if (!luTfFcvSetField(nullptr, cv.c.get(), &source, value.data(), 0, 0, &w, 0x0C, &console, 1))
+      return false;
     auto fn = luTfFcvSelectConverter(cv.c->current.type, target->type, cv.c->bcd.holds != 0);
     if (!fn || !fn(cv.c.get(), &w, target)) return false;
     *bits = w.bits;
@@ -64,7 +68,9 @@ struct Pipeline {
   }
 };
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string str(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
 TEST(FcvExactness, PackedToText) {
   std::mt19937_64 rng(1);
@@ -84,7 +90,8 @@ TEST(FcvExactness, PackedToText) {
     const uint8_t signs[] = {0x0C, 0x0D, 0x0F, 0x0A, 0x0B, 0x0E};
     const uint8_t sign = signs[rng() % 6];
     // Digit i goes to byte i / 2, the high nibble for even i; the sign takes the last nibble.
-    for (int i = 0; i < digits; ++i) b[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? nibble[i] << 4 : nibble[i]);
+    for (int i = 0; i < digits; ++i)
+      b[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? nibble[i] << 4 : nibble[i]);
     b[length - 1] |= sign;
     const uint64_t textLength = 2 * length + (scale ? 1 : 0);
     LuTfFieldDesc host = field(kLuTfFieldHostPacked, length, scale, digits);
@@ -92,8 +99,7 @@ TEST(FcvExactness, PackedToText) {
     Bytes out;
     uint32_t bits = 0;
     ASSERT_TRUE(p.run(host, b, &pc, &out, &bits)) << hex(b);
-    const std::string expect =
-        numberText(digitsOf(v), sign == 0x0D, scale, textLength, digits - scale);
+    const std::string expect = numberText(digitsOf(v), sign == 0x0D, scale, textLength, digits - scale);
     ASSERT_EQ(str(out), expect) << hex(b) << " scale " << scale;
     ASSERT_EQ(bits, 0u);
   }
@@ -236,7 +242,8 @@ TEST(FcvExactness, SixtyThreeDigitsBothWays) {
     const int scale = static_cast<int>(rng() % 64);
     const bool negative = rng() % 2;
     Bytes packed(32);
-    for (int i = 0; i < 63; ++i) packed[i / 2] |= static_cast<uint8_t>((digits[i] - '0') << (i % 2 == 0 ? 4 : 0));
+    for (int i = 0; i < 63; ++i)
+      packed[i / 2] |= static_cast<uint8_t>((digits[i] - '0') << (i % 2 == 0 ? 4 : 0));
     packed[31] |= negative ? 0x0D : 0x0C;
     Bytes zoned(63);
     for (int i = 0; i < 63; ++i) zoned[i] = static_cast<uint8_t>(0xF0 | (digits[i] - '0'));
@@ -245,8 +252,10 @@ TEST(FcvExactness, SixtyThreeDigitsBothWays) {
     const uint64_t textLength = 64 + (scale ? 1 : 0);
     const size_t first = digits.find_first_not_of('0');
     const bool zero = first == std::string::npos;
-    const std::string expect = numberText(zero ? "0" : digits.substr(first), negative, scale, textLength, 63 - scale);
-    for (const auto& [type, bytes] : {std::pair{kLuTfFieldHostPacked, packed}, std::pair{kLuTfFieldHostZoned, zoned}}) {
+    const std::string expect =
+        numberText(zero ? "0" : digits.substr(first), negative, scale, textLength, 63 - scale);
+    for (const auto& [type, bytes] :
+         {std::pair{kLuTfFieldHostPacked, packed}, std::pair{kLuTfFieldHostZoned, zoned}}) {
       Pipeline down(0, 1);
       LuTfFieldDesc host = field(type, bytes.size(), scale, 63);
       LuTfFieldDesc pc = field(kLuTfFieldNumericText, textLength, scale, 63);

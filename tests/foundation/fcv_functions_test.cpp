@@ -1,4 +1,6 @@
 // The converter functions, one table per function, from the decimal value or raw value in hand.
+#include "foundation/fcv_functions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "fcv_test_support.hpp"
-#include "foundation/fcv_functions.hpp"
 
 namespace {
 
@@ -348,7 +349,11 @@ const FloatCase kFloatCases[] = {
     {"-0.000", false, 0.0, 0},
     {".1000000000000000055511151231257827021181583404541015625", false, 0.1, 0},
     {"1000000000000000000000000000000000000000", true, FLT_MAX, kLuTfFcvOverflow},
-    {"179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368", false, DBL_MAX, 0},
+    {"1797693134862315708145274237317043567980705675258449965989174768031572607800285387605895586327668781715"
+     "4045895351438246423432132688946418276846754670353751698604991057655128207624549009038932894407586850845"
+     "513394230458323690322294816580855933212334827479782620414472316873817718091929988125040402618412485836"
+     "8",
+     false, DBL_MAX, 0},
 };
 
 TEST(FcvFloatFromBCD, ReadsTheDigitsCorrectlyRounded) {
@@ -391,7 +396,8 @@ std::string expectedShort(double v, bool single) {
 }
 
 TEST(FcvTextFromFloat, FixedPositionTextFitsTheField) {
-  const double values[] = {123.456, -123.456, 0.1, 1e300, -1.5e-300, 1234567890123456.0, 0.0, 1.0 / 3, 99999999999999999.0};
+  const double values[] = {123.456, -123.456,           0.1, 1e300, -1.5e-300, 1234567890123456.0, 0.0,
+                           1.0 / 3, 99999999999999999.0};
   for (double v : values) {
     for (bool single : {false, true}) {
       Converter cv(0, 1);
@@ -521,24 +527,31 @@ struct CopyCase {
 const CopyCase kCopyCases[] = {
     {"pads text", 0, 1, 0, 1, kLuTfFieldChar, "61 62 63", 0, 5, 0, 0, "61 62 63 20 20", 0},
     {"pads upload", 2, 0, 1, 1, kLuTfFieldChar, "61 62 63", 0, 5, 0, 0, "61 62 63 20 20", kLuTfFcvPadded},
-    {"no pad warning for host bits", 2, 0, 1, 1, kLuTfFieldChar, "61 62 63", 0, 5, 0x10, 0, "61 62 63 20 20", 0},
-    {"no pad warning from text files", 1, 0, 1, 1, kLuTfFieldChar, "61 62 63", 0, 5, 0, 0, "61 62 63 20 20", 0},
+    {"no pad warning for host bits", 2, 0, 1, 1, kLuTfFieldChar, "61 62 63", 0, 5, 0x10, 0, "61 62 63 20 20",
+     0},
+    {"no pad warning from text files", 1, 0, 1, 1, kLuTfFieldChar, "61 62 63", 0, 5, 0, 0, "61 62 63 20 20",
+     0},
     {"cuts data", 0, 1, 0, 1, kLuTfFieldChar, "61 62 63 64", 0, 3, 0, 0, "61 62 63", kLuTfFcvTruncated},
     {"cuts blanks", 0, 1, 0, 1, kLuTfFieldChar, "61 62 63 20", 0, 3, 0, 0, "61 62 63", 0},
     {"utf-8 upload with ccsid", 1, 0, 1, 4, kLuTfFieldChar, "61 62 63 64", 0, 3, 0, 1208, "61 62 63", 0},
     {"fixed to varying", 0, 3, 0, 1, kLuTfFieldChar, "61 62 20 20", 0, 4, kVarying, 0, "61 62", 0},
     {"host text pads 0x40", 0, 6, 0, 1, kLuTfFieldHostChar, "C1", 0, 3, 0, 0, "C1 40 40", 0},
     {"host text trims", 0, 3, 0, 1, kLuTfFieldHostChar, "C1 C2 40 40", 0, 4, kVarying, 0, "C1 C2", 0},
-    {"mixed keeps shifted part", 0, 3, 0, 1, kLuTfFieldHostChar, "C1 0E 42 C1 40 40 0F 40 40", 0, 9, kVarying, 0,
-     "C1 0E 42 C1 40 40 0F", 0},
-    {"mixed drops blank shift", 0, 3, 0, 1, kLuTfFieldHostChar, "C1 40 0E 40 40 0F 40", 0, 7, kVarying, 0, "C1", 0},
-    {"graphic trims host blanks", 0, 3, 0, 1, kLuTfFieldHostGraphic, "42 C1 40 40", 0, 4, kVarying, 0, "42 C1", 0},
+    {"mixed keeps shifted part", 0, 3, 0, 1, kLuTfFieldHostChar, "C1 0E 42 C1 40 40 0F 40 40", 0, 9, kVarying,
+     0, "C1 0E 42 C1 40 40 0F", 0},
+    {"mixed drops blank shift", 0, 3, 0, 1, kLuTfFieldHostChar, "C1 40 0E 40 40 0F 40", 0, 7, kVarying, 0,
+     "C1", 0},
+    {"graphic trims host blanks", 0, 3, 0, 1, kLuTfFieldHostGraphic, "42 C1 40 40", 0, 4, kVarying, 0,
+     "42 C1", 0},
     {"unicode graphic", 0, 3, 0, 1, kLuTfFieldHostGraphic, "00 41 00 20", 0, 4, kVarying, 13488, "00 41", 0},
     {"binary pads zero", 0, 1, 0, 1, kLuTfFieldBinaryData, "01", 0, 3, 0, 0, "01 00 00", 0},
     {"binary pads 0x40 on record files", 0, 2, 0, 1, kLuTfFieldBinaryData, "01", 0, 3, 0, 0, "01 40 40", 0},
-    {"binary keeps 0x20", 2, 0, 1, 1, kLuTfFieldBinaryData, "41 42 20 20", 0, 4, kVarying, 0, "41 42 20 20", 0},
-    {"binary column on type 4 trims 0x40", 0, 4, 0, 1, kLuTfFieldBinaryData, "41 40 40", 0, 3, kVarying, 0, "41", 0},
-    {"decimal float is never cut", 0, 3, 0, 1, kLuTfFieldDecFloat, "31 32 33 34", 0, 2, 0, 0, "31 32 33 34", 0},
+    {"binary keeps 0x20", 2, 0, 1, 1, kLuTfFieldBinaryData, "41 42 20 20", 0, 4, kVarying, 0, "41 42 20 20",
+     0},
+    {"binary column on type 4 trims 0x40", 0, 4, 0, 1, kLuTfFieldBinaryData, "41 40 40", 0, 3, kVarying, 0,
+     "41", 0},
+    {"decimal float is never cut", 0, 3, 0, 1, kLuTfFieldDecFloat, "31 32 33 34", 0, 2, 0, 0, "31 32 33 34",
+     0},
 };
 
 TEST(FcvCopyChar, CopiesPadsCutsAndTrims) {

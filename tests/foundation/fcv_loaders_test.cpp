@@ -38,19 +38,19 @@ const TextCase kTextCases[] = {
     {"12a", 0, 0, 0, nullptr, 2},
     {"12 3", 0, 0, 0, nullptr, 3},
     {"x1", 0, 0, 0, nullptr, 0},
-    {"12.5", 0, 1, 2, nullptr, 4},          // fixed-position text: the fraction must match the scale
+    {"12.5", 0, 1, 2, nullptr, 4},  // fixed-position text: the fraction must match the scale
     {"12.50", 0, 1, 2, "12.50", 0},
-    {"12.5", 0, 2, 2, "12.5", 0},           // other files: any fraction
+    {"12.5", 0, 2, 2, "12.5", 0},  // other files: any fraction
     {"1.25E+02", kAsText, 0, 0, "125", 0},
-    {"1.25E+02", 0, 0, 0, nullptr, 4},      // exponent form only for numbers held as text
+    {"1.25E+02", 0, 0, 0, nullptr, 4},        // exponent form only for numbers held as text
     {"1.25F+02", kAsText, 0, 0, nullptr, 4},  // F chooses the exponent form but is no exponent letter
-    {"1.5D+02", kAsText, 0, 0, nullptr, 3},  // D is an exponent letter, but only E/e/F/f choose that form
+    {"1.5D+02", kAsText, 0, 0, nullptr, 3},   // D is an exponent letter, but only E/e/F/f choose that form
     {"-1.5e-03", kAsText, 0, 0, "-.0015", 0},
     {"0.000E+00", kAsText, 0, 0, "0", 0},
     {"1.50000E-01", kAsText, 0, 0, ".15", 0},
     {"5E+003", kAsText, 0, 0, "5000", 0},
-    {"1.5E+2", kAsText, 0, 0, nullptr, 6},  // two or three exponent digits
-    {"1.5E02", kAsText, 0, 0, nullptr, 4},  // the exponent sign is required
+    {"1.5E+2", kAsText, 0, 0, nullptr, 6},    // two or three exponent digits
+    {"1.5E02", kAsText, 0, 0, nullptr, 4},    // the exponent sign is required
     {"12.5E+01", kAsText, 0, 0, nullptr, 1},  // one integer digit at most
     {"1.5E+0123", kAsText, 0, 0, nullptr, 8},
     {" 1.5E+01", kAsText, 0, 0, nullptr, 0},
@@ -71,6 +71,29 @@ TEST(FcvSetAnum, ReadsNumberText) {
       EXPECT_EQ(cv.w.errorPosition, tc.position) << tc.text;
     }
   }
+}
+
+// Texts of more than 64 bytes take the byte-by-byte reader; both readers agree.
+TEST(FcvSetAnum, LongTextsReadAsShortOnesDo) {
+  const std::string pad(70, ' ');
+  for (const TextCase& tc : kTextCases) {
+    if (std::string(tc.text).empty() || tc.text[0] == ' ' || tc.flags)
+      continue;  // the exponent form needs position 0
+    Converter shortText(tc.sourcePc, 0), longText(tc.sourcePc, 0);
+    LuTfFieldDesc f = field(kLuTfFieldNumericText, 100, tc.scale);
+    const bool a = shortText.loadText(f, tc.text), b = longText.loadText(f, pad + tc.text);
+    ASSERT_EQ(a, b) << tc.text;
+    if (a) {
+      EXPECT_EQ(shortText.bcd(), longText.bcd()) << tc.text;
+    } else {
+      EXPECT_EQ(shortText.w.errorPosition + pad.size(), longText.w.errorPosition) << tc.text;
+    }
+  }
+  Converter cv;
+  ASSERT_TRUE(cv.loadText(field(kLuTfFieldNumericText, 100), pad + "-12.5" + std::string(2, '\0') + "junk"));
+  EXPECT_EQ(cv.bcd(), "-12.5");  // the text ends at its first zero byte
+  ASSERT_TRUE(cv.loadText(field(kLuTfFieldNumericText, 100), "-12.5" + std::string(2, '\0') + "junk"));
+  EXPECT_EQ(cv.bcd(), "-12.5");
 }
 
 TEST(FcvSetAnum, ReadsWithTheConvertersDecimalPoint) {
@@ -173,7 +196,8 @@ TEST(FcvSetIEEEFP, LoadsOnlyWhereTheTransferAsksForDigits) {
     uint16_t targetPc;
     uint32_t floatForm;
     bool decimal;
-  } cases[] = {{2, 0, true}, {4, 0, true}, {8, 0, true}, {1, 0, false}, {12, 0, false}, {0, 1, true}, {0, 0, false}};
+  } cases[] = {{2, 0, true},   {4, 0, true}, {8, 0, true}, {1, 0, false},
+               {12, 0, false}, {0, 1, true}, {0, 0, false}};
   for (const auto& c : cases) {
     Converter cv(0, c.targetPc);
     LuTfFieldDesc f = field(kLuTfFieldFloat8, 8);
@@ -203,17 +227,17 @@ struct BinCase {
 
 const BinCase kBinCases[] = {
     {"2A 00 00 00", 0, 1, "0000000042"},
-    {"D6 FF FF FF", 0, 1, "-000000042"},
+    {"D6 FF FF FF", 0, 1, "-0000000042"},
     {"00 00 00 80", 0, 1, "-2147483648"},
     {"FF FF FF 7F", 0, 1, "2147483647"},
     {"39 30 00 00", 2, 1, "00000123.45"},
     {"FB FF FF FF", 10, 1, "-.0000000005"},
-    {"FF 7F", 0, 1, "0000032767"},
-    {"00 80", 0, 1, "-000032768"},
-    {"FF FF FF", 0, 1, "-000000001"},
-    {"80", 0, 1, "-000000128"},
+    {"FF 7F", 0, 1, "32767"},
+    {"00 80", 0, 1, "-32768"},
+    {"FF FF FF", 0, 1, "-00000001"},
+    {"80", 0, 1, "-128"},
     {"00 00 00 00 00 00 00 80", 0, 1, "-09223372036854775808"},
-    {"FF FF FF FF FF FF FF 7F", 0, 1, "009223372036854775807"},
+    {"FF FF FF FF FF FF FF 7F", 0, 1, "09223372036854775807"},
     {"00 00 00 2A", 0, 6, "0000000042"},  // host byte order on PC file type 6
 };
 
@@ -229,7 +253,7 @@ TEST(FcvSetBin, ReadsBinaryWithScale) {
 TEST(FcvSetBin, ReversesForUploadsFromHostFormFiles) {
   Converter cv(6, 0, 512, ".", 1, 1);
   ASSERT_TRUE(cv.load(field(kLuTfFieldShort, 2), bytesOf("FF FE")));
-  EXPECT_EQ(cv.bcd(), "-000000002");
+  EXPECT_EQ(cv.bcd(), "-00002");
 }
 
 TEST(FcvSetBin, OtherLengthsAreInvalid) {
@@ -279,7 +303,7 @@ const DecimalCase kPackedCases[] = {
     {kLuTfFieldPacked, "8D", 0, 0, 0, "-8", 0},
     {kLuTfFieldPacked, "00 0D", 1, 0, 0, "-00.0", 0},
     {kLuTfFieldPacked, "45 67 8B", 2, 0, 0, "456.78", 0},
-    {kLuTfFieldPacked, "45 67 8B", 2, 2, 1, "-456.78", 0},       // upload from fixed-length records
+    {kLuTfFieldPacked, "45 67 8B", 2, 2, 1, "-456.78", 0},  // upload from fixed-length records
     {kLuTfFieldHostPacked, "45 67 8B", 2, 2, 1, "456.78", 0},
 };
 

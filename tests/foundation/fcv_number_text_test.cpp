@@ -32,11 +32,11 @@ std::string cFormat(char conv, const NumberFormat& f) {
   return s;
 }
 
-const double kValues[] = {0.0,       -0.0,      1.0,        -1.0,       0.1,       123.456,   -123.456,
-                          0.5,       1.5,       2.5,        9.9999999,  99.5,      0.000123456, 1e-5,
-                          1e-4,      9.99995e-5, 123456789.0, 1e15,     1e16,      1e17,      1e22,
-                          1e100,     -1e-100,   DBL_MAX,    DBL_MIN,    4.9e-324,  3.4028235e38, 1234567.125,
-                          0.125,     0.375,     1e21,       5e-324,     2.5e-5,    999999.5,   0.9999995};
+const double kValues[] = {0.0,   -0.0,       1.0,         -1.0,      0.1,      123.456,      -123.456,
+                          0.5,   1.5,        2.5,         9.9999999, 99.5,     0.000123456,  1e-5,
+                          1e-4,  9.99995e-5, 123456789.0, 1e15,      1e16,     1e17,         1e22,
+                          1e100, -1e-100,    DBL_MAX,     DBL_MIN,   4.9e-324, 3.4028235e38, 1234567.125,
+                          0.125, 0.375,      1e21,        5e-324,    2.5e-5,   999999.5,     0.9999995};
 
 struct FormatCase {
   char conv;
@@ -44,27 +44,34 @@ struct FormatCase {
 };
 
 const FormatCase kFormats[] = {
-    {'f', {6, 0, false, false, false}},  {'f', {6, 24, true, false, false}}, {'f', {6, 16, true, false, false}},
-    {'f', {0, 0, false, false, false}},  {'f', {0, 0, false, true, false}},  {'f', {12, 30, false, false, false}},
-    {'e', {6, 0, false, false, true}},   {'e', {0, 0, false, false, true}}, {'e', {16, 0, false, false, true}},
-    {'e', {6, 24, true, false, true}},   {'e', {0, 0, false, true, true}},  {'e', {30, 0, false, false, false}},
-    {'g', {16, 0, false, true, false}},  {'g', {12, 0, false, true, false}}, {'g', {6, 0, false, false, false}},
-    {'g', {1, 0, false, true, false}},   {'g', {0, 0, false, false, false}}, {'g', {17, 0, false, false, true}},
-    {'g', {3, 0, false, true, false}},   {'g', {16, 0, true, true, false}},
+    {'f', {6, 0, false, false, false}}, {'f', {6, 24, true, false, false}},
+    {'f', {6, 16, true, false, false}}, {'f', {0, 0, false, false, false}},
+    {'f', {0, 0, false, true, false}},  {'f', {12, 30, false, false, false}},
+    {'e', {6, 0, false, false, true}},  {'e', {0, 0, false, false, true}},
+    {'e', {16, 0, false, false, true}}, {'e', {6, 24, true, false, true}},
+    {'e', {0, 0, false, true, true}},   {'e', {30, 0, false, false, false}},
+    {'g', {16, 0, false, true, false}}, {'g', {12, 0, false, true, false}},
+    {'g', {6, 0, false, false, false}}, {'g', {1, 0, false, true, false}},
+    {'g', {0, 0, false, false, false}}, {'g', {17, 0, false, false, true}},
+    {'g', {3, 0, false, true, false}},  {'g', {16, 0, true, true, false}},
 };
 
 std::string ours(char conv, double v, const NumberFormat& f) {
   switch (conv) {
-    case 'f': return hcy::formatFixed(v, f);
-    case 'e': return hcy::formatExponent(v, f);
-    default: return hcy::formatGeneral(v, f);
+    case 'f':
+      return hcy::formatFixed(v, f);
+    case 'e':
+      return hcy::formatExponent(v, f);
+    default:
+      return hcy::formatGeneral(v, f);
   }
 }
 
 TEST(FcvNumberText, FormatsAsPrintfDoes) {
   for (const FormatCase& fc : kFormats) {
     const std::string fmt = cFormat(fc.conv, fc.format);
-    for (double v : kValues) EXPECT_EQ(ours(fc.conv, v, fc.format), printfText(fmt.c_str(), v)) << fmt << " of " << v;
+    for (double v : kValues)
+      EXPECT_EQ(ours(fc.conv, v, fc.format), printfText(fmt.c_str(), v)) << fmt << " of " << v;
   }
 }
 
@@ -95,7 +102,8 @@ TEST(FcvNumberText, ShortestExponentReadsBackExactly) {
   struct Case {
     double value;
     const char* text;
-  } cases[] = {{123.456, "1.23456E+02"}, {0.1, "1E-01"}, {-2.5e-300, "-2.5E-300"}, {1e22, "1E+22"}, {0.0, "0E+00"}};
+  } cases[] = {
+      {123.456, "1.23456E+02"}, {0.1, "1E-01"}, {-2.5e-300, "-2.5E-300"}, {1e22, "1E+22"}, {0.0, "0E+00"}};
   for (const auto& c : cases) {
     const size_t n = hcy::formatShortestExponent(buf, sizeof buf, c.value);
     EXPECT_EQ(std::string(buf, n), c.text);
@@ -118,9 +126,21 @@ TEST(FcvNumberText, TooSmallBufferGivesNothing) {
 }
 
 TEST(FcvNumberText, ParsesAsStrtodDoes) {
-  const char* texts[] = {"0",       "-0",        "  12.5  ", "+3",      ".5",      "5.",       "1e10",
-                         "1E-10",   "-1.25e+02", "123456789012345678901234567890", "0.000000000000000000001",
-                         "1e308",   "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e308",
+  const char* texts[] = {"0",
+                         "-0",
+                         "  12.5  ",
+                         "+3",
+                         ".5",
+                         "5.",
+                         "1e10",
+                         "1E-10",
+                         "-1.25e+02",
+                         "123456789012345678901234567890",
+                         "0.000000000000000000001",
+                         "1e308",
+                         "2.2250738585072014e-308",
+                         "4.9e-324",
+                         "1.7976931348623157e308",
                          "0.1000000000000000055511151231257827021181583404541015625"};
   for (const char* t : texts) {
     double v = -1;

@@ -36,13 +36,18 @@ inline std::string hex(const uint8_t* p, size_t n) {
   }
   return s;
 }
-inline std::string hex(const Bytes& b) { return hex(b.data(), b.size()); }
+inline std::string hex(const Bytes& b) {
+  return hex(b.data(), b.size());
+}
 
 inline Bytes bytesOf(const std::string& hexText) {
   Bytes out;
   int hi = -1;
   for (char c : hexText) {
-    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    int v = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                     : -1;
     if (v < 0) continue;
     if (hi < 0) {
       hi = v;
@@ -91,8 +96,9 @@ struct Converter {
   LuTfFcvWarnings w{};
   uint8_t consoleWarning = 0;
 
-  explicit Converter(uint16_t sourcePc = 0, uint16_t targetPc = 1, uint32_t length = 512, const char* point = ".",
-                     uint32_t width = 1, uint8_t upload = 0, uint32_t fileOps = 0, bool setFlags = false)
+  explicit Converter(uint16_t sourcePc = 0, uint16_t targetPc = 1, uint32_t length = 512,
+                     const char* point = ".", uint32_t width = 1, uint8_t upload = 0, uint32_t fileOps = 0,
+                     bool setFlags = false)
       : c(luTfFcvAlloc(nullptr, sourcePc, targetPc, length, point, fileOps, setFlags, width, upload)) {}
 
   bool load(const LuTfFieldDesc& f, const Bytes& data, uint8_t raw = 1) {
@@ -114,6 +120,7 @@ struct Converter {
   void hold(const std::string& decimal, uint16_t sourceType = kLuTfFieldPacked) {
     c->bcd = bcdOf(decimal);
     c->current = field(sourceType, 8);
+    c->adoptedFrom = nullptr;
     w = {};
   }
   void holdRaw(const LuTfFieldDesc& f, const Bytes& data) {
@@ -122,11 +129,10 @@ struct Converter {
     std::memcpy(c->data.get(), data.data(), data.size());
     c->data[data.size()] = 0;
     c->bcd.holds = 0;
+    c->adoptedFrom = nullptr;
     w = {};
   }
-  Bytes value() const {
-    return Bytes(c->data.get(), c->data.get() + c->current.valueLength);
-  }
+  Bytes value() const { return Bytes(c->data.get(), c->data.get() + c->current.valueLength); }
   std::string text() const {
     return std::string(reinterpret_cast<const char*>(c->data.get()), c->current.valueLength);
   }
