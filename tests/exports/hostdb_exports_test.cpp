@@ -12,18 +12,12 @@
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/sql_names.h"
 
-extern "C" void* hcyGetProcByOrdinal(uint32_t ordinal);
+#include "tests/exports/export_addresses.hpp"
 
 namespace {
 
-// The code address of a non-virtual member function.
-template <class M>
-const void* address(M member) {
-  const void* code = nullptr;
-  static_assert(sizeof(M) >= sizeof(code));
-  std::memcpy(&code, &member, sizeof code);
-  return code;
-}
+using hcy::test::functionAddress;
+using hcy::test::memberAddress;
 
 TEST(HostExports, OrdinalsResolveToTheirFunctions) {
   const struct {
@@ -41,40 +35,40 @@ TEST(HostExports, OrdinalsResolveToTheirFunctions) {
       {172, reinterpret_cast<const void*>(&luTfResetReceiveRequest)},
       {173, reinterpret_cast<const void*>(&luTfResetSendRequest)},
       {943, reinterpret_cast<const void*>(&luTfCopyLibraryList)},
-      {652, address(&LuTfHostSession::ConnectOrReuse)},
-      {654, address(&LuTfHostSession::Reuse)},
-      {655, address(&LuTfHostSession::IsSecured)},
-      {656, address(&LuTfHostSession::SetSystem)},
-      {657, address(&LuTfHostSession::SetThread)},
-      {658, address(&LuTfHostSession::CreateSystem)},
-      {659, address(&LuTfHostSession::Reset)},
-      {660, address(&LuTfHostSession::CheckStop)},
-      {661, address(&LuTfHostSession::WaitDone)},
-      {663, address(&LuTfHostSession::IsReusableFor)},
-      {664, address(&LuTfHostSession::CompareSignOn)},
-      {665, address(&LuTfHostSession::SetSignOnInfo)},
-      {667, address(&LuTfDBConnection::UseDelimitedNames)},
-      {926, address(&LuTfDBConnection::CallHostServer)},
-      {927, address(&LuTfDBConnection::Update)},
-      {928, address(&LuTfDBConnection::Connect)},
-      {930, address(&LuTfDBConnection::CompareOptions)},
-      {932, address(&LuTfDBConnection::CheckNLSSOptions)},
-      {933, address(&LuTfDBConnection::SetNLSSOptions)},
-      {934, address(&LuTfDBConnection::SameSortSequence)},
-      {935, address(&LuTfDBConnection::SameSortTable)},
-      {936, address(&LuTfDBConnection::SameLanguageId)},
-      {937, address(&LuTfDBConnection::SameDateFormat)},
-      {938, address(&LuTfDBConnection::SameDateSeparator)},
-      {939, address(&LuTfDBConnection::SameTimeFormat)},
-      {940, address(&LuTfDBConnection::SameTimeSeparator)},
-      {941, address(&LuTfDBConnection::SameDecimalSeparator)},
-      {942, address(&LuTfDBConnection::CompareLibraryList)},
-      {944, address(&LuTfDBConnection::SetLibraryList)},
-      {945, address(&LuTfDBConnection::AddLibrariesToList)},
-      {947, address(&LuTfDBConnection::ExecuteImmediate)},
-      {948, address(&LuTfDBConnection::SameIgnoreDecimalError)},
-      {1006, address(&DbInfo::RemoveOverrides)},
-      {1008, address(&DbInfo::GetCatalogObject)},
+      {652, memberAddress(&LuTfHostSession::ConnectOrReuse)},
+      {654, memberAddress(&LuTfHostSession::Reuse)},
+      {655, memberAddress(&LuTfHostSession::IsSecured)},
+      {656, memberAddress(&LuTfHostSession::SetSystem)},
+      {657, memberAddress(&LuTfHostSession::SetThread)},
+      {658, memberAddress(&LuTfHostSession::CreateSystem)},
+      {659, memberAddress(&LuTfHostSession::Reset)},
+      {660, memberAddress(&LuTfHostSession::CheckStop)},
+      {661, memberAddress(&LuTfHostSession::WaitDone)},
+      {663, memberAddress(&LuTfHostSession::IsReusableFor)},
+      {664, memberAddress(&LuTfHostSession::CompareSignOn)},
+      {665, memberAddress(&LuTfHostSession::SetSignOnInfo)},
+      {667, memberAddress(&LuTfDBConnection::UseDelimitedNames)},
+      {926, memberAddress(&LuTfDBConnection::CallHostServer)},
+      {927, memberAddress(&LuTfDBConnection::Update)},
+      {928, memberAddress(&LuTfDBConnection::Connect)},
+      {930, memberAddress(&LuTfDBConnection::CompareOptions)},
+      {932, memberAddress(&LuTfDBConnection::CheckNLSSOptions)},
+      {933, memberAddress(&LuTfDBConnection::SetNLSSOptions)},
+      {934, memberAddress(&LuTfDBConnection::SameSortSequence)},
+      {935, memberAddress(&LuTfDBConnection::SameSortTable)},
+      {936, memberAddress(&LuTfDBConnection::SameLanguageId)},
+      {937, memberAddress(&LuTfDBConnection::SameDateFormat)},
+      {938, memberAddress(&LuTfDBConnection::SameDateSeparator)},
+      {939, memberAddress(&LuTfDBConnection::SameTimeFormat)},
+      {940, memberAddress(&LuTfDBConnection::SameTimeSeparator)},
+      {941, memberAddress(&LuTfDBConnection::SameDecimalSeparator)},
+      {942, memberAddress(&LuTfDBConnection::CompareLibraryList)},
+      {944, memberAddress(&LuTfDBConnection::SetLibraryList)},
+      {945, memberAddress(&LuTfDBConnection::AddLibrariesToList)},
+      {947, memberAddress(&LuTfDBConnection::ExecuteImmediate)},
+      {948, memberAddress(&LuTfDBConnection::SameIgnoreDecimalError)},
+      {1006, memberAddress(&DbInfo::RemoveOverrides)},
+      {1008, memberAddress(&DbInfo::GetCatalogObject)},
   };
   for (const auto& c : cases) EXPECT_EQ(hcyGetProcByOrdinal(c.ordinal), c.function) << c.ordinal;
   for (uint32_t ordinal : {1000u, 1003u, 1007u}) EXPECT_NE(hcyGetProcByOrdinal(ordinal), nullptr) << ordinal;

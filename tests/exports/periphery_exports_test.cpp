@@ -14,65 +14,55 @@
 #include "hcytfutl/api_result_table.h"
 #include "hcytfutl/charset_map.h"
 
-extern "C" void* hcyGetProcByOrdinal(uint32_t ordinal);
+#include "tests/exports/export_addresses.hpp"
 
 namespace {
 
-template <class M>
-const void* address(M member) {
-  const void* code = nullptr;
-  static_assert(sizeof(M) >= sizeof(code));
-  std::memcpy(&code, &member, sizeof code);
-  return code;
-}
-
-template <class F>
-const void* function(F* f) {
-  return reinterpret_cast<const void*>(f);
-}
+using hcy::test::functionAddress;
+using hcy::test::memberAddress;
 
 TEST(PeripheryExports, OrdinalsResolveToTheirFunctions) {
   const struct {
     uint32_t ordinal;
     const void* function;
   } cases[] = {
-      {92, address(&LuTfColumn::operator=)},
-      {93, address(&LuTfColumn::operator==)},
-      {103, function(&luTfApiTableGetNumber)},
-      {104, function(&luTfApiTableSetNumber)},
-      {105, function(&luTfApiTableGetString)},
-      {106, function(&luTfApiTableSetString)},
-      {107, function(&luTfApiTableGetIndicator)},
-      {108, function(&luTfApiTableSetIndicator)},
-      {109, function(&luTfApiTableGetColumn)},
-      {110, function(&luTfApiTableAddColumn)},
-      {111, function(&luTfApiTableClear)},
-      {112, function(&luTfApiTableFreeStrings)},
-      {168, function(&luTfGetCodePageName)},
-      {404, address(&LuTfConfig::SetAutoSize)},
-      {405, address(&LuTfConfig::GetAutoSize)},
-      {408, address(&LuTfConfig::SetUploadHeaders)},
-      {409, address(&LuTfConfig::GetUploadHeaders)},
-      {410, address(&LuTfConfig::SetUploadLastRequestPath)},
-      {411, address(&LuTfConfig::GetUploadLastRequestPath)},
-      {412, address(&LuTfConfig::SetUploadLastTransferType)},
-      {413, address(&LuTfConfig::GetUploadLastTransferType)},
-      {414, address(&LuTfConfig::SetUploadOneInstance)},
-      {415, address(&LuTfConfig::GetUploadOneInstance)},
-      {416, address(&LuTfConfig::SetUploadNewFdf)},
-      {417, address(&LuTfConfig::GetUploadNewFdf)},
-      {418, address(&LuTfConfig::SetUploadColumnInfo)},
-      {419, address(&LuTfConfig::GetUploadColumnInfo)},
-      {420, address(&LuTfConfig::GetDownloadMRU)},
-      {421, address(&LuTfConfig::GetUploadMRU)},
-      {422, address(&LuTfConfig::SetDownloadMRU)},
-      {423, address(&LuTfConfig::SetUploadMRU)},
-      {425, address(&LuTfConfig::SetDownloadLastRequestPath)},
-      {426, address(&LuTfConfig::GetDownloadLastRequestPath)},
-      {427, address(&LuTfConfig::SetDownloadHeaders)},
-      {428, address(&LuTfConfig::GetDownloadHeaders)},
-      {429, address(&LuTfConfig::SetDownloadLastTransferType)},
-      {430, address(&LuTfConfig::GetDownloadLastTransferType)},
+      {92, memberAddress(&LuTfColumn::operator=)},
+      {93, memberAddress(&LuTfColumn::operator==)},
+      {103, functionAddress(&luTfApiTableGetNumber)},
+      {104, functionAddress(&luTfApiTableSetNumber)},
+      {105, functionAddress(&luTfApiTableGetString)},
+      {106, functionAddress(&luTfApiTableSetString)},
+      {107, functionAddress(&luTfApiTableGetIndicator)},
+      {108, functionAddress(&luTfApiTableSetIndicator)},
+      {109, functionAddress(&luTfApiTableGetColumn)},
+      {110, functionAddress(&luTfApiTableAddColumn)},
+      {111, functionAddress(&luTfApiTableClear)},
+      {112, functionAddress(&luTfApiTableFreeStrings)},
+      {168, functionAddress(&luTfGetCodePageName)},
+      {404, memberAddress(&LuTfConfig::SetAutoSize)},
+      {405, memberAddress(&LuTfConfig::GetAutoSize)},
+      {408, memberAddress(&LuTfConfig::SetUploadHeaders)},
+      {409, memberAddress(&LuTfConfig::GetUploadHeaders)},
+      {410, memberAddress(&LuTfConfig::SetUploadLastRequestPath)},
+      {411, memberAddress(&LuTfConfig::GetUploadLastRequestPath)},
+      {412, memberAddress(&LuTfConfig::SetUploadLastTransferType)},
+      {413, memberAddress(&LuTfConfig::GetUploadLastTransferType)},
+      {414, memberAddress(&LuTfConfig::SetUploadOneInstance)},
+      {415, memberAddress(&LuTfConfig::GetUploadOneInstance)},
+      {416, memberAddress(&LuTfConfig::SetUploadNewFdf)},
+      {417, memberAddress(&LuTfConfig::GetUploadNewFdf)},
+      {418, memberAddress(&LuTfConfig::SetUploadColumnInfo)},
+      {419, memberAddress(&LuTfConfig::GetUploadColumnInfo)},
+      {420, memberAddress(&LuTfConfig::GetDownloadMRU)},
+      {421, memberAddress(&LuTfConfig::GetUploadMRU)},
+      {422, memberAddress(&LuTfConfig::SetDownloadMRU)},
+      {423, memberAddress(&LuTfConfig::SetUploadMRU)},
+      {425, memberAddress(&LuTfConfig::SetDownloadLastRequestPath)},
+      {426, memberAddress(&LuTfConfig::GetDownloadLastRequestPath)},
+      {427, memberAddress(&LuTfConfig::SetDownloadHeaders)},
+      {428, memberAddress(&LuTfConfig::GetDownloadHeaders)},
+      {429, memberAddress(&LuTfConfig::SetDownloadLastTransferType)},
+      {430, memberAddress(&LuTfConfig::GetDownloadLastTransferType)},
   };
   for (const auto& c : cases) EXPECT_EQ(hcyGetProcByOrdinal(c.ordinal), c.function) << c.ordinal;
   // Constructors and destructors have no address in the language; they must resolve all the same.

@@ -7,29 +7,31 @@
 #include "hcytfutl/checks.h"
 #include "hcytfutl/names.h"
 
-extern "C" void* hcyGetProcByOrdinal(uint32_t ordinal);
+#include "tests/exports/export_addresses.hpp"
 
 namespace {
+
+using hcy::test::functionAddress;
 
 TEST(UtilityExports, OrdinalsResolveToTheFunctions) {
   const struct {
     uint32_t ordinal;
     const void* function;
   } cases[] = {
-      {12, reinterpret_cast<const void*>(&luTfCheckObjectNameCount)},
-      {14, reinterpret_cast<const void*>(&luTfIsMultiByteCodePage)},
-      {15, reinterpret_cast<const void*>(&luTfMakeFdfName)},
-      {18, reinterpret_cast<const void*>(&luTfCheckObjectNames)},
-      {19, reinterpret_cast<const void*>(&luTfCheckPcFileName)},
-      {53, reinterpret_cast<const void*>(&luTfTrimBlanks)},
-      {54, reinterpret_cast<const void*>(&luTfIsBlank)},
-      {63, reinterpret_cast<const void*>(&luTfUpperOutsideQuotes)},
-      {64, reinterpret_cast<const void*>(&luTfParseObjectListItem)},
-      {65, reinterpret_cast<const void*>(&luTfGetFileNamePart)},
-      {67, reinterpret_cast<const void*>(&luTfCheckObjectNamesOrLibrary)},
-      {68, reinterpret_cast<const void*>(&luTfGetInstallPath)},
-      {69, reinterpret_cast<const void*>(&luTfParseObjectName)},
-      {75, reinterpret_cast<const void*>(&luTfRemoveBlanksOutsideQuotes)},
+      {12, functionAddress(&luTfCheckObjectNameCount)},
+      {14, functionAddress(&luTfIsMultiByteCodePage)},
+      {15, functionAddress(&luTfMakeFdfName)},
+      {18, functionAddress(&luTfCheckObjectNames)},
+      {19, functionAddress(&luTfCheckPcFileName)},
+      {53, functionAddress(&luTfTrimBlanks)},
+      {54, functionAddress(&luTfIsBlank)},
+      {63, functionAddress(&luTfUpperOutsideQuotes)},
+      {64, functionAddress(&luTfParseObjectListItem)},
+      {65, functionAddress(&luTfGetFileNamePart)},
+      {67, functionAddress(&luTfCheckObjectNamesOrLibrary)},
+      {68, functionAddress(&luTfGetInstallPath)},
+      {69, functionAddress(&luTfParseObjectName)},
+      {75, functionAddress(&luTfRemoveBlanksOutsideQuotes)},
   };
   for (const auto& c : cases) EXPECT_EQ(hcyGetProcByOrdinal(c.ordinal), c.function) << c.ordinal;
 }
