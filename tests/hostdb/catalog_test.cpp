@@ -9,6 +9,7 @@
 
 #include "hcytfutl/db_info.h"
 #include "hostdb/catalog.hpp"
+#include "tests/support/forwarding_host.hpp"
 #include "tests/hostdb/host_access_fixture.hpp"
 
 namespace hcy::test {
@@ -333,71 +334,36 @@ TEST_F(CatalogTest, ColumnsOfASourceFile) {
 // ---------------------------------------------------------------------------------------------------
 // A communication failure in the middle of a list: the real host, with the second block's fetch failing.
 
-class FailingFetch : public HostDatabase {
+// Results of one row per block, so that a list needs a second block, whose fetch fails.
+class FailingFetchResult : public DcResultSet {
  public:
-  class Result : public DcResultSet {
-   public:
-    explicit Result(DcResultSet& real) : real_(real) {}
-    uint32_t columnCount() const override { return real_.columnCount(); }
-    bool column(uint32_t i, DcColumnDescriptor* out) const override { return real_.column(i, out); }
-    int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t length) override {
-      return real_.setColumnType(i, kind, length);
-    }
-    // One row per block, so that the list needs a second block.
-    uint32_t blockRowCount() const override { return real_.blockRowCount() > 0 ? 1 : 0; }
-    int32_t fetch() override { throw DcCommException(kCommConnectionEnded); }
-    int32_t fetchWithOptions(uint32_t) override { return fetch(); }
-    int32_t cell(uint32_t row, uint32_t column, DcCell* out) override { return real_.cell(row, column, out); }
-    std::vector<uint8_t> rowData(uint32_t row) override { return real_.rowData(row); }
-
-   private:
-    DcResultSet& real_;
-  };
-  class Statement : public DcStatement {
-   public:
-    explicit Statement(std::unique_ptr<DcStatement> real)
-        : real_(std::move(real)), result_(real_->result()) {}
-    DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
-    int32_t attach(DcConnection& c, uint32_t o) override { return real_->attach(c, o); }
-    bool attached() const override { return real_->attached(); }
-    void setTranslated(bool on) override { real_->setTranslated(on); }
-    int32_t prepare(const DcPrepareOptions& o) override { return real_->prepare(o); }
-    int32_t describe(uint32_t o) override { return real_->describe(o); }
-    int32_t prepareDescribeOpen(uint32_t a, uint32_t b, uint32_t c, const DcSqlText& t, uint32_t n) override {
-      return real_->prepareDescribeOpen(a, b, c, t, n);
-    }
-    int32_t execute(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override {
-      return real_->execute(a, b, c, d);
-    }
-    int32_t reset() override { return real_->reset(); }
-    int32_t closeCursor() override {
-      ++closed;
-      return real_->closeCursor();
-    }
-    int32_t endWork(uint32_t a, uint32_t b) override { return real_->endWork(a, b); }
-    int32_t lastCode() const override { return real_->lastCode(); }
-    uint64_t rowsAffected() const override { return real_->rowsAffected(); }
-    DcResultSet& result() override { return result_; }
-    uint32_t parameterCount() const override { return real_->parameterCount(); }
-    uint32_t parameterRowLength() const override { return real_->parameterRowLength(); }
-    bool parameter(uint32_t i, DcColumnDescriptor* out) const override { return real_->parameter(i, out); }
-    int closed = 0;
-
-   private:
-    std::unique_ptr<DcStatement> real_;
-    Result result_;
-  };
-
-  std::unique_ptr<DcConnection> createConnection() override { return real().createConnection(); }
-  std::unique_ptr<DcStatement> createStatement() override {
-    return std::make_unique<Statement>(real().createStatement());
+  explicit FailingFetchResult(DcResultSet& real) : real_(real) {}
+  uint32_t columnCount() const override { return real_.columnCount(); }
+  bool column(uint32_t i, DcColumnDescriptor* out) const override { return real_.column(i, out); }
+  int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t length) override {
+    return real_.setColumnType(i, kind, length);
   }
-  std::unique_ptr<DcParameterBlock> createParameterBlock() override { return real().createParameterBlock(); }
-  std::unique_ptr<DcCatalogRequest> createCatalogRequest() override { return real().createCatalogRequest(); }
+  uint32_t blockRowCount() const override { return real_.blockRowCount() > 0 ? 1 : 0; }
+  int32_t fetch() override { throw DcCommException(kCommConnectionEnded); }
+  int32_t fetchWithOptions(uint32_t) override { return fetch(); }
+  int32_t cell(uint32_t row, uint32_t column, DcCell* out) override { return real_.cell(row, column, out); }
+  std::vector<uint8_t> rowData(uint32_t row) override { return real_.rowData(row); }
 
  private:
-  static HostDatabase& real() { return ServiceTraits<HostDatabase>::defaultInstance(); }
+  DcResultSet& real_;
 };
+
+class FailingFetchStatement : public ForwardingStatement {
+ public:
+  explicit FailingFetchStatement(std::unique_ptr<DcStatement> real)
+      : ForwardingStatement(std::move(real)), result_(real_->result()) {}
+  DcResultSet& result() override { return result_; }
+
+ private:
+  FailingFetchResult result_;
+};
+
+using FailingFetch = StatementsOf<FailingFetchStatement>;
 
 TEST_F(CatalogTest, ACommunicationFailureInTheMiddleOfAListIsReported) {
   LuTfDBConnection& c = connect();
