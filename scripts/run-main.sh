@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds the library in release form and runs the main job.
+# Sets up a fresh Debian machine, builds the library in release form and runs the main job: a sample
+# host system is made on the embedded host, and a query over it is downloaded through the library's
+# record set and printed as the PC values of a text file.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHCY_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
+
 export HCY_INSTALL_DIR="$build/share/hcytfutl"
-"$build/tools/hcyinfo" "$build/exports/libhcytfutl.so"
+export HCY_WINDOWS_DIR="$build/main-job/windows"
+host="$build/main-job/host"
+rm -rf "$build/main-job"
+mkdir -p "$HCY_WINDOWS_DIR" "$host"
+
+"$build/tools/hcyinfo" "$build/exports/libhcytfutl.so" | tail -n 1
+"$build/tools/hcyhost" --dir "$host" SAMPLE <<'SQL'
+CREATE SCHEMA SHOP
+CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12), PRICE DECIMAL(7, 2), ADDED DATE)
+INSERT INTO SHOP/ITEMS VALUES (1, 'Tea', 3.50, '2026-01-02'), (2, 'Cake', 12.00, '2026-02-03'), (3, 'Scone', -0.75, NULL)
+SQL
+"$build/tools/hcyread" --dir "$host" --where "PRICE < 10" --order-by "ID" SAMPLE SHOP/ITEMS
