@@ -190,24 +190,10 @@ void readDisplayFont(RequestKeyReader& in, LuTfDisplayFont& font) {
 
 void readProperties(RequestKeyReader& in, LuTfRequestProperties& p) {
   const LuTfRequestProperties defaults;  // reads "HCYTFR.INI" again
-  in.section(u"Properties");
-  p.Check4Untrans = in.flagOr(u"Check4Untrans", defaults.Check4Untrans);
-  p.Convert65535 = in.flagOr(u"Convert65535", defaults.Convert65535);
+  hcy::readSharedProperties(in, p, defaults, kAllDownloadWarnings);
   p.StoreDecFAsChar = in.flagOr(u"StoreDecFAsChar", defaults.StoreDecFAsChar);
   p.UseAlias = in.flagOr(u"UseAlias", defaults.UseAlias);
-  p.Notify = in.flagOr(u"Notify", defaults.Notify);
   p.SQLStmt = in.flagOr(u"SQLStmt", defaults.SQLStmt);
-  p.DisSysName = in.flagOr(u"DisSysName", defaults.DisSysName);
-  p.DispLongSchemaName = in.flagOr(u"DispLongSchemaName", defaults.DispLongSchemaName);
-  p.AutoRun = in.flagOr(u"AutoRun", defaults.AutoRun);
-  p.AutoClose = in.flagOr(u"AutoClose", defaults.AutoClose);
-  p.ShowWarnings = in.integer(u"ShowWarnings", 0);
-  if (p.ShowWarnings == 1) p.ShowWarnings = kAllDownloadWarnings;
-  p.UseSSL = in.range(u"UseSSL", hcy::defaultUseSsl(), 0, 3, 2);
-  p.UserOption = in.integer(u"UserOption", 0);
-  if (p.UserOption > 4) p.UserOption = 0;  // without a note
-  p.UserID = in.text(u"UserID");
-  p.UseCompression = in.flagOr(u"UseCompression", defaults.UseCompression);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -348,24 +334,10 @@ void writeDisplayFont(RequestKeyWriter& out, const LuTfDisplayFont& font) {
 }
 
 void writeProperties(RequestKeyWriter& out, const LuTfRequestProperties& p) {
-  out.section(u"Properties");
-  out.flag(u"Check4Untrans", p.Check4Untrans);
-  out.flag(u"Convert65535", p.Convert65535);
+  hcy::writeSharedProperties(out, p);
   out.flag(u"UseAlias", p.UseAlias);
-  out.flag(u"Notify", p.Notify);
   out.flag(u"SQLStmt", p.SQLStmt);
-  out.flag(u"AutoRun", p.AutoRun);
-  out.flag(u"AutoClose", p.AutoClose);
-  out.flag(u"DisSysName", p.DisSysName);
-  out.flag(u"DispLongSchemaName", p.DispLongSchemaName);
   out.flag(u"StoreDecFAsChar", p.StoreDecFAsChar);
-  // Always written: left out, the choice would read back as the machine's default, and an encrypted
-  // connection asked for on a machine whose default is off would silently become unencrypted.
-  out.integer(u"UseSSL", p.UseSSL);
-  out.integer(u"ShowWarnings", p.ShowWarnings);
-  out.integer(u"UserOption", p.UserOption);
-  if (p.UserOption == 3) out.text(u"UserID", p.UserID);
-  out.flag(u"UseCompression", p.UseCompression);
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ bool hasKey(const LuTfIniFile& store, std::u16string_view section, std::u16strin
   return false;
 }
 
+// The secure-sockets choice as the readers default it: 2 when the package's default is on, else 3.
+uint32_t defaultUseSsl() {
+  return secureSocketsDefaultOn() ? 2 : 3;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -146,8 +151,41 @@ void takeHostAndDatabase(LuTfTransferRequest& request, std::u16string hostName, 
     luTfSetAspGroup(request.HostName, request.properties.Database);
 }
 
-uint32_t defaultUseSsl() {
-  return secureSocketsDefaultOn() ? 2 : 3;
+void readSharedProperties(RequestKeyReader& in, LuTfRequestProperties& p, const LuTfRequestProperties& defaults,
+                          uint32_t allWarnings) {
+  in.section(u"Properties");
+  p.Check4Untrans = in.flagOr(u"Check4Untrans", defaults.Check4Untrans);
+  p.Convert65535 = in.flagOr(u"Convert65535", defaults.Convert65535);
+  p.Notify = in.flagOr(u"Notify", defaults.Notify);
+  p.DisSysName = in.flagOr(u"DisSysName", defaults.DisSysName);
+  p.DispLongSchemaName = in.flagOr(u"DispLongSchemaName", defaults.DispLongSchemaName);
+  p.AutoRun = in.flagOr(u"AutoRun", defaults.AutoRun);
+  p.AutoClose = in.flagOr(u"AutoClose", defaults.AutoClose);
+  p.ShowWarnings = in.integer(u"ShowWarnings", 0);
+  if (p.ShowWarnings == 1) p.ShowWarnings = allWarnings;
+  p.UseSSL = in.range(u"UseSSL", defaultUseSsl(), 0, 3, 2);
+  p.UserOption = in.integer(u"UserOption", 0);
+  if (p.UserOption > 4) p.UserOption = 0;  // without a note
+  p.UserID = in.text(u"UserID");
+  p.UseCompression = in.flagOr(u"UseCompression", defaults.UseCompression);
+}
+
+void writeSharedProperties(RequestKeyWriter& out, const LuTfRequestProperties& p) {
+  out.section(u"Properties");
+  out.flag(u"Check4Untrans", p.Check4Untrans);
+  out.flag(u"Convert65535", p.Convert65535);
+  out.flag(u"Notify", p.Notify);
+  out.flag(u"DisSysName", p.DisSysName);
+  out.flag(u"DispLongSchemaName", p.DispLongSchemaName);
+  out.flag(u"AutoRun", p.AutoRun);
+  out.flag(u"AutoClose", p.AutoClose);
+  out.integer(u"ShowWarnings", p.ShowWarnings);
+  out.integer(u"UserOption", p.UserOption);
+  if (p.UserOption == 3) out.text(u"UserID", p.UserID);
+  // Always written: left out, the choice would read back as the machine's default, and an encrypted
+  // connection asked for on a machine whose default is off would silently become unencrypted.
+  out.integer(u"UseSSL", p.UseSSL);
+  out.flag(u"UseCompression", p.UseCompression);
 }
 
 std::u16string upperOutsideQuotes(std::u16string name) {

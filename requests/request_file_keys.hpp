@@ -82,13 +82,16 @@ uint32_t readRequestFileAutoRun(LuTfIniFile* store, std::u16string_view headSect
 // the process-wide table when both are given.
 void takeHostAndDatabase(LuTfTransferRequest& request, std::u16string hostName, std::u16string database);
 
-// The secure-sockets choice as the readers default it: 2 when the package's default is on, else 3.
-uint32_t defaultUseSsl();
-
 // Section "LibraryList": replaces the request's library list with the entries "Lib1", "Lib2", ... up to
 // the first key that is missing or empty.
 void readLibraryList(RequestKeyReader& reader, std::vector<LuTfLibraryEntry>& list);
 void writeLibraryList(RequestKeyWriter& writer, const std::vector<LuTfLibraryEntry>& list);
+
+// The keys of section "Properties" that both request files hold; `allWarnings` is what ShowWarnings 1
+// stands for. Each file adds keys of its own.
+void readSharedProperties(RequestKeyReader& reader, LuTfRequestProperties& properties,
+                          const LuTfRequestProperties& defaults, uint32_t allWarnings);
+void writeSharedProperties(RequestKeyWriter& writer, const LuTfRequestProperties& properties);
 
 // The host file name upper-cased outside double quotes.
 std::u16string upperOutsideQuotes(std::u16string name);

@@ -41,21 +41,8 @@ void readClientInfo(RequestKeyReader& in, LuTfSendRequest& r) {
 
 void readProperties(RequestKeyReader& in, LuTfRequestProperties& p) {
   const LuTfRequestProperties defaults;  // reads "HCYTFR.INI" again
-  in.section(u"Properties");
-  p.Check4Untrans = in.flagOr(u"Check4Untrans", defaults.Check4Untrans);
-  p.Convert65535 = in.flagOr(u"Convert65535", defaults.Convert65535);
+  hcy::readSharedProperties(in, p, defaults, kAllUploadWarnings);
   p.ConvertTabs = in.flagOr(u"ConvertTabs", defaults.ConvertTabs);
-  p.Notify = in.flagOr(u"Notify", defaults.Notify);
-  p.DisSysName = in.flagOr(u"DisSysName", defaults.DisSysName);
-  p.DispLongSchemaName = in.flagOr(u"DispLongSchemaName", defaults.DispLongSchemaName);
-  p.AutoRun = in.flagOr(u"AutoRun", defaults.AutoRun);
-  p.AutoClose = in.flagOr(u"AutoClose", defaults.AutoClose);
-  p.ShowWarnings = in.integer(u"ShowWarnings", 0);
-  if (p.ShowWarnings == 1) p.ShowWarnings = kAllUploadWarnings;
-  p.UseSSL = in.range(u"UseSSL", hcy::defaultUseSsl(), 0, 3, 2);
-  p.UserOption = in.range(u"UserOption", 0, 0, 4);
-  p.UserID = in.text(u"UserID");
-  p.UseCompression = in.flagOr(u"UseCompression", defaults.UseCompression);
   p.ConvertExcelDateTime = in.flagOr(u"ConvertExcelDateTime", defaults.ConvertExcelDateTime);
   p.AllowNumericsInChar = in.flagOr(u"AllowNumericsInChar", defaults.AllowNumericsInChar);
 }
@@ -87,22 +74,8 @@ void writeClientInfo(RequestKeyWriter& out, const LuTfSendRequest& r) {
 }
 
 void writeProperties(RequestKeyWriter& out, const LuTfRequestProperties& p) {
-  out.section(u"Properties");
-  out.flag(u"Check4Untrans", p.Check4Untrans);
-  out.flag(u"Convert65535", p.Convert65535);
+  hcy::writeSharedProperties(out, p);
   out.flag(u"ConvertTabs", p.ConvertTabs);
-  out.flag(u"Notify", p.Notify);
-  out.flag(u"DisSysName", p.DisSysName);
-  out.flag(u"DispLongSchemaName", p.DispLongSchemaName);
-  out.flag(u"AutoRun", p.AutoRun);
-  out.flag(u"AutoClose", p.AutoClose);
-  out.integer(u"ShowWarnings", p.ShowWarnings);
-  out.integer(u"UserOption", p.UserOption);
-  if (p.UserOption == 3) out.text(u"UserID", p.UserID);
-  // Always written, as in download request files: left out, an encryption choice would read back as
-  // the machine's default.
-  out.integer(u"UseSSL", p.UseSSL);
-  out.flag(u"UseCompression", p.UseCompression);
   out.flag(u"ConvertExcelDateTime", p.ConvertExcelDateTime);
   out.flag(u"AllowNumericsInChar", p.AllowNumericsInChar);
 }
