@@ -134,24 +134,10 @@ std::vector<Field> fileFields(const LuTfReceiveRequest& r) {
     f.push_back({"Quality", n(l.lfQuality)});
     f.push_back({"PitchAndFamily", n(l.lfPitchAndFamily)});
   }
-  f.push_back({"Check4Untrans", n(p.Check4Untrans)});
-  f.push_back({"Convert65535", n(p.Convert65535)});
   f.push_back({"StoreDecFAsChar", n(p.StoreDecFAsChar)});
   f.push_back({"UseAlias", n(p.UseAlias)});
-  f.push_back({"Notify", n(p.Notify)});
   f.push_back({"SQLStmt", n(p.SQLStmt)});
-  f.push_back({"DisSysName", n(p.DisSysName)});
-  f.push_back({"DispLongSchemaName", n(p.DispLongSchemaName)});
-  f.push_back({"AutoRun", n(p.AutoRun)});
-  f.push_back({"AutoClose", n(p.AutoClose)});
-  f.push_back({"ShowWarnings", n(p.ShowWarnings)});
-  f.push_back({"UseSSL", n(p.UseSSL)});
-  f.push_back({"UserOption", n(p.UserOption)});
-  f.push_back({"UserID", p.UserID});
-  f.push_back({"UseCompression", n(p.UseCompression)});
-  f.push_back({"library entries", n(p.libraryList.size())});
-  for (const LuTfLibraryEntry& e : p.libraryList)
-    f.push_back({"library " + std::to_string(e.position), n(e.flag) + u" " + e.name});
+  reqfile::appendSharedPropertyFields(f, p);
   return f;
 }
 
@@ -284,32 +270,7 @@ void fillAwayFromDefaults(LuTfReceiveRequest& r) {
                    LuTfLibraryEntry(2, u"\"libx\"", LuTfLibraryEntry::kFront)};
 }
 
-class DownloadRequestFile : public reqfile::RequestFileTest {
- protected:
-  uint32_t write(const std::string& name, LuTfReceiveRequest& r, uint32_t overwrite = 1,
-                 LuTfMessageReporter* reporter = nullptr) {
-    LuTfIniFile store(path(name).c_str());
-    const uint32_t rc = luTfWriteDownloadRequest(&store, reporter, &r, overwrite);
-    lastStatus = store.status;
-    return rc;
-  }
-  uint32_t read(const std::string& name, LuTfReceiveRequest& r) {
-    LuTfIniFile store(path(name).c_str());
-    const uint32_t rc = luTfReadDownloadRequest(&store, nullptr, &r);
-    badKey = hcy::toUtf8(store.badKey);
-    badKeySection = hcy::toUtf8(store.badKeySection);
-    return rc;
-  }
-  // Reads a file of the given lines after the head section.
-  uint32_t readText(const std::string& body, LuTfReceiveRequest& r, const std::string& version = "2.0") {
-    writeBytes("r.dtf", "[DataTransferFromKelvo]\r\nVersion=" + version + "\r\n" + body);
-    return read("r.dtf", r);
-  }
-
-  uint32_t lastStatus = 0;
-  std::string badKey;
-  std::string badKeySection;
-};
+using DownloadRequestFile = reqfile::RequestFileIo<LuTfReceiveRequest>;
 
 // ---------------------------------------------------------------------------------------------------
 // Written and read back
@@ -619,7 +580,7 @@ TEST_F(DownloadRequestFile, NotesOnlyTheFirstBadKey) {
   EXPECT_EQ(badKey, "OutputDevice");
   EXPECT_EQ(badKeySection, "ClientInfo");
 
-  LuTfIniFile store(path("r.dtf").c_str());
+  LuTfIniFile store(path("r.req").c_str());
   ASSERT_EQ(luTfReadDownloadRequest(&store, nullptr, &r), 0u);
   char16_t text[512];
   ASSERT_TRUE(luTfIniBadKeyText(&store, text, 512));
@@ -708,20 +669,11 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------------
 // Encodings
 
-struct EncodingCase {
-  const char* what;
-  std::string bytes;
-};
-
-void PrintTo(const EncodingCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
 const std::u16string kSmallFile =
     u"[DataTransferFromKelvo]\r\nVersion=2.0\r\n[HostInfo]\r\nHostName=SYS\u00C4\r\nHostFile=lib/f\u00E9\r\n"
     u"[ClientInfo]\r\nPCFile=/d/\u00FCber.txt\r\nCrtOpt=2\r\n[LibraryList]\r\nLib1=E \u00C5LIB\r\n";
 
-class DownloadEncodings : public DownloadRequestFile, public ::testing::WithParamInterface<EncodingCase> {};
+class DownloadEncodings : public DownloadRequestFile, public ::testing::WithParamInterface<reqfile::EncodingCase> {};
 
 TEST_P(DownloadEncodings, ReadTheSameRequest) {
   writeBytes("r.dtf", GetParam().bytes);
@@ -737,14 +689,14 @@ TEST_P(DownloadEncodings, ReadTheSameRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, DownloadEncodings,
-    ::testing::Values(EncodingCase{"UTF-16LE", reqfile::utf16le(kSmallFile)},
-                      EncodingCase{"UTF-16BE", reqfile::utf16be(kSmallFile)},
-                      EncodingCase{"UTF-8 with mark", "\xEF\xBB\xBF" + hcy::toUtf8(kSmallFile)},
-                      EncodingCase{"ANSI 1252",
+    ::testing::Values(reqfile::EncodingCase{"UTF-16LE", reqfile::utf16le(kSmallFile)},
+                      reqfile::EncodingCase{"UTF-16BE", reqfile::utf16be(kSmallFile)},
+                      reqfile::EncodingCase{"UTF-8 with mark", "\xEF\xBB\xBF" + hcy::toUtf8(kSmallFile)},
+                      reqfile::EncodingCase{"ANSI 1252",
                                    "[DataTransferFromKelvo]\r\nVersion=2.0\r\n[HostInfo]\r\nHostName=SYS\xC4\r\n"
                                    "HostFile=lib/f\xE9\r\n[ClientInfo]\r\nPCFile=/d/\xFC" "ber.txt\r\nCrtOpt=2\r\n"
                                    "[LibraryList]\r\nLib1=E \xC5LIB\r\n"},
-                      EncodingCase{"ANSI with line feeds only",
+                      reqfile::EncodingCase{"ANSI with line feeds only",
                                    "[DataTransferFromKelvo]\nVersion=2.0\n[HostInfo]\nHostName=SYS\xC4\n"
                                    "HostFile=lib/f\xE9\n[ClientInfo]\nPCFile=/d/\xFC" "ber.txt\nCrtOpt=2\n"
                                    "[LibraryList]\nLib1=E \xC5LIB\n"}));
@@ -857,22 +809,6 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenValueCase{"no font section without a font", [](LuTfReceiveRequest&) {}, u"DisplayFont", u"Name",
                          nullptr}));
 
-// The encryption choice survives a save on a machine whose secure-sockets default is off.
-TEST_F(DownloadRequestFile, KeepsTheEncryptionChoiceWhateverTheMachinesDefault) {
-  for (const char* secureDefault : {"0", "1"}) {
-    ScopedEnv machine("HCY_HOST_SECURE", secureDefault);
-    for (uint32_t choice : {0u, 1u, 2u, 3u}) {
-      LuTfReceiveRequest r;
-      r.SetDefaults();
-      r.properties.UseSSL = choice;
-      ASSERT_EQ(write("r.dtf", r), 0u);
-      LuTfReceiveRequest back;
-      ASSERT_EQ(read("r.dtf", back), 0u);
-      EXPECT_EQ(back.properties.UseSSL, choice) << "default " << secureDefault;
-    }
-  }
-}
-
 TEST_F(DownloadRequestFile, AMultiLineStatementDoesNotCutTheFile) {
   LuTfReceiveRequest r;
   r.SetDefaults();
@@ -884,16 +820,6 @@ TEST_F(DownloadRequestFile, AMultiLineStatementDoesNotCutTheFile) {
   EXPECT_EQ(back.sql.SQLSelect, u"SELECT A FROM T WHERE B = 1 EnableGroup=1");
   EXPECT_EQ(back.sql.EnableGroup, 0);
   EXPECT_EQ(back.properties.UseCompression, 0);
-}
-
-TEST_F(DownloadRequestFile, ReadingRecordsTheStoragePoolOfTheSystem) {
-  LuTfReceiveRequest r;
-  ASSERT_EQ(readText("[HostInfo]\r\nHostName=POOLSYS\r\nDatabase=IASP7\r\n", r), 0u);
-  std::u16string group;
-  EXPECT_EQ(luTfGetAspGroup(group, u"POOLSYS"), u"IASP7");
-  ASSERT_EQ(readText("[HostInfo]\r\nHostName=POOLSYS2\r\nDatabase=\r\n", r), 0u);
-  EXPECT_EQ(luTfGetAspGroup(group, u"POOLSYS2"), u"*SYSBAS");
-  EXPECT_EQ(r.properties.Database, u"");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -929,128 +855,5 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"no Version key", "[DataTransferFromKelvo]\r\nversion=2.0\r\n[HostInfo]\r\nHostName=X\r\n"},
                       DamagedCase{"the head section in other case", "[datatransferfromkelvo]\r\nVersion=2.0\r\n"},
                       DamagedCase{"UTF-16 of an odd length", reqfile::utf16le(u"[DataTransferFromKelvo]\r\nVersion=2.0") + "x"}));
-
-TEST_F(DownloadRequestFile, ReadsNothingWithoutAFileName) {
-  LuTfIniFile unnamed;
-  LuTfReceiveRequest r;
-  EXPECT_EQ(luTfReadDownloadRequest(&unnamed, nullptr, &r), kLuTfRequestFileNotRead);
-  LuTfIniFile folder(path("").c_str());
-  EXPECT_EQ(luTfReadDownloadRequest(&folder, nullptr, &r), kLuTfRequestFileNotRead);
-}
-
-TEST_F(DownloadRequestFile, TheVersionCheckKeepsTheVersionFound) {
-  writeBytes("r.dtf", "[DataTransferFromKelvo]\r\nVersion=1.1\r\n");
-  LuTfIniFile found(path("r.dtf").c_str());
-  EXPECT_TRUE(luTfReadRequestVersion(&found));
-  EXPECT_EQ(found.version, u"1.1");
-
-  writeBytes("e.dtf", "[DataTransferFromKelvo]\r\nVersion=\r\n");
-  LuTfIniFile empty(path("e.dtf").c_str());
-  EXPECT_TRUE(luTfReadRequestVersion(&empty));
-  EXPECT_EQ(empty.version, u"");
-
-  writeBytes("n.dtf", "[DataTransferFromKelvo]\r\nOther=1\r\n");
-  LuTfIniFile none(path("n.dtf").c_str());
-  EXPECT_FALSE(luTfReadRequestVersion(&none));
-  EXPECT_EQ(none.version, u" ");
-}
-
-TEST_F(DownloadRequestFile, WritesNothingWithoutAFileName) {
-  LuTfIniFile unnamed;
-  LuTfReceiveRequest r;
-  LuTfMessageReporter reporter(kLuTfModeApi, 0, errorHandle);
-  EXPECT_EQ(luTfWriteDownloadRequest(&unnamed, &reporter, &r, 1), kLuTfRequestFileNotWritten);
-  EXPECT_EQ(reporter.LastCode(), 0u);
-  EXPECT_TRUE(heldIds().empty());
-}
-
-TEST_F(DownloadRequestFile, AnExistingFileIsReplacedOnlyWhenAllowed) {
-  writeBytes("r.dtf", "old");
-  LuTfReceiveRequest r;
-  r.SetDefaults();
-  {
-    LuTfMessageReporter reporter(kLuTfModeApi, 0, errorHandle);
-    EXPECT_EQ(write("r.dtf", r, 0, &reporter), kLuTfRequestFileNotWritten);
-    EXPECT_EQ(reporter.LastCode(), kLuTfRcRequestFileExists);
-    EXPECT_EQ(heldIds(), std::vector<uint32_t>{404});
-    EXPECT_EQ(readBytes("r.dtf"), "old");
-  }
-  {
-    LuTfMessageReporter interactive(kLuTfModeInteractive, 0, 0);
-    EXPECT_EQ(write("r.dtf", r, 0, &interactive), kLuTfRequestFileNotWritten);
-    EXPECT_EQ(interactive.LastCode(), kLuTfRcRequestFileExists);
-  }
-  EXPECT_EQ(write("r.dtf", r, 0, nullptr), kLuTfRequestFileNotWritten);
-  EXPECT_EQ(write("r.dtf", r, 1, nullptr), 0u);
-  LuTfReceiveRequest back;
-  EXPECT_EQ(read("r.dtf", back), 0u);
-}
-
-TEST_F(DownloadRequestFile, AFailedSaveKeepsTheErrorAndTheOldFile) {
-  writeBytes("r.dtf", "[DataTransferFromKelvo]\r\nVersion=2.0\r\n[HostInfo]\r\nHostName=OLD\r\n");
-  LuTfReceiveRequest r;
-  r.SetDefaults();
-  r.HostName = u"NEW";
-  env.files.failWrites = true;
-  EXPECT_EQ(write("r.dtf", r), kLuTfRequestFileNotWritten);
-  env.files.failWrites = false;
-  EXPECT_EQ(lastStatus, 112u);
-  LuTfReceiveRequest back;
-  ASSERT_EQ(read("r.dtf", back), 0u);
-  EXPECT_EQ(back.HostName, u"OLD");
-
-  std::filesystem::create_directory(dir.native("folder.dtf"));
-  EXPECT_EQ(write("folder.dtf", r), kLuTfRequestFileNotWritten);
-  EXPECT_NE(lastStatus, 0u);
-  EXPECT_EQ(write("no/such/folder/r.dtf", r), kLuTfRequestFileNotWritten);
-  EXPECT_NE(lastStatus, 0u);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// The auto-run switches
-
-struct AutoRunCase {
-  const char* what;
-  std::string properties;  // lines of the section; the file has none when empty
-  uint32_t result;
-  uint32_t autoRun;    // 9: left as it was
-  uint32_t autoClose;  // 9: left as it was
-};
-
-void PrintTo(const AutoRunCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
-class DownloadAutoRun : public DownloadRequestFile, public ::testing::WithParamInterface<AutoRunCase> {};
-
-TEST_P(DownloadAutoRun, ReadsBothSwitches) {
-  const AutoRunCase& c = GetParam();
-  writeBytes("r.dtf", "[DataTransferFromKelvo]\r\nVersion=2.0\r\n" +
-                          (c.properties.empty() ? std::string() : "[Properties]\r\n" + c.properties));
-  LuTfIniFile store(path("r.dtf").c_str());
-  uint32_t autoRun = 9, autoClose = 9;
-  EXPECT_EQ(luTfReadRequestAutoRun(&store, &autoRun, &autoClose), c.result);
-  EXPECT_EQ(autoRun, c.autoRun);
-  EXPECT_EQ(autoClose, c.autoClose);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Switches, DownloadAutoRun,
-    ::testing::Values(AutoRunCase{"both on", "AutoRun=1\r\nAutoClose=1\r\n", 0, 1, 1},
-                      AutoRunCase{"run only", "AutoRun=10\r\nAutoClose=0\r\n", 0, 1, 0},
-                      AutoRunCase{"other values are off", "AutoRun=x\r\nAutoClose=2\r\n", 0, 0, 0},
-                      AutoRunCase{"close missing", "AutoRun=1\r\n", 4, 1, 9},
-                      AutoRunCase{"run empty", "AutoRun=\r\nAutoClose=1\r\n", 4, 9, 9},
-                      AutoRunCase{"no section", "", 4, 9, 9}));
-
-TEST_F(DownloadRequestFile, TheAutoRunReaderNeedsADownloadRequestFile) {
-  writeBytes("r.dtt", "[DataTransferToKelvo]\r\nVersion=2.0\r\n[Properties]\r\nAutoRun=1\r\nAutoClose=1\r\n");
-  LuTfIniFile store(path("r.dtt").c_str());
-  uint32_t autoRun = 9, autoClose = 9;
-  EXPECT_EQ(luTfReadRequestAutoRun(&store, &autoRun, &autoClose), 4u);
-  EXPECT_EQ(autoRun, 9u);
-  LuTfIniFile missing(path("none.dtf").c_str());
-  EXPECT_EQ(luTfReadRequestAutoRun(&missing, &autoRun, &autoClose), 4u);
-}
 
 }  // namespace

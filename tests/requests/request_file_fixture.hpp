@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,22 @@ inline std::u16string n(uint64_t v) {
 }
 inline std::u16string t(const char16_t* s) {
   return s ? std::u16string(s) : u"(null)";
+}
+
+// The fields of section "Properties" that both request files hold, then the library list, appended.
+inline void appendSharedPropertyFields(std::vector<Field>& f, const LuTfRequestProperties& p) {
+  const std::vector<Field> shared = {
+      {"Check4Untrans", n(p.Check4Untrans)}, {"Convert65535", n(p.Convert65535)},
+      {"Notify", n(p.Notify)},               {"DisSysName", n(p.DisSysName)},
+      {"DispLongSchemaName", n(p.DispLongSchemaName)}, {"AutoRun", n(p.AutoRun)},
+      {"AutoClose", n(p.AutoClose)},         {"ShowWarnings", n(p.ShowWarnings)},
+      {"UseSSL", n(p.UseSSL)},               {"UserOption", n(p.UserOption)},
+      {"UserID", p.UserID},                  {"UseCompression", n(p.UseCompression)},
+      {"library entries", n(p.libraryList.size())},
+  };
+  f.insert(f.end(), shared.begin(), shared.end());
+  for (const LuTfLibraryEntry& e : p.libraryList)
+    f.push_back({"library " + std::to_string(e.position), n(e.flag) + u" " + e.name});
 }
 
 // Compares two field lists name by name, so that a failure names the field.
@@ -145,5 +162,78 @@ class RequestFileTest : public ::testing::Test {
  private:
   LuTfGlobals saved_;
 };
+
+// What differs between the two request files, for the tests that hold for both.
+template <class Request>
+struct RequestFile;
+
+template <>
+struct RequestFile<LuTfReceiveRequest> {
+  static constexpr const char* kHead = "DataTransferFromKelvo";
+  static constexpr const char* kOtherHead = "DataTransferToKelvo";
+  static uint32_t read(LuTfIniFile* s, LuTfReceiveRequest* r) { return luTfReadDownloadRequest(s, nullptr, r); }
+  static uint32_t write(LuTfIniFile* s, LuTfMessageReporter* m, LuTfReceiveRequest* r, uint32_t overwrite) {
+    return luTfWriteDownloadRequest(s, m, r, overwrite);
+  }
+  static uint32_t autoRun(LuTfIniFile* s, uint32_t* run, uint32_t* close) {
+    return luTfReadRequestAutoRun(s, run, close);
+  }
+  static bool version(LuTfIniFile* s) { return luTfReadRequestVersion(s); }
+};
+
+template <>
+struct RequestFile<LuTfSendRequest> {
+  static constexpr const char* kHead = "DataTransferToKelvo";
+  static constexpr const char* kOtherHead = "DataTransferFromKelvo";
+  static uint32_t read(LuTfIniFile* s, LuTfSendRequest* r) { return luTfReadUploadRequest(s, nullptr, r); }
+  static uint32_t write(LuTfIniFile* s, LuTfMessageReporter* m, LuTfSendRequest* r, uint32_t overwrite) {
+    return luTfWriteUploadRequest(s, m, r, overwrite);
+  }
+  static uint32_t autoRun(LuTfIniFile* s, uint32_t* run, uint32_t* close) {
+    return luTfReadUploadRequestAutoRun(s, run, close);
+  }
+  static bool version(LuTfIniFile* s) { return luTfReadUploadRequestVersion(s); }
+};
+
+// Reading and writing request files of one kind in the test's folder.
+template <class Request>
+class RequestFileIo : public RequestFileTest {
+ protected:
+  using File = RequestFile<Request>;
+
+  uint32_t write(const std::string& name, Request& r, uint32_t overwrite = 1,
+                 LuTfMessageReporter* reporter = nullptr) {
+    LuTfIniFile store(path(name).c_str());
+    const uint32_t rc = File::write(&store, reporter, &r, overwrite);
+    lastStatus = store.status;
+    return rc;
+  }
+  uint32_t read(const std::string& name, Request& r) {
+    LuTfIniFile store(path(name).c_str());
+    const uint32_t rc = File::read(&store, &r);
+    badKey = hcy::toUtf8(store.badKey);
+    badKeySection = hcy::toUtf8(store.badKeySection);
+    return rc;
+  }
+  // Reads a file of the head section with the version and then the given lines.
+  uint32_t readText(const std::string& body, Request& r, const std::string& version = "2.0") {
+    writeBytes("r.req", std::string("[") + File::kHead + "]\r\nVersion=" + version + "\r\n" + body);
+    return read("r.req", r);
+  }
+
+  uint32_t lastStatus = 0;
+  std::string badKey;
+  std::string badKeySection;
+};
+
+// A file's bytes in one encoding.
+struct EncodingCase {
+  const char* what;
+  std::string bytes;
+};
+
+inline void PrintTo(const EncodingCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 }  // namespace reqfile

@@ -39,25 +39,11 @@ std::vector<Field> fileFields(const LuTfSendRequest& r) {
       {"ConvType", n(r.ConvType)},
       {"OtherCCSID", n(r.OtherCCSID)},
       {"SendExtraSheets", n(r.SendExtraSheets)},
-      {"Check4Untrans", n(p.Check4Untrans)},
-      {"Convert65535", n(p.Convert65535)},
       {"ConvertTabs", n(p.ConvertTabs)},
-      {"Notify", n(p.Notify)},
-      {"DisSysName", n(p.DisSysName)},
-      {"DispLongSchemaName", n(p.DispLongSchemaName)},
-      {"AutoRun", n(p.AutoRun)},
-      {"AutoClose", n(p.AutoClose)},
-      {"ShowWarnings", n(p.ShowWarnings)},
-      {"UseSSL", n(p.UseSSL)},
-      {"UserOption", n(p.UserOption)},
-      {"UserID", p.UserID},
-      {"UseCompression", n(p.UseCompression)},
       {"ConvertExcelDateTime", n(p.ConvertExcelDateTime)},
       {"AllowNumericsInChar", n(p.AllowNumericsInChar)},
-      {"library entries", n(p.libraryList.size())},
   };
-  for (const LuTfLibraryEntry& e : p.libraryList)
-    f.push_back({"library " + std::to_string(e.position), n(e.flag) + u" " + e.name});
+  reqfile::appendSharedPropertyFields(f, p);
   return f;
 }
 
@@ -101,29 +87,7 @@ void fillAwayFromDefaults(LuTfSendRequest& r) {
                    LuTfLibraryEntry(1, u"LIBB", LuTfLibraryEntry::kFront)};
 }
 
-class UploadRequestFile : public reqfile::RequestFileTest {
- protected:
-  uint32_t write(const std::string& name, LuTfSendRequest& r, uint32_t overwrite = 1,
-                 LuTfMessageReporter* reporter = nullptr) {
-    LuTfIniFile store(path(name).c_str());
-    const uint32_t rc = luTfWriteUploadRequest(&store, reporter, &r, overwrite);
-    lastStatus = store.status;
-    return rc;
-  }
-  uint32_t read(const std::string& name, LuTfSendRequest& r) {
-    LuTfIniFile store(path(name).c_str());
-    const uint32_t rc = luTfReadUploadRequest(&store, nullptr, &r);
-    badKey = hcy::toUtf8(store.badKey);
-    return rc;
-  }
-  uint32_t readText(const std::string& body, LuTfSendRequest& r, const std::string& version = "2.0") {
-    writeBytes("r.dtt", "[DataTransferToKelvo]\r\nVersion=" + version + "\r\n" + body);
-    return read("r.dtt", r);
-  }
-
-  uint32_t lastStatus = 0;
-  std::string badKey;
-};
+using UploadRequestFile = reqfile::RequestFileIo<LuTfSendRequest>;
 
 class UploadRoundTrip : public UploadRequestFile, public ::testing::WithParamInterface<const char*> {};
 
@@ -190,11 +154,11 @@ TEST_F(UploadRequestFile, AFileOfAnEmptyVersionGivesTheReaderDefaults) {
       {"CrtOpt", u"2"},        {"HostFileType", u"1"}, {"ObjAuth", u"0"},       {"RecLen", u"92"},
       {"FileText", u""},       {"MbrText", u""},      {"Database", u"*SYSBAS"}, {"PCFile", u""},
       {"UseFDF", u"1"},        {"PCFileType", u"1"},  {"FDFFile", u""},         {"ConvType", u"0"},
-      {"OtherCCSID", u"0"},    {"SendExtraSheets", u"0"}, {"Check4Untrans", u"0"}, {"Convert65535", u"0"},
-      {"ConvertTabs", u"0"},   {"Notify", u"1"},      {"DisSysName", u"0"},     {"DispLongSchemaName", u"1"},
-      {"AutoRun", u"0"},       {"AutoClose", u"0"},   {"ShowWarnings", u"0"},   {"UseSSL", u"3"},
-      {"UserOption", u"0"},    {"UserID", u""},       {"UseCompression", u"1"}, {"ConvertExcelDateTime", u"0"},
-      {"AllowNumericsInChar", u"0"}, {"library entries", u"0"},
+      {"OtherCCSID", u"0"},    {"SendExtraSheets", u"0"}, {"ConvertTabs", u"0"}, {"ConvertExcelDateTime", u"0"},
+      {"AllowNumericsInChar", u"0"}, {"Check4Untrans", u"0"}, {"Convert65535", u"0"}, {"Notify", u"1"},
+      {"DisSysName", u"0"},    {"DispLongSchemaName", u"1"}, {"AutoRun", u"0"}, {"AutoClose", u"0"},
+      {"ShowWarnings", u"0"},  {"UseSSL", u"3"},     {"UserOption", u"0"},     {"UserID", u""},
+      {"UseCompression", u"1"}, {"library entries", u"0"},
   };
   expectSameFields(fileFields(r), expected);
 }
@@ -326,43 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
                          u"FileText", u"first second third"},
         WrittenValueCase{"no download keys", [](LuTfSendRequest&) {}, u"Properties", u"UseAlias", nullptr}));
 
-TEST_F(UploadRequestFile, KeepsTheEncryptionChoiceWhateverTheMachinesDefault) {
-  for (const char* secureDefault : {"0", "1"}) {
-    ScopedEnv machine("HCY_HOST_SECURE", secureDefault);
-    for (uint32_t choice : {0u, 1u, 2u, 3u}) {
-      LuTfSendRequest r;
-      r.SetDefaults();
-      r.properties.UseSSL = choice;
-      ASSERT_EQ(write("r.dtt", r), 0u);
-      LuTfSendRequest back;
-      ASSERT_EQ(read("r.dtt", back), 0u);
-      EXPECT_EQ(back.properties.UseSSL, choice) << "default " << secureDefault;
-    }
-  }
-}
-
-TEST_F(UploadRequestFile, ReadingRecordsTheStoragePoolOfTheSystem) {
-  LuTfSendRequest r;
-  ASSERT_EQ(readText("[HostInfo]\r\nHostName=UPSYS  \r\nDatabase=IASP9\r\n", r), 0u);
-  EXPECT_EQ(r.HostName, u"UPSYS");
-  std::u16string group;
-  EXPECT_EQ(luTfGetAspGroup(group, u"UPSYS"), u"IASP9");
-}
-
-struct EncodingCase {
-  const char* what;
-  std::string bytes;
-};
-
-void PrintTo(const EncodingCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
 const std::u16string kSmallFile =
     u"[DataTransferToKelvo]\r\nVersion=2.0\r\n[HostInfo]\r\nHostFile=lib/f\r\nMbrText=M\u00E9mo\r\n"
     u"[ClientInfo]\r\nPCFile=/d/\u00FCber.csv\r\nPCFileType=2\r\n";
 
-class UploadEncodings : public UploadRequestFile, public ::testing::WithParamInterface<EncodingCase> {};
+class UploadEncodings : public UploadRequestFile, public ::testing::WithParamInterface<reqfile::EncodingCase> {};
 
 TEST_P(UploadEncodings, ReadTheSameRequest) {
   writeBytes("r.dtt", GetParam().bytes);
@@ -376,10 +308,10 @@ TEST_P(UploadEncodings, ReadTheSameRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, UploadEncodings,
-    ::testing::Values(EncodingCase{"UTF-16LE", reqfile::utf16le(kSmallFile)},
-                      EncodingCase{"UTF-16BE", reqfile::utf16be(kSmallFile)},
-                      EncodingCase{"UTF-8 with mark", "\xEF\xBB\xBF" + hcy::toUtf8(kSmallFile)},
-                      EncodingCase{"ANSI 1252",
+    ::testing::Values(reqfile::EncodingCase{"UTF-16LE", reqfile::utf16le(kSmallFile)},
+                      reqfile::EncodingCase{"UTF-16BE", reqfile::utf16be(kSmallFile)},
+                      reqfile::EncodingCase{"UTF-8 with mark", "\xEF\xBB\xBF" + hcy::toUtf8(kSmallFile)},
+                      reqfile::EncodingCase{"ANSI 1252",
                                    "[DataTransferToKelvo]\r\nVersion=2.0\r\n[HostInfo]\r\nHostFile=lib/f\r\n"
                                    "MbrText=M\xE9mo\r\n[ClientInfo]\r\nPCFile=/d/\xFC" "ber.csv\r\nPCFileType=2\r\n"}));
 
@@ -394,75 +326,6 @@ TEST_F(UploadRequestFile, ADownloadRequestFileIsNotRead) {
     EXPECT_EQ(read("r.dtt", r), kLuTfRequestFileNotRead) << bytes;
     expectSameFields(fileFields(r), before);
   }
-  LuTfIniFile unnamed;
-  LuTfSendRequest r;
-  EXPECT_EQ(luTfReadUploadRequest(&unnamed, nullptr, &r), kLuTfRequestFileNotRead);
-  EXPECT_FALSE(luTfReadUploadRequestVersion(&unnamed));
 }
-
-TEST_F(UploadRequestFile, AnExistingFileIsReplacedOnlyWhenAllowed) {
-  writeBytes("r.dtt", "old");
-  LuTfSendRequest r;
-  r.SetDefaults();
-  LuTfMessageReporter reporter(kLuTfModeApi, 0, errorHandle);
-  EXPECT_EQ(write("r.dtt", r, 0, &reporter), kLuTfRequestFileNotWritten);
-  EXPECT_EQ(reporter.LastCode(), kLuTfRcRequestFileExists);
-  EXPECT_EQ(heldIds(), std::vector<uint32_t>{404});
-  EXPECT_EQ(readBytes("r.dtt"), "old");
-  EXPECT_EQ(write("r.dtt", r, 1, &reporter), 0u);
-  EXPECT_EQ(heldIds(), std::vector<uint32_t>{404});
-  LuTfSendRequest back;
-  EXPECT_EQ(read("r.dtt", back), 0u);
-
-  LuTfIniFile unnamed;
-  EXPECT_EQ(luTfWriteUploadRequest(&unnamed, &reporter, &r, 1), kLuTfRequestFileNotWritten);
-}
-
-TEST_F(UploadRequestFile, AFailedSaveKeepsTheErrorAndTheOldFile) {
-  writeBytes("r.dtt", "[DataTransferToKelvo]\r\nVersion=2.0\r\n[HostInfo]\r\nHostFile=OLD/F\r\n");
-  LuTfSendRequest r;
-  r.SetDefaults();
-  r.HostFile = u"NEW/F";
-  env.files.failWrites = true;
-  EXPECT_EQ(write("r.dtt", r), kLuTfRequestFileNotWritten);
-  env.files.failWrites = false;
-  EXPECT_EQ(lastStatus, 112u);
-  LuTfSendRequest back;
-  ASSERT_EQ(read("r.dtt", back), 0u);
-  EXPECT_EQ(back.HostFile, u"OLD/F");
-}
-
-struct AutoRunCase {
-  const char* what;
-  std::string file;
-  uint32_t result;
-  uint32_t autoRun;    // 9: left as it was
-  uint32_t autoClose;  // 9: left as it was
-};
-
-void PrintTo(const AutoRunCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
-class UploadAutoRun : public UploadRequestFile, public ::testing::WithParamInterface<AutoRunCase> {};
-
-TEST_P(UploadAutoRun, ReadsBothSwitches) {
-  const AutoRunCase& c = GetParam();
-  writeBytes("r.dtt", c.file);
-  LuTfIniFile store(path("r.dtt").c_str());
-  uint32_t autoRun = 9, autoClose = 9;
-  EXPECT_EQ(luTfReadUploadRequestAutoRun(&store, &autoRun, &autoClose), c.result);
-  EXPECT_EQ(autoRun, c.autoRun);
-  EXPECT_EQ(autoClose, c.autoClose);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Switches, UploadAutoRun,
-    ::testing::Values(
-        AutoRunCase{"both", "[DataTransferToKelvo]\r\nVersion=1\r\n[Properties]\r\nAutoRun=0\r\nAutoClose=1\r\n", 0, 0,
-                    1},
-        AutoRunCase{"close missing", "[DataTransferToKelvo]\r\nVersion=1\r\n[Properties]\r\nAutoRun=1\r\n", 4, 1, 9},
-        AutoRunCase{"a download request file",
-                    "[DataTransferFromKelvo]\r\nVersion=1\r\n[Properties]\r\nAutoRun=1\r\nAutoClose=1\r\n", 4, 9, 9}));
 
 }  // namespace
