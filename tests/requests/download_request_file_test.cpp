@@ -747,29 +747,12 @@ TEST_F(DownloadRequestFile, WritesThePrinterSectionOnlyForThePrinter) {
   EXPECT_EQ(named.Get(u"Printer", u"Output", u"?"), u"lp9");
 }
 
-struct WrittenValueCase {
-  const char* what;
-  void (*set)(LuTfReceiveRequest&);
-  const char16_t* section;
-  const char16_t* key;
-  const char16_t* expected;  // null: the key is not written
-};
+using WrittenValueCase = reqfile::WrittenValueCase<LuTfReceiveRequest>;
 
-void PrintTo(const WrittenValueCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
-class DownloadWrittenValues : public DownloadRequestFile,
-                              public ::testing::WithParamInterface<WrittenValueCase> {};
+class DownloadWrittenValues : public reqfile::WrittenValues<LuTfReceiveRequest> {};
 
 TEST_P(DownloadWrittenValues, WritesTheValue) {
-  const WrittenValueCase& c = GetParam();
-  LuTfReceiveRequest r;
-  r.SetDefaults();
-  c.set(r);
-  LuTfIniFile store(path("r.dtf").c_str());
-  ASSERT_EQ(luTfWriteDownloadRequest(&store, nullptr, &r, 1), 0u);
-  EXPECT_EQ(hcy::toUtf8(store.Get(c.section, c.key, u"(absent)")), hcy::toUtf8(c.expected ? c.expected : u"(absent)"));
+  expectWrittenValue();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -226,6 +226,37 @@ class RequestFileIo : public RequestFileTest {
   std::string badKeySection;
 };
 
+// One value a writer writes for a request changed from its reset values.
+template <class Request>
+struct WrittenValueCase {
+  const char* what;
+  void (*set)(Request&);
+  const char16_t* section;
+  const char16_t* key;
+  const char16_t* expected;  // null: the key is not written
+};
+
+template <class Request>
+void PrintTo(const WrittenValueCase<Request>& c, std::ostream* os) {
+  *os << c.what;
+}
+
+template <class Request>
+class WrittenValues : public RequestFileIo<Request>,
+                      public ::testing::WithParamInterface<WrittenValueCase<Request>> {
+ protected:
+  void expectWrittenValue() {
+    const WrittenValueCase<Request>& c = this->GetParam();
+    Request r;
+    r.SetDefaults();
+    c.set(r);
+    LuTfIniFile store(this->path("r.req").c_str());
+    ASSERT_EQ(RequestFile<Request>::write(&store, nullptr, &r, 1), 0u);
+    EXPECT_EQ(hcy::toUtf8(store.Get(c.section, c.key, u"(absent)")),
+              hcy::toUtf8(c.expected ? c.expected : u"(absent)"));
+  }
+};
+
 // A file's bytes in one encoding.
 struct EncodingCase {
   const char* what;

@@ -242,28 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"Properties", "ShowWarnings", "21", "21"},
                       RangeCase{"Properties", "Notify", "0", "0"}));
 
-struct WrittenValueCase {
-  const char* what;
-  void (*set)(LuTfSendRequest&);
-  const char16_t* section;
-  const char16_t* key;
-  const char16_t* expected;  // null: the key is not written
-};
+using WrittenValueCase = reqfile::WrittenValueCase<LuTfSendRequest>;
 
-void PrintTo(const WrittenValueCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
-class UploadWrittenValues : public UploadRequestFile, public ::testing::WithParamInterface<WrittenValueCase> {};
+class UploadWrittenValues : public reqfile::WrittenValues<LuTfSendRequest> {};
 
 TEST_P(UploadWrittenValues, WritesTheValue) {
-  const WrittenValueCase& c = GetParam();
-  LuTfSendRequest r;
-  r.SetDefaults();
-  c.set(r);
-  LuTfIniFile store(path("r.dtt").c_str());
-  ASSERT_EQ(luTfWriteUploadRequest(&store, nullptr, &r, 1), 0u);
-  EXPECT_EQ(hcy::toUtf8(store.Get(c.section, c.key, u"(absent)")), hcy::toUtf8(c.expected ? c.expected : u"(absent)"));
+  expectWrittenValue();
 }
 
 INSTANTIATE_TEST_SUITE_P(
