@@ -792,6 +792,22 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenValueCase{"no font section without a font", [](LuTfReceiveRequest&) {}, u"DisplayFont", u"Name",
                          nullptr}));
 
+// A host file name of any length is upper-cased and written whole.
+TEST_F(DownloadRequestFile, WritesALongHostFileNameWhole) {
+  LuTfReceiveRequest r;
+  r.SetDefaults();
+  std::u16string names;
+  while (names.size() < 6000) names += u"lib/file,";
+  r.sql.HostFile = names + u"\"q\"/z";
+  ASSERT_EQ(write("r.dtf", r), 0u);
+  std::u16string upper = names;
+  for (char16_t& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  EXPECT_EQ(r.sql.HostFile, upper + u"\"q\"/Z");
+  LuTfReceiveRequest back;
+  ASSERT_EQ(read("r.dtf", back), 0u);
+  EXPECT_EQ(back.sql.HostFile, upper + u"\"q\"/Z");
+}
+
 TEST_F(DownloadRequestFile, AMultiLineStatementDoesNotCutTheFile) {
   LuTfReceiveRequest r;
   r.SetDefaults();
