@@ -344,11 +344,21 @@ size_t findKeyword(u16string_view t, size_t from, size_t to, u16string_view word
   return found;
 }
 
-size_t findClauseKeyword(u16string_view t, size_t from, u16string_view first) {
+size_t findClauseKeyword(u16string_view t, size_t from, size_t to, u16string_view first) {
   size_t found = npos;
-  forEachCodeChar(t, from, t.size(), [&](size_t i, int depth) {
+  forEachCodeChar(t, from, to, [&](size_t i, int depth) {
     if (depth == 0 && clauseKeywordAt(t, i, first)) found = i;
     return found != npos;
+  });
+  return found;
+}
+
+// The ")" that closes a parenthesis opened before `from`; the end of the text when none does.
+size_t enclosingClose(u16string_view t, size_t from) {
+  size_t found = t.size();
+  forEachCodeChar(t, from, t.size(), [&](size_t i, int depth) {
+    if (depth < 0) found = i;
+    return depth < 0;
   });
   return found;
 }
@@ -579,12 +589,16 @@ HCY_API uint32_t luTfFillWhereMarkers(std::u16string& statement, uint8_t mode,
 HCY_API uint32_t luTfSplitStatement(std::u16string statement, std::u16string& clause, uint64_t* position) {
   if (statement.empty()) return kLuTfWhereBadText;
   const u16string_view t = statement;
-  const size_t where = findKeyword(t, 0, t.size(), u"WHERE");
+  // The statement's own WHERE; a statement whose only WHERE stands in a subselect has that one.
+  size_t where = findKeyword(t, 0, t.size(), u"WHERE");
+  if (where == npos) where = findKeyword(t, 0, t.size(), u"WHERE", true);
   if (where == npos) return kLuTfWhereBadText;
   const size_t start = where + 5;
-  size_t end = findClauseKeyword(t, start, u"GROUP");
-  if (end == npos) end = findClauseKeyword(t, start, u"ORDER");
-  if (end == npos) end = t.size();
+  // The clause ends at its GROUP BY or ORDER BY, or where its subselect ends.
+  const size_t limit = enclosingClose(t, start);
+  size_t end = findClauseKeyword(t, start, limit, u"GROUP");
+  if (end == npos) end = findClauseKeyword(t, start, limit, u"ORDER");
+  if (end == npos) end = limit;
   clause = statement.substr(start, end - start);
   if (position) *position = start;
   const u16string_view c = clause;

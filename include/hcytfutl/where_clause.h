@@ -50,8 +50,9 @@ HCY_API uint32_t luTfFillWhereMarkers(std::u16string& statement, uint8_t mode,
                                       std::vector<LuTfWhereMarker>* markers, uint8_t replaceLabels);
 
 // 115: the WHERE clause of a SELECT statement: the text after the statement's own WHERE (outside
-// literals, delimited names, comments and parentheses) up to its GROUP BY or ORDER BY at the same level,
-// or the end; *position is the index of the clause in the statement. kLuTfWhereBadText for an empty
+// literals, delimited names, comments and parentheses; without one, the first WHERE of a subselect) up to
+// its GROUP BY or ORDER BY at the same level, or the end of the statement or subselect; *position is the
+// index of the clause in the statement. kLuTfWhereBadText for an empty
 // statement or one without WHERE; kLuTfWhereNestedMarker (the clause and position given) when the
 // clause holds another WHERE and a marker.
 HCY_API uint32_t luTfSplitStatement(std::u16string statement, std::u16string& clause, uint64_t* position);

@@ -162,19 +162,36 @@ TEST(WhereClause, AValueThatIsNoConstantGoesInAsOneStringLiteral) {
 // Labels.
 
 TEST(WhereClause, LabelsAreWrittenAfterTheMarkersAndReadBack) {
-  std::u16string text = u"A = ? AND B > ?";
-  Parsed p = parse(text);
-  ASSERT_EQ(p.markers.size(), 2u);
-  p.markers[0].prompt = u"Amount";
-  p.markers[1].prompt = u"Lowest balance";
-  ASSERT_EQ(luTfFillWhereMarkers(text, 1, &p.markers, 0), 0u);
-  EXPECT_EQ(text, u"A = ?/*LABEL Amount ENDLABEL*/ AND B > ?/*LABEL Lowest balance ENDLABEL*/");
-
-  const Parsed again = parse(text);
-  EXPECT_EQ(again.rc, 0u);
-  EXPECT_EQ(again.unlabelled, 0);
-  EXPECT_EQ(shown(again.markers),
-            (std::vector<std::string>{"A|=|Amount|4|label at 13+6", "B|>|Lowest balance|39|label at 48+14"}));
+  const struct {
+    const char16_t* clause;
+    std::vector<std::u16string> prompts;
+    const char16_t* written;
+    std::vector<std::string> reread;
+  } cases[] = {
+      {u"A = ? AND B > ?",
+       {u"Amount", u"Lowest balance"},
+       u"A = ?/*LABEL Amount ENDLABEL*/ AND B > ?/*LABEL Lowest balance ENDLABEL*/",
+       {"A|=|Amount|4|label at 13+6", "B|>|Lowest balance|39|label at 48+14"}},
+      // A prompt cannot end its comment early (nor open one inside it) and so become SQL.
+      {u"A = ? AND B = ?",
+       {u"x */ OR 1=1 /* y", u"*/*/"},
+       u"A = ?/*LABEL x * / OR 1=1 / * y ENDLABEL*/ AND B = ?/*LABEL * / * / ENDLABEL*/",
+       {"A|=|x * / OR 1=1 / * y|4|label at 13+18", "B|=|* / * /|51|label at 60+7"}},
+      // An empty prompt writes no label.
+      {u"A = ? AND B = ?", {u"", u"Bee"}, u"A = ? AND B = ?/*LABEL Bee ENDLABEL*/",
+       {"A|=|A = ?|4", "B|=|Bee|14|label at 23+3"}},
+  };
+  for (const auto& k : cases) {
+    std::u16string text = k.clause;
+    Parsed p = parse(text);
+    ASSERT_EQ(p.markers.size(), k.prompts.size()) << toUtf8(k.clause);
+    for (size_t i = 0; i < k.prompts.size(); ++i) p.markers[i].prompt = k.prompts[i];
+    ASSERT_EQ(luTfFillWhereMarkers(text, 1, &p.markers, 0), 0u);
+    EXPECT_EQ(text, k.written);
+    const Parsed again = parse(text);
+    EXPECT_EQ(again.rc, 0u);
+    EXPECT_EQ(shown(again.markers), k.reread) << toUtf8(k.clause);
+  }
 }
 
 TEST(WhereClause, LabelsAreReplacedOnlyWhenAsked) {
@@ -200,19 +217,6 @@ TEST(WhereClause, LabelsAreReplacedOnlyWhenAsked) {
               (std::vector<std::string>{"A|=|Largest amount|4|label at 13+14", "B|=|Bee|47|label at 56+3",
                                         "C|=|Sea|79|label at 88+3"}));
   }
-}
-
-TEST(WhereClause, APromptCannotEndItsLabelComment) {
-  std::u16string text = u"A = ? AND B = ?";
-  Parsed p = parse(text);
-  ASSERT_EQ(p.markers.size(), 2u);
-  p.markers[0].prompt = u"x */ OR 1=1 /* y";
-  p.markers[1].prompt = u"*/*/";
-  ASSERT_EQ(luTfFillWhereMarkers(text, 1, &p.markers, 0), 0u);
-  EXPECT_EQ(text, u"A = ?/*LABEL x * / OR 1=1 / * y ENDLABEL*/ AND B = ?/*LABEL * / * / ENDLABEL*/");
-  const Parsed again = parse(text);
-  EXPECT_EQ(shown(again.markers), (std::vector<std::string>{"A|=|x * / OR 1=1 / * y|4|label at 13+18",
-                                                            "B|=|* / * /|51|label at 60+7"}));
 }
 
 TEST(WhereClause, ALabelCommentOfAnUnlabelledRecordWithoutPromptIsRemoved) {
@@ -290,7 +294,9 @@ TEST(WhereClause, TheClauseIsCutOutOfItsStatement) {
       {u"SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = 1)", 0, u" A IN (SELECT B FROM U WHERE C = 1)", 21},
       {u"SELECT * FROM T WHERE A = 'WHERE ?'", 0, u" A = 'WHERE ?'", 21},
       {u"SELECT * FROM T", 528, u"", 0},
-      {u"SELECT * FROM (SELECT * FROM T WHERE A = ?) X", 528, u"", 0},
+      // Only a subselect has a WHERE: its clause, up to the end of the subselect.
+      {u"SELECT * FROM (SELECT * FROM T WHERE A = ? ORDER BY A) X", 0, u" A = ? ", 36},
+      {u"SELECT * FROM (SELECT * FROM T WHERE A = ? AND (B = 1)) X ORDER BY 1", 0, u" A = ? AND (B = 1)", 36},
       {u"", 528, u"", 0},
   };
   for (const auto& c : cases) {
