@@ -156,6 +156,9 @@ TEST_F(ColumnInfoTest, ABadListShowsItsMessageAndDescribesNothing) {
       {u"", 0, 0},
       {nullptr, 0, 0},
   };
+  // A file name longer than any host name makes the list not valid; the longest is looked for.
+  const std::u16string tooLong = u"MYLIB/KEEP,MYLIB/" + std::u16string(283, u'F');
+  const std::u16string longest = u"MYLIB/" + std::u16string(282, u'F');
   for (const auto& k : cases) {
     ui_.console.clear();
     std::vector<LuTfColumnInfoRecord> records;
@@ -166,6 +169,13 @@ TEST_F(ColumnInfoTest, ABadListShowsItsMessageAndDescribesNothing) {
         << ui_.console;
   }
   std::vector<LuTfColumnInfoRecord> records;
+  ui_.console.clear();
+  EXPECT_EQ(luTfGetColumnInfo(kNoWindow, &c, &records, tooLong.c_str(), &properties_), kLuTfColumnInfoBadList);
+  EXPECT_NE(ui_.console.find("The host file name is not valid"), std::string::npos);
+  EXPECT_TRUE(records.empty());
+  ui_.console.clear();
+  EXPECT_NE(luTfGetColumnInfo(kNoWindow, &c, &records, longest.c_str(), &properties_), kLuTfColumnInfoBadList);
+  EXPECT_EQ(ui_.console.find("The host file name is not valid"), std::string::npos);
   EXPECT_EQ(luTfGetColumnInfo(kNoWindow, nullptr, &records, u"MYLIB/KEEP", &properties_),
             uint32_t(kDcBadArgument));
   EXPECT_EQ(luTfGetColumnInfo(kNoWindow, &c, nullptr, u"MYLIB/KEEP", &properties_), uint32_t(kDcBadArgument));
