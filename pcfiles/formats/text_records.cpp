@@ -170,7 +170,8 @@ bool readLine(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, bool sourceMem
       ++lineChars;
     }
     if (ended) {
-      const bool keep = wide ? d.type == kLuTfFieldUtf16 : (d.type == kLuTfFieldChar || f + 1 == count);
+      // The record's last field keeps what the line holds in both forms: a trimmed record ends early.
+      const bool keep = d.type == (wide ? kLuTfFieldUtf16 : kLuTfFieldChar) || f + 1 == count;
       if (keep) {
         d.valueLength = placed * unitBytes;
         d.nullIndicator = 0;

@@ -231,4 +231,243 @@ TEST_F(TextRecords, LongFileCrossesReadBlocks) {
   EXPECT_EQ(readField(*u, 0, 1000).status, kLuTfReadEndOfData);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Type 3: comma text.
+
+TEST_F(TextRecords, CommaNumbersLoseLeadingZerosAndTrailingFractionZeros) {
+  struct Case {
+    std::string value;
+    const char* written;
+  };
+  const Case cases[] = {{"000456.7800", "456.78"}, {"12.00", "12."}, {"0.00", "0"}, {"", "0"},
+                        {"-0.50", "-0.5"},       {"000123", "123"}, {"  7.10 ", "7.1"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(download("n.csv", 3, {{2, 11}}, {{c.value}}));
+    EXPECT_EQ(bytes("n.csv"), std::string(c.written) + "\r\n\x1A") << c.value;
+  }
+}
+
+TEST_F(TextRecords, CommaFloatsAndNullsAndText) {
+  LuTfPcFileHandle* h = handle(3, {{1, 5}, {18, 8}, {17, 4}, {2, 5}}, u",");
+  ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("f.csv").c_str(), true));
+  const double d = 2.5;
+  const float f = 0.25f;
+  LuTfFieldDesc text = pctest::desc({1, 5}), dbl = pctest::desc({18, 8}), flt = pctest::desc({17, 4}),
+                num = pctest::desc({2, 5});
+  num.nullIndicator = 1;
+  text.valueLength = 3;
+  ASSERT_TRUE(luTfPfcWriteField(api.get(), h, text, "a b", 0, 0, false, 0, false));
+  ASSERT_TRUE(luTfPfcWriteField(api.get(), h, dbl, &d, 1, 0, false, 0, false));
+  ASSERT_TRUE(luTfPfcWriteField(api.get(), h, flt, &f, 2, 0, false, 0, false));
+  ASSERT_TRUE(luTfPfcWriteField(api.get(), h, num, "00001", 3, 0, false, 0, false));
+  ASSERT_TRUE(luTfPfcClose(api.get(), h, 1));
+  luTfPfcFree(api.get(), h);
+  // "%f" text always has '.', so with ',' as the decimal char its trailing zeros stay.
+  EXPECT_EQ(bytes("f.csv"), "\"a b\",2.500000,.250000,\r\n\x1A");
+}
+
+TEST_F(TextRecords, CommaTextReadByPythonCsv) {
+  if (!haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_TRUE(download("p.csv", 3, {{1, 6}, {2, 8}}, {{"alpha ", "00012.50"}, {"b,c", "-0001.00"}}));
+  EXPECT_EQ(run("python3 -c \"import csv,sys\nd=open(sys.argv[1],newline='').read().rstrip('\\x1a')\n"
+                "for r in csv.reader(d.splitlines()): print('|'.join(r))\" " + dir.native("p.csv")),
+            "alpha |12.5\nb,c|-0001.\n");
+}
+
+TEST_F(TextRecords, CommaReadCases) {
+  const std::vector<Field> fields{{1, 5, u"T", 0}, {2, 8, u"N", 0}};
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::pair<std::string, uint32_t>> reads;  // per field of the first record
+  };
+  const Case cases[] = {
+      {"quoted text and a bare number", "\"ab\",12.5\r\n\x1A", {{"ab", 0}, {"12.5", 4}}},
+      {"an empty quoted text", "\"\",1\r\n", {{"", 0}, {"1", 4}}},
+      {"an empty field followed by the line end ends the record", ",\r\n", {{"", 2 | 4}}},
+      {"an empty text field before a number", ",5\r\n", {{"", 2}, {"5", 4}}},
+      {"a number at the end of the file", "\"x\",7", {{"x", 0}, {"7", 4}}},
+      {"a text longer than its field is cut", "\"abcdefg\",1\r\n", {{"abcde", 1}, {"1", 4}}},
+      {"the end of data", "\x1A", {{"", 2 | 8}}},
+  };
+  api->SetWarningOption(kLuTfWarnAccept);
+  for (const Case& c : cases) {
+    put("c.csv", c.file);
+    auto u = openUpload("c.csv", 3, fields);
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      const Read got = readField(*u, static_cast<uint32_t>(i), 0);
+      ASSERT_TRUE(got.ok) << c.what;
+      EXPECT_EQ(got.value, c.reads[i].first) << c.what << " field " << i;
+      EXPECT_EQ(got.status, c.reads[i].second) << c.what << " field " << i;
+    }
+  }
+}
+
+TEST_F(TextRecords, CommaSyntaxErrorNamesRowAndField) {
+  const char* files[] = {"\"a\"x,1\r\n", "a,1\r\n", "\"abc\r\n"};
+  for (const char* file : files) {
+    put("s.csv", file);
+    auto u = openUpload("s.csv", 3, {{1, 5}, {2, 8}});
+    const size_t before = heldIds().size();
+    const Read got = readField(*u, 0, 6);
+    EXPECT_FALSE(got.ok) << file;
+    EXPECT_EQ(api->LastCode(), 7005u) << file;
+    ASSERT_EQ(heldIds().size(), before + 1) << file;
+  }
+  hcy::ErrorMessage m;
+  hcy::core().errorMessage(errorHandle, 0, &m);
+  EXPECT_NE(m.text.find(u"row 7, column 1"), std::u16string::npos) << hcy::toUtf8(m.text);
+}
+
+TEST_F(TextRecords, CommaCutNumberInApiMode) {
+  const std::string seventy(70, '1');
+  struct Case {
+    uint32_t warningOption;
+    bool ok;
+    uint32_t messageClass;
+  };
+  for (const Case& c : {Case{kLuTfWarnAccept, true, 1u}, Case{0, false, 2u}}) {
+    put("k.csv", seventy + "\r\n");
+    auto u = openUpload("k.csv", 3, {{2, 70}});
+    api->SetWarningOption(c.warningOption);
+    const size_t before = heldIds().size();
+    const Read got = readField(*u, 0, 0);
+    EXPECT_EQ(got.ok, c.ok);
+    ASSERT_EQ(heldIds().size(), before + 1);
+    EXPECT_EQ(heldIds().back(), 11u);
+    EXPECT_EQ(heldClasses().back(), c.messageClass);
+    EXPECT_EQ(api->LastCode(), 7011u);
+    if (c.ok) {
+      EXPECT_EQ(got.value, "0") << "an accepted cut number is replaced by 0";
+      EXPECT_EQ(got.status, kLuTfReadCut | kLuTfReadEndOfRecord);
+    }
+  }
+}
+
+TEST_F(TextRecords, CommaCutOutsideApiModeIsHandledOncePerFile) {
+  LuTfMessageReporter console(kLuTfModeInteractive, 0, 0);
+  put("k.csv", "\"abcdefg\",\"hijklmn\"\r\n");
+  {
+    auto u = openUpload("k.csv", 3, {{1, 3}, {1, 3}});
+    const Read a = readField(*u, 0, 0, &console);
+    EXPECT_FALSE(a.ok) << "without ShowWarnings bit 0 the printed warning stops the read";
+    EXPECT_NE(ui.console.find("longer than its field"), std::string::npos);
+  }
+  ui.console.clear();
+  auto u = openUpload("k.csv", 3, {{1, 3}, {1, 3}});
+  u->request.properties.ShowWarnings = 1;
+  const Read a = readField(*u, 0, 0, &console);
+  const Read b = readField(*u, 1, 0, &console);
+  EXPECT_TRUE(a.ok && b.ok);
+  EXPECT_EQ(a.value, "abc");
+  EXPECT_EQ(b.value, "hij");
+  EXPECT_EQ(u->request.engineFlags[0], 1) << "the accepted warning is marked in the request";
+  size_t printed = 0;
+  for (size_t p = ui.console.find("longer than its field"); p != std::string::npos;
+       p = ui.console.find("longer than its field", p + 1))
+    ++printed;
+  EXPECT_EQ(printed, 1u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Types 2, 4, 6, 8: fixed-length records.
+
+TEST_F(TextRecords, FixedLengthRecordsRoundTrip) {
+  const std::vector<Field> fields{{1, 3}, {5, 4}, {3, 2}};
+  const Rows rows{{"abc", "0012", std::string("\x00\xFF", 2)}, {"de ", "9999", "zz"}};
+  for (uint16_t type : {2, 4, 8}) {
+    ASSERT_TRUE(download("f.dat", type, fields, rows)) << type;
+    EXPECT_EQ(bytes("f.dat"), std::string("abc0012\x00\xFF" "de 9999zz", 18)) << type;
+    auto u = openUpload("f.dat", type, fields);
+    for (uint32_t r = 0; r < rows.size(); ++r) {
+      for (uint32_t i = 0; i < fields.size(); ++i) {
+        const Read got = readField(*u, i, r);
+        ASSERT_TRUE(got.ok);
+        EXPECT_EQ(got.value, rows[r][i]);
+        EXPECT_EQ(got.status, i == 2 ? kLuTfReadEndOfRecord : 0u) << type << " " << r << " " << i;
+      }
+    }
+    EXPECT_EQ(readField(*u, 0, 2).status, kLuTfReadEmpty | kLuTfReadEndOfData);
+  }
+}
+
+TEST_F(TextRecords, ShortFinalFixedRecord) {
+  put("s.dat", "abcde12");
+  auto u = openUpload("s.dat", 2, {{1, 5}, {5, 4}});
+  EXPECT_EQ(readField(*u, 0, 0).value, "abcde");
+  const Read n = readField(*u, 1, 0);
+  EXPECT_EQ(n.status & kLuTfReadEmpty, kLuTfReadEmpty) << "a short number is missing";
+  put("t.dat", "ab");
+  auto t = openUpload("t.dat", 2, {{1, 5}});
+  const Read c = readField(*t, 0, 0);
+  EXPECT_EQ(c.value, "ab") << "a short text keeps what is there";
+  EXPECT_EQ(c.status, kLuTfReadEndOfRecord);
+}
+
+TEST_F(TextRecords, HostDataBlanksMakeNullsOnlyInTheirOwnCode) {
+  struct Case {
+    uint16_t type;
+    std::string value;
+    uint32_t null;
+  };
+  const Case cases[] = {{6, "\x40\x40\x40", 1}, {6, "   ", 0}, {2, "   ", 1}, {2, "\x40\x40\x40", 0}};
+  for (const Case& c : cases) {
+    put("h.dat", c.value);
+    auto u = openUpload("h.dat", c.type, {{10, 3, u"H", 0x08}});
+    EXPECT_EQ(readField(*u, 0, 0).field.nullIndicator, c.null) << c.type << " " << c.value;
+  }
+}
+
+TEST_F(TextRecords, HostDataReadByIconv) {
+  if (!haveProgram("iconv")) GTEST_SKIP() << "iconv is not installed";
+  ASSERT_TRUE(download("e.dat", 6, {{10, 5}}, {{"\xC8\x85\x93\x93\x96"}}));
+  EXPECT_EQ(run("iconv -f IBM037 -t UTF-8 " + dir.native("e.dat")), "Hello");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Type 21: UTF-16 text with fixed positions.
+
+TEST_F(TextRecords, Utf16RecordsInBothByteOrders) {
+  const std::vector<Field> fields{{1, 3}, {20, 4}};
+  const std::string wideLe("x\0y\0", 4), wideBe("\0x\0y", 4);
+  struct Case {
+    uint32_t option;
+    std::string wideValue;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {5, wideLe, std::string("a\0\xE4\0 \0x\0y\0\r\0\n\0", 14)},
+      {6, wideBe, std::string("\0a\0\xE4\0 \0x\0y\0\r\0\n", 14)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(download("u.txt", 21, fields, {{"a\xE4 ", c.wideValue}}, false, c.option));
+    EXPECT_EQ(bytes("u.txt"), c.expected) << c.option;
+  }
+}
+
+TEST_F(TextRecords, Utf16TrimAndReadBack) {
+  const std::vector<Field> fields{{1, 4}, {1, 3}};
+  ASSERT_TRUE(download("u.txt", 21, fields, {{"ab  ", "   "}, {"cd  ", "e  "}}, true, 6));
+  EXPECT_EQ(bytes("u.txt"), std::string("\0a\0b\0\r\0\n\0c\0d\0 \0 \0e\0\r\0\n", 22));
+  if (haveProgram("iconv")) {
+    EXPECT_EQ(run("iconv -f UTF-16BE -t UTF-8 " + dir.native("u.txt")), "ab\r\ncd  e\r\n");
+  }
+  auto u = openUpload("u.txt", 21, {{20, 8, u"A", 1}, {21, 6, u"N", 1}}, 6);
+  const Read a = readField(*u, 0, 0);
+  EXPECT_EQ(a.value, std::string("\0a\0b", 4));
+  EXPECT_EQ(a.status, kLuTfReadEndOfRecord);
+  const Read c = readField(*u, 0, 1);
+  EXPECT_EQ(c.value, std::string("\0c\0d\0 \0 ", 8));
+  const Read n = readField(*u, 1, 1);
+  EXPECT_EQ(n.field.type, kLuTfFieldNumericText) << "number text is handed out narrow";
+  EXPECT_EQ(n.value, "e");
+  EXPECT_EQ(n.status, kLuTfReadEndOfRecord);
+  EXPECT_EQ(readField(*u, 0, 2).status, kLuTfReadEndOfData);
+}
+
+TEST_F(TextRecords, Utf16InTheUtf8OptionIsWrittenAsBytes) {
+  ASSERT_TRUE(download("8.txt", 21, {{1, 3}}, {{"a\xC3\xA4"}}, false, 4, true, LuTfReceiveRequest::kFileOpsEndOfFileMark));
+  EXPECT_EQ(bytes("8.txt"), "a\xC3\xA4\r\n");
+}
+
 }  // namespace
