@@ -84,13 +84,26 @@ bool probeLastByte(LuTfMessageReporter* reporter, const char16_t* name, uint8_t*
   return ok;
 }
 
+// A description without fields or with too many: queued with its code in API mode, shown otherwise.
+void reportFdfLimit(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
+  if (reporter == nullptr) return;
+  if (reporter->IsApiMode()) {
+    reporter->ReportMessage(hcy::kMessageClassError, messageId, kLuTfMessageFile, code, nullptr);
+    reporter->SetLastCode(code);
+  } else {
+    luTfShowMessage(reporter->OwnerWindow(), messageId, 1, 16);
+  }
+}
+
 }  // namespace
 
 namespace hcy {
 
 void reportPcOutOfMemory(LuTfMessageReporter* reporter) {
-  if (reporter && reporter->IsApiMode())
+  if (reporter && reporter->IsApiMode()) {
     reporter->ReportMessage(kMessageClassError, 8, kLuTfCoreMessageFile, kLuTfRcOutOfMemory, nullptr);
+    reporter->SetLastCode(kLuTfRcOutOfMemory);
+  }
 }
 
 void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType) {
@@ -170,7 +183,7 @@ HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle*
   uint16_t type = 0;
   std::vector<LuTfFieldDesc> entries;
   auto fail = [&](uint32_t messageId) {
-    if (messageId) hcy::reportFdfMessage(reporter, messageId);
+    if (messageId) reportFdfLimit(reporter, messageId, messageId == 24 ? kLuTfRcFdfCannotOpen : kLuTfRcFdfTooManyFields);
     luTfFdfFree(reporter, fdf);
     dropTable(h);
     return false;

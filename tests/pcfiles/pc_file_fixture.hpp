@@ -16,6 +16,7 @@
 #include "platform/core.hpp"
 #include "services/ui/headless_ui.hpp"
 #include "tests/services/os/os_test_util.hpp"
+#include "tests/support/test_environment.hpp"
 
 namespace pctest {
 
@@ -158,6 +159,8 @@ class PcFileTest : public ::testing::Test {
   hcy::test::ScopedEnv windows{"HCY_WINDOWS_DIR", dir.path()};
   hcy::test::ScopedEnv ansi{"HCY_ANSI_CODEPAGE", "1252"};
   hcy::test::ScopedEnv oem{"HCY_OEM_CODEPAGE", "850"};
+  hcy::test::FailingFiles files;
+  hcy::ScopedService<hcy::Files> filesScope{files};
   RecordingUi ui;
   hcy::ScopedService<hcy::Ui> uiScope{ui};
   HcyErrorHandle errorHandle = 0;
