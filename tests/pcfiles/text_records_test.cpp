@@ -470,4 +470,55 @@ TEST_F(TextRecords, Utf16InTheUtf8OptionIsWrittenAsBytes) {
   EXPECT_EQ(bytes("8.txt"), "a\xC3\xA4\r\n");
 }
 
+TEST_F(TextRecords, CommaCutWithAnOwnerWindowAsksOnce) {
+  struct Case {
+    uint32_t showWarnings;
+    std::vector<int32_t> answers;
+    bool ok;
+    int boxes;
+  };
+  const Case cases[] = {{0, {1}, true, 1}, {0, {2}, false, 1}, {1, {}, true, 0}};
+  for (const Case& c : cases) {
+    LuTfMessageReporter owned(kLuTfModeInteractive, 0, 0);
+    owned.SetOwnerWindow(ui.createWindow(u"owner", nullptr));
+    ui.scriptMessageBoxAnswers(c.answers);
+    ui.boxes = 0;
+    put("w.csv", "\"abcdef\",\"ghijkl\"\r\n");
+    auto u = openUpload("w.csv", 3, {{1, 2}, {1, 2}});
+    u->request.properties.ShowWarnings = c.showWarnings;
+    const Read a = readField(*u, 0, 0, &owned);
+    EXPECT_EQ(a.ok, c.ok) << c.showWarnings;
+    if (c.ok) {
+      EXPECT_TRUE(readField(*u, 1, 0, &owned).ok);
+    }
+    EXPECT_EQ(ui.boxes, c.boxes) << c.showWarnings;
+  }
+}
+
+TEST_F(TextRecords, SkipExtraDataOfEachTextForm) {
+  struct Case {
+    uint16_t type;
+    uint32_t option;
+    std::string file;
+    std::string second;  // the first field of the second record
+  };
+  const Case cases[] = {
+      {1, 0, "abXYZ\r\ncd\r\n", "cd"},
+      {1, 0, "abXYZ\ncd\r\n", "cd"},
+      {3, 0, "\"ab\",\"more\"\r\n\"cd\"\r\n", "cd"},
+      {21, 5, std::string("a\0b\0X\0\r\0\n\0c\0d\0\r\0\n\0", 18), std::string("c\0d\0", 4)},
+      {21, 6, std::string("\0a\0b\0X\0\r\0\n\0c\0d\0\r\0\n", 18), std::string("\0c\0d", 4)},
+  };
+  for (const Case& c : cases) {
+    put("x.txt", c.file);
+    auto u = openUpload("x.txt", c.type, {{static_cast<uint16_t>(c.type == 21 ? 20 : 1), c.type == 21 ? 4u : 2u}},
+                        c.option);
+    ASSERT_TRUE(readField(*u, 0, 0).ok);
+    ASSERT_TRUE(luTfPfcSkippExtraData(api.get(), u->h)) << c.type;
+    const Read second = readField(*u, 0, 1);
+    EXPECT_EQ(second.value, c.second) << c.type << " " << c.option;
+    EXPECT_EQ(second.status, kLuTfReadEndOfRecord) << c.type << " " << c.option;
+  }
+}
+
 }  // namespace
