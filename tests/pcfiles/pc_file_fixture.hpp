@@ -64,27 +64,18 @@ class PcFileTest : public ::testing::Test {
     luTfProcessDetach();
   }
 
+  // The messages the error handle holds, in order.
+  std::vector<hcy::ErrorMessage> held() {
+    std::vector<hcy::ErrorMessage> out;
+    uint32_t count = 0;
+    hcy::core().messageCount(errorHandle, &count);
+    for (uint32_t i = 0; i < count; ++i) hcy::core().errorMessage(errorHandle, i, &out.emplace_back());
+    return out;
+  }
   std::vector<uint32_t> heldIds() {
     std::vector<uint32_t> ids;
-    uint32_t count = 0;
-    hcy::core().messageCount(errorHandle, &count);
-    for (uint32_t i = 0; i < count; ++i) {
-      hcy::ErrorMessage m;
-      hcy::core().errorMessage(errorHandle, i, &m);
-      ids.push_back(m.messageId);
-    }
+    for (const hcy::ErrorMessage& m : held()) ids.push_back(m.messageId);
     return ids;
-  }
-  std::vector<uint32_t> heldClasses() {
-    std::vector<uint32_t> classes;
-    uint32_t count = 0;
-    hcy::core().messageCount(errorHandle, &count);
-    for (uint32_t i = 0; i < count; ++i) {
-      hcy::ErrorMessage m;
-      hcy::core().errorMessage(errorHandle, i, &m);
-      classes.push_back(m.messageClass);
-    }
-    return classes;
   }
 
   std::u16string path(const char* name) const { return dir.wide(name); }

@@ -314,8 +314,7 @@ TEST_F(TextRecords, CommaSyntaxErrorNamesRowAndField) {
     EXPECT_EQ(api->LastCode(), 7005u) << file;
     ASSERT_EQ(heldIds().size(), before + 1) << file;
   }
-  hcy::ErrorMessage m;
-  hcy::core().errorMessage(errorHandle, 0, &m);
+  const hcy::ErrorMessage m = held().front();
   EXPECT_NE(m.text.find(u"row 7, column 1"), std::u16string::npos) << hcy::toUtf8(m.text);
 }
 
@@ -335,7 +334,7 @@ TEST_F(TextRecords, CommaCutNumberInApiMode) {
     EXPECT_EQ(got.ok, c.ok);
     ASSERT_EQ(heldIds().size(), before + 1);
     EXPECT_EQ(heldIds().back(), 11u);
-    EXPECT_EQ(heldClasses().back(), c.messageClass);
+    EXPECT_EQ(held().back().messageClass, c.messageClass);
     EXPECT_EQ(api->LastCode(), 7011u);
     if (c.ok) {
       EXPECT_EQ(got.value, "0") << "an accepted cut number is replaced by 0";
