@@ -1,0 +1,111 @@
+#pragma once
+// The PC-file layer: one handle per PC file of a transfer, and the operations that dispatch on its PC
+// file type. The layer reads and writes the plain types itself (pcfiles/formats/text_records.hpp); the
+// other families are reached through a format object (PcFileFormat), and a type whose family is not
+// built in fails with a message instead of doing nothing.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/file_wrappers.hpp"
+#include "foundation/names.hpp"
+#include "hcytfutl/field_desc.h"
+#include "hcytfutl/pc_file.h"
+
+struct LuTfReceiveRequest;
+struct LuTfSendRequest;
+
+namespace hcy {
+// What the layer expects of a format family (delimited, DIF, tab text, worksheets, workbooks, XML).
+class PcFileFormat {
+ public:
+  virtual ~PcFileFormat() = default;
+  virtual bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) = 0;
+  virtual bool open(LuTfMessageReporter* reporter, const char16_t* name) = 0;
+  virtual bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                         uint32_t column, uint32_t row, bool decFloatAsText) = 0;
+  virtual bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
+                         uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) = 0;
+  virtual bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) = 0;
+  virtual bool skipRestOfRecord(LuTfMessageReporter* reporter) = 0;
+  virtual bool close(LuTfMessageReporter* reporter, uint32_t endCode) = 0;
+};
+}  // namespace hcy
+
+// The size of the read buffer of the layer's own text files.
+inline constexpr size_t kLuTfPcReadBlock = 2048;
+// Bytes added to the record buffer of types 1 and 21 beyond the fields' lengths.
+inline constexpr size_t kLuTfPcRecordSlack = 67;
+// The most fields a file description may hold.
+inline constexpr size_t kLuTfPcMaxFdfFields = 8000;
+// The value buffers the engines hand to the readers hold this many bytes.
+inline constexpr size_t kLuTfPcValueBuffer = 65536;
+
+struct LuTfPcFileHandle {
+  char16_t pcFileName[kLuTfMaxPath] = {};      // set by upload callers before luTfPfcSetFDTbyFDF
+  std::unique_ptr<hcy::PcFileFormat> format;   // the format object of a family type
+  std::vector<LuTfFieldDesc> fields;           // the field table, in record order
+  bool hasTable = false;                       // a table was set (it may hold no field)
+  std::vector<uint8_t> record;                 // record buffer of types 1 and 21
+  uint16_t pcFileType = 0;
+  uint32_t codePageOption = 0;                 // 4 UTF-8, 5 UTF-16LE, 6 UTF-16BE, else a code page
+  uint16_t pcCodePage = 0;
+  uint8_t decimalChar = '.';
+  int32_t fieldCount = 0;
+  uint32_t row = 0;
+  uint32_t fieldIndex = 0;
+  uint64_t bufferPos = 0;                      // next byte of the record buffer
+  uint64_t recordLength = 0;                   // bytes gathered in the record buffer
+  uint8_t cutWarningShown = 0;                 // type 3 reader: the cut message was handled once
+  uint8_t readBuffer[kLuTfPcReadBlock] = {};
+  uint32_t bytesInBuffer = 0;
+  uint32_t readPos = 0;
+  uint32_t endMark = 0;                        // type 1 download: a Ctrl-Z at close
+  uint32_t sheetBits = 0;                      // the upload request's SendExtraSheets
+  uint32_t formFeed = 0;                       // 1: CR followed by a form feed also ends a type-1 line
+  LuTfFileRecord file;                         // the layer's own file
+};
+
+bool luTfPfcSetFDT(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint16_t pcFileType,
+                   const LuTfFieldDesc* fields, int32_t count, const char16_t* decimalSeparator);
+bool luTfPfcReceiveFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, LuTfReceiveRequest* request,
+                            uint32_t traced1, uint32_t traced2, const char16_t* decimalSeparator, uint64_t lineSize);
+bool luTfPfcSendFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, LuTfSendRequest* request,
+                         const LuTfFieldDesc* fields, int32_t count, const char16_t* decimalSeparator,
+                         uint64_t lineSize);
+bool luTfPfcCreate(LuTfMessageReporter* reporter, uint32_t ignored, LuTfPcFileHandle* handle, const char16_t* name,
+                   bool replace);
+bool luTfPfcWriteFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, LuTfReceiveRequest* request);
+bool luTfPfcWriteField(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, const LuTfFieldDesc& field,
+                       const void* value, uint32_t index, uint32_t row, bool trim, uint32_t codePageOption,
+                       bool decFloatAsText);
+bool luTfPfcOpen(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, const char16_t* name);
+// Count and type when asked; the entry `index` into *field when one is asked for.
+bool luTfPfcGetFieldInfo(LuTfPcFileHandle* handle, LuTfFieldDesc* field, int32_t index, int32_t* count,
+                         uint16_t* pcFileType);
+// (count + 1) slots of kLuTfFieldNameChars units, slot i holding field i's name, the last empty; null
+// without a table. The caller frees it with delete[].
+char16_t* luTfPfcGetFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);
+bool luTfPfcCheckHeaderRow(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, bool* namesRow, bool skip);
+bool luTfPfcReadField(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, void* value, LuTfFieldDesc* field,
+                      uint32_t* status, uint32_t index, uint32_t row, bool sourceMember, LuTfSendRequest* request,
+                      uint32_t mode);
+bool luTfPfcGetSourceFieldValue(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, void* value,
+                                LuTfFieldDesc* field, uint32_t* status, uint32_t index, uint32_t row,
+                                bool asText);
+bool luTfPfcSkippExtraData(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);
+bool luTfPfcClose(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint32_t endCode);
+// Releases everything the handle holds and deletes it (made with new).
+void luTfPfcFree(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);
+
+namespace hcy {
+// Message 8 of the core messages with code 8 (API mode only).
+void reportPcOutOfMemory(LuTfMessageReporter* reporter);
+// The types whose family is not built in: a message naming the type, code 7026.
+void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType);
+// The types the layer reads and writes through its own file.
+bool pcTypeHasOwnFile(uint16_t pcFileType);
+// The types handled by a format family.
+bool pcTypeIsFamily(uint16_t pcFileType);
+}  // namespace hcy
