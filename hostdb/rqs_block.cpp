@@ -37,7 +37,15 @@ uint32_t rowsPerBlock(uint32_t rowLength, uint32_t columns, bool oneRow) {
 
 bool numericFlagApplies(uint32_t pcFileType) {
   switch (pcFileType) {
-    case 9: case 10: case 11: case 13: case 15: case 16: case 17: case 18: case 19:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
       return true;
     default:
       return false;
@@ -45,7 +53,8 @@ bool numericFlagApplies(uint32_t pcFileType) {
 }
 
 // The member override the upload engine left pending, made before the first block executes.
-bool applyPendingOverride(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo* dbInfo, uint8_t mapLibrary) {
+bool applyPendingOverride(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo* dbInfo,
+                          uint8_t mapLibrary) {
   LuTfObjectName name = dbInfo->pendingOverride;
   // Long names become system names by the connection's one rule; a failed look-up keeps the name as
   // given, so the override then fails on that name rather than on an empty one.
@@ -54,7 +63,8 @@ bool applyPendingOverride(LuTfMessageReporter* reporter, LuTfRqsRecord* record, 
   }
   DcCatalogRequest& catalog = holderCatalog(*dbInfo);
   const int32_t rc = rqsGuarded(reporter, nullptr, holderSystemHandle(*dbInfo), [&] {
-    const int32_t code = catalog.overrideBeforeFirstInsert(kBlockOption, name.library, name.file, name.member);
+    const int32_t code =
+        catalog.overrideBeforeFirstInsert(kBlockOption, name.library, name.file, name.member);
     if (code != 0) reporter->ReportConnectionRc(static_cast<uint32_t>(code), &catalog, record->systemName);
     return code;
   });
@@ -77,8 +87,9 @@ bool reportRefused(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo*
     const uint32_t messageClass = (dbInfo->ShowWarnings & kRefusedAsWarning) ? 1 : 2;
     return reporter->ReportText(messageClass, text.c_str(), kLuTfDbDataError) == 0;
   }
-  const int32_t button = luTfShowMessageInsert2(reporter, kMsgRefused, kRqsCaption, kStyleOkCancel, rowText.c_str(),
-                                                columnText.c_str(), record->systemName.c_str());
+  const int32_t button =
+      luTfShowMessageInsert2(reporter, kMsgRefused, kRqsCaption, kStyleOkCancel, rowText.c_str(),
+                             columnText.c_str(), record->systemName.c_str());
   dbInfo->dataErrorReported = 1;
   return button != kButtonCancel;
 }
@@ -94,9 +105,11 @@ bool reportTruncated(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInf
   bool goOn = true;
   if (reporter->IsApiMode()) {
     const uint32_t messageClass = (dbInfo->ShowWarnings & kTruncationAsWarning) ? 1 : 2;
-    goOn = reporter->ReportMessage(messageClass, kMsgTruncated, kLuTfMessageFile, kLuTfRcDataTruncation, nullptr) == 0;
+    goOn = reporter->ReportMessage(messageClass, kMsgTruncated, kLuTfMessageFile, kLuTfRcDataTruncation,
+                                   nullptr) == 0;
   } else if ((dbInfo->ShowWarnings & kNoTruncationBox) == 0) {
-    goOn = luTfShowMessage(reporter->OwnerWindow(), kMsgTruncated, kRqsCaption, kStyleOkCancel) != kButtonCancel;
+    goOn =
+        luTfShowMessage(reporter->OwnerWindow(), kMsgTruncated, kRqsCaption, kStyleOkCancel) != kButtonCancel;
   }
   dbInfo->truncationReported = 1;
   return goOn;
@@ -107,7 +120,8 @@ bool reportTruncated(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInf
 
 using namespace hcy;
 
-bool luTfRqsSend(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo* dbInfo, uint8_t, uint8_t mapLibrary) {
+bool luTfRqsSend(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo* dbInfo, uint8_t,
+                 uint8_t mapLibrary) {
   bool ok = false;
   LuTfTraceScope scope("luTfRqsSend", &ok);
   DcStatement& statement = holderStatement(*dbInfo);
@@ -175,7 +189,8 @@ bool luTfRqsBindParameters(LuTfMessageReporter* reporter, LuTfRqsRecord* record,
     }
     if (block.parameterCount() != record->fieldCount()) {
       rqsMessage(reporter, kMsgCountMismatch, kLuTfRcFieldTypeNotAllowed, kMsgCountMismatch);
-      if (luTfTracing(luTfSecondTrace)) LuTfTraceLine(luTfSecondTrace) << "Host and PC column counts do not match";
+      if (luTfTracing(luTfSecondTrace))
+        LuTfTraceLine(luTfSecondTrace) << "Host and PC column counts do not match";
       return static_cast<int32_t>(kLuTfRcFieldTypeNotAllowed);
     }
     const bool numericFlag = numericFlagApplies(record->pcFileType);
@@ -183,8 +198,9 @@ bool luTfRqsBindParameters(LuTfMessageReporter* reporter, LuTfRqsRecord* record,
       DcColumnDescriptor d;
       if (!statement.parameter(i, &d)) throw DcException(kDcBadArgument);
       const bool numeric = numericFlag && luTfIsNumericColumn(i - 1) != 0;
-      const uint16_t kind = luTfParamConversionKind(record->fields[i - 1].type, static_cast<uint16_t>(d.sqlType),
-                                                    d.length, record->conversionCode, numeric);
+      const uint16_t kind =
+          luTfParamConversionKind(record->fields[i - 1].type, static_cast<uint16_t>(d.sqlType), d.length,
+                                  record->conversionCode, numeric);
       code = block.setParameterType(i, kind);
       if (code != 0) {
         reporter->ReportStatementRc(static_cast<uint32_t>(code), &statement, record->systemName);
@@ -238,8 +254,8 @@ bool luTfRqsSetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const
       if (field->valueLength > field->length) goOn = reportTruncated(reporter, record, dbInfo, row, column);
     } else if (result == kDcRounded) {
       if (luTfTracing()) {
-        LuTfTraceLine() << "Inexact result or rounding has occurred in row " << row << " column " << column << " "
-                        << record->systemName;
+        LuTfTraceLine() << "Inexact result or rounding has occurred in row " << row << " column " << column
+                        << " " << record->systemName;
       }
     } else {
       // The host keeps the cell refused: the block then fails at this row, never with a stale value.

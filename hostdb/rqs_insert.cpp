@@ -1,4 +1,6 @@
 // The INSERT of an upload: text, prepare and describe, the host field table and the DATALINK form.
+#include "hostdb/rqs_insert.hpp"
+
 #include <new>
 
 #include "foundation/globals.hpp"
@@ -8,7 +10,6 @@
 #include "hcytfutl/db_info.h"
 #include "hostdb/catalog.hpp"
 #include "hostdb/rqs_holder.hpp"
-#include "hostdb/rqs_insert.hpp"
 #include "hostdb/rqs_report.hpp"
 #include "hostdb/rqs_types.hpp"
 #include "hostdb/select_text.hpp"
@@ -69,9 +70,13 @@ bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor
   if (isRefusedSqlType(s)) {
     const std::u16string columnText = wideDecimal(column);
     reporter->SetLastCode(kLuTfRcInvalidData);
-    luTfShowMessageInsert2(reporter, kMsgUnsupportedColumn, 0, kRqsStyleError, u"1", columnText.c_str(), nullptr);
+    luTfShowMessageInsert2(reporter, kMsgUnsupportedColumn, 0, kRqsStyleError, u"1", columnText.c_str(),
+                           nullptr);
     reporter->SetLastCode(kLuTfRcInvalidData);
-    if (luTfTracing()) LuTfTraceLine() << "lutfrqs - found error in row" << "1" << " and column " << column;
+    if (luTfTracing())
+      LuTfTraceLine() << "lutfrqs - found error in row"
+                      << "1"
+                      << " and column " << column;
     return false;
   }
   uint64_t length = d.length;
@@ -108,7 +113,8 @@ bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor
     case kSqlVargraphic:
     case kSqlGraphic:
     case kSqlLongVargraphic:
-      entry->flags = (entry->flags & ~(kLuTfFieldGraphicClear1 | kLuTfFieldGraphicClear2)) | kLuTfFieldGraphic;
+      entry->flags =
+          (entry->flags & ~(kLuTfFieldGraphicClear1 | kLuTfFieldGraphicClear2)) | kLuTfFieldGraphic;
       break;
     case kSqlDecimal:
     case kSqlNumeric:
@@ -129,7 +135,13 @@ bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor
   const uint16_t length16 = static_cast<uint16_t>(std::min<uint64_t>(length, 0xFFFF));
   entry->type = luTfSqlTypeToPcFieldType(mapped, code, length16, pcFileType);
   switch (entry->type) {
-    case 4: case 5: case 6: case 11: case 12: case 22: case 23:
+    case 4:
+    case 5:
+    case 6:
+    case 11:
+    case 12:
+    case 22:
+    case 23:
       entry->scale = d.scale;
       entry->precision = d.precision;
       break;
@@ -145,8 +157,8 @@ bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor
 bool appendExplicitList(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo* dbInfo,
                         const LuTfSendRequest* send, const std::vector<std::u16string>& names,
                         uint32_t* columnCount) {
-  const size_t limit =
-      holderHostRelease(*dbInfo) >= kInsertLongListRelease ? kInsertColumnListLimitV5R2 : kInsertColumnListLimit;
+  const size_t limit = holderHostRelease(*dbInfo) >= kInsertLongListRelease ? kInsertColumnListLimitV5R2
+                                                                            : kInsertColumnListLimit;
   size_t running = send->HostFile.size() + 14;
   std::u16string list = u" (";
   for (size_t i = 0; i < names.size(); ++i) {
@@ -183,7 +195,8 @@ bool appendColumnList(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbIn
                       const std::vector<std::u16string>* fieldNames, const LuTfRequestProperties* properties,
                       uint32_t* columnCount, uint8_t* resize, uint8_t* source) {
   auto determine = [&](const std::vector<std::u16string>* list) {
-    return luTfDetermineSendFields(reporter, dbInfo, name, columnCount, resize, source, list, record, properties);
+    return luTfDetermineSendFields(reporter, dbInfo, name, columnCount, resize, source, list, record,
+                                   properties);
   };
   bool isSource = false;
   if (!fieldNames) {
@@ -241,16 +254,24 @@ std::u16string insertColumnName(std::u16string_view name) {
 using namespace hcy;
 
 bool luTfRqsReplace(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const LuTfSendRequest* send,
-                    const std::vector<std::u16string>* fieldNames, PcFieldTable* pcFile, uint32_t* pcColumnCount,
-                    DbInfo* dbInfo, uint16_t pcFileType, const LuTfRequestProperties* properties) {
+                    const std::vector<std::u16string>* fieldNames, PcFieldTable* pcFile,
+                    uint32_t* pcColumnCount, DbInfo* dbInfo, uint16_t pcFileType,
+                    const LuTfRequestProperties* properties) {
   bool ok = false;
   LuTfTraceScope scope("luTfRqsReplace", &ok);
   try {
     switch (pcFileType) {
-      case 6: record->conversionCode = 128; break;
-      case 8: record->conversionCode = 145; break;
-      case 20: break;
-      default: record->conversionCode = 129; break;
+      case 6:
+        record->conversionCode = 128;
+        break;
+      case 8:
+        record->conversionCode = 145;
+        break;
+      case 20:
+        break;
+      default:
+        record->conversionCode = 129;
+        break;
     }
     record->statement = u"INSERT";
     if (12 + send->HostFile.size() > kInsertHostFileLimit) {
@@ -340,8 +361,8 @@ bool luTfRqsReplace(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const 
     if (fieldNames) {
       if (pcColumnCount) *pcColumnCount = columnCount;
       uint32_t checked = columnCount;
-      if (!luTfPfcCheckFDTbyHost(reporter, pcFile, record->fields.data(), record->fieldCount(), &checked, source,
-                                 resize)) {
+      if (!luTfPfcCheckFDTbyHost(reporter, pcFile, record->fields.data(), record->fieldCount(), &checked,
+                                 source, resize)) {
         return ok;
       }
       if (pcColumnCount) *pcColumnCount = checked;

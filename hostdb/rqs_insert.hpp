@@ -71,8 +71,9 @@ bool luTfDetermineSendFields(LuTfMessageReporter* reporter, DbInfo* dbInfo, LuTf
                              const LuTfRequestProperties* properties);
 bool luTfRqsRedoPrepareForDatalinks(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo* dbInfo,
                                     const LuTfRequestProperties* properties, uint16_t pcFileType);
-bool luTfPfcCheckFDTbyHost(LuTfMessageReporter* reporter, hcy::PcFieldTable* pcFile, const LuTfFieldDesc* host,
-                           uint32_t hostCount, uint32_t* columnCount, uint8_t source, uint8_t resize);
+bool luTfPfcCheckFDTbyHost(LuTfMessageReporter* reporter, hcy::PcFieldTable* pcFile,
+                           const LuTfFieldDesc* host, uint32_t hostCount, uint32_t* columnCount,
+                           uint8_t source, uint8_t resize);
 // On success copies flag bits 0xFC and the SQL type of the host field into the PC field.
 bool luTfPfcCheckPcByHost(LuTfMessageReporter* reporter, uint16_t pcFileType, LuTfFieldDesc* pc,
                           const LuTfFieldDesc* host);

@@ -22,15 +22,32 @@ enum class Group { Text, Fixed, Basic, HostData, Unchecked, Refused };
 
 Group groupOf(uint16_t pcFileType) {
   switch (pcFileType) {
-    case 1: case 3: case 5: case 7: case 12: case 14: case 18: case 21:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 12:
+    case 14:
+    case 18:
+    case 21:
       return Group::Text;
-    case 2: case 8:
+    case 2:
+    case 8:
       return Group::Fixed;
     case 4:
       return Group::Basic;
     case 6:
       return Group::HostData;
-    case 9: case 10: case 11: case 13: case 15: case 16: case 17: case 19: case 22: case 23:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
       return Group::Unchecked;
     default:
       return Group::Refused;

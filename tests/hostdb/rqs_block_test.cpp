@@ -15,7 +15,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 template <class T>
 Bytes little(T value) {
   Bytes b(sizeof(T));
@@ -34,8 +36,12 @@ struct Value {
   uint32_t nullIndicator = 0;
   uint32_t releaseFlag = 0;
 };
-Value nullValue() { return {{}, 1, 0}; }
-Value defaultValue() { return {{}, 0, 1}; }
+Value nullValue() {
+  return {{}, 1, 0};
+}
+Value defaultValue() {
+  return {{}, 0, 1};
+}
 
 class RqsBlockTest : public RqsEngineTest {
  protected:
@@ -56,7 +62,9 @@ class RqsBlockTest : public RqsEngineTest {
                                &properties_))
         << ui_.console;
   }
-  bool start(LuTfMessageReporter& reporter) { return luTfRqsSend(&reporter, record_.get(), info_.get(), 1, 1); }
+  bool start(LuTfMessageReporter& reporter) {
+    return luTfRqsSend(&reporter, record_.get(), info_.get(), 1, 1);
+  }
   bool putRow(LuTfMessageReporter& reporter, const std::vector<Value>& values) {
     ++record_->blockState->rows;
     for (const Value& v : values) {
@@ -71,6 +79,17 @@ class RqsBlockTest : public RqsEngineTest {
   bool finish(LuTfMessageReporter& reporter) {
     record_->keepBlock = 1;
     return start(reporter);
+  }
+  // A new holder with the warning options and a reporter of the mode (with the owner window outside API
+  // mode) whose boxes are answered in turn.
+  std::unique_ptr<LuTfMessageReporter> caseReporter(uint32_t mode, uint32_t showWarnings,
+                                                    const std::vector<int32_t>& answers,
+                                                    LuTfWindowHandle window) {
+    newHolder(showWarnings, mode == kLuTfModeApi);
+    ui_.clearShownMessageBoxes();
+    ui_.scriptMessageBoxAnswers(answers);
+    handle_ = newHandle();
+    return std::make_unique<LuTfMessageReporter>(mode, mode == kLuTfModeApi ? kNoWindow : window, handle_);
   }
   std::string count(const std::string& table) { return rows("SELECT COUNT(*) FROM LIB/" + table)[0][0]; }
   void createColumns(const std::string& table, const std::vector<std::string>& types,
@@ -170,15 +189,15 @@ TEST_F(RqsBlockTest, TheLastBlockAndThePendingOverride) {
 TEST_F(RqsBlockTest, ValuesOfEveryHostTypeArriveExactly) {
   run("CREATE TABLE LIB/ALLT (SI SMALLINT, I INTEGER, BI BIGINT, D DECIMAL(9, 2), N NUMERIC(7, 3), F DOUBLE, "
       "R REAL, C CHAR(8), V VARCHAR(20), DT DATE, TM TIME, TS TIMESTAMP, B BINARY(4), VB VARBINARY(6))");
-  const std::vector<std::u16string> names = {u"SI", u"I", u"BI", u"D", u"N", u"F", u"R",
-                                             u"C", u"V", u"DT", u"TM", u"TS", u"B", u"VB"};
+  const std::vector<std::u16string> names = {u"SI", u"I", u"BI", u"D",  u"N",  u"F", u"R",
+                                             u"C",  u"V", u"DT", u"TM", u"TS", u"B", u"VB"};
   // The forms of the translated upload (PC file type 1).
   const std::vector<Value> values = {
       {little<int16_t>(-12345)},
       {little<int32_t>(2147483647)},
       {little<int64_t>(-1234567890123456789LL)},
       {{0x12, 0x34, 0x56, 0x78, 0x9D}},  // packed -1234567.89
-      {text("123456w")},                // ASCII zoned -1234.567
+      {text("123456w")},                 // ASCII zoned -1234.567
       {little<double>(0.125)},
       {little<float>(-2.5f)},
       {text("ABCD")},
@@ -196,7 +215,7 @@ TEST_F(RqsBlockTest, ValuesOfEveryHostTypeArriveExactly) {
   EXPECT_EQ(info_->dataErrorSeen, 0);
   const auto got = rows("SELECT SI, I, BI, D, N, F, R, C, V, DT, TM, TS, HEX(B), HEX(VB) FROM LIB/ALLT");
   ASSERT_EQ(got.size(), 1u);
-  const std::vector<std::string> expected = {"-12345",     "2147483647", "-1234567890123456789",
+  const std::vector<std::string> expected = {"-12345",      "2147483647", "-1234567890123456789",
                                              "-1234567.89", "-1234.567",  "0.125",
                                              "-2.5",        "ABCD    ",   "hello, world",
                                              "2024-02-29",  "13.45.30",   "2024-02-29-13.45.30.123456",
@@ -208,10 +227,10 @@ TEST_F(RqsBlockTest, HostFormsOfAnUntranslatedUpload) {
   run("CREATE TABLE LIB/HF (C CHAR(4), I INTEGER, N NUMERIC(5, 2), D DECIMAL(5, 2), S SMALLINT)");
   prepare("HF", {u"C", u"I", u"N", u"D", u"S"}, 6);
   ASSERT_TRUE(start(quiet_));
-  ASSERT_TRUE(putRow(quiet_, {{{0xC1, 0xC2, 0x40, 0xF9}},           // EBCDIC "AB 9"
+  ASSERT_TRUE(putRow(quiet_, {{{0xC1, 0xC2, 0x40, 0xF9}},  // EBCDIC "AB 9"
                               {big<int32_t>(-7)},
-                              {{0xF1, 0xF2, 0xF3, 0xF4, 0xD5}},     // EBCDIC zoned -123.45
-                              {{0x12, 0x34, 0x5C}},                 // packed 123.45
+                              {{0xF1, 0xF2, 0xF3, 0xF4, 0xD5}},  // EBCDIC zoned -123.45
+                              {{0x12, 0x34, 0x5C}},              // packed 123.45
                               {big<int16_t>(300)}}))
       << ui_.console;
   ASSERT_TRUE(finish(quiet_));
@@ -231,7 +250,9 @@ TEST_F(RqsBlockTest, NullAndDefaultMarkers) {
     std::vector<std::string> expected;
   } cases[] = {
       {1, {nullValue(), defaultValue(), {little<int32_t>(3), 1}}, {"<null>", "DFLT", "3"}},
-      {20, {{big<int32_t>(5), 1}, {{0xC1, 0xC2, 0xC3, 0xC4}, 0, 1}, {big<int32_t>(6), 1}}, {"5", "ABCD", "6"}},
+      {20,
+       {{big<int32_t>(5), 1}, {{0xC1, 0xC2, 0xC3, 0xC4}, 0, 1}, {big<int32_t>(6), 1}},
+       {"5", "ABCD", "6"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pcType);
@@ -267,11 +288,8 @@ TEST_F(RqsBlockTest, TruncatedValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run("DELETE FROM LIB/TR");
-    newHolder(c.showWarnings, c.mode == kLuTfModeApi);
-    ui_.clearShownMessageBoxes();
-    ui_.scriptMessageBoxAnswers(c.answers);
-    handle_ = newHandle();
-    LuTfMessageReporter reporter(c.mode, c.mode == kLuTfModeApi ? kNoWindow : window, handle_);
+    auto owned = caseReporter(c.mode, c.showWarnings, c.answers, window);
+    LuTfMessageReporter& reporter = *owned;
     prepare("TR", {u"C"});
     ASSERT_TRUE(start(reporter));
     bool ok = putRow(reporter, {{text("ABCDEFG")}});
@@ -286,7 +304,8 @@ TEST_F(RqsBlockTest, TruncatedValues) {
       EXPECT_EQ(held[0].substr(0, c.reported.size()), c.reported);
     }
     if (c.goesOn) {
-      EXPECT_EQ(rows("SELECT C FROM LIB/TR ORDER BY C"), (std::vector<std::vector<std::string>>{{"ABCD"}, {"WXYZ"}}));
+      EXPECT_EQ(rows("SELECT C FROM LIB/TR ORDER BY C"),
+                (std::vector<std::vector<std::string>>{{"ABCD"}, {"WXYZ"}}));
     }
   }
 }
@@ -309,11 +328,8 @@ TEST_F(RqsBlockTest, RefusedValuesAreReportedAndNeverStoredStale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run("DELETE FROM LIB/RF");
-    newHolder(0, c.mode == kLuTfModeApi);
-    ui_.clearShownMessageBoxes();
-    ui_.scriptMessageBoxAnswers(c.answers);
-    handle_ = newHandle();
-    LuTfMessageReporter reporter(c.mode, c.mode == kLuTfModeApi ? kNoWindow : window, handle_);
+    auto owned = caseReporter(c.mode, 0, c.answers, window);
+    LuTfMessageReporter& reporter = *owned;
     prepare("RF", {u"K", u"D"});
     ASSERT_TRUE(start(reporter));
     bool ok = putRow(reporter, {{little<int32_t>(1)}, {text("2024-01-01")}});
@@ -356,6 +372,65 @@ TEST_F(RqsBlockTest, ParameterCountMustMatchTheFieldTable) {
   ASSERT_EQ(reported().size(), 1u);
   EXPECT_EQ(reported()[0].substr(0, 3), "12:");
   EXPECT_EQ(reporter->LastCode(), 7012u);
+}
+
+TEST_F(RqsBlockTest, RoundedAndOutOfRangeValues) {
+  run("CREATE TABLE LIB/RD (D DECIMAL(5, 2))");
+  prepare("RD", {u"D"});
+  const LuTfWindowHandle window = ui_.createWindow(u"owner", nullptr);
+  ui_.clearShownMessageBoxes();
+  ui_.scriptMessageBoxAnswers({kIdOk});
+  LuTfMessageReporter reporter(kLuTfModeInteractive, window, 0);
+  ASSERT_TRUE(start(reporter));
+  // Text into the decimal column, so that the host has digits to round.
+  ASSERT_EQ(record_->parameterBlock->setParameterType(1, kDcKindPcText), 0);
+  ASSERT_TRUE(putRow(reporter, {{text("1.005")}}));
+  EXPECT_TRUE(ui_.shownMessageBoxes().empty());  // rounding is never a message
+  EXPECT_EQ(info_->dataErrorSeen, 0);
+  ASSERT_TRUE(finish(reporter));
+  EXPECT_EQ(rows("SELECT D FROM LIB/RD"), (std::vector<std::vector<std::string>>{{"1.01"}}));
+  // A value out of the column's range is refused.
+  record_->keepBlock = 0;
+  ASSERT_TRUE(putRow(reporter, {{text("12345.6")}}));
+  EXPECT_EQ(info_->dataErrorSeen, 1);
+  EXPECT_EQ(ui_.shownMessageBoxes().size(), 1u);
+}
+
+// A parameter block whose execution loses the connection.
+class BrokenBlock : public DcParameterBlock {
+ public:
+  explicit BrokenBlock(std::unique_ptr<DcParameterBlock> real) : real_(std::move(real)) {}
+  int32_t attach(DcStatement& s, uint32_t c) override { return real_->attach(s, c); }
+  int32_t setRowsPerBlock(uint32_t rows) override { return real_->setRowsPerBlock(rows); }
+  uint32_t rowsPerBlock() const override { return real_->rowsPerBlock(); }
+  uint32_t parameterCount() const override { return real_->parameterCount(); }
+  bool parameter(uint32_t i, DcColumnDescriptor* out) const override { return real_->parameter(i, out); }
+  int32_t setParameterType(uint32_t i, uint32_t kind) override { return real_->setParameterType(i, kind); }
+  int32_t setValue(uint32_t r, uint32_t c, const void* b, uint32_t l) override {
+    return real_->setValue(r, c, b, l);
+  }
+  int32_t setNull(uint32_t r, uint32_t c, uint32_t f) override { return real_->setNull(r, c, f); }
+  int32_t setDefault(uint32_t r, uint32_t c, uint32_t f) override { return real_->setDefault(r, c, f); }
+  void setRowCount(uint32_t rows) override { real_->setRowCount(rows); }
+  uint32_t rowCount() const override { return real_->rowCount(); }
+  int32_t execute(uint32_t) override { throw DcCommException(kDcNotOpen); }
+  int32_t reset() override { return real_->reset(); }
+
+ private:
+  std::unique_ptr<DcParameterBlock> real_;
+};
+
+TEST_F(RqsBlockTest, ACommunicationFailureEndsTheUpload) {
+  run("CREATE TABLE LIB/CF (K INTEGER)");
+  prepare("CF", {u"K"});
+  record_->parameterBlock = std::make_unique<BrokenBlock>(std::move(record_->parameterBlock));
+  auto reporter = apiReporter();
+  ASSERT_TRUE(start(*reporter));
+  ASSERT_TRUE(putRow(*reporter, {{little<int32_t>(1)}}));
+  EXPECT_FALSE(finish(*reporter));
+  EXPECT_NE(reporter->LastCode(), 0u);
+  EXPECT_FALSE(reported().empty());
+  EXPECT_EQ(count("CF"), "0");
 }
 
 }  // namespace

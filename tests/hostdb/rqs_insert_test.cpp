@@ -1,10 +1,11 @@
 // The INSERT of an upload against the embedded host: its text, the source-file column lists, the host
 // field table, the DATALINK form, refused types and the PC field checks.
+#include "hostdb/rqs_insert.hpp"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "hostdb/rqs_insert.hpp"
 #include "hostdb/rqs_types.hpp"
 #include "tests/hostdb/rqs_engine_fixture.hpp"
 
@@ -36,7 +37,8 @@ class RqsInsertTest : public RqsEngineTest {
                const std::vector<std::u16string>* names, PcFieldTable* pc, uint16_t pcType = 9) {
     send_.HostFile = hostFile;
     count_ = 0;
-    return luTfRqsReplace(&reporter, record_.get(), &send_, names, pc, &count_, info_.get(), pcType, &properties_);
+    return luTfRqsReplace(&reporter, record_.get(), &send_, names, pc, &count_, info_.get(), pcType,
+                          &properties_);
   }
 
   LuTfSendRequest send_;
@@ -51,14 +53,21 @@ TEST_F(RqsInsertTest, InsertTextQuotesEveryNameAsOneName) {
     std::u16string text;
     bool prepared;
   } cases[] = {
-      {u"LIB/EMP(MBR1)", {u"EMPNO", u"NAME", u"DEPT"},
-       u"INSERT INTO LIB/EMP (EMPNO,NAME,DEPT) ? ROWS VALUES (?,?,?)", true},
-      {u"LIB/EMP", {u"empno", u"\"NAME\""}, u"INSERT INTO LIB/EMP (empno,\"NAME\") ? ROWS VALUES (?,?)", true},
+      {u"LIB/EMP(MBR1)",
+       {u"EMPNO", u"NAME", u"DEPT"},
+       u"INSERT INTO LIB/EMP (EMPNO,NAME,DEPT) ? ROWS VALUES (?,?,?)",
+       true},
+      {u"LIB/EMP",
+       {u"empno", u"\"NAME\""},
+       u"INSERT INTO LIB/EMP (empno,\"NAME\") ? ROWS VALUES (?,?)",
+       true},
       {u"EMP", {u"EMPNO"}, u"INSERT INTO EMP (EMPNO) ? ROWS VALUES (?)", false},
       {u"LIB/MY.FILE", {u"A"}, u"INSERT INTO LIB/\"MY.FILE\" (A) ? ROWS VALUES (?)", false},
       {u"\"MY.LIB\"/\"F\"", {u"A"}, u"INSERT INTO \"MY.LIB\"/\"F\" (A) ? ROWS VALUES (?)", false},
       // A field name of a file description cannot change the statement: it stays one column name.
-      {u"LIB/EMP", {u"EMPNO) VALUES(1);--"}, u"INSERT INTO LIB/EMP (\"EMPNO) VALUES(1);--\") ? ROWS VALUES (?)",
+      {u"LIB/EMP",
+       {u"EMPNO) VALUES(1);--"},
+       u"INSERT INTO LIB/EMP (\"EMPNO) VALUES(1);--\") ? ROWS VALUES (?)",
        false},
       {u"LIB/EMP", {u"A\"B"}, u"INSERT INTO LIB/EMP (\"A\"\"B\") ? ROWS VALUES (?)", false},
   };
@@ -67,7 +76,8 @@ TEST_F(RqsInsertTest, InsertTextQuotesEveryNameAsOneName) {
     auto reporter = apiReporter();
     std::vector<LuTfFieldDesc> pcFields(c.names.size(), pcField(kLuTfFieldChar));
     VectorPcFieldTable pc(9, pcFields);
-    EXPECT_EQ(replace(*reporter, c.hostFile, &c.names, &pc), c.prepared) << testing::PrintToString(reported());
+    EXPECT_EQ(replace(*reporter, c.hostFile, &c.names, &pc), c.prepared)
+        << testing::PrintToString(reported());
     EXPECT_EQ(toUtf8(record_->statement), toUtf8(c.text));
     if (c.prepared) {
       EXPECT_EQ(record_->fieldCount(), c.names.size());
@@ -78,7 +88,8 @@ TEST_F(RqsInsertTest, InsertTextQuotesEveryNameAsOneName) {
 
 TEST_F(RqsInsertTest, HostFieldTableFromTheParameters) {
   run("CREATE TABLE LIB/ALLT (SI SMALLINT NOT NULL, I INTEGER, BI BIGINT, D DECIMAL(9, 2), N NUMERIC(7, 3), "
-      "F DOUBLE, R REAL, C CHAR(8), V VARCHAR(20), DT DATE, TM TIME, TS TIMESTAMP, B BINARY(4), VB VARBINARY(6), "
+      "F DOUBLE, R REAL, C CHAR(8), V VARCHAR(20), DT DATE, TM TIME, TS TIMESTAMP, B BINARY(4), VB "
+      "VARBINARY(6), "
       "G GRAPHIC(3))");
   struct Expected {
     uint16_t type;
@@ -89,18 +100,17 @@ TEST_F(RqsInsertTest, HostFieldTableFromTheParameters) {
   };
   // PC file type 1 (translated, null markers) and PC file type 6 (host forms).
   const std::vector<Expected> text = {
-      {4, 2, 0x0, 500, 0, 5},       {4, 4, 0x1, 496, 0, 10},     {4, 8, 0x1, 492, 0, 19},
-      {6, 5, 0x1, 484, 2, 9},       {5, 7, 0x1, 488, 3, 7},      {18, 8, 0x1, 480, 0, 0},
-      {17, 4, 0x1, 480, 0, 0},      {1, 8, 0x1, 452, 0, 0},      {1, 20, 0x3, 448, 0, 0},
-      {1, 10, 0x5, 384, 0, 0},      {1, 8, 0x5, 388, 0, 0},      {1, 26, 0x5, 392, 0, 0},
-      {3, 4, 0x1, 912, 0, 0},       {3, 6, 0x3, 908, 0, 0},      {1, 6, 0x801, 468, 0, 0},
+      {4, 2, 0x0, 500, 0, 5},  {4, 4, 0x1, 496, 0, 10}, {4, 8, 0x1, 492, 0, 19},  {6, 5, 0x1, 484, 2, 9},
+      {5, 7, 0x1, 488, 3, 7},  {18, 8, 0x1, 480, 0, 0}, {17, 4, 0x1, 480, 0, 0},  {1, 8, 0x1, 452, 0, 0},
+      {1, 20, 0x3, 448, 0, 0}, {1, 10, 0x5, 384, 0, 0}, {1, 8, 0x5, 388, 0, 0},   {1, 26, 0x5, 392, 0, 0},
+      {3, 4, 0x1, 912, 0, 0},  {3, 6, 0x3, 908, 0, 0},  {1, 6, 0x801, 468, 0, 0},
   };
   const std::vector<uint16_t> hostTypes = {4, 4, 4, 12, 11, 18, 17, 10, 10, 10, 10, 10, 3, 3, 16};
   for (uint16_t pcType : {uint16_t{1}, uint16_t{6}}) {
     SCOPED_TRACE(pcType);
     record_.reset(luTfRqsInit(nullptr, kSystem, pcType, 0));
-    std::vector<std::u16string> names = {u"SI", u"I", u"BI", u"D", u"N", u"F", u"R", u"C", u"V",
-                                         u"DT", u"TM", u"TS", u"B", u"VB", u"G"};
+    std::vector<std::u16string> names = {u"SI", u"I",  u"BI", u"D",  u"N", u"F",  u"R", u"C",
+                                         u"V",  u"DT", u"TM", u"TS", u"B", u"VB", u"G"};
     // The PC side of type 23 is not checked: the host field table is what is looked at here.
     VectorPcFieldTable pc(23, std::vector<LuTfFieldDesc>(names.size(), pcField(1)));
     auto reporter = apiReporter();
@@ -212,8 +222,8 @@ TEST_F(RqsInsertTest, FileKindRules) {
     send_.HostFileType = c.hostFileType;
     send_.sourceFileSwitch = c.sourceSwitch;
     const bool source = c.hostFile == u"LIB/QSRC";
-    std::vector<std::u16string> names = source ? std::vector<std::u16string>{u"LINE"}
-                                               : std::vector<std::u16string>{u"EMPNO", u"NAME"};
+    std::vector<std::u16string> names =
+        source ? std::vector<std::u16string>{u"LINE"} : std::vector<std::u16string>{u"EMPNO", u"NAME"};
     VectorPcFieldTable pc(9, std::vector<LuTfFieldDesc>(names.size(), pcField(1)));
     auto reporter = apiReporter();
     EXPECT_EQ(replace(*reporter, c.hostFile, c.withList ? &names : nullptr, &pc), c.ok)
