@@ -23,9 +23,10 @@ constexpr uint32_t kMsgTooLong = 13;
 constexpr uint32_t kMsgNotSource = 51;
 constexpr uint32_t kMsgNotSourceCreate = 522;
 
-bool isOrdinaryNameChar(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-         c == u'$' || c == u'#' || c == u'@';
+// A PC field name in the column list stays one column name, whatever it holds: written as a host
+// name is written in table position (the host folds an ordinary name's letters).
+std::u16string fieldNameInList(std::u16string_view name) {
+  return tableNamePart(name);
 }
 
 uint32_t tooLong(LuTfMessageReporter* reporter) {
@@ -162,7 +163,7 @@ bool appendExplicitList(LuTfMessageReporter* reporter, LuTfRqsRecord* record, Db
   size_t running = send->HostFile.size() + 14;
   std::u16string list = u" (";
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::u16string name = insertColumnName(names[i]);
+    const std::u16string name = fieldNameInList(names[i]);
     if (i > 0) {
       list += u',';
       ++running;
@@ -240,13 +241,6 @@ bool VectorPcFieldTable::resize(uint32_t count) {
     return false;
   }
   return true;
-}
-
-std::u16string insertColumnName(std::u16string_view name) {
-  bool ordinary = !name.empty();
-  for (char16_t c : name) ordinary = ordinary && isOrdinaryNameChar(c);
-  if (ordinary || isDelimitedName(name)) return std::u16string(name);
-  return luTfDelimitName(name);
 }
 
 }  // namespace hcy
@@ -420,7 +414,7 @@ bool luTfDetermineSendFields(LuTfMessageReporter* reporter, DbInfo* dbInfo, LuTf
       }
       for (size_t i = 0; i < n; ++i) {
         if (i > 0) text += u",";
-        text += insertColumnName((*fieldNames)[i]);
+        text += fieldNameInList((*fieldNames)[i]);
         ++*columnCount;
       }
       text += u")";

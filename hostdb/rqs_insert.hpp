@@ -51,11 +51,6 @@ inline constexpr size_t kInsertColumnListLimitV5R2 = 1048575;
 inline constexpr uint32_t kInsertLongListRelease = 0x050200;
 inline constexpr uint32_t kInsertConversionBuffer = 65536;
 
-// A PC field name as it stands in the column list of the INSERT: an ordinary name as it is (the host
-// folds its letters), a well-formed delimited name as it is, anything else delimited with its quotes
-// doubled, so that it stays one column name.
-std::u16string insertColumnName(std::u16string_view name);
-
 }  // namespace hcy
 
 // Builds and prepares the INSERT of the upload into send->HostFile and checks the PC field table

@@ -70,6 +70,7 @@ TEST_F(RqsInsertTest, InsertTextQuotesEveryNameAsOneName) {
        u"INSERT INTO LIB/EMP (\"EMPNO) VALUES(1);--\") ? ROWS VALUES (?)",
        false},
       {u"LIB/EMP", {u"A\"B"}, u"INSERT INTO LIB/EMP (\"A\"\"B\") ? ROWS VALUES (?)", false},
+      {u"LIB/EMP", {u"A.B", u"NAME"}, u"INSERT INTO LIB/EMP (\"A.B\",NAME) ? ROWS VALUES (?,?)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(toUtf8(c.hostFile));
