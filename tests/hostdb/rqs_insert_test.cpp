@@ -2,6 +2,8 @@
 // field table, the DATALINK form, refused types and the PC field checks.
 #include "hostdb/rqs_insert.hpp"
 
+#include <stdlib.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,14 +287,23 @@ TEST_F(RqsInsertTest, TextLimits) {
     std::u16string hostFile;
     std::vector<std::u16string> names;
     bool tooLong;
+    const char* release = nullptr;  // the host's release when it is an older one
   } cases[] = {
       {"host file over 7988", u"LIB/" + std::u16string(7985, u'F'), {u"A"}, true},
       // A long list is allowed from V5R2M0 on, as long as the statement fits its buffer.
       {"list over 32768", u"LIB/EMP", names(400, 99), false},
+      {"list over 32768 before V5R2M0", u"LIB/EMP", names(400, 99), true, "V5R1M0"},
+      {"list within 32768 before V5R2M0", u"LIB/EMP", names(324, 100), false, "V5R1M0"},
       {"statement over its buffer", u"LIB/EMP", names(700, 99), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    struct Release {
+      explicit Release(const char* r) {
+        if (r) ::setenv("HCY_HOST_RELEASE", r, 1);
+      }
+      ~Release() { ::unsetenv("HCY_HOST_RELEASE"); }
+    } release(c.release);
     std::vector<LuTfFieldDesc> fields(c.names.size(), pcField(1));
     VectorPcFieldTable pc(9, fields);
     auto reporter = apiReporter();
