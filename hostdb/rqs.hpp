@@ -18,6 +18,14 @@
 class DbInfo;
 class LuTfMessageReporter;
 
+// The state of the parameter block of an upload, made by the first luTfRqsSend.
+struct LuTfRqsBlockState {
+  uint32_t rows = 0;          // rows put into the block so far; the caller adds 1 before each row
+  uint32_t rowsPerBlock = 1;
+  uint32_t rowLength = 0;     // the parameter row length of the prepared INSERT
+  uint16_t columnCount = 0;   // its parameter count
+};
+
 // The statement record of one transfer.
 struct LuTfRqsRecord {
   std::vector<LuTfFieldDesc> fields;  // host field table
@@ -35,9 +43,10 @@ struct LuTfRqsRecord {
   std::u16string systemName;          // the request's host system name
   std::u16string statement;           // the SQL statement sent to the host
   std::u16string workText;            // the clause or host file list in hand
-  uint32_t keepBlock = 0;
+  uint32_t keepBlock = 0;             // insert side: 1 once the data has ended (the last block)
   uint32_t fetchOption = 0;
   std::unique_ptr<hcy::DcParameterBlock> parameterBlock;
+  std::unique_ptr<LuTfRqsBlockState> blockState;  // insert side, from the first luTfRqsSend
   hcy::DcCell cell;  // the buffer cells are read into, kept from cell to cell
 
   LuTfRqsRecord();
