@@ -70,16 +70,11 @@ void readDownload(ProfileKeys& keys, LuTfReceiveRequest& r) {
   LuTfFormatOptions& f = r.formatOptions;
   f.IgnoreDecErr = keys.integer(u"Ignore", 1) == 1 ? 1 : 0;
   f.SetDecimalSeparator(hcy::decimalSeparatorFromCode(keys.integer(u"DecSep", -1)));
-  static constexpr const char16_t* kTimeSeps[] = {u":", u".", u",", u" "};
-  const int32_t timeSep = keys.integer(u"TimeSep", -1);
-  if (timeSep >= 1 && timeSep <= 4) f.SetTimeSeparator(kTimeSeps[timeSep - 1]);
-  if (timeSep == 5) f.SetTimeSeparator(luTfDefaultTimeSep());
+  hcy::setTimeSeparatorFromCode(f, keys.integer(u"TimeSep", -1));
   static constexpr const char16_t* kTimeFormats[] = {u"HMS", u"ISO", u"USA", u"EUR", u"JIS"};
   const int32_t timeFormat = keys.integer(u"TimFor", -1);
   f.SetTimeFormat(timeFormat >= 2 && timeFormat <= 5 ? kTimeFormats[timeFormat - 1] : u"HMS");
-  static constexpr const char16_t* kDateSeps[] = {u"/", u"-", u".", u",", u" "};
-  const int32_t dateSep = keys.integer(u"DatSep", -1);
-  f.SetDateSeparator(dateSep >= 1 && dateSep <= 5 ? kDateSeps[dateSep - 1] : luTfDefaultDateSep());
+  hcy::setDateSeparatorFromCode(f, keys.integer(u"DatSep", -1));
   static constexpr const char16_t* kDateFormats[] = {u"MDY", u"DMY", u"YMD", u"JUL",
                                                      u"ISO", u"USA", u"EUR", u"JIS"};
   const int32_t dateFormat = keys.integer(u"DatFor", -1);

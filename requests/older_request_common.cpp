@@ -58,6 +58,17 @@ const char16_t* decimalSeparatorFromCode(int32_t code) {
   return luTfDefaultDecimalSep();
 }
 
+void setTimeSeparatorFromCode(LuTfFormatOptions& options, int32_t code) {
+  static constexpr const char16_t* kTexts[] = {u":", u".", u",", u" "};
+  if (code >= 1 && code <= 4) options.SetTimeSeparator(kTexts[code - 1]);
+  if (code == 5) options.SetTimeSeparator(luTfDefaultTimeSep());
+}
+
+void setDateSeparatorFromCode(LuTfFormatOptions& options, int32_t code) {
+  static constexpr const char16_t* kTexts[] = {u"/", u"-", u".", u",", u" "};
+  options.SetDateSeparator(code >= 1 && code <= 5 ? kTexts[code - 1] : luTfDefaultDateSep());
+}
+
 std::u16string upperSqlOutsideLiterals(std::u16string text) {
   char16_t open = 0;  // the quote of the stretch we are in
   for (char16_t& c : text) {

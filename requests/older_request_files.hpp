@@ -84,6 +84,10 @@ void readProfileLibraryList(ProfileKeys& keys, const char16_t* section, std::vec
 
 // "." for 1, "," for 2, the locale's separator for anything else.
 const char16_t* decimalSeparatorFromCode(int32_t code);
+// The separator codes of both profile forms: times 1 ":", 2 ".", 3 ",", 4 blank, 5 the locale's, any
+// other code keeps the separator; dates 1 "/", 2 "-", 3 ".", 4 ",", 5 blank, any other the locale's.
+void setTimeSeparatorFromCode(LuTfFormatOptions& options, int32_t code);
+void setDateSeparatorFromCode(LuTfFormatOptions& options, int32_t code);
 
 // Upper case outside double quotes and outside single-quoted literals: an SQL clause keeps the case of
 // its string constants.

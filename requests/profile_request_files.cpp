@@ -54,16 +54,11 @@ void readDownload(ProfileKeys& keys, LuTfReceiveRequest& r) {
   LuTfFormatOptions& f = r.formatOptions;
   f.IgnoreDecErr = keys.integer(u"ignore", 0) == 1 ? 1 : 0;
   f.SetDecimalSeparator(hcy::decimalSeparatorFromCode(keys.integer(u"DecSep", 3)));
-  static constexpr const char16_t* kTimeSeps[] = {u":", u".", u",", u" "};
-  const int32_t timeSep = keys.integer(u"TimSep", 6);
-  if (timeSep >= 1 && timeSep <= 4) f.SetTimeSeparator(kTimeSeps[timeSep - 1]);
-  if (timeSep == 5) f.SetTimeSeparator(luTfDefaultTimeSep());
+  hcy::setTimeSeparatorFromCode(f, keys.integer(u"TimSep", 6));
   static constexpr const char16_t* kTimeFormats[] = {u"USA", u"ISO", u"EUR", u"JIS"};
   const int32_t timeFormat = keys.integer(u"TimFor", 7);
   f.SetTimeFormat(timeFormat >= 1 && timeFormat <= 4 ? kTimeFormats[timeFormat - 1] : u"HMS");
-  static constexpr const char16_t* kDateSeps[] = {u"/", u"-", u".", u",", u" "};
-  const int32_t dateSep = keys.integer(u"DatSep", 7);
-  f.SetDateSeparator(dateSep >= 1 && dateSep <= 5 ? kDateSeps[dateSep - 1] : luTfDefaultDateSep());
+  hcy::setDateSeparatorFromCode(f, keys.integer(u"DatSep", 7));
   static constexpr const char16_t* kDateFormats[] = {u"USA", u"ISO", u"EUR", u"JIS", u"MDY", u"DMY", u"YMD", u"JUL"};
   const int32_t dateFormat = keys.integer(u"DatFor", 10);
   f.SetDateFormat(dateFormat >= 1 && dateFormat <= 8 ? kDateFormats[dateFormat - 1] : luTfDefaultDateFmt());

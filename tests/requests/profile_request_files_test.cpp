@@ -11,36 +11,18 @@
 #include "platform/win32_error.hpp"
 #include "requests/older_request_files.hpp"
 #include "tests/requests/fakes.hpp"
-#include "tests/requests/request_file_fixture.hpp"
+#include "tests/requests/older_request_fixture.hpp"
 
 namespace {
 
-std::string u8(const std::u16string& s) {
-  return hcy::toUtf8(s);
-}
+using oldreq::libraries;
+using oldreq::u8;
 
-std::vector<std::string> libraries(const LuTfRequestProperties& p) {
-  std::vector<std::string> out;
-  for (const LuTfLibraryEntry& e : p.libraryList)
-    out.push_back(std::to_string(e.position) + " " + std::to_string(e.flag) + " " + u8(e.name));
-  return out;
-}
-
-class ProfileFormTest : public reqfile::RequestFileTest {
+class ProfileFormTest : public oldreq::OlderRequestTest {
  protected:
   std::u16string file(const std::string& name, const std::string& text) {
     writeBytes(name, text);
     return path(name);
-  }
-  static LuTfReceiveRequest download() {
-    LuTfReceiveRequest r;
-    r.SetDefaults();
-    return r;
-  }
-  static LuTfSendRequest upload() {
-    LuTfSendRequest r;
-    r.SetDefaults();
-    return r;
   }
   reqtest::ScopedLocale locale;
 };

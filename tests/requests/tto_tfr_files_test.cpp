@@ -13,7 +13,7 @@
 #include "requests/older_request_files.hpp"
 #include "services/os/codepages.hpp"
 #include "services/os/files.hpp"
-#include "tests/requests/request_file_fixture.hpp"
+#include "tests/requests/older_request_fixture.hpp"
 
 namespace {
 
@@ -110,7 +110,7 @@ Lines upTo(Lines lines, size_t count) {
   return lines;
 }
 
-class LineFormTest : public reqfile::RequestFileTest {
+class LineFormTest : public oldreq::OlderRequestTest {
  protected:
   uint32_t readTto(const std::string& bytes, LuTfReceiveRequest& r, LuTfMessageReporter* reporter = nullptr) {
     writeBytes("r.tto", bytes);
@@ -120,21 +120,10 @@ class LineFormTest : public reqfile::RequestFileTest {
     writeBytes("r.tfr", bytes);
     return luTfReadTfrFile(reporter, path("r.tfr").c_str(), &r);
   }
-  static LuTfReceiveRequest download() {
-    LuTfReceiveRequest r;
-    r.SetDefaults();
-    return r;
-  }
-  static LuTfSendRequest upload() {
-    LuTfSendRequest r;
-    r.SetDefaults();
-    return r;
-  }
 };
 
-std::string u8(const std::u16string& s) {
-  return hcy::toUtf8(s);
-}
+using oldreq::libraries;
+using oldreq::u8;
 
 TEST_F(LineFormTest, DownloadFileFillsEveryFieldItNames) {
   LuTfReceiveRequest r = download();
@@ -547,10 +536,7 @@ TEST_F(LineFormTest, LibraryLists) {
     lines.insert(lines.end(), c.sections.begin(), c.sections.end());
     LuTfReceiveRequest r = download();
     ASSERT_EQ(readTto(joined(lines), r), 0u) << c.what;
-    std::vector<std::string> got;
-    for (const LuTfLibraryEntry& e : r.properties.libraryList)
-      got.push_back(std::to_string(e.position) + " " + std::to_string(e.flag) + " " + u8(e.name));
-    EXPECT_EQ(got, c.expected) << c.what;
+    EXPECT_EQ(libraries(r.properties), c.expected) << c.what;
   }
 }
 
