@@ -95,6 +95,7 @@ bool luTfRcsOpen(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet, const 
 
   auto fail = [&] {
     recordSet->pcFields.clear();
+    recordSet->hostFields.clear();
     recordSet->fieldCount = 0;
     return false;
   };
@@ -130,6 +131,7 @@ bool luTfRcsOpen(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet, const 
   if (!pc) return fail();
   try {
     recordSet->pcFields.assign(pc, pc + count);
+    recordSet->hostFields = statement->fields;
   } catch (const std::bad_alloc&) {
     std::free(pc);
     rqsOutOfMemory(reporter, 0);
@@ -165,12 +167,13 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
   *endOfData = 0;
   if (recordSet->pcFields.empty() || !recordSet->statement || !recordSet->converter) return failed();
   LuTfRqsRecord* statement = recordSet->statement;
+  if (recordSet->hostFields.size() != statement->fields.size()) return failed();
   LuTfFieldDesc& pc = *description;  // the value's PC field, completed by the conversion
-  LuTfFieldDesc& host = recordSet->currentHost;
+  LuTfFieldDesc& host = recordSet->hostFields[statement->currentField];
   pc = recordSet->pcFields[recordSet->currentField];
   dbInfo->rowBase = recordSet->rowsDone;
 
-  if (!luTfRqsGetField(reporter, statement, value, capacity, &host, endOfData, dbInfo, &recordSet->rowInBlock,
+  if (!luTfRqsReadField(reporter, statement, value, capacity, &host, endOfData, dbInfo, &recordSet->rowInBlock,
                        showWarnings)) {
     return failed();
   }

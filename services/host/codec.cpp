@@ -89,6 +89,24 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
   return result;
 }
 
+// UTF-8 text in a single-byte page into `out` (room for utf8.size() bytes); the bytes written.
+size_t sbcsFromUtf8(const SbcsTable& t, std::string_view utf8, uint8_t* out) {
+  size_t n = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    char32_t c;
+    if (b < 0x80) {
+      c = b;
+      ++i;
+    } else if (!decodeUtf8(utf8, i, c)) {
+      c = 0xFFFD;
+    }
+    const int16_t m = c < 0x10000 ? t.fromUnicode[c] : -1;
+    out[n++] = static_cast<uint8_t>(m >= 0 ? m : t.substitute);
+  }
+  return n;
+}
+
 }  // namespace
 
 bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out) {
@@ -99,20 +117,7 @@ bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out) {
   }
   if (const SbcsTable* t = sbcsTable(codePage)) {
     out->resize(utf8.size());
-    size_t n = 0;
-    for (size_t i = 0; i < utf8.size();) {
-      const unsigned char b = static_cast<unsigned char>(utf8[i]);
-      char32_t c;
-      if (b < 0x80) {
-        c = b;
-        ++i;
-      } else if (!decodeUtf8(utf8, i, c)) {
-        c = 0xFFFD;
-      }
-      const int16_t m = c < 0x10000 ? t->fromUnicode[c] : -1;
-      (*out)[n++] = static_cast<char>(m >= 0 ? m : t->substitute);
-    }
-    out->resize(n);
+    out->resize(sbcsFromUtf8(*t, utf8, reinterpret_cast<uint8_t*>(out->data())));
     return true;
   }
   const std::u16string u = fromUtf8(utf8);
@@ -272,7 +277,7 @@ std::string doubleText(double d, char point) {
 
 // The text of a value as the column's type shows it (dates in the connection's formats).
 int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, std::string* out) {
-  const DcAttributes defaults;
+  static const DcAttributes defaults;
   const DcAttributes& a = c.attributes ? *c.attributes : defaults;
   if (t.sqlType == kSqlDate || t.sqlType == kSqlTime || t.sqlType == kSqlTimestamp) {
     DateTimeValue dt;
@@ -346,6 +351,29 @@ bool storedDigits(std::string_view s, int precision, int scale, char* digits, bo
   int pos = precision - scale;
   for (int k = 0; k < intLen && intLen <= precision - scale; ++k) digits[pos - intLen + k] = s[lead + k];
   for (int k = 0; k < fracLen; ++k) digits[pos + k] = s[fracStart + k];
+  return true;
+}
+
+// CHAR and VARCHAR text in a single-byte PC page straight from the stored text: the bytes valueText and
+// utf8ToPage give (CHAR cut or blank-padded to its length in characters), without building strings.
+bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, DcCell* out) {
+  if (v.type != 3 || !(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar)) return false;
+  const SbcsTable* table = sbcsTable(c.pcCodePage);
+  if (!table) return false;
+  std::string_view text = v.s;
+  size_t pad = 0;
+  if (t.sqlType == kSqlChar) {
+    const size_t n = utf8Length(text);
+    if (n < t.length) pad = t.length - n;
+    else if (n > t.length) text = utf8Prefix(text, t.length);
+  }
+  if (out->bytes.size() < text.size() + pad) out->bytes.resize(text.size() + pad);
+  uint8_t* b = out->bytes.data();
+  const size_t n = sbcsFromUtf8(*table, text, b);
+  const int16_t blank = table->fromUnicode[u' '];
+  if (pad) std::memset(b + n, blank >= 0 ? blank : table->substitute, pad);
+  out->length = static_cast<uint32_t>(n + pad);
+  out->null = false;
   return true;
 }
 
@@ -443,6 +471,7 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
         setBytes(out, v.s.data(), v.s.size());
         return kDcOk;
       }
+      if (kind == kDcKindPcText && fastPcTextCell(v, t, c, out)) return kDcOk;
       if (const int32_t rc = valueText(v, t, c, &text)) return emptyCell(out, rc);
       std::string bytes;
       if (!utf8ToPage(kind == kDcKindUtf16 ? kCpUtf16Le : c.pcCodePage, text, &bytes)) return emptyCell(out, kDcDataError);
@@ -633,7 +662,7 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
 
 int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, uint32_t kind, const CellContext& c,
                     ParamValue* out) {
-  const DcAttributes defaults;
+  static const DcAttributes defaults;
   const DcAttributes& a = c.attributes ? *c.attributes : defaults;
   const std::string_view raw(reinterpret_cast<const char*>(bytes), length);
   std::string text;
