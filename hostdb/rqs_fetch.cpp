@@ -197,7 +197,8 @@ bool luTfRqsReadField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint
   entry->valueLength = field.valueLength;
   DcStatement& statement = holderStatement(*dbInfo);
   bool ok = false;
-  const int32_t rc = rqsGuarded(reporter, &statement, holderSystemHandle(*dbInfo), [&]() -> int32_t {
+  const auto systemHandle = [dbInfo] { return holderSystemHandle(*dbInfo); };
+  const int32_t rc = rqsGuardedBy(reporter, &statement, systemHandle, [&]() -> int32_t {
     DcResultSet& result = statement.result();
     if (record->currentField == 0 && *rowInBlock >= result.blockRowCount()) {
       const int32_t fetched = result.fetch();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -68,6 +69,26 @@ void blankControls(uint8_t* value, uint64_t valueLength, bool keepTabs) {
     const char16_t c = getUnit(value + i);
     if (c < 0x20 && !(c == u'\t' && keepTabs)) putUnit(value + i, u' ');
   }
+}
+
+// Units of a field name through its terminator.
+size_t nameUnits(const char16_t* name) {
+  size_t n = 0;
+  while (n < kLuTfFieldNameChars && name[n] != 0) ++n;
+  return std::min(n + 1, kLuTfFieldNameChars);
+}
+
+// The value's PC field into the caller's description, for every value. The name is most of the record
+// and zeros past its end: only its units up to the longer of the old and the new name are written, so a
+// description zero-filled or holding a field before ends as a full copy would leave it.
+void handOut(LuTfFieldDesc& description, const LuTfFieldDesc& field) {
+  constexpr size_t nameAt = offsetof(LuTfFieldDesc, name);
+  constexpr size_t tailAt = offsetof(LuTfFieldDesc, converterCache);
+  const size_t units = std::max(nameUnits(description.name), nameUnits(field.name));
+  auto* to = reinterpret_cast<unsigned char*>(&description);
+  const auto* from = reinterpret_cast<const unsigned char*>(&field);
+  std::memmove(to, from, nameAt + units * sizeof(char16_t));
+  std::memmove(to + tailAt, from + tailAt, sizeof(LuTfFieldDesc) - tailAt);
 }
 
 bool failed() {
@@ -170,7 +191,7 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
   if (recordSet->hostFields.size() != statement->fields.size()) return failed();
   LuTfFieldDesc& pc = *description;  // the value's PC field, completed by the conversion
   LuTfFieldDesc& host = recordSet->hostFields[statement->currentField];
-  pc = recordSet->pcFields[recordSet->currentField];
+  handOut(pc, recordSet->pcFields[recordSet->currentField]);
   dbInfo->rowBase = recordSet->rowsDone;
 
   if (!luTfRqsReadField(reporter, statement, value, capacity, &host, endOfData, dbInfo, &recordSet->rowInBlock,

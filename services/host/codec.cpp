@@ -161,6 +161,11 @@ bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
 
 namespace {
 
+const DcAttributes& attributesOf(const CellContext& c) {
+  static const DcAttributes defaults;
+  return c.attributes ? *c.attributes : defaults;
+}
+
 size_t utf8Length(std::string_view s) {
   size_t n = 0;
   for (unsigned char c : s)
@@ -277,8 +282,7 @@ std::string doubleText(double d, char point) {
 
 // The text of a value as the column's type shows it (dates in the connection's formats).
 int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, std::string* out) {
-  static const DcAttributes defaults;
-  const DcAttributes& a = c.attributes ? *c.attributes : defaults;
+  const DcAttributes& a = attributesOf(c);
   if (t.sqlType == kSqlDate || t.sqlType == kSqlTime || t.sqlType == kSqlTimestamp) {
     DateTimeValue dt;
     const std::string_view s = v.s;
@@ -354,12 +358,32 @@ bool storedDigits(std::string_view s, int precision, int scale, char* digits, bo
   return true;
 }
 
-// CHAR and VARCHAR text in a single-byte PC page straight from the stored text: the bytes valueText and
-// utf8ToPage give (CHAR cut or blank-padded to its length in characters), without building strings.
+// UTF-8 text and `pad` blanks after it as the cell, in a single-byte page.
+void putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, DcCell* out) {
+  if (out->bytes.size() < text.size() + pad) out->bytes.resize(text.size() + pad);
+  uint8_t* b = out->bytes.data();
+  const size_t n = sbcsFromUtf8(table, text, b);
+  const int16_t blank = table.fromUnicode[u' '];
+  if (pad) std::memset(b + n, blank >= 0 ? blank : table.substitute, pad);
+  out->view = nullptr;
+  out->length = static_cast<uint32_t>(n + pad);
+  out->null = false;
+}
+
+// CHAR, VARCHAR and DATE cells in a single-byte PC page straight from the stored text: the bytes
+// valueText and utf8ToPage give (CHAR cut or blank-padded to its length in characters), without
+// building strings. False leaves the value to the general path.
 bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, DcCell* out) {
-  if (v.type != 3 || !(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar)) return false;
+  if (v.type != 3 || !(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar || t.sqlType == kSqlDate)) return false;
   const SbcsTable* table = sbcsTable(c.pcCodePage);
   if (!table) return false;
+  if (t.sqlType == kSqlDate) {
+    DateTimeValue dt;
+    if (!parseStoredDate(v.s, &dt)) return false;
+    char text[kDateTextMax];
+    putSbcsText(*table, std::string_view(text, formatDateInto(dt, attributesOf(c), text)), 0, out);
+    return true;
+  }
   std::string_view text = v.s;
   size_t pad = 0;
   if (t.sqlType == kSqlChar) {
@@ -367,13 +391,7 @@ bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, 
     if (n < t.length) pad = t.length - n;
     else if (n > t.length) text = utf8Prefix(text, t.length);
   }
-  if (out->bytes.size() < text.size() + pad) out->bytes.resize(text.size() + pad);
-  uint8_t* b = out->bytes.data();
-  const size_t n = sbcsFromUtf8(*table, text, b);
-  const int16_t blank = table->fromUnicode[u' '];
-  if (pad) std::memset(b + n, blank >= 0 ? blank : table->substitute, pad);
-  out->length = static_cast<uint32_t>(n + pad);
-  out->null = false;
+  putSbcsText(*table, text, pad, out);
   return true;
 }
 
@@ -662,8 +680,7 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
 
 int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, uint32_t kind, const CellContext& c,
                     ParamValue* out) {
-  static const DcAttributes defaults;
-  const DcAttributes& a = c.attributes ? *c.attributes : defaults;
+  const DcAttributes& a = attributesOf(c);
   const std::string_view raw(reinterpret_cast<const char*>(bytes), length);
   std::string text;
   RawValue v;

@@ -1,5 +1,6 @@
 #include "services/host/forms.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -454,24 +455,25 @@ std::string storedTimestamp(const DateTimeValue& v) {
 
 namespace {
 
-// Builds a date or time text from fixed-width numbers and separators, without printf: dates are
-// formatted for every cell of a row block.
+// Writes a date or time text of fixed-width numbers and separators, without printf: dates are formatted
+// for every cell of a row block.
 class FixedText {
  public:
+  explicit FixedText(char* out) : out_(out) {}
   FixedText& number(int v, int width) {
-    for (int i = width - 1; i >= 0; --i, v /= 10) buf_[size_ + i] = static_cast<char>('0' + v % 10);
+    for (int i = width - 1; i >= 0; --i, v /= 10) out_[size_ + i] = static_cast<char>('0' + v % 10);
     size_ += width;
     return *this;
   }
   FixedText& put(char c) {
-    buf_[size_++] = c;
+    out_[size_++] = c;
     return *this;
   }
-  std::string text() const { return std::string(buf_, size_); }
+  size_t size() const { return size_; }
 
  private:
-  char buf_[24];
-  int size_ = 0;
+  char* out_;
+  size_t size_ = 0;
 };
 
 int dayOfYear(const DateTimeValue& v) {
@@ -481,16 +483,15 @@ int dayOfYear(const DateTimeValue& v) {
 }
 }  // namespace
 
-std::string formatDate(const DateTimeValue& v, const DcAttributes& a) {
+size_t formatDateInto(const DateTimeValue& v, const DcAttributes& a, char* out) {
   // Years out of four digits keep the general form.
   if (v.year < 0 || v.year > 9999) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", v.year, v.month, v.day);
-    return buf;
+    const int n = std::snprintf(out, kDateTextMax, "%04d-%02d-%02d", v.year, v.month, v.day);
+    return n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), kDateTextMax - 1);
   }
   const char sep = dateSepChar(a.dateSeparator);
   const int yy = v.year % 100;
-  FixedText t;
+  FixedText t(out);
   switch (a.dateFormat) {
     case 0: t.number(yy, 2).put(sep).number(dayOfYear(v), 3); break;  // JUL yy/ddd
     case 1: t.number(v.month, 2).put(sep).number(v.day, 2).put(sep).number(yy, 2); break;
@@ -500,7 +501,12 @@ std::string formatDate(const DateTimeValue& v, const DcAttributes& a) {
     case 6: t.number(v.day, 2).put('.').number(v.month, 2).put('.').number(v.year, 4); break;
     default: t.number(v.year, 4).put('-').number(v.month, 2).put('-').number(v.day, 2); break;  // ISO, JIS
   }
-  return t.text();
+  return t.size();
+}
+
+std::string formatDate(const DateTimeValue& v, const DcAttributes& a) {
+  char text[kDateTextMax];
+  return std::string(text, formatDateInto(v, a, text));
 }
 
 std::string formatTime(const DateTimeValue& v, const DcAttributes& a) {
