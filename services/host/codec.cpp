@@ -42,6 +42,7 @@ struct SbcsTable {
   char16_t toUnicode[256];
   std::vector<int16_t> fromUnicode;  // 65536 entries, -1 where the page has no byte
   uint8_t substitute;
+  uint8_t fromAscii[128];  // fromUnicode of the first 128 characters, the substitute where it has none
 };
 
 const SbcsTable* sbcsTableLocked(uint32_t codePage);
@@ -83,6 +84,9 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
     }
     t->substitute = blankOf(codePage) == 0x40 ? 0x3F : 0x1A;
     if (t->fromUnicode[u'?'] >= 0 && blankOf(codePage) != 0x40) t->substitute = static_cast<uint8_t>(t->fromUnicode[u'?']);
+    for (int c = 0; c < 128; ++c) {
+      t->fromAscii[c] = static_cast<uint8_t>(t->fromUnicode[c] >= 0 ? t->fromUnicode[c] : t->substitute);
+    }
   }
   const SbcsTable* result = t.get();
   tables[codePage] = std::move(t);
@@ -94,13 +98,13 @@ size_t sbcsFromUtf8(const SbcsTable& t, std::string_view utf8, uint8_t* out) {
   size_t n = 0;
   for (size_t i = 0; i < utf8.size();) {
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
-    char32_t c;
     if (b < 0x80) {
-      c = b;
+      out[n++] = t.fromAscii[b];
       ++i;
-    } else if (!decodeUtf8(utf8, i, c)) {
-      c = 0xFFFD;
+      continue;
     }
+    char32_t c;
+    if (!decodeUtf8(utf8, i, c)) c = 0xFFFD;
     const int16_t m = c < 0x10000 ? t.fromUnicode[c] : -1;
     out[n++] = static_cast<uint8_t>(m >= 0 ? m : t.substitute);
   }
