@@ -189,16 +189,14 @@ std::string_view utf8Prefix(std::string_view s, size_t chars) {
   return s;
 }
 
-void setBytes(DcCell* out, const void* p, size_t n) {
-  out->view = nullptr;
-  if (out->bytes.size() < n) out->bytes.resize(n);
-  if (n) std::memcpy(out->bytes.data(), p, n);
+void setBytes(CellOut* out, const void* p, size_t n) {
+  uint8_t* b = out->room(n);
+  if (n) std::memcpy(b, p, n);
   out->length = static_cast<uint32_t>(n);
   out->null = false;
 }
 
-int32_t emptyCell(DcCell* out, int32_t code) {
-  out->view = nullptr;
+int32_t emptyCell(CellOut* out, int32_t code) {
   out->length = 0;
   out->null = false;
   return code;
@@ -255,7 +253,7 @@ bool valueInt(const RawValue& v, int64_t* out) {
 }
 
 // An IEEE value of 4 or 8 bytes in either byte order.
-void setFloat(DcCell* out, double d, bool single, bool bigEndian) {
+void setFloat(CellOut* out, double d, bool single, bool bigEndian) {
   uint8_t buf[8];
   uint64_t bits;
   if (single) {
@@ -363,13 +361,11 @@ bool storedDigits(std::string_view s, int precision, int scale, char* digits, bo
 }
 
 // UTF-8 text and `pad` blanks after it as the cell, in a single-byte page.
-void putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, DcCell* out) {
-  if (out->bytes.size() < text.size() + pad) out->bytes.resize(text.size() + pad);
-  uint8_t* b = out->bytes.data();
+void putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, CellOut* out) {
+  uint8_t* b = out->room(text.size() + pad);
   const size_t n = sbcsFromUtf8(table, text, b);
   const int16_t blank = table.fromUnicode[u' '];
   if (pad) std::memset(b + n, blank >= 0 ? blank : table.substitute, pad);
-  out->view = nullptr;
   out->length = static_cast<uint32_t>(n + pad);
   out->null = false;
 }
@@ -377,7 +373,7 @@ void putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, DcCe
 // CHAR, VARCHAR and DATE cells in a single-byte PC page straight from the stored text: the bytes
 // valueText and utf8ToPage give (CHAR cut or blank-padded to its length in characters), without
 // building strings. False leaves the value to the general path.
-bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, DcCell* out) {
+bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, CellOut* out) {
   if (v.type != 3 || !(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar || t.sqlType == kSqlDate)) return false;
   const SbcsTable* table = sbcsTable(c.pcCodePage);
   if (!table) return false;
@@ -399,7 +395,7 @@ bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, 
   return true;
 }
 
-bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellContext& c, DcCell* out) {
+bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellContext& c, CellOut* out) {
   if (v.type != 3) return false;
   if (t.isDecimal()) {
     if (t.precision > 63) return false;
@@ -411,8 +407,7 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
     neg &= !zero;
     if (t.sqlType == kSqlDecimal) {
       const uint32_t n = t.precision / 2u + 1u;
-      if (out->bytes.size() < n) out->bytes.resize(n);
-      uint8_t* b = out->bytes.data();
+      uint8_t* b = out->room(n);
       std::memset(b, 0, n);
       const int nibbles = static_cast<int>(n) * 2 - 1;
       for (int k = 0; k < t.precision; ++k) {
@@ -424,10 +419,10 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
       out->length = n;
     } else {
       const uint32_t n = t.precision;
-      if (out->bytes.size() < n) out->bytes.resize(n);
+      uint8_t* b = out->room(n);
       const uint8_t zone = native ? 0x30 : 0xF0;
-      for (uint32_t k = 0; k < n; ++k) out->bytes[k] = static_cast<uint8_t>(zone | (digits[k] - '0'));
-      if (neg && n) out->bytes[n - 1] = static_cast<uint8_t>((native ? 0x70 : 0xD0) | (out->bytes[n - 1] & 0x0F));
+      for (uint32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(zone | (digits[k] - '0'));
+      if (neg && n) b[n - 1] = static_cast<uint8_t>((native ? 0x70 : 0xD0) | (b[n - 1] & 0x0F));
       out->length = n;
     }
     out->null = false;
@@ -441,8 +436,8 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
     if ((format != 5 && format != 7) || !parseStoredDate(v.s, &dt)) return false;
     const SbcsTable* table = sbcsTable(codePageOfCcsid(kJobCcsid));
     if (!table) return false;
-    if (out->bytes.size() < 10) out->bytes.resize(10);
-    for (size_t k = 0; k < 10; ++k) out->bytes[k] = static_cast<uint8_t>(table->fromUnicode[static_cast<unsigned char>(v.s[k])]);
+    uint8_t* b = out->room(10);
+    for (size_t k = 0; k < 10; ++k) b[k] = static_cast<uint8_t>(table->fromUnicode[static_cast<unsigned char>(v.s[k])]);
     out->length = 10;
     out->null = false;
     return true;
@@ -452,8 +447,7 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
   if (!table) return false;
   const std::string_view text = v.s;
   const size_t width = t.sqlType == kSqlChar ? t.length : text.size();
-  if (out->bytes.size() < std::max(width, text.size())) out->bytes.resize(std::max(width, text.size()));
-  uint8_t* b = out->bytes.data();
+  uint8_t* b = out->room(std::max(width, text.size()));
   size_t n = 0;
   for (size_t i = 0; i < text.size() && n < (t.sqlType == kSqlChar ? width : text.size());) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -472,8 +466,7 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
 
 }  // namespace
 
-int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out) {
-  out->view = nullptr;
+int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, CellOut* out) {
   if (v.type == 5) {
     out->null = true;
     out->length = 0;
@@ -528,9 +521,9 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
     if (!valueDecimal(v, t.scale, '.', &d)) return emptyCell(out, kDcDataError);
     if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return emptyCell(out, kDcConversionRange);
     const uint32_t n = t.sqlType == kSqlDecimal ? t.precision / 2u + 1u : t.precision;
-    if (out->bytes.size() < n) out->bytes.resize(n);
-    if (t.sqlType == kSqlDecimal) encodePacked(f, t.precision, out->bytes.data());
-    else encodeZoned(f, t.precision, !native, out->bytes.data());
+    uint8_t* b = out->room(n);
+    if (t.sqlType == kSqlDecimal) encodePacked(f, t.precision, b);
+    else encodeZoned(f, t.precision, !native, b);
     out->length = n;
     out->null = false;
     return kDcOk;
@@ -557,10 +550,10 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
     if (v.type == 1 || v.type == 2) tmp = v.type == 1 ? std::to_string(v.i) : doubleText(v.d, '.'), raw = tmp;
     if (t.sqlType == kSqlChar || t.sqlType == kSqlBinary) {
       const size_t n = t.length;
-      if (out->bytes.size() < n) out->bytes.resize(n);
+      uint8_t* b = out->room(n);
       const size_t k = std::min(n, raw.size());
-      std::memcpy(out->bytes.data(), raw.data(), k);
-      std::memset(out->bytes.data() + k, t.sqlType == kSqlBinary ? 0 : 0x40, n - k);
+      if (k) std::memcpy(b, raw.data(), k);
+      std::memset(b + k, t.sqlType == kSqlBinary ? 0 : 0x40, n - k);
       out->length = static_cast<uint32_t>(n);
       out->null = false;
     } else {
@@ -574,6 +567,15 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
   if (!utf8ToPage(page, text, &bytes)) return emptyCell(out, kDcDataError);
   setBytes(out, bytes.data(), bytes.size());
   return kDcOk;
+}
+
+int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out) {
+  CellOut cell{out->bytes};
+  const int32_t code = encodeCell(v, t, kind, c, &cell);
+  out->view = nullptr;
+  out->length = cell.length;
+  out->null = cell.null;
+  return code;
 }
 
 // ---- parameters ---------------------------------------------------------------------------------
