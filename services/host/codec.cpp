@@ -407,15 +407,12 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
     neg &= !zero;
     if (t.sqlType == kSqlDecimal) {
       const uint32_t n = t.precision / 2u + 1u;
+      // The digits right-aligned in 2n - 1 nibbles, two to a byte, the sign in the last nibble.
       uint8_t* b = out->room(n);
-      std::memset(b, 0, n);
-      const int nibbles = static_cast<int>(n) * 2 - 1;
-      for (int k = 0; k < t.precision; ++k) {
-        const int pos = nibbles - t.precision + k;
-        const uint8_t d = static_cast<uint8_t>(digits[k] - '0');
-        b[pos / 2] |= pos % 2 ? d : static_cast<uint8_t>(d << 4);
-      }
-      b[n - 1] |= neg ? 0x0D : 0x0F;
+      const int lead = static_cast<int>(n) * 2 - 1 - t.precision;  // 0 or 1 nibble of zero
+      auto nibble = [&](int pos) { return pos < lead ? 0 : digits[pos - lead] - '0'; };
+      for (int j = 0; j + 1 < static_cast<int>(n); ++j) b[j] = static_cast<uint8_t>(nibble(2 * j) << 4 | nibble(2 * j + 1));
+      b[n - 1] = static_cast<uint8_t>(nibble(2 * static_cast<int>(n) - 2) << 4 | (neg ? 0x0D : 0x0F));
       out->length = n;
     } else {
       const uint32_t n = t.precision;
