@@ -99,6 +99,12 @@ LuTfFieldDesc* luTfRqsGetPcFDT(LuTfMessageReporter* reporter, LuTfRqsRecord* rec
 bool luTfRqsGetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint8_t* value, size_t capacity,
                      LuTfFieldDesc* entry, uint8_t* endOfData, DbInfo* dbInfo, uint32_t* rowInBlock,
                      uint32_t flags);
+// luTfRqsGetField for a caller that keeps a working copy of each field's description from row to row:
+// `entry` must be the copy of the current field (record->currentField); only its value length, null
+// indicator and length are changed, so the description itself is not copied for every value.
+bool luTfRqsReadField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint8_t* value, size_t capacity,
+                      LuTfFieldDesc* entry, uint8_t* endOfData, DbInfo* dbInfo, uint32_t* rowInBlock,
+                      uint32_t flags);
 bool luTfRqsGetFieldDesc(const void* unused, const LuTfRqsRecord* record, LuTfFieldDesc* entry, uint32_t index);
 
 // First character that is not a blank, carriage return or line feed.

@@ -181,13 +181,24 @@ LuTfFieldDesc* luTfRqsGetPcFDT(LuTfMessageReporter* reporter, LuTfRqsRecord* rec
 
 bool luTfRqsGetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint8_t* value, size_t capacity,
                      LuTfFieldDesc* entry, uint8_t* endOfData, DbInfo* dbInfo, uint32_t* rowInBlock, uint32_t flags) {
+  if (!record->fields.empty()) *entry = record->fields[record->currentField];
+  return luTfRqsReadField(reporter, record, value, capacity, entry, endOfData, dbInfo, rowInBlock, flags);
+}
+
+bool luTfRqsReadField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint8_t* value, size_t capacity,
+                      LuTfFieldDesc* entry, uint8_t* endOfData, DbInfo* dbInfo, uint32_t* rowInBlock, uint32_t flags) {
   *endOfData = 0;
   record->emptyValue = 0;
   if (record->fields.empty()) return false;
-  *entry = record->fields[record->currentField];
+  // What a value changes in the working copy starts from the field's own description each time.
+  const LuTfFieldDesc& field = record->fields[record->currentField];
+  entry->nullIndicator = field.nullIndicator;
+  entry->length = field.length;
+  entry->valueLength = field.valueLength;
   DcStatement& statement = holderStatement(*dbInfo);
   bool ok = false;
-  const int32_t rc = rqsGuarded(reporter, &statement, holderSystemHandle(*dbInfo), [&]() -> int32_t {
+  const auto systemHandle = [dbInfo] { return holderSystemHandle(*dbInfo); };
+  const int32_t rc = rqsGuardedBy(reporter, &statement, systemHandle, [&]() -> int32_t {
     DcResultSet& result = statement.result();
     if (record->currentField == 0 && *rowInBlock >= result.blockRowCount()) {
       const int32_t fetched = result.fetch();

@@ -33,7 +33,7 @@ struct LuTfRecordSet {
   uint32_t currentField = 0;    // next field to deliver, from 0
   uint32_t outputDevice = 0;
   uint32_t rowInBlock = 0;      // row of the current block of the host
-  LuTfFieldDesc currentHost{};  // the host field of the value last fetched
+  std::vector<LuTfFieldDesc> hostFields;  // working copies of the host fields, each holding its last value's facts
   // The PC field of the value last delivered is the caller's description (luTfRcsGetFieldData).
 
   // Bytes a value buffer of luTfRcsGetFieldData needs: the widest field and its terminator, at least 512.

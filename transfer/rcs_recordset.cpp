@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -70,6 +71,26 @@ void blankControls(uint8_t* value, uint64_t valueLength, bool keepTabs) {
   }
 }
 
+// Units of a field name through its terminator.
+size_t nameUnits(const char16_t* name) {
+  size_t n = 0;
+  while (n < kLuTfFieldNameChars && name[n] != 0) ++n;
+  return std::min(n + 1, kLuTfFieldNameChars);
+}
+
+// The value's PC field into the caller's description, for every value. The name is most of the record
+// and zeros past its end: only its units up to the longer of the old and the new name are written, so a
+// description zero-filled or holding a field before ends as a full copy would leave it.
+void handOut(LuTfFieldDesc& description, const LuTfFieldDesc& field) {
+  constexpr size_t nameAt = offsetof(LuTfFieldDesc, name);
+  constexpr size_t tailAt = offsetof(LuTfFieldDesc, converterCache);
+  const size_t units = std::max(nameUnits(description.name), nameUnits(field.name));
+  auto* to = reinterpret_cast<unsigned char*>(&description);
+  const auto* from = reinterpret_cast<const unsigned char*>(&field);
+  std::memmove(to, from, nameAt + units * sizeof(char16_t));
+  std::memmove(to + tailAt, from + tailAt, sizeof(LuTfFieldDesc) - tailAt);
+}
+
 bool failed() {
   if (luTfTracing()) LuTfTraceLine() << "luTfRcsGetFieldData - failed";
   return false;
@@ -95,6 +116,7 @@ bool luTfRcsOpen(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet, const 
 
   auto fail = [&] {
     recordSet->pcFields.clear();
+    recordSet->hostFields.clear();
     recordSet->fieldCount = 0;
     return false;
   };
@@ -130,6 +152,7 @@ bool luTfRcsOpen(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet, const 
   if (!pc) return fail();
   try {
     recordSet->pcFields.assign(pc, pc + count);
+    recordSet->hostFields = statement->fields;
   } catch (const std::bad_alloc&) {
     std::free(pc);
     rqsOutOfMemory(reporter, 0);
@@ -165,12 +188,13 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
   *endOfData = 0;
   if (recordSet->pcFields.empty() || !recordSet->statement || !recordSet->converter) return failed();
   LuTfRqsRecord* statement = recordSet->statement;
+  if (recordSet->hostFields.size() != statement->fields.size()) return failed();
   LuTfFieldDesc& pc = *description;  // the value's PC field, completed by the conversion
-  LuTfFieldDesc& host = recordSet->currentHost;
-  pc = recordSet->pcFields[recordSet->currentField];
+  LuTfFieldDesc& host = recordSet->hostFields[statement->currentField];
+  handOut(pc, recordSet->pcFields[recordSet->currentField]);
   dbInfo->rowBase = recordSet->rowsDone;
 
-  if (!luTfRqsGetField(reporter, statement, value, capacity, &host, endOfData, dbInfo, &recordSet->rowInBlock,
+  if (!luTfRqsReadField(reporter, statement, value, capacity, &host, endOfData, dbInfo, &recordSet->rowInBlock,
                        showWarnings)) {
     return failed();
   }

@@ -42,6 +42,7 @@ struct SbcsTable {
   char16_t toUnicode[256];
   std::vector<int16_t> fromUnicode;  // 65536 entries, -1 where the page has no byte
   uint8_t substitute;
+  uint8_t fromAscii[128];  // fromUnicode of the first 128 characters, the substitute where it has none
 };
 
 const SbcsTable* sbcsTableLocked(uint32_t codePage);
@@ -83,10 +84,31 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
     }
     t->substitute = blankOf(codePage) == 0x40 ? 0x3F : 0x1A;
     if (t->fromUnicode[u'?'] >= 0 && blankOf(codePage) != 0x40) t->substitute = static_cast<uint8_t>(t->fromUnicode[u'?']);
+    for (int c = 0; c < 128; ++c) {
+      t->fromAscii[c] = static_cast<uint8_t>(t->fromUnicode[c] >= 0 ? t->fromUnicode[c] : t->substitute);
+    }
   }
   const SbcsTable* result = t.get();
   tables[codePage] = std::move(t);
   return result;
+}
+
+// UTF-8 text in a single-byte page into `out` (room for utf8.size() bytes); the bytes written.
+size_t sbcsFromUtf8(const SbcsTable& t, std::string_view utf8, uint8_t* out) {
+  size_t n = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out[n++] = t.fromAscii[b];
+      ++i;
+      continue;
+    }
+    char32_t c;
+    if (!decodeUtf8(utf8, i, c)) c = 0xFFFD;
+    const int16_t m = c < 0x10000 ? t.fromUnicode[c] : -1;
+    out[n++] = static_cast<uint8_t>(m >= 0 ? m : t.substitute);
+  }
+  return n;
 }
 
 }  // namespace
@@ -99,20 +121,7 @@ bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out) {
   }
   if (const SbcsTable* t = sbcsTable(codePage)) {
     out->resize(utf8.size());
-    size_t n = 0;
-    for (size_t i = 0; i < utf8.size();) {
-      const unsigned char b = static_cast<unsigned char>(utf8[i]);
-      char32_t c;
-      if (b < 0x80) {
-        c = b;
-        ++i;
-      } else if (!decodeUtf8(utf8, i, c)) {
-        c = 0xFFFD;
-      }
-      const int16_t m = c < 0x10000 ? t->fromUnicode[c] : -1;
-      (*out)[n++] = static_cast<char>(m >= 0 ? m : t->substitute);
-    }
-    out->resize(n);
+    out->resize(sbcsFromUtf8(*t, utf8, reinterpret_cast<uint8_t*>(out->data())));
     return true;
   }
   const std::u16string u = fromUtf8(utf8);
@@ -156,6 +165,11 @@ bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
 
 namespace {
 
+const DcAttributes& attributesOf(const CellContext& c) {
+  static const DcAttributes defaults;
+  return c.attributes ? *c.attributes : defaults;
+}
+
 size_t utf8Length(std::string_view s) {
   size_t n = 0;
   for (unsigned char c : s)
@@ -175,16 +189,14 @@ std::string_view utf8Prefix(std::string_view s, size_t chars) {
   return s;
 }
 
-void setBytes(DcCell* out, const void* p, size_t n) {
-  out->view = nullptr;
-  if (out->bytes.size() < n) out->bytes.resize(n);
-  if (n) std::memcpy(out->bytes.data(), p, n);
+void setBytes(CellOut* out, const void* p, size_t n) {
+  uint8_t* b = out->room(n);
+  if (n) std::memcpy(b, p, n);
   out->length = static_cast<uint32_t>(n);
   out->null = false;
 }
 
-int32_t emptyCell(DcCell* out, int32_t code) {
-  out->view = nullptr;
+int32_t emptyCell(CellOut* out, int32_t code) {
   out->length = 0;
   out->null = false;
   return code;
@@ -241,7 +253,7 @@ bool valueInt(const RawValue& v, int64_t* out) {
 }
 
 // An IEEE value of 4 or 8 bytes in either byte order.
-void setFloat(DcCell* out, double d, bool single, bool bigEndian) {
+void setFloat(CellOut* out, double d, bool single, bool bigEndian) {
   uint8_t buf[8];
   uint64_t bits;
   if (single) {
@@ -272,8 +284,7 @@ std::string doubleText(double d, char point) {
 
 // The text of a value as the column's type shows it (dates in the connection's formats).
 int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, std::string* out) {
-  const DcAttributes defaults;
-  const DcAttributes& a = c.attributes ? *c.attributes : defaults;
+  const DcAttributes& a = attributesOf(c);
   if (t.sqlType == kSqlDate || t.sqlType == kSqlTime || t.sqlType == kSqlTimestamp) {
     DateTimeValue dt;
     const std::string_view s = v.s;
@@ -349,7 +360,42 @@ bool storedDigits(std::string_view s, int precision, int scale, char* digits, bo
   return true;
 }
 
-bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellContext& c, DcCell* out) {
+// UTF-8 text and `pad` blanks after it as the cell, in a single-byte page.
+void putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, CellOut* out) {
+  uint8_t* b = out->room(text.size() + pad);
+  const size_t n = sbcsFromUtf8(table, text, b);
+  const int16_t blank = table.fromUnicode[u' '];
+  if (pad) std::memset(b + n, blank >= 0 ? blank : table.substitute, pad);
+  out->length = static_cast<uint32_t>(n + pad);
+  out->null = false;
+}
+
+// CHAR, VARCHAR and DATE cells in a single-byte PC page straight from the stored text: the bytes
+// valueText and utf8ToPage give (CHAR cut or blank-padded to its length in characters), without
+// building strings. False leaves the value to the general path.
+bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, CellOut* out) {
+  if (v.type != 3 || !(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar || t.sqlType == kSqlDate)) return false;
+  const SbcsTable* table = sbcsTable(c.pcCodePage);
+  if (!table) return false;
+  if (t.sqlType == kSqlDate) {
+    DateTimeValue dt;
+    if (!parseStoredDate(v.s, &dt)) return false;
+    char text[kDateTextMax];
+    putSbcsText(*table, std::string_view(text, formatDateInto(dt, attributesOf(c), text)), 0, out);
+    return true;
+  }
+  std::string_view text = v.s;
+  size_t pad = 0;
+  if (t.sqlType == kSqlChar) {
+    const size_t n = utf8Length(text);
+    if (n < t.length) pad = t.length - n;
+    else if (n > t.length) text = utf8Prefix(text, t.length);
+  }
+  putSbcsText(*table, text, pad, out);
+  return true;
+}
+
+bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellContext& c, CellOut* out) {
   if (v.type != 3) return false;
   if (t.isDecimal()) {
     if (t.precision > 63) return false;
@@ -361,23 +407,19 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
     neg &= !zero;
     if (t.sqlType == kSqlDecimal) {
       const uint32_t n = t.precision / 2u + 1u;
-      if (out->bytes.size() < n) out->bytes.resize(n);
-      uint8_t* b = out->bytes.data();
-      std::memset(b, 0, n);
-      const int nibbles = static_cast<int>(n) * 2 - 1;
-      for (int k = 0; k < t.precision; ++k) {
-        const int pos = nibbles - t.precision + k;
-        const uint8_t d = static_cast<uint8_t>(digits[k] - '0');
-        b[pos / 2] |= pos % 2 ? d : static_cast<uint8_t>(d << 4);
-      }
-      b[n - 1] |= neg ? 0x0D : 0x0F;
+      // The digits right-aligned in 2n - 1 nibbles, two to a byte, the sign in the last nibble.
+      uint8_t* b = out->room(n);
+      const int lead = static_cast<int>(n) * 2 - 1 - t.precision;  // 0 or 1 nibble of zero
+      auto nibble = [&](int pos) { return pos < lead ? 0 : digits[pos - lead] - '0'; };
+      for (int j = 0; j + 1 < static_cast<int>(n); ++j) b[j] = static_cast<uint8_t>(nibble(2 * j) << 4 | nibble(2 * j + 1));
+      b[n - 1] = static_cast<uint8_t>(nibble(2 * static_cast<int>(n) - 2) << 4 | (neg ? 0x0D : 0x0F));
       out->length = n;
     } else {
       const uint32_t n = t.precision;
-      if (out->bytes.size() < n) out->bytes.resize(n);
+      uint8_t* b = out->room(n);
       const uint8_t zone = native ? 0x30 : 0xF0;
-      for (uint32_t k = 0; k < n; ++k) out->bytes[k] = static_cast<uint8_t>(zone | (digits[k] - '0'));
-      if (neg && n) out->bytes[n - 1] = static_cast<uint8_t>((native ? 0x70 : 0xD0) | (out->bytes[n - 1] & 0x0F));
+      for (uint32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(zone | (digits[k] - '0'));
+      if (neg && n) b[n - 1] = static_cast<uint8_t>((native ? 0x70 : 0xD0) | (b[n - 1] & 0x0F));
       out->length = n;
     }
     out->null = false;
@@ -391,8 +433,8 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
     if ((format != 5 && format != 7) || !parseStoredDate(v.s, &dt)) return false;
     const SbcsTable* table = sbcsTable(codePageOfCcsid(kJobCcsid));
     if (!table) return false;
-    if (out->bytes.size() < 10) out->bytes.resize(10);
-    for (size_t k = 0; k < 10; ++k) out->bytes[k] = static_cast<uint8_t>(table->fromUnicode[static_cast<unsigned char>(v.s[k])]);
+    uint8_t* b = out->room(10);
+    for (size_t k = 0; k < 10; ++k) b[k] = static_cast<uint8_t>(table->fromUnicode[static_cast<unsigned char>(v.s[k])]);
     out->length = 10;
     out->null = false;
     return true;
@@ -402,8 +444,7 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
   if (!table) return false;
   const std::string_view text = v.s;
   const size_t width = t.sqlType == kSqlChar ? t.length : text.size();
-  if (out->bytes.size() < std::max(width, text.size())) out->bytes.resize(std::max(width, text.size()));
-  uint8_t* b = out->bytes.data();
+  uint8_t* b = out->room(std::max(width, text.size()));
   size_t n = 0;
   for (size_t i = 0; i < text.size() && n < (t.sqlType == kSqlChar ? width : text.size());) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -422,8 +463,7 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
 
 }  // namespace
 
-int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out) {
-  out->view = nullptr;
+int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, CellOut* out) {
   if (v.type == 5) {
     out->null = true;
     out->length = 0;
@@ -443,6 +483,7 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
         setBytes(out, v.s.data(), v.s.size());
         return kDcOk;
       }
+      if (kind == kDcKindPcText && fastPcTextCell(v, t, c, out)) return kDcOk;
       if (const int32_t rc = valueText(v, t, c, &text)) return emptyCell(out, rc);
       std::string bytes;
       if (!utf8ToPage(kind == kDcKindUtf16 ? kCpUtf16Le : c.pcCodePage, text, &bytes)) return emptyCell(out, kDcDataError);
@@ -477,9 +518,9 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
     if (!valueDecimal(v, t.scale, '.', &d)) return emptyCell(out, kDcDataError);
     if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return emptyCell(out, kDcConversionRange);
     const uint32_t n = t.sqlType == kSqlDecimal ? t.precision / 2u + 1u : t.precision;
-    if (out->bytes.size() < n) out->bytes.resize(n);
-    if (t.sqlType == kSqlDecimal) encodePacked(f, t.precision, out->bytes.data());
-    else encodeZoned(f, t.precision, !native, out->bytes.data());
+    uint8_t* b = out->room(n);
+    if (t.sqlType == kSqlDecimal) encodePacked(f, t.precision, b);
+    else encodeZoned(f, t.precision, !native, b);
     out->length = n;
     out->null = false;
     return kDcOk;
@@ -506,10 +547,10 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
     if (v.type == 1 || v.type == 2) tmp = v.type == 1 ? std::to_string(v.i) : doubleText(v.d, '.'), raw = tmp;
     if (t.sqlType == kSqlChar || t.sqlType == kSqlBinary) {
       const size_t n = t.length;
-      if (out->bytes.size() < n) out->bytes.resize(n);
+      uint8_t* b = out->room(n);
       const size_t k = std::min(n, raw.size());
-      std::memcpy(out->bytes.data(), raw.data(), k);
-      std::memset(out->bytes.data() + k, t.sqlType == kSqlBinary ? 0 : 0x40, n - k);
+      if (k) std::memcpy(b, raw.data(), k);
+      std::memset(b + k, t.sqlType == kSqlBinary ? 0 : 0x40, n - k);
       out->length = static_cast<uint32_t>(n);
       out->null = false;
     } else {
@@ -523,6 +564,15 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
   if (!utf8ToPage(page, text, &bytes)) return emptyCell(out, kDcDataError);
   setBytes(out, bytes.data(), bytes.size());
   return kDcOk;
+}
+
+int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out) {
+  CellOut cell{out->bytes};
+  const int32_t code = encodeCell(v, t, kind, c, &cell);
+  out->view = nullptr;
+  out->length = cell.length;
+  out->null = cell.null;
+  return code;
 }
 
 // ---- parameters ---------------------------------------------------------------------------------
@@ -633,8 +683,7 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
 
 int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, uint32_t kind, const CellContext& c,
                     ParamValue* out) {
-  const DcAttributes defaults;
-  const DcAttributes& a = c.attributes ? *c.attributes : defaults;
+  const DcAttributes& a = attributesOf(c);
   const std::string_view raw(reinterpret_cast<const char*>(bytes), length);
   std::string text;
   RawValue v;

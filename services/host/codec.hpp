@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/hostdb.hpp"
 #include "services/host/store.hpp"
@@ -37,6 +38,21 @@ struct CellContext {
 // The cell of `v` for a column of type `t` in conversion kind `kind`: 0, or 6107 / 6101 with an empty
 // cell. A null value gives out->null.
 int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out);
+
+// Where a cell is written: `bytes` from `base` on, so that a row block takes its cells one after the
+// other without a copy. The buffer only grows.
+struct CellOut {
+  std::vector<uint8_t>& bytes;
+  size_t base = 0;
+  uint32_t length = 0;  // of the cell written
+  bool null = false;
+  // Room for n bytes of the cell.
+  uint8_t* room(size_t n) {
+    if (bytes.size() < base + n) bytes.resize(base + n);
+    return bytes.data() + base;
+  }
+};
+int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, CellOut* out);
 
 // A parameter value on its way to the store.
 struct ParamValue {

@@ -1,5 +1,6 @@
 #include "services/host/forms.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -453,32 +454,59 @@ std::string storedTimestamp(const DateTimeValue& v) {
 }
 
 namespace {
-void put2(char* p, int v) { p[0] = static_cast<char>('0' + v / 10 % 10), p[1] = static_cast<char>('0' + v % 10); }
+
+// Writes a date or time text of fixed-width numbers and separators, without printf: dates are formatted
+// for every cell of a row block.
+class FixedText {
+ public:
+  explicit FixedText(char* out) : out_(out) {}
+  FixedText& number(int v, int width) {
+    for (int i = width - 1; i >= 0; --i, v /= 10) out_[size_ + i] = static_cast<char>('0' + v % 10);
+    size_ += width;
+    return *this;
+  }
+  FixedText& put(char c) {
+    out_[size_++] = c;
+    return *this;
+  }
+  size_t size() const { return size_; }
+
+ private:
+  char* out_;
+  size_t size_ = 0;
+};
+
+int dayOfYear(const DateTimeValue& v) {
+  int doy = v.day;
+  for (int m = 1; m < v.month; ++m) doy += daysInMonth(v.year, m);
+  return doy;
+}
 }  // namespace
 
-std::string formatDate(const DateTimeValue& v, const DcAttributes& a) {
-  if (a.dateFormat == 5 || a.dateFormat == 7) {  // ISO and JIS, the common case, without printf
-    char b[10];
-    put2(b, v.year / 100), put2(b + 2, v.year % 100), b[4] = '-', put2(b + 5, v.month), b[7] = '-', put2(b + 8, v.day);
-    return std::string(b, 10);
+size_t formatDateInto(const DateTimeValue& v, const DcAttributes& a, char* out) {
+  // Years out of four digits keep the general form.
+  if (v.year < 0 || v.year > 9999) {
+    const int n = std::snprintf(out, kDateTextMax, "%04d-%02d-%02d", v.year, v.month, v.day);
+    return n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), kDateTextMax - 1);
   }
-  char buf[24];
   const char sep = dateSepChar(a.dateSeparator);
+  const int yy = v.year % 100;
+  FixedText t(out);
   switch (a.dateFormat) {
-    case 0: {  // JUL yy/ddd
-      int doy = v.day;
-      for (int m = 1; m < v.month; ++m) doy += daysInMonth(v.year, m);
-      std::snprintf(buf, sizeof buf, "%02d%c%03d", v.year % 100, sep, doy);
-      break;
-    }
-    case 1: std::snprintf(buf, sizeof buf, "%02d%c%02d%c%02d", v.month, sep, v.day, sep, v.year % 100); break;
-    case 2: std::snprintf(buf, sizeof buf, "%02d%c%02d%c%02d", v.day, sep, v.month, sep, v.year % 100); break;
-    case 3: std::snprintf(buf, sizeof buf, "%02d%c%02d%c%02d", v.year % 100, sep, v.month, sep, v.day); break;
-    case 4: std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", v.month, v.day, v.year); break;
-    case 6: std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", v.day, v.month, v.year); break;
-    default: std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", v.year, v.month, v.day); break;  // ISO, JIS
+    case 0: t.number(yy, 2).put(sep).number(dayOfYear(v), 3); break;  // JUL yy/ddd
+    case 1: t.number(v.month, 2).put(sep).number(v.day, 2).put(sep).number(yy, 2); break;
+    case 2: t.number(v.day, 2).put(sep).number(v.month, 2).put(sep).number(yy, 2); break;
+    case 3: t.number(yy, 2).put(sep).number(v.month, 2).put(sep).number(v.day, 2); break;
+    case 4: t.number(v.month, 2).put('/').number(v.day, 2).put('/').number(v.year, 4); break;
+    case 6: t.number(v.day, 2).put('.').number(v.month, 2).put('.').number(v.year, 4); break;
+    default: t.number(v.year, 4).put('-').number(v.month, 2).put('-').number(v.day, 2); break;  // ISO, JIS
   }
-  return buf;
+  return t.size();
+}
+
+std::string formatDate(const DateTimeValue& v, const DcAttributes& a) {
+  char text[kDateTextMax];
+  return std::string(text, formatDateInto(v, a, text));
 }
 
 std::string formatTime(const DateTimeValue& v, const DcAttributes& a) {

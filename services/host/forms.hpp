@@ -62,6 +62,9 @@ std::string storedTime(const DateTimeValue& v);
 std::string storedTimestamp(const DateTimeValue& v);
 // Text of a date or time in the connection's format (codes of DcAttributes).
 std::string formatDate(const DateTimeValue& v, const DcAttributes& a);
+// formatDate into `out` (kDateTextMax bytes); the length of the text.
+inline constexpr size_t kDateTextMax = 24;
+size_t formatDateInto(const DateTimeValue& v, const DcAttributes& a, char* out);
 std::string formatTime(const DateTimeValue& v, const DcAttributes& a);
 // Reads a date or time in the connection's format, or in any of the ISO, USA, EUR and JIS forms.
 bool parseDateText(std::string_view s, const DcAttributes& a, DateTimeValue* v);

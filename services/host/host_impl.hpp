@@ -134,8 +134,7 @@ class ResultSetImpl : public DcResultSet {
   };
   bool kindsSet_ = false, encodedBlock_ = false;
   std::vector<Encoded> encodedCells_;
-  std::vector<uint8_t> encoded_;
-  DcCell scratch_;
+  std::vector<uint8_t> encoded_;  // the cells of the block, written in place
 };
 
 class StatementImpl;

@@ -174,7 +174,7 @@ int32_t ResultSetImpl::fetchEncoded() {
     cellsReady_ = true;
   }
   encodedCells_.resize(static_cast<size_t>(rowsPerBlock_) * n);
-  encoded_.clear();
+  size_t used = 0;  // bytes of this block's cells; the buffer keeps its size from block to block
   uint32_t r = 0;
   while (r < rowsPerBlock_) {
     const int got = step();
@@ -196,10 +196,10 @@ int32_t ResultSetImpl::fetchEncoded() {
           break;
         default: break;
       }
-      const int32_t code = encodeCell(v, columns_[c].type, kinds_[c], cellContext_, &scratch_);
-      const uint8_t* p = scratch_.data();
-      row[c] = Encoded{static_cast<uint32_t>(encoded_.size()), scratch_.length, code, scratch_.null};
-      encoded_.insert(encoded_.end(), p, p + scratch_.length);
+      CellOut out{encoded_, used};
+      const int32_t code = encodeCell(v, columns_[c].type, kinds_[c], cellContext_, &out);
+      row[c] = Encoded{static_cast<uint32_t>(used), out.length, code, out.null};
+      used += out.length;
     }
     ++r;
   }

@@ -185,6 +185,21 @@ TEST_F(Forms, DatesAndTimesFollowTheConnectionsFormats) {
   }
 }
 
+// PC text cells of character and date columns are written straight from the stored text: they must be
+// the UTF-16 cells' text in the PC code page, for every date format.
+TEST_F(Forms, PcTextCellsAreTheUtf16TextInThePcPage) {
+  EXPECT_EQ(iconvTo("CP1252", cell("C", kDcKindPcText)), "ab   ");
+  EXPECT_EQ(iconvTo("CP1252", cell("C", kDcKindPcText)), iconvTo("UTF-16LE", cell("C", kDcKindUtf16)));
+  for (uint32_t format = 0; format <= 7; ++format) {
+    SCOPED_TRACE(format);
+    DcAttributes a;
+    a.dateFormat = format;
+    a.dateSeparator = format % 5;
+    EXPECT_EQ(iconvTo("CP1252", cell("DT", kDcKindPcText, true, &a)),
+              iconvTo("UTF-16LE", cell("DT", kDcKindUtf16, true, &a)));
+  }
+}
+
 TEST_F(Forms, ManyBlocksKeepEveryRowAndItsHostForm) {
   run("CREATE TABLE T/MANY (N INTEGER, D DECIMAL(9, 2), C CHAR(3))");
   run("CREATE TABLE T/DIGIT (X INTEGER)");
