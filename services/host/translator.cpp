@@ -1215,12 +1215,12 @@ bool Parser::tail(std::string* sql, SqlError* e) {
       *sql += " LIMIT " + std::to_string(n);
     } else if (kw("LIMIT")) {
       ++p_;
-      int64_t n;
+      int64_t n = 0;
       if (!number(&n, e)) return false;
       *sql += " LIMIT " + std::to_string(n);
     } else if (kw("OPTIMIZE") && at(1).kw("FOR")) {
       p_ += 2;
-      int64_t n;
+      int64_t n = 0;
       if (kw("ALL")) ++p_;
       else if (!number(&n, e)) return false;
       if (!(acceptKw("ROWS") || acceptKw("ROW"))) return fail(e);
