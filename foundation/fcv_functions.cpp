@@ -759,6 +759,52 @@ bool luTfFcvZonedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc*
   return true;
 }
 
+namespace {
+
+// Eight digit bytes (the first lowest) as four bytes of two nibbles each, the first digit high.
+uint64_t pairNibbles(uint64_t digits) {
+  uint64_t t = ((digits << 4) | (digits >> 8)) & 0x00FF00FF00FF00FFull;
+  t = (t | t >> 8) & 0x0000FFFF0000FFFFull;
+  return (t | t >> 16) & 0x00000000FFFFFFFFull;
+}
+
+// Packed fields of up to 8 bytes (15 digits) with nothing to round, whose integer digits fit: the
+// digits are moved into their nibble positions as they stand, without adjusting the digit form.
+// False when the value needs the general path (rounding, overflow, longer fields).
+bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles, uint8_t positive,
+                    uint8_t negativeSign) {
+  const LuTfFcvBcd& b = c->bcd;
+  const unsigned scale = t->scale, precision = t->precision;
+  const unsigned count = b.digitCount, fraction = b.fractionDigits;
+  if (t->length > 8 || fraction > scale || scale > nibbles) return false;
+  const unsigned integer = count - fraction;
+  const unsigned room = (precision < nibbles ? precision : nibbles) - scale;
+  // Integer digits beyond the room must be leading zeros.
+  const unsigned skip = integer > room ? integer - room : 0;
+  for (unsigned k = 0; k < skip; ++k)
+    if (b.digits[k]) return false;
+  // The digits from `skip` on (at most `nibbles` of them) as sixteen bytes, moved up to the nibble
+  // of their first digit; the fraction digits the value lacks and the sign nibble stay zero.
+  const unsigned used = count - skip;
+  const unsigned at = nibbles - scale - (integer - skip);
+  uint64_t lo, hi;
+  hcy::fcvLoad16(b.digits + skip, used, &lo, &hi);
+  const unsigned __int128 placed = (static_cast<unsigned __int128>(hi) << 64 | lo) << (8 * at);
+  const bool nonZero = (lo | hi) != 0;
+  uint64_t packed = pairNibbles(static_cast<uint64_t>(placed)) |
+                    pairNibbles(static_cast<uint64_t>(placed >> 64)) << 32;
+  packed |= static_cast<uint64_t>(b.negative && nonZero ? negativeSign : positive) << (8 * (t->length - 1));
+  uint8_t* out = c->data.get();
+  hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
+  hcy::fcvCopyDescWith(&c->current, t, t->length, 0);
+  c->adoptedFrom = t;
+  out[t->length] = 0;
+  out[t->length + 1] = 0;
+  return true;
+}
+
+}  // namespace
+
 bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
   const uint64_t length = t->length;
   const unsigned scale = t->scale, precision = t->precision;
@@ -781,56 +827,7 @@ bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc
   const unsigned nibbles = static_cast<unsigned>(2 * length - 1);
   const uint32_t before = w->bits;
   LuTfFcvBcd& b = c->bcd;
-  if (length <= 8 && b.fractionDigits <= scale) {
-    // Nothing to round: when the integer digits fit, the digits are placed as they stand.
-    const unsigned fraction = b.fractionDigits, integer = b.digitCount - fraction;
-    const uint8_t* d = b.digits;
-    unsigned lead = 0;
-    while (lead < integer && d[lead] == 0) ++lead;
-    const unsigned room = (precision < nibbles ? precision : nibbles) - scale;
-    if (integer - lead <= room) {
-      // The value as an integer of at most 15 digits, its digits spread to bytes, the bytes paired
-      // into nibbles.
-      static constexpr uint64_t kPowers[] = {1,
-                                             10,
-                                             100,
-                                             1000,
-                                             10000,
-                                             100000,
-                                             1000000,
-                                             10000000,
-                                             100000000,
-                                             1000000000,
-                                             10000000000,
-                                             100000000000,
-                                             1000000000000,
-                                             10000000000000,
-                                             100000000000000,
-                                             1000000000000000};
-      uint64_t value = 0;
-      for (unsigned i = lead; i < b.digitCount; ++i) value = value * 10 + d[i];
-      value *= kPowers[scale - fraction];
-      // Sixteen digits, then down by one so that the fifteen nibbles start the bytes and the sign
-      // takes the last nibble.
-      const uint64_t high = hcy::fcvDigits8(value / 100000000), low = hcy::fcvDigits8(value % 100000000);
-      const uint64_t first = high >> 8 | low << 56, second = low >> 8;
-      auto pairs = [](uint64_t digits) {
-        uint64_t t = ((digits << 4) | (digits >> 8)) & 0x00FF00FF00FF00FFull;
-        t = (t | t >> 8) & 0x0000FFFF0000FFFFull;
-        return (t | t >> 16) & 0x00000000FFFFFFFFull;
-      };
-      const uint64_t all = pairs(first) | pairs(second) << 32;  // 15 digits and a zero nibble, 8 bytes
-      // A shorter field keeps the last 2 x length - 1 digits: the leading ones are zeros here.
-      uint64_t packed = all >> (8 * (8 - length));
-      packed |= static_cast<uint64_t>(b.negative && value ? negativeSign : positive) << (8 * (length - 1));
-      hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
-      hcy::fcvCopyDescWith(&c->current, t, length, 0);
-      c->adoptedFrom = t;
-      out[length] = 0;
-      out[length + 1] = 0;
-      return true;
-    }
-  }
+  if (packedAsPlaced(c, t, nibbles, positive, negativeSign)) return true;
   if (!(b.digitCount == nibbles && b.fractionDigits == scale && precision == nibbles)) {
     if (!adjust(c, w, precision - scale, scale)) return false;
     if (precision != nibbles && !adjust(c, w, nibbles - scale, scale)) return false;

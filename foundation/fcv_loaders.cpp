@@ -89,6 +89,14 @@ size_t runFrom(uint64_t mask, size_t i) {
   return inverse ? static_cast<size_t>(__builtin_ctzll(inverse)) : 64 - i;
 }
 
+// Copies a run of n digit characters as digit values eight at a time. Each step may read and write up
+// to seven bytes past the run: the text's buffer is readable in whole blocks past the value, and the
+// digit form has room past any run of a text this short (what follows is written after it or lies
+// beyond the digit count).
+void copyDigitRun(uint8_t* to, const char* from, size_t n) {
+  for (size_t k = 0; k < n; k += 8) fcvStore8(to + k, fcvLoad8(from + k) & (0x0F * kByteOnes));
+}
+
 bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
                      char point, bool checkScale, unsigned scale) {
   const size_t length = *textLength;
@@ -151,9 +159,8 @@ bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* tex
     bcdSetZero(bcd);
     return true;
   }
-  uint8_t* d = bcd->digits;
-  for (size_t k = 0; k < intRun; ++k) d[k] = static_cast<uint8_t>(text[intStart + k] - '0');
-  for (size_t k = 0; k < fracRun; ++k) d[intRun + k] = static_cast<uint8_t>(text[fracStart + k] - '0');
+  copyDigitRun(bcd->digits, text + intStart, intRun);
+  copyDigitRun(bcd->digits + intRun, text + fracStart, fracRun);
   return loaded(bcd, negative, intRun + fracRun, fracRun);
 }
 #endif
