@@ -491,8 +491,18 @@ inline uint64_t lowBytes(unsigned m) {
 }
 
 #if defined(__SSE2__)
-// Sixteen digits and fewer (packed of 8 bytes and the like): the text is put together in two vector
-// registers and stored as two whole vectors, zeros after it.
+// Bytes 0xFF at the positions below n and 0 from n on, for the sixteen positions from `from` (0 or
+// 16; n up to 48): one load from a ramp instead of a broadcast and a compare.
+__m128i positionsBelow(unsigned n, unsigned from) {
+  alignas(16) static constexpr uint8_t kRamp[80] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRamp + 48 - n + from));
+}
+
+// Sixteen digits and fewer (packed of 8 bytes, binaries and the like): the text is put together in
+// vector registers and stored as two whole vectors, zeros after it.
 uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale, bool fixed) {
   const LuTfFcvBcd& b = c->bcd;
   const unsigned count = b.digitCount;
@@ -507,30 +517,28 @@ uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsig
       zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
   const unsigned length = 1 + intDigits + (scale ? 1 + scale : 0);
 
-  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i index16 = _mm_add_epi8(index, _mm_set1_epi8(16));
-  const __m128i blank = _mm_set1_epi8(' ');
   // The digits as characters, the leading zeros (before `first`) as blanks.
-  const __m128i before = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(first)));
+  const __m128i before = positionsBelow(first, 0);
   const __m128i chars = _mm_or_si128(_mm_andnot_si128(before, _mm_or_si128(digits, _mm_set1_epi8(0x30))),
-                                     _mm_and_si128(before, blank));
-  // Text position p holds: 0 the sign slot; 1 to I digit p - 1; I + 1 the point; then digit p - 2.
-  const __m128i pointAt = _mm_set1_epi8(static_cast<char>(scale ? intDigits + 1 : 64));
+                                     _mm_and_si128(before, _mm_set1_epi8(' ')));
+  // Text position p holds: 0 the sign slot; 1 to I digit p - 1; I + 1 the point; then digit p - 2;
+  // zeros from the length on.
+  const unsigned pointAt = scale ? intDigits + 1 : 32;
   const __m128i point = _mm_set1_epi8(static_cast<char>(c->decimalPoint));
-  const __m128i end = _mm_set1_epi8(static_cast<char>(length));
-  auto place = [&](__m128i at, __m128i shift1, __m128i shift2) {
-    const __m128i integer = _mm_cmplt_epi8(at, pointAt);
-    const __m128i isPoint = _mm_cmpeq_epi8(at, pointAt);
+  auto place = [&](unsigned from, __m128i shift1, __m128i shift2) {
+    const __m128i integer = positionsBelow(pointAt, from);
+    const __m128i isPoint = _mm_andnot_si128(integer, positionsBelow(pointAt + 1, from));
     __m128i v = _mm_or_si128(_mm_and_si128(integer, shift1), _mm_andnot_si128(integer, shift2));
     v = _mm_or_si128(_mm_andnot_si128(isPoint, v), _mm_and_si128(isPoint, point));
-    return _mm_and_si128(v, _mm_cmplt_epi8(at, end));
+    return _mm_and_si128(v, positionsBelow(length, from));
   };
-  __m128i t0 = place(index, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2));
-  const __m128i t1 = place(index16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14));
-  const __m128i signAt = _mm_cmpeq_epi8(index, _mm_set1_epi8(static_cast<char>(first)));
-  const __m128i sign = _mm_set1_epi8(static_cast<char>(' ' + (negative ? '-' - ' ' : 0)));
-  t0 = _mm_or_si128(t0, _mm_and_si128(_mm_cmpeq_epi8(index, _mm_setzero_si128()), blank));
-  t0 = _mm_or_si128(_mm_andnot_si128(signAt, t0), _mm_and_si128(signAt, sign));
+  // Position 0 (shifted in as zero) becomes a blank; the blank at `first` becomes the minus.
+  __m128i t0 = _mm_or_si128(place(0, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2)), _mm_cvtsi32_si128(' '));
+  if (negative)
+    t0 = _mm_or_si128(t0, _mm_and_si128(_mm_andnot_si128(positionsBelow(first, 0), positionsBelow(first + 1, 0)),
+                                        _mm_set1_epi8('-' - ' ')));
+  const __m128i t1 =
+      length > 16 ? place(16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14)) : _mm_setzero_si128();
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t0);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), t1);
   if (fixed || zeroFill) return length;
