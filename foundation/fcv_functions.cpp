@@ -769,6 +769,9 @@ bool luTfFcvZonedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc*
 
 namespace {
 
+// Digit counts the packed fast path takes: it reads sixteen digits from where the value may start.
+constexpr unsigned kFastPackedDigits = kLuTfFcvBcdMaxDigits - 16;
+
 // Eight digit bytes (the first lowest) as four bytes of two nibbles each, the first digit high.
 uint64_t pairNibbles(uint64_t digits) {
   uint64_t t = ((digits << 4) | (digits >> 8)) & 0x00FF00FF00FF00FFull;
@@ -784,7 +787,7 @@ bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles, uin
   const LuTfFcvBcd& b = c->bcd;
   const unsigned scale = t->scale, precision = t->precision;
   const unsigned count = b.digitCount, fraction = b.fractionDigits;
-  if (t->length > 8 || fraction > scale || scale > nibbles) return false;
+  if (t->length > 8 || fraction > scale || scale > nibbles || count > kFastPackedDigits) return false;
   const unsigned integer = count - fraction;
   const unsigned room = (precision < nibbles ? precision : nibbles) - scale;
   // Integer digits beyond the room must be leading zeros.
@@ -795,13 +798,17 @@ bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles, uin
   // of their first digit; the fraction digits the value lacks and the sign nibble stay zero.
   const unsigned used = count - skip;
   const unsigned at = nibbles - scale - (integer - skip);
-  uint64_t lo, hi;
-  hcy::fcvLoad16(b.digits + skip, used, &lo, &hi);
-  const unsigned __int128 placed = (static_cast<unsigned __int128>(hi) << 64 | lo) << (8 * at);
-  const bool nonZero = (lo | hi) != 0;
+  // Two whole words where the loader stored them, the digits after the value masked off. Masks and
+  // the sign are chosen without branches: they differ from value to value.
+  using U128 = unsigned __int128;
+  const U128 loaded = static_cast<U128>(hcy::fcvLoad8(b.digits + skip + 8)) << 64 | hcy::fcvLoad8(b.digits + skip);
+  const U128 value = loaded & ((U128{1} << (8 * used)) - 1);
+  const U128 placed = value << (8 * at);
+  const uint64_t minus = (b.negative != 0) & (value != 0);
+  const uint8_t sign = static_cast<uint8_t>(positive ^ ((positive ^ negativeSign) & (0 - minus)));
   uint64_t packed = pairNibbles(static_cast<uint64_t>(placed)) |
                     pairNibbles(static_cast<uint64_t>(placed >> 64)) << 32;
-  packed |= static_cast<uint64_t>(b.negative && nonZero ? negativeSign : positive) << (8 * (t->length - 1));
+  packed |= static_cast<uint64_t>(sign) << (8 * (t->length - 1));
   uint8_t* out = c->data.get();
   hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
   hcy::fcvCopyDescWith(&c->current, t, t->length, 0);
