@@ -511,7 +511,8 @@ uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsig
   const unsigned nonZero =
       ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128()))) & live;
   const unsigned significant = nonZero ? static_cast<unsigned>(__builtin_ctz(nonZero)) : count;
-  const bool negative = b.negative && nonZero;
+  // The sign is chosen without a branch: it differs from value to value.
+  const int negative = (b.negative != 0) & (nonZero != 0);
   const bool zeroFill = c->zeroFill != 0;
   const unsigned first =
       zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
@@ -533,10 +534,11 @@ uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsig
     return _mm_and_si128(v, positionsBelow(length, from));
   };
   // Position 0 (shifted in as zero) becomes a blank; the blank at `first` becomes the minus.
-  __m128i t0 = _mm_or_si128(place(0, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2)), _mm_cvtsi32_si128(' '));
-  if (negative)
-    t0 = _mm_or_si128(t0, _mm_and_si128(_mm_andnot_si128(positionsBelow(first, 0), positionsBelow(first + 1, 0)),
-                                        _mm_set1_epi8('-' - ' ')));
+  const __m128i minus = _mm_and_si128(_mm_set1_epi32(-negative), _mm_set1_epi8('-' - ' '));
+  const __m128i signAt = _mm_andnot_si128(positionsBelow(first, 0), positionsBelow(first + 1, 0));
+  const __m128i t0 = _mm_or_si128(
+      _mm_or_si128(place(0, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2)), _mm_cvtsi32_si128(' ')),
+      _mm_and_si128(signAt, minus));
   const __m128i t1 =
       length > 16 ? place(16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14)) : _mm_setzero_si128();
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t0);

@@ -430,8 +430,10 @@ bool luTfFcvSetBin(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     const unsigned shift = 64 - 8 * static_cast<unsigned>(n);
     value = static_cast<int64_t>(raw << shift) >> shift;  // sign-extended
   }
+  // The magnitude without a branch on the sign, which differs from value to value.
   const bool negative = value < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t signMask = static_cast<uint64_t>(value >> 63);
+  const uint64_t magnitude = (static_cast<uint64_t>(value) ^ signMask) - signMask;
   // As many digits as the largest value of the length has (3, 5, 8, 10; 20 for eight bytes), the
   // digits of the number text fields made for binary columns; leading zeros pad.
   static constexpr unsigned kDigits[] = {0, 3, 5, 8, 10};
