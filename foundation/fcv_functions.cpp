@@ -796,21 +796,20 @@ bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles, uin
   const unsigned skip = integer > room ? integer - room : 0;
   for (unsigned k = 0; k < skip; ++k)
     if (b.digits[k]) return false;
-  // The digits from `skip` on (at most `nibbles` of them) as sixteen bytes, moved up to the nibble
-  // of their first digit; the fraction digits the value lacks and the sign nibble stay zero.
+  // The sixteen digit bytes from `skip` on (at most `nibbles` of them the value's), loaded as two
+  // whole words where the loader stored them and paired into nibbles, then read as a big-endian
+  // number (first digit highest): moving the digits to their nibbles is one shift, and the digits
+  // after the value are masked off. Mask and sign are chosen without branches: they differ from
+  // value to value.
   const unsigned used = count - skip;
   const unsigned at = nibbles - scale - (integer - skip);
-  // Two whole words where the loader stored them, the digits after the value masked off. Masks and
-  // the sign are chosen without branches: they differ from value to value.
-  using U128 = unsigned __int128;
-  const U128 loaded = static_cast<U128>(hcy::fcvLoad8(b.digits + skip + 8)) << 64 | hcy::fcvLoad8(b.digits + skip);
-  const U128 value = loaded & ((U128{1} << (8 * used)) - 1);
-  const U128 placed = value << (8 * at);
-  const uint64_t minus = (b.negative != 0) & (value != 0);
-  const uint8_t sign = static_cast<uint8_t>(positive ^ ((positive ^ negativeSign) & (0 - minus)));
-  uint64_t packed = pairNibbles(static_cast<uint64_t>(placed)) |
-                    pairNibbles(static_cast<uint64_t>(placed >> 64)) << 32;
-  packed |= static_cast<uint64_t>(sign) << (8 * (t->length - 1));
+  const uint64_t low = hcy::fcvLoad8(b.digits + skip) & (0x0F * hcy::kByteOnes);
+  const uint64_t high = hcy::fcvLoad8(b.digits + skip + 8) & (0x0F * hcy::kByteOnes);
+  const uint64_t firstHighest =
+      __builtin_bswap64(pairNibbles(low) | pairNibbles(high) << 32) & ~(~uint64_t{0} >> (4 * used));
+  const uint64_t minus = (b.negative != 0) & (firstHighest != 0);
+  const uint64_t sign = positive ^ ((positive ^ negativeSign) & (0 - minus));
+  const uint64_t packed = __builtin_bswap64(firstHighest >> (4 * at) | sign << (64 - 8 * t->length));
   uint8_t* out = c->data.get();
   hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
   hcy::fcvCopyDescWith(&c->current, t, t->length, 0);
