@@ -278,7 +278,7 @@ void BM_TextToPacked_Reference(benchmark::State& state) {
     }
     if (integer > 13) {
       std::memset(out, 0x99, 7);
-      out[7] = 0x9D;
+      out[7] = negative ? 0x9D : 0x9F;
       benchmark::DoNotOptimize(out);
       continue;
     }
@@ -294,8 +294,11 @@ void BM_TextToPacked_Reference(benchmark::State& state) {
         up = false;
       }
     }
+    // A value that is zero after rounding keeps the plus sign, as the converter writes it.
+    uint8_t any = 0;
+    for (int j = 0; j < 15; ++j) any |= d[j];
     for (int j = 0; j < 7; ++j) out[j] = static_cast<uint8_t>(d[2 * j] << 4 | d[2 * j + 1]);
-    out[7] = static_cast<uint8_t>(d[14] << 4 | (negative ? 0x0D : 0x0F));
+    out[7] = static_cast<uint8_t>(d[14] << 4 | (negative && any ? 0x0D : 0x0F));
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }

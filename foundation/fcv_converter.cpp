@@ -289,7 +289,11 @@ bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void
   auto* out = static_cast<uint8_t*>(data);
   const uint64_t total = n + 2 < capacity ? n + 2 : capacity;
   const uint8_t* from = c->data.get();
-  if (total <= 32 && c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
+  if (total >= 8 && total <= 16 && c->fieldLength + LuTfFcvConverter::kSlack >= 16) {
+    // Two words that overlap in the middle, without a branch on the length's bits.
+    hcy::fcvStore8(out, hcy::fcvLoad8(from));
+    hcy::fcvStore8(out + total - 8, hcy::fcvLoad8(from + total - 8));
+  } else if (total <= 32 && c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
     // Whole words from the data buffer, as the number writers stored them.
     size_t k = 0;
     if (total >= 16) {

@@ -491,8 +491,18 @@ inline uint64_t lowBytes(unsigned m) {
 }
 
 #if defined(__SSE2__)
-// Sixteen digits and fewer (packed of 8 bytes and the like): the text is put together in two vector
-// registers and stored as two whole vectors, zeros after it.
+// Bytes 0xFF at the positions below n and 0 from n on, for the sixteen positions from `from` (0 or
+// 16; n up to 48): one load from a ramp instead of a broadcast and a compare.
+__m128i positionsBelow(unsigned n, unsigned from) {
+  alignas(16) static constexpr uint8_t kRamp[80] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRamp + 48 - n + from));
+}
+
+// Sixteen digits and fewer (packed of 8 bytes, binaries and the like): the text is put together in
+// vector registers and stored as two whole vectors, zeros after it.
 uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale, bool fixed) {
   const LuTfFcvBcd& b = c->bcd;
   const unsigned count = b.digitCount;
@@ -501,36 +511,36 @@ uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsig
   const unsigned nonZero =
       ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128()))) & live;
   const unsigned significant = nonZero ? static_cast<unsigned>(__builtin_ctz(nonZero)) : count;
-  const bool negative = b.negative && nonZero;
+  // The sign is chosen without a branch: it differs from value to value.
+  const int negative = (b.negative != 0) & (nonZero != 0);
   const bool zeroFill = c->zeroFill != 0;
   const unsigned first =
       zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
   const unsigned length = 1 + intDigits + (scale ? 1 + scale : 0);
 
-  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i index16 = _mm_add_epi8(index, _mm_set1_epi8(16));
-  const __m128i blank = _mm_set1_epi8(' ');
   // The digits as characters, the leading zeros (before `first`) as blanks.
-  const __m128i before = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(first)));
+  const __m128i before = positionsBelow(first, 0);
   const __m128i chars = _mm_or_si128(_mm_andnot_si128(before, _mm_or_si128(digits, _mm_set1_epi8(0x30))),
-                                     _mm_and_si128(before, blank));
-  // Text position p holds: 0 the sign slot; 1 to I digit p - 1; I + 1 the point; then digit p - 2.
-  const __m128i pointAt = _mm_set1_epi8(static_cast<char>(scale ? intDigits + 1 : 64));
+                                     _mm_and_si128(before, _mm_set1_epi8(' ')));
+  // Text position p holds: 0 the sign slot; 1 to I digit p - 1; I + 1 the point; then digit p - 2;
+  // zeros from the length on.
+  const unsigned pointAt = scale ? intDigits + 1 : 32;
   const __m128i point = _mm_set1_epi8(static_cast<char>(c->decimalPoint));
-  const __m128i end = _mm_set1_epi8(static_cast<char>(length));
-  auto place = [&](__m128i at, __m128i shift1, __m128i shift2) {
-    const __m128i integer = _mm_cmplt_epi8(at, pointAt);
-    const __m128i isPoint = _mm_cmpeq_epi8(at, pointAt);
+  auto place = [&](unsigned from, __m128i shift1, __m128i shift2) {
+    const __m128i integer = positionsBelow(pointAt, from);
+    const __m128i isPoint = _mm_andnot_si128(integer, positionsBelow(pointAt + 1, from));
     __m128i v = _mm_or_si128(_mm_and_si128(integer, shift1), _mm_andnot_si128(integer, shift2));
     v = _mm_or_si128(_mm_andnot_si128(isPoint, v), _mm_and_si128(isPoint, point));
-    return _mm_and_si128(v, _mm_cmplt_epi8(at, end));
+    return _mm_and_si128(v, positionsBelow(length, from));
   };
-  __m128i t0 = place(index, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2));
-  const __m128i t1 = place(index16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14));
-  const __m128i signAt = _mm_cmpeq_epi8(index, _mm_set1_epi8(static_cast<char>(first)));
-  const __m128i sign = _mm_set1_epi8(static_cast<char>(' ' + (negative ? '-' - ' ' : 0)));
-  t0 = _mm_or_si128(t0, _mm_and_si128(_mm_cmpeq_epi8(index, _mm_setzero_si128()), blank));
-  t0 = _mm_or_si128(_mm_andnot_si128(signAt, t0), _mm_and_si128(signAt, sign));
+  // Position 0 (shifted in as zero) becomes a blank; the blank at `first` becomes the minus.
+  const __m128i minus = _mm_and_si128(_mm_set1_epi32(-negative), _mm_set1_epi8('-' - ' '));
+  const __m128i signAt = _mm_andnot_si128(positionsBelow(first, 0), positionsBelow(first + 1, 0));
+  const __m128i t0 = _mm_or_si128(
+      _mm_or_si128(place(0, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2)), _mm_cvtsi32_si128(' ')),
+      _mm_and_si128(signAt, minus));
+  const __m128i t1 =
+      length > 16 ? place(16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14)) : _mm_setzero_si128();
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t0);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), t1);
   if (fixed || zeroFill) return length;
@@ -759,6 +769,58 @@ bool luTfFcvZonedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc*
   return true;
 }
 
+namespace {
+
+// Digit counts the packed fast path takes: it reads sixteen digits from where the value may start.
+constexpr unsigned kFastPackedDigits = kLuTfFcvBcdMaxDigits - 16;
+
+// Eight digit bytes (the first lowest) as four bytes of two nibbles each, the first digit high.
+uint64_t pairNibbles(uint64_t digits) {
+  uint64_t t = ((digits << 4) | (digits >> 8)) & 0x00FF00FF00FF00FFull;
+  t = (t | t >> 8) & 0x0000FFFF0000FFFFull;
+  return (t | t >> 16) & 0x00000000FFFFFFFFull;
+}
+
+// Packed fields of up to 8 bytes (15 digits) with nothing to round, whose integer digits fit: the
+// digits are moved into their nibble positions as they stand, without adjusting the digit form.
+// False when the value needs the general path (rounding, overflow, longer fields).
+bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles, uint8_t positive,
+                    uint8_t negativeSign) {
+  const LuTfFcvBcd& b = c->bcd;
+  const unsigned scale = t->scale, precision = t->precision;
+  const unsigned count = b.digitCount, fraction = b.fractionDigits;
+  if (t->length > 8 || fraction > scale || scale > nibbles || count > kFastPackedDigits) return false;
+  const unsigned integer = count - fraction;
+  const unsigned room = (precision < nibbles ? precision : nibbles) - scale;
+  // Integer digits beyond the room must be leading zeros.
+  const unsigned skip = integer > room ? integer - room : 0;
+  for (unsigned k = 0; k < skip; ++k)
+    if (b.digits[k]) return false;
+  // The sixteen digit bytes from `skip` on (at most `nibbles` of them the value's), loaded as two
+  // whole words where the loader stored them and paired into nibbles, then read as a big-endian
+  // number (first digit highest): moving the digits to their nibbles is one shift, and the digits
+  // after the value are masked off. Mask and sign are chosen without branches: they differ from
+  // value to value.
+  const unsigned used = count - skip;
+  const unsigned at = nibbles - scale - (integer - skip);
+  const uint64_t low = hcy::fcvLoad8(b.digits + skip) & (0x0F * hcy::kByteOnes);
+  const uint64_t high = hcy::fcvLoad8(b.digits + skip + 8) & (0x0F * hcy::kByteOnes);
+  const uint64_t firstHighest =
+      __builtin_bswap64(pairNibbles(low) | pairNibbles(high) << 32) & ~(~uint64_t{0} >> (4 * used));
+  const uint64_t minus = (b.negative != 0) & (firstHighest != 0);
+  const uint64_t sign = positive ^ ((positive ^ negativeSign) & (0 - minus));
+  const uint64_t packed = __builtin_bswap64(firstHighest >> (4 * at) | sign << (64 - 8 * t->length));
+  uint8_t* out = c->data.get();
+  hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
+  hcy::fcvCopyDescWith(&c->current, t, t->length, 0);
+  c->adoptedFrom = t;
+  out[t->length] = 0;
+  out[t->length + 1] = 0;
+  return true;
+}
+
+}  // namespace
+
 bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
   const uint64_t length = t->length;
   const unsigned scale = t->scale, precision = t->precision;
@@ -781,56 +843,7 @@ bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc
   const unsigned nibbles = static_cast<unsigned>(2 * length - 1);
   const uint32_t before = w->bits;
   LuTfFcvBcd& b = c->bcd;
-  if (length <= 8 && b.fractionDigits <= scale) {
-    // Nothing to round: when the integer digits fit, the digits are placed as they stand.
-    const unsigned fraction = b.fractionDigits, integer = b.digitCount - fraction;
-    const uint8_t* d = b.digits;
-    unsigned lead = 0;
-    while (lead < integer && d[lead] == 0) ++lead;
-    const unsigned room = (precision < nibbles ? precision : nibbles) - scale;
-    if (integer - lead <= room) {
-      // The value as an integer of at most 15 digits, its digits spread to bytes, the bytes paired
-      // into nibbles.
-      static constexpr uint64_t kPowers[] = {1,
-                                             10,
-                                             100,
-                                             1000,
-                                             10000,
-                                             100000,
-                                             1000000,
-                                             10000000,
-                                             100000000,
-                                             1000000000,
-                                             10000000000,
-                                             100000000000,
-                                             1000000000000,
-                                             10000000000000,
-                                             100000000000000,
-                                             1000000000000000};
-      uint64_t value = 0;
-      for (unsigned i = lead; i < b.digitCount; ++i) value = value * 10 + d[i];
-      value *= kPowers[scale - fraction];
-      // Sixteen digits, then down by one so that the fifteen nibbles start the bytes and the sign
-      // takes the last nibble.
-      const uint64_t high = hcy::fcvDigits8(value / 100000000), low = hcy::fcvDigits8(value % 100000000);
-      const uint64_t first = high >> 8 | low << 56, second = low >> 8;
-      auto pairs = [](uint64_t digits) {
-        uint64_t t = ((digits << 4) | (digits >> 8)) & 0x00FF00FF00FF00FFull;
-        t = (t | t >> 8) & 0x0000FFFF0000FFFFull;
-        return (t | t >> 16) & 0x00000000FFFFFFFFull;
-      };
-      const uint64_t all = pairs(first) | pairs(second) << 32;  // 15 digits and a zero nibble, 8 bytes
-      // A shorter field keeps the last 2 x length - 1 digits: the leading ones are zeros here.
-      uint64_t packed = all >> (8 * (8 - length));
-      packed |= static_cast<uint64_t>(b.negative && value ? negativeSign : positive) << (8 * (length - 1));
-      hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
-      hcy::fcvCopyDescWith(&c->current, t, length, 0);
-      c->adoptedFrom = t;
-      out[length] = 0;
-      out[length + 1] = 0;
-      return true;
-    }
-  }
+  if (packedAsPlaced(c, t, nibbles, positive, negativeSign)) return true;
   if (!(b.digitCount == nibbles && b.fractionDigits == scale && precision == nibbles)) {
     if (!adjust(c, w, precision - scale, scale)) return false;
     if (precision != nibbles && !adjust(c, w, nibbles - scale, scale)) return false;

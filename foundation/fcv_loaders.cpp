@@ -89,6 +89,33 @@ size_t runFrom(uint64_t mask, size_t i) {
   return inverse ? static_cast<size_t>(__builtin_ctzll(inverse)) : 64 - i;
 }
 
+// Copies a run of n digit characters as digit values eight at a time. Each step may read and write up
+// to seven bytes past the run: the text's buffer is readable in whole blocks past the value, and the
+// digit form has room past any run of a text this short (what follows is written after it or lies
+// beyond the digit count).
+void copyDigitRun(uint8_t* to, const char* from, size_t n) {
+  for (size_t k = 0; k < n; k += 8) fcvStore8(to + k, fcvLoad8(from + k) & (0x0F * kByteOnes));
+}
+
+// The digits of a number text of at most sixteen digits starting at `start`, the point right after
+// the first intRun of them (if there is one) taken out, stored as sixteen digit bytes in one store.
+// Loads whole words at the text's own 8-byte offsets, where the copy into the data buffer stored
+// them, so that no load straddles stores still in flight; the slack takes the words past the text.
+void storeShortDigits(uint8_t* to, const char* text, size_t start, size_t intRun) {
+  using U128 = unsigned __int128;
+  const auto* p = reinterpret_cast<const uint8_t*>(text) + (start & ~size_t{7});
+  const unsigned shift = 8 * static_cast<unsigned>(start & 7);
+  auto word = [&](size_t k) {  // text bytes [start + 8k, start + 8k + 8)
+    return fcvLoad8(p + 8 * k) >> shift | (fcvLoad8(p + 8 * k + 8) << 1) << (63 - shift);
+  };
+  const U128 region = static_cast<U128>(word(1)) << 64 | word(0);
+  const U128 afterPoint = region >> 8 | static_cast<U128>(word(2)) << 120;
+  const U128 integer = intRun >= 16 ? ~U128{0} : (U128{1} << (8 * intRun)) - 1;
+  const U128 digits = (region & integer) | (afterPoint & ~integer);
+  fcvStore16(to, static_cast<uint64_t>(digits) & (0x0F * kByteOnes),
+             static_cast<uint64_t>(digits >> 64) & (0x0F * kByteOnes));
+}
+
 bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
                      char point, bool checkScale, unsigned scale) {
   const size_t length = *textLength;
@@ -125,15 +152,12 @@ bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* tex
     bcdSetZero(bcd);
     return true;
   }
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
-    i += runFrom(blank, i);
-    if (i == end || !((starts >> i) & 1)) return invalid(warnings, i);
-  } else if (!((starts >> i) & 1)) {
-    return invalid(warnings, i);
-  }
+  // The sign without a branch (it differs from value to value): blanks after it are skipped the
+  // same way, and none follow a digit or a point.
+  const bool negative = text[i] == '-';
+  i += static_cast<size_t>(negative | (text[i] == '+'));
+  i += runFrom(blank, i);
+  if (i >= end || !((starts >> i) & 1)) return invalid(warnings, i);
   const size_t intStart = i, intRun = runFrom(digit, i);
   i += intRun;
   size_t fracStart = i, fracRun = 0;
@@ -151,9 +175,12 @@ bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* tex
     bcdSetZero(bcd);
     return true;
   }
-  uint8_t* d = bcd->digits;
-  for (size_t k = 0; k < intRun; ++k) d[k] = static_cast<uint8_t>(text[intStart + k] - '0');
-  for (size_t k = 0; k < fracRun; ++k) d[intRun + k] = static_cast<uint8_t>(text[fracStart + k] - '0');
+  if (intRun + fracRun <= 16) {
+    storeShortDigits(bcd->digits, text, intStart, intRun);
+  } else {
+    copyDigitRun(bcd->digits, text + intStart, intRun);
+    copyDigitRun(bcd->digits + intRun, text + fracStart, fracRun);
+  }
   return loaded(bcd, negative, intRun + fracRun, fracRun);
 }
 #endif
@@ -403,8 +430,10 @@ bool luTfFcvSetBin(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     const unsigned shift = 64 - 8 * static_cast<unsigned>(n);
     value = static_cast<int64_t>(raw << shift) >> shift;  // sign-extended
   }
+  // The magnitude without a branch on the sign, which differs from value to value.
   const bool negative = value < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t signMask = static_cast<uint64_t>(value >> 63);
+  const uint64_t magnitude = (static_cast<uint64_t>(value) ^ signMask) - signMask;
   // As many digits as the largest value of the length has (3, 5, 8, 10; 20 for eight bytes), the
   // digits of the number text fields made for binary columns; leading zeros pad.
   static constexpr unsigned kDigits[] = {0, 3, 5, 8, 10};

@@ -161,6 +161,15 @@ TEST(FcvPackedFromBCD, NullAndPrecisionBelowScale) {
   EXPECT_EQ(cv.w.bits, kLuTfFcvInvalidData);
 }
 
+// A scale above the field's digit count has no packed form: refused, not written with digits cut.
+TEST(FcvPackedFromBCD, ScaleBeyondTheFieldsDigitsIsRefused) {
+  Converter cv;
+  cv.hold("0.05");
+  LuTfFieldDesc t = field(kLuTfFieldPacked, 1, 2, 2);
+  EXPECT_FALSE(cv.run(luTfFcvPackedFromBCD, &t));
+  EXPECT_EQ(cv.w.bits, kLuTfFcvBadData);
+}
+
 TEST(FcvDecimalFromBCD, BasicFloatRoundingIsNoWarningUnlessTheValueVanishes) {
   Converter cv;
   cv.hold("1.005", kLuTfFieldBasicFloat4);
