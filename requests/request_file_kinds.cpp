@@ -44,10 +44,15 @@ std::optional<Found> lineFormTest(LuTfMessageReporter* reporter, const char16_t*
   return std::nullopt;
 }
 
-std::optional<Found> emulatorTest(const char16_t* path) {
+// Key "Type" of a profile file's section.
+std::u16string profileType(const char16_t* path, const char16_t* section) {
   hcy::ProfileKeys keys(path);
-  keys.section(u"RUMBAFIL");
-  const std::u16string type = hcy::toUpper(keys.text(u"Type", kTypeCapacity));
+  keys.section(section);
+  return keys.text(u"Type", kTypeCapacity);
+}
+
+std::optional<Found> emulatorTest(const char16_t* path) {
+  const std::u16string type = hcy::toUpper(profileType(path, u"RUMBAFIL"));
   if (type == u"SEND") return Found{kLuTfRequestFileEmulator, 1};
   if (type == u"RECV") return Found{kLuTfRequestFileEmulator, 0};
   return std::nullopt;
@@ -55,9 +60,7 @@ std::optional<Found> emulatorTest(const char16_t* path) {
 
 // The older product writes its type letter in upper case only.
 std::optional<Found> profileTest(const char16_t* path) {
-  hcy::ProfileKeys keys(path);
-  keys.section(u"OZRDTApp");
-  const std::u16string type = keys.text(u"Type", kTypeCapacity);
+  const std::u16string type = profileType(path, u"OZRDTApp");
   if (type == u"S") return Found{kLuTfRequestFileProfile, 1};
   if (type == u"R") return Found{kLuTfRequestFileProfile, 0};
   return std::nullopt;

@@ -10,6 +10,7 @@
 #include "platform/win32_error.hpp"
 #include "requests/request_file_kinds.hpp"
 #include "services/os/files.hpp"
+#include "tests/requests/fakes.hpp"
 #include "tests/requests/older_request_fixture.hpp"
 
 namespace {
@@ -100,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"emulator upload", "r.rto", kRtoSend, 3, 1},
         KindCase{"emulator download", "r.RTO", kRtoRecv, 3, 0},
         KindCase{"emulator file without extension", "transfer", kRtoSend, 3, 1},
+        // The profile tests take the path as it is: no code page can lose a character of it.
+        KindCase{"emulator file named outside the ANSI page", "\xCE\xA9\xE2\x88\x91.rto", kRtoSend, 3, 1},
+        KindCase{"older product's file named outside the ANSI page", "\xCE\xA9.dt", kDtRecv, 4, 0},
         KindCase{"older product upload", "r.dt", kDtSend, 4, 1},
         KindCase{"older product download", "r.dt", kDtRecv, 4, 0},
         KindCase{"upload request file", "r.dtt", kDtt, 5, 1},
@@ -165,25 +169,10 @@ TEST_F(RequestFileKindFailures, AMissingFileIsReportedOnceAndGivesTheOpenError) 
   }
 }
 
-// Files whose reads fail after the first bytes.
-class FailingRead : public hcy::PosixFiles {
- public:
-  bool read(hcy::FileHandle file, void* buffer, uint32_t length, uint32_t* got) override {
-    if (++reads_ > 3) {
-      hcy::setLastError(hcy::kErrorNotReady);
-      return false;
-    }
-    return PosixFiles::read(file, buffer, length, got);
-  }
-
- private:
-  int reads_ = 0;
-};
-
 TEST_F(RequestFileKindFailures, AFailedReadOfTheFirstLineGivesItsError) {
   writeBytes("r.dat", "TRTOPC\r\n");
   LuTfMessageReporter reporter(kLuTfModeApi, 0, errorHandle);
-  FailingRead files;
+  reqtest::FailingReads files(3);
   hcy::ScopedService<hcy::Files> scoped(files);
   uint8_t kind = 99;
   uint8_t upload = 99;

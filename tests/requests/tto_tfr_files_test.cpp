@@ -13,6 +13,7 @@
 #include "requests/older_request_files.hpp"
 #include "services/os/codepages.hpp"
 #include "services/os/files.hpp"
+#include "tests/requests/fakes.hpp"
 #include "tests/requests/older_request_fixture.hpp"
 
 namespace {
@@ -520,21 +521,6 @@ class FailingSeekBack : public hcy::PosixFiles {
   }
 };
 
-// Files whose reads fail after the tenth byte.
-class FailingRead : public hcy::PosixFiles {
- public:
-  bool read(hcy::FileHandle file, void* buffer, uint32_t length, uint32_t* got) override {
-    if (++reads_ > 10) {
-      hcy::setLastError(hcy::kErrorNotReady);
-      return false;
-    }
-    return PosixFiles::read(file, buffer, length, got);
-  }
-
- private:
-  int reads_ = 0;
-};
-
 // Code pages that run out of memory.
 class NoMemoryCodePages : public hcy::IconvCodePages {
  public:
@@ -575,7 +561,7 @@ TEST_F(LineFormTest, FailuresReachTheCallerOnce) {
   }
   {
     LuTfMessageReporter reporter(kLuTfModeApi, 0, errorHandle);
-    FailingRead files;
+    reqtest::FailingReads files(10);
     hcy::ScopedService<hcy::Files> scoped(files);
     LuTfSendRequest r = upload();
     EXPECT_EQ(readTfr(joined(tfrLines()), r, &reporter), hcy::kErrorNotReady);
