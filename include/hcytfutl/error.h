@@ -10,6 +10,15 @@ class HCY_EXPORT LuTfError {
  public:
   // Class 2 (error), the second word 1, the code, the message library and the message id.
   LuTfError(uint32_t code, const std::u16string& library, uint32_t messageId);
+  // The record of a failure that was reported before it was thrown: class 2, every other word 0 and no
+  // texts, so that it names no message.
+  static LuTfError Reported() {
+    LuTfError e(0, std::u16string(), 0);
+    e.second_ = 0;
+    return e;
+  }
+
+  uint32_t SecondWord() const { return second_; }
 
   uint32_t MessageClass() const { return messageClass_; }
   uint32_t Code() const { return code_; }

@@ -1,9 +1,11 @@
 #pragma once
-// Stand-ins for the user locale in the request tests.
+// Stand-ins for the user locale and for failing files in the request tests.
 #include <string>
 
 #include "platform/locale.hpp"
 #include "platform/service.hpp"
+#include "platform/win32_error.hpp"
+#include "services/os/files.hpp"
 
 namespace reqtest {
 
@@ -33,6 +35,23 @@ class ScopedLocale {
 
  private:
   hcy::ScopedService<hcy::Locale> scope_;
+};
+
+// Files whose reads fail, as a lost network drive does, once `allowed` reads have succeeded.
+class FailingReads : public hcy::PosixFiles {
+ public:
+  explicit FailingReads(int allowed) : allowed_(allowed) {}
+  bool read(hcy::FileHandle file, void* buffer, uint32_t length, uint32_t* got) override {
+    if (++reads_ > allowed_) {
+      hcy::setLastError(hcy::kErrorNotReady);
+      return false;
+    }
+    return PosixFiles::read(file, buffer, length, got);
+  }
+
+ private:
+  int allowed_;
+  int reads_ = 0;
 };
 
 }  // namespace reqtest

@@ -15,6 +15,7 @@
 #include "requests/fdf.hpp"
 #include "services/os/files.hpp"
 #include "services/ui/headless_ui.hpp"
+#include "tests/requests/fakes.hpp"
 #include "tests/services/os/os_test_util.hpp"
 
 namespace {
@@ -704,26 +705,11 @@ TEST_F(FdfTest, FailedEndMarkFailsTheClose) {
   luTfFdfFree(&r, h);
 }
 
-// Files whose reads fail after the first, as a lost network drive does.
-class FailingSecondRead : public hcy::PosixFiles {
- public:
-  bool read(hcy::FileHandle file, void* buffer, uint32_t length, uint32_t* got) override {
-    if (++reads_ >= 2) {
-      hcy::setLastError(hcy::kErrorNotReady);
-      return false;
-    }
-    return PosixFiles::read(file, buffer, length, got);
-  }
-
- private:
-  int reads_ = 0;
-};
-
 TEST_F(FdfTest, FailedReadIsNoEndOfTheFields) {
   std::string file = kHeadLines;
   for (int i = 0; i < 400; ++i) file += "PCFL FIELD" + std::to_string(i) + " 1 10\r\n";
   writeFile(dir.native("big.fdf"), file);
-  FailingSecondRead files;
+  reqtest::FailingReads files(1);
   hcy::ScopedService<hcy::Files> scoped(files);
   ReadResult r = read("big.fdf");
   EXPECT_EQ(r.opened, 1u);

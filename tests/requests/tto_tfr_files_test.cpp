@@ -13,89 +13,16 @@
 #include "requests/older_request_files.hpp"
 #include "services/os/codepages.hpp"
 #include "services/os/files.hpp"
+#include "tests/requests/fakes.hpp"
 #include "tests/requests/older_request_fixture.hpp"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// A keyword section line: the keyword in columns 1 to 12, the value from column 13.
-std::string kw(const std::string& keyword, const std::string& value = "") {
-  std::string line = keyword;
-  line.resize(12, ' ');
-  return line + value;
-}
-
-std::string joined(const Lines& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
-Lines ttoLines() {
-  return {
-      "TRTOPC",
-      "a saved download",
-      kw("FROM", "qgpl/cust, qgpl/\"Ord ers\""),
-      kw("SELECT", "name, 'Smith' as who,"),
-      kw("SELECT", "city"),
-      kw("WHERE", "name = 'Smith' and"),
-      kw("WHERE", "city = 'Bern'"),
-      kw("ORDER BY", "name"),
-      "2",
-      "/out/Cust.txt",
-      "9012",
-      "080120660",
-      "/out/cust.fdf",
-      "12",
-      kw("JOIN BY", "a.x = b.x"),
-      kw("GROUP BY", "city"),
-      kw("HAVING", "count(*) > 1"),
-      kw("SYSTEM", "SYSB   "),
-      kw("OPTIONS", "2:/.HMSDMY 23"),
-      "QSYS/QLA1",
-      "DEU",
-      "Laser",
-      "pdf",
-      "LPT1",
-      "2",
-      "12",
-      "8",
-      "1",
-      kw("SQLSEL", "select name from cust where name = 'Smith'"),
-      kw("HTML", std::string("123") + "00001" + "00002" + "002" + "003" + "004" + "00050" + "1" + "010101" + "3" +
-                      "01000" + "1111" + "10000" + "01111" + "1432" + "5171110"),
-      kw("HCSET", "iso-8859-1 rest"),
-      kw("HTITLE", "The title"),
-      kw("HCTEXT", "The caption"),
-      kw("DCFONT", "   12    255000    4"),
-      kw("DLFONTL", "       -16         8         0         0       700"),
-      kw("DLFONTB", "  1  0  1  0  3  2  1 34"),
-      kw("DLFONTS", "Courier New"),
-      kw("PROPS", "101011"),
-      kw("LIB1", "1 mylib"),
-      kw("LIB2", "2 other"),
-  };
-}
-
-Lines tfrLines() {
-  return {
-      "TRFRPC",
-      "a saved upload",
-      kw("TO", "qgpl/\"New File\""),
-      "/in/cust.txt",
-      "19",
-      "/in/cust.fdf",
-      "2101003",
-      "qgpl/frf",
-      "File text",
-      "Member text",
-      kw("SYSTEM", "SYSC  "),
-      "3",
-      kw("PROPS", "10101"),
-      kw("LIB1", "0 first"),
-  };
-}
+using oldreq::joined;
+using oldreq::kw;
+using oldreq::Lines;
+using oldreq::tfrLines;
+using oldreq::ttoLines;
 
 // Replaces line `index` (from 0) or, with nullptr, removes it.
 Lines with(Lines lines, size_t index, const char* line) {
@@ -594,21 +521,6 @@ class FailingSeekBack : public hcy::PosixFiles {
   }
 };
 
-// Files whose reads fail after the tenth byte.
-class FailingRead : public hcy::PosixFiles {
- public:
-  bool read(hcy::FileHandle file, void* buffer, uint32_t length, uint32_t* got) override {
-    if (++reads_ > 10) {
-      hcy::setLastError(hcy::kErrorNotReady);
-      return false;
-    }
-    return PosixFiles::read(file, buffer, length, got);
-  }
-
- private:
-  int reads_ = 0;
-};
-
 // Code pages that run out of memory.
 class NoMemoryCodePages : public hcy::IconvCodePages {
  public:
@@ -649,7 +561,7 @@ TEST_F(LineFormTest, FailuresReachTheCallerOnce) {
   }
   {
     LuTfMessageReporter reporter(kLuTfModeApi, 0, errorHandle);
-    FailingRead files;
+    reqtest::FailingReads files(10);
     hcy::ScopedService<hcy::Files> scoped(files);
     LuTfSendRequest r = upload();
     EXPECT_EQ(readTfr(joined(tfrLines()), r, &reporter), hcy::kErrorNotReady);
