@@ -67,9 +67,8 @@ bool LuTfTabTextFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDe
       case kLuTfFieldFloat8: {
         const char decimal = static_cast<char>(handle_.decimalChar);
         const bool keep = download_ && (download_->FileOps & kFileOpsKeepLeadingZeros) != 0;
-        std::string text = hcy::numberTextOf(field, value, length, decimal);
-        if (text.size() > 63 && field.type != kLuTfFieldNumericText) text.resize(63);
-        piece = hcy::trimmedNumberText(text, decimal, keep);
+        // Large floats keep every digit: a text cut to a fixed width would be another number.
+        piece = hcy::trimmedNumberText(hcy::numberTextOf(field, value, length, decimal), decimal, keep);
         break;
       }
       case kLuTfFieldDecFloat: {

@@ -34,17 +34,7 @@ class DifFile : public pctest::PcFileTest {
   }
 };
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-bool haveSsconvert() { return std::system("command -v ssconvert >/dev/null 2>&1") == 0; }
+using pctest::run;
 
 const std::string kHeader3 =
     "TABLE\r\n0,1\r\n\"\"\r\n"
@@ -142,7 +132,7 @@ TEST_F(DifFile, WriteErrors) {
 }
 
 TEST_F(DifFile, SsconvertReadsTheDownload) {
-  if (!haveSsconvert()) GTEST_SKIP() << "ssconvert not installed";
+  if (!pctest::haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert not installed";
   const std::vector<Field> fields{{1, 5}, {2, 8}, {1, 8}};
   ASSERT_TRUE(download("s.dif", 5, fields, {{"ab", "0012.500", "two w"}, {"cd", "0.5", ""}, {"e", "12.00", "f"}}));
   const std::string in = dir.native("s.dif"), out = dir.native("s.csv");
@@ -329,7 +319,7 @@ TEST_F(DifFile, HeaderRowTest) {
 }
 
 TEST_F(DifFile, ReadsWhatSsconvertWrites) {
-  if (!haveSsconvert()) GTEST_SKIP() << "ssconvert not installed";
+  if (!pctest::haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert not installed";
   put("in.csv", "name,qty\nab,12.5\ncd,7\n");
   const std::string csv = dir.native("in.csv"), dif = dir.native("in.dif");
   run("ssconvert --export-type=Gnumeric_dif:dif '" + csv + "' '" + dif + "' 2>/dev/null; sed -i 's/$/\\r/' '" +

@@ -40,16 +40,7 @@ LuTfFieldDesc valueDesc(uint16_t type, const std::string& value) {
   return d;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using pctest::run;
 
 // ---------------------------------------------------------------------------------------------------
 // Writing.
@@ -90,6 +81,10 @@ TEST_F(TabText, NullFloatSpecialWordAndUnheldTypes) {
                         valueDesc(3, hex)},
                        {"x", "zz", &d, inf.data(), nan.data(), plain.data(), hex.data()}));
   EXPECT_EQ(bytes("s.txt"), "x\t\t2.5\tINF\t-NaN\t1.5E+3\t\r\n");
+  const double large = 0x1p220;  // 2^220: 67 digits, exact in binary
+  ASSERT_TRUE(writeRow("l.txt", {f}, {&large}));
+  EXPECT_EQ(bytes("l.txt"), "1684996666696914987166688442938726917102321526408785780068975640576.\r\n")
+      << "a large float keeps all its digits";
 }
 
 TEST_F(TabText, RecordLongerThanItsBufferIsRefused) {
@@ -128,12 +123,12 @@ TEST_F(TabText, FailedWriteFailsTheLastField) {
 TEST_F(TabText, OtherProgramsReadTheDownload) {
   ASSERT_TRUE(download("o.txt", 14, {{1, 5}, {1, 5}, {2, 8}}, {{"a", "", "5.50"}, {"b c", "d", "0012"}}));
   const std::string file = dir.native("o.txt");
-  if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
+  if (pctest::haveProgram("python3")) {
     EXPECT_EQ(run("python3 -c \"import csv,sys; r=csv.reader(open(sys.argv[1],newline=''),delimiter='\\t',"
                   "quoting=csv.QUOTE_NONE); print([x for x in r])\" '" + file + "'"),
               "[['a', '', '5.5'], ['b c', 'd', '12']]\n");
   }
-  if (std::system("command -v ssconvert >/dev/null 2>&1") == 0) {
+  if (pctest::haveProgram("ssconvert")) {
     const std::string out = dir.native("o.csv");
     run("ssconvert --import-type=Gnumeric_stf:stf_csvtab '" + file + "' '" + out + "' 2>/dev/null");
     EXPECT_EQ(hcy::test::readFile(out), "a,,5.5\n\"b c\",d,12\n");
