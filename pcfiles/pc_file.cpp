@@ -13,6 +13,7 @@
 #include "foundation/trace.hpp"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "pcfiles/formats/tab_text.hpp"
 #include "pcfiles/formats/text_records.hpp"
 #include "platform/codepages.hpp"
 #include "platform/core.hpp"
@@ -227,6 +228,8 @@ bool luTfPfcReceiveFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
   if (h == nullptr || request == nullptr) return rc;
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
   if (h->pcFileType == kLuTfPcText) h->endMark = (request->FileOps & LuTfReceiveRequest::kFileOpsEndOfFileMark) ? 1 : 0;
+  h->format = hcy::makePcFileFormat(*h);
+  if (auto* tab = dynamic_cast<LuTfTabTextFile*>(h->format.get())) tab->setDownloadRequest(request);
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;
@@ -242,6 +245,7 @@ bool luTfPfcSendFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuT
   LuTfTraceScope scope("luTfPfcSendFileInit", &rc);
   if (h == nullptr || request == nullptr) return rc;
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
+  h->format = hcy::makePcFileFormat(*h);
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;

@@ -1,0 +1,16 @@
+#include <memory>
+
+#include "pcfiles/formats/dif.hpp"
+#include "pcfiles/formats/tab_text.hpp"
+#include "pcfiles/pc_file.hpp"
+
+std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handle) {
+  switch (handle.pcFileType) {
+    case kLuTfPcDif:
+      return std::make_unique<LuTfDifFile>(handle);
+    case kLuTfPcTabText:
+      return std::make_unique<LuTfTabTextFile>(handle);
+    default:
+      return nullptr;
+  }
+}
