@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "foundation/file_wrappers.hpp"
+#include "foundation/globals.hpp"
 #include "foundation/message_reporter.hpp"
+#include "foundation/text.hpp"
 #include "foundation/trace.hpp"
 #include "hcytfutl/codepages.h"
 #include "hcytfutl/db_info.h"
@@ -18,6 +20,7 @@
 #include "hcytfutl/requests.h"
 #include "pcfiles/pc_file.hpp"
 #include "platform/admin.hpp"
+#include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "transfer/rcs.hpp"
 
@@ -46,6 +49,7 @@ constexpr uint32_t kMsgExists = 469, kCodeExists = 7002;
 constexpr uint32_t kMsgDecFloat = 84, kCodeDecFloat = 7012;
 constexpr uint32_t kMsgUnicodePage = 521, kCodeUnicodePage = 7479;
 constexpr uint32_t kMsgBinaryWide = 475, kCodeBinaryWide = 7475;
+constexpr uint32_t kMsgDifNaN = 81, kMsgDifInfinity = 82, kCodeDifSpecial = 7012;
 
 // A message of this engine: queued with its code in API mode, otherwise shown on the owner window.
 void report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kStyleError) {
@@ -112,6 +116,56 @@ size_t valueBufferBytes(const LuTfFieldDesc* host, const LuTfFieldDesc* pc, uint
   if (m > 0) return (w + 2 * m + 300) * 2;
   if (k > 0) return (w + k) * 2 + 600;
   return 2 * w + 602;
+}
+
+// The special word a decimal floating-point text stands for, or -1 for an ordinary value.
+int specialNumber(std::u16string_view text) {
+  static const char16_t* const kTexts[] = {u"infinity", u"-infinity", u"nan", u"-nan"};
+  static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN, kLuTfNegativeNaN};
+  for (size_t i = 0; i < 4; ++i) {
+    if (hcy::iequals(text, kTexts[i])) return static_cast<int>(kWords[i]);
+  }
+  return -1;
+}
+
+// Replaces a special decimal floating-point text in the value buffer by its word. False (after the
+// message) when the file type cannot hold it.
+bool replaceSpecialNumber(LuTfMessageReporter* reporter, uint32_t type, LuTfFieldDesc& desc,
+                          std::vector<uint8_t>& value) {
+  const size_t length = std::min(static_cast<size_t>(desc.valueLength), value.size());
+  int which = -1;
+  if (desc.type == kLuTfFieldDecFloatWide) {
+    std::u16string text(length / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(value[2 * i] | (value[2 * i + 1] << 8));
+    which = specialNumber(text);
+    if (which < 0) return true;
+    const std::u16string& word = luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(which));
+    const size_t n = std::min(word.size(), (value.size() - 2) / 2);
+    for (size_t i = 0; i < n; ++i) {
+      value[2 * i] = static_cast<uint8_t>(word[i] & 0xFF);
+      value[2 * i + 1] = static_cast<uint8_t>(word[i] >> 8);
+    }
+    value[2 * n] = value[2 * n + 1] = 0;
+    desc.valueLength = static_cast<decltype(desc.valueLength)>(2 * n);
+    return true;
+  }
+  if (desc.type != kLuTfFieldDecFloat) return true;
+  std::u16string text;
+  for (size_t i = 0; i < length; ++i) text += static_cast<char16_t>(value[i]);
+  which = specialNumber(text);
+  if (which < 0) return true;
+  if (type == 5) {
+    const uint32_t id = (which == kLuTfNaN || which == kLuTfNegativeNaN) ? kMsgDifNaN : kMsgDifInfinity;
+    report(reporter, id, kCodeDifSpecial);
+    return false;
+  }
+  std::string narrow;
+  hcy::codePages().fromUtf16(hcy::kCpAcp, luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(which)), &narrow);
+  narrow.resize(std::min(narrow.size(), value.size() - 1));
+  std::memcpy(value.data(), narrow.data(), narrow.size());
+  value[narrow.size()] = 0;
+  desc.valueLength = static_cast<decltype(desc.valueLength)>(narrow.size());
+  return true;
 }
 
 }  // namespace
@@ -365,6 +419,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
         endOfData = true;
         break;
       }
+      if (!replaceSpecialNumber(reporter, type, desc, value)) return fail(true);
       if (!luTfPfcWriteField(reporter, handle, desc, value.data(), field, rowIndex, trim, option,
                              request->properties.StoreDecFAsChar != 0)) {
         return fail(false);
