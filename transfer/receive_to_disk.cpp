@@ -259,7 +259,6 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   handle->codePageOption = option;
   recordSet->pcFileType = type;
   recordSet->codePageOption = option;
-  recordSet->outputDevice = kRcsPcFile;
 
   uint8_t noRows = 0;
   bool rowsExpected = false;
