@@ -372,3 +372,70 @@ TEST_F(ReceiveToDiskTest, ProgressCallbackAndStop) {
 
 }  // namespace
 }  // namespace hcy::test
+
+namespace hcy::test {
+namespace {
+
+// A caller's window that sets the stop event when the engine posts the progress notice of a row.
+class StoppingUi : public ConsoleUi {
+ public:
+  bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    if (message == 1025 && wParam == 8 && lParam == stopAt && event) sync().setEvent(event);
+    return ConsoleUi::postMessage(window, message, wParam, lParam);
+  }
+  void* event = nullptr;
+  intptr_t stopAt = 0;
+};
+
+TEST_F(ReceiveToDiskTest, StopInApiModeLeavesTheCodeToTheWorker) {
+  manyRows(30);
+  StoppingUi ui;
+  ScopedService<Ui> scope(ui);
+  void* event = sync().createEvent(true, false);
+  LuTfHostSession stopping(event);
+  ASSERT_TRUE(stopping.ConnectOrReuse(kSystem, options_, properties_, *apiReporter()));
+  request_.session = &stopping;
+  ui.event = event;
+  ui.stopAt = 12;
+  const WindowHandle owner = ui.createWindow(u"caller", {});
+
+  EXPECT_EQ(receiveApi(owner, 4), 1u);
+  EXPECT_EQ(status_.rows, 12u);
+  EXPECT_EQ(status_.success, 1u);
+  EXPECT_EQ(status_.resultCode, 0u);
+  EXPECT_EQ(content().size(), 12u * 13u) << "twelve lines of an 11-digit number and CR LF";
+  stopping.Close();
+  sync().closeHandle(event);
+}
+
+// Fields adding up past 65535 bytes: the value buffer still holds the widest value.
+TEST_F(ReceiveToDiskTest, WideRecords) {
+  run("CREATE TABLE LIB/WIDE (A VARCHAR(30000), B VARCHAR(30000), C VARCHAR(30000))");
+  const std::string a(30000, 'a'), b(30000, 'b'), c(29999, 'c');
+  run("INSERT INTO LIB/WIDE VALUES ('" + a + "', '" + b + "', '" + c + "')");
+  request_.sql.HostFile = u"LIB/WIDE";
+  request_.sql.OrderBy.clear();
+  request_.PCFileType = 3;
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_EQ(content(), "\"" + a + "\",\"" + b + "\",\"" + c + "\"\r\n\x1A");
+}
+
+TEST_F(ReceiveToDiskTest, FileDescriptionBesideTheFile) {
+  request_.SaveFDF = 1;
+  request_.FDFFile = fromUtf8(file("out.fdf"));
+  request_.PCFileType = 3;
+  ASSERT_EQ(receiveApi(), 1u);
+  const std::string fdf = content("out.fdf");
+  EXPECT_NE(fdf.find(utf16le("EMPNO")), std::string::npos) << "a UTF-16 INI form";
+  EXPECT_NE(fdf.find(utf16le("SAL")), std::string::npos);
+
+  SCOPED_TRACE("a description that cannot be written ends the run before the file");
+  pcDir_.remove("out.txt");
+  request_.FDFFile = fromUtf8(file("missing/out.fdf"));
+  EXPECT_EQ(receiveApi(), 0u);
+  EXPECT_EQ(status_.success, 0u);
+  EXPECT_FALSE(exists());
+}
+
+}  // namespace
+}  // namespace hcy::test
