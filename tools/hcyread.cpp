@@ -1,8 +1,6 @@
 // hcyread [--dir DIR] [--select LIST] [--where CLAUSE] [--order-by CLAUSE] SYSTEM HOSTFILE
 // Downloads a host file (or a query over it) from an embedded host system through the library's record
 // set, as the PC values of a plain text file, and prints them one row per line, fields separated by tabs.
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +13,7 @@
 #include "hcytfutl/requests.h"
 #include "platform/codepages.hpp"
 #include "platform/utf.hpp"
+#include "tools/query_options.hpp"
 #include "transfer/rcs.hpp"
 
 namespace {
@@ -37,26 +36,8 @@ std::string terminalText(const uint8_t* value, size_t length) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string select = "*", where, orderBy;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--dir" && hasValue) {
-      setenv("HCY_HOST_DIR", argv[++i], 1);
-    } else if (arg == "--select" && hasValue) {
-      select = argv[++i];
-    } else if (arg == "--where" && hasValue) {
-      where = argv[++i];
-    } else if (arg == "--order-by" && hasValue) {
-      orderBy = argv[++i];
-    } else if (arg.rfind("--", 0) == 0) {
-      return usage();
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != 2) return usage();
+  hcy::tools::QueryOptions options;
+  if (!hcy::tools::parseQueryOptions(argc, argv, &options) || options.positional.size() != 2) return usage();
 
   if (!luTfProcessAttach()) {
     std::fprintf(stderr, "hcyread: the library did not attach (message catalogues missing?)\n");
@@ -67,12 +48,7 @@ int main(int argc, char** argv) {
     // Interactive mode without a window: every message of the library goes to the console.
     LuTfMessageReporter reporter(kLuTfModeInteractive, 0, 0);
     LuTfReceiveRequest request;
-    request.SetDefaults();
-    request.HostName = hcy::fromUtf8(positional[0]);
-    request.sql.HostFile = hcy::fromUtf8(positional[1]);
-    request.sql.Select = hcy::fromUtf8(select);
-    request.sql.Where = hcy::fromUtf8(where);
-    request.sql.OrderBy = hcy::fromUtf8(orderBy);
+    hcy::tools::setQuery(options, &request);
 
     LuTfHostSession session;
     if (session.ConnectOrReuse(request.HostName, request.formatOptions, request.properties, reporter)) {

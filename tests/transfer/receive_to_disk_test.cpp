@@ -1,0 +1,441 @@
+// Downloads into PC files against the embedded host: file contents, the file-existence rules, the
+// status block, refusals, stops, progress and failures.
+#include "hcytfutl/receive_to_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sync.hpp"
+#include "tests/transfer/rcs_fixture.hpp"
+
+namespace hcy::test {
+namespace {
+
+class ReceiveToDiskTest : public RecordSetTest {
+ protected:
+  void SetUp() override {
+    RecordSetTest::SetUp();
+    request_.session = &session_;
+    request_.OutputDevice = kRcsPcFile;
+    request_.sql.OrderBy = u"EMPNO";
+    request_.SaveFDF = 0;
+    request_.CrtOpt = 1;
+    request_.FileOps = 0;  // no end mark, no byte-order mark
+    request_.PCFile = fromUtf8(file("out.txt"));
+  }
+
+  std::string file(const std::string& name) const { return pcDir_.file(name); }
+  std::string content(const std::string& name = "out.txt") const { return pcDir_.read(name); }
+  bool exists(const std::string& name = "out.txt") const { return std::ifstream(file(name)).good(); }
+
+  uint32_t receive(LuTfMessageReporter& reporter, LuTfReceiveProgress progress = nullptr) {
+    status_ = LuTfTransferStatus{};
+    return luTfReceiveToDisk(&reporter, &request_, &status_, progress);
+  }
+  uint32_t receiveInteractive(LuTfWindowHandle owner = 0, LuTfReceiveProgress progress = nullptr) {
+    LuTfMessageReporter reporter(kLuTfModeInteractive, owner, 0);
+    return receive(reporter, progress);
+  }
+  uint32_t receiveApi(LuTfWindowHandle owner = 0, uint32_t interval = 0) {
+    handle_ = newHandle();
+    LuTfMessageReporter reporter(kLuTfModeApi, owner, handle_);
+    reporter.SetProgressInterval(interval);
+    return receive(reporter);
+  }
+  // Messages the error handle holds, as "<id>" only.
+  std::vector<std::string> reportedIds() {
+    std::vector<std::string> ids;
+    for (const std::string& m : reported()) ids.push_back(m.substr(0, m.find(':')));
+    return ids;
+  }
+  void manyRows(int count) {
+    run("CREATE TABLE LIB/MANY (N INTEGER)");
+    std::string sql = "INSERT INTO LIB/MANY VALUES (1)";
+    for (int i = 2; i <= count; ++i) sql += ", (" + std::to_string(i) + ")";
+    run(sql);
+    request_.sql.HostFile = u"LIB/MANY";
+    request_.sql.OrderBy = u"N";
+  }
+
+  TempFolder pcDir_;
+  LuTfTransferStatus status_{};
+};
+
+// The four rows of LIB/EMP (EMPNO INTEGER, NAME CHAR(8), DEPT SMALLINT, SAL DECIMAL(9, 2)).
+struct FileCase {
+  const char* name;
+  uint32_t type;
+  uint32_t codePageOption;
+  uint32_t fileOps;
+  std::string expected;
+};
+
+std::string utf16le(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += {c, '\0'};
+  return out;
+}
+
+const std::string kTextRows =
+    "          1ADAMS       10    1200.50\r\n"
+    "          2BAKER       20      99.99\r\n"
+    "          3ALLEN       10     100.01\r\n"
+    "          4CLARK       30      50.00\r\n";
+
+// UTF-8 text gives a character field three bytes per character.
+const std::string kUtf8Rows =
+    "          1ADAMS                       10    1200.50\r\n"
+    "          2BAKER                       20      99.99\r\n"
+    "          3ALLEN                       10     100.01\r\n"
+    "          4CLARK                       30      50.00\r\n";
+
+const FileCase kFiles[] = {
+    {"text", 1, 1, 0, kTextRows},
+    {"comma text", 3, 1, 0, "1,\"ADAMS\",10,1200.5\r\n2,\"BAKER\",20,99.99\r\n3,\"ALLEN\",10,100.01\r\n"
+                            "4,\"CLARK\",30,50.\r\n\x1A"},
+    {"text with its end mark", 1, 1, 0x100, kTextRows + "\x1A"},
+    {"utf16 without a mark", 21, 5, 0, utf16le(kTextRows)},
+    {"utf16 with its mark", 21, 5, 0x800000, "\xFF\xFE" + utf16le(kTextRows)},
+    {"utf16 big-endian mark", 21, 6, 0x800000, std::string("\xFE\xFF", 2) + "\0" + utf16le(kTextRows).substr(0, 1)},
+    {"utf-8 as text with its mark", 21, 4, 0x800000, "\xEF\xBB\xBF" + kUtf8Rows},
+    {"utf-8 text without the mark bit", 1, 4, 0, kUtf8Rows},
+    {"text ignores the mark bit", 1, 1, 0x800000, kTextRows},
+};
+
+TEST_F(ReceiveToDiskTest, PlainFilesByteForByte) {
+  for (const FileCase& c : kFiles) {
+    SCOPED_TRACE(c.name);
+    request_.PCFileType = c.type;
+    request_.ConvType = c.codePageOption;
+    request_.FileOps = c.fileOps;
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    const std::string got = content();
+    if (c.codePageOption == 6) {
+      EXPECT_EQ(got.substr(0, 2), std::string("\xFE\xFF", 2));
+      EXPECT_EQ(got.substr(2, 4), std::string("\0 \0 ", 4));
+    } else {
+      EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_EQ(request_.PCFileType, c.type) << "the request's type is restored";
+    EXPECT_EQ(status_.rows, 4u);
+  }
+}
+
+TEST_F(ReceiveToDiskTest, AppendingWritesNoMark) {
+  request_.PCFileType = 21;
+  request_.ConvType = 5;
+  request_.FileOps = 0x800000;
+  ASSERT_EQ(receiveApi(), 1u);
+  request_.CrtOpt = 0;
+  ASSERT_EQ(receiveApi(), 1u);
+  EXPECT_EQ(content(), "\xFF\xFE" + utf16le(kTextRows) + utf16le(kTextRows));
+}
+
+TEST_F(ReceiveToDiskTest, StatusBlockOfACompleteRun) {
+  request_.PCFileType = 1;
+  ASSERT_EQ(receiveApi(), 1u);
+  EXPECT_EQ(status_.runKind, LUTF_RUN_DOWNLOAD_FILE);
+  EXPECT_EQ(status_.rows, 4u);
+  EXPECT_EQ(status_.fileOpened, 1u);
+  EXPECT_EQ(status_.success, 1u);
+  EXPECT_EQ(status_.resultCode, 0u);
+  EXPECT_EQ(status_.untranslated, -1) << "not counted without Check4Untrans";
+  EXPECT_EQ(status_.endYear, env_.clock.now.year);
+  EXPECT_EQ(status_.endMonth, env_.clock.now.month);
+  EXPECT_EQ(status_.endDay, env_.clock.now.day);
+
+  request_.properties.Check4Untrans = 1;
+  ASSERT_EQ(receiveApi(), 1u);
+  EXPECT_EQ(status_.untranslated, 0);
+}
+
+struct ExistenceCase {
+  const char* name;
+  uint32_t crtOpt;
+  bool existing;
+  bool api;
+  bool window;
+  int32_t answer;  // the message box's button, 0 when none is asked
+  uint32_t result;
+  std::string content;
+  std::string queued;  // message id queued in API mode
+};
+
+const std::string kOld = "old\r\n";
+const ExistenceCase kExistence[] = {
+    {"must not exist, API", 2, true, true, false, 0, 0, kOld, "469"},
+    {"must not exist, no window replaces", 2, true, false, false, 0, 1, kTextRows, ""},
+    {"must not exist, replace refused", 2, true, false, true, 2, 0, kOld, ""},
+    {"must not exist, replace accepted", 2, true, false, true, 1, 1, kTextRows, ""},
+    {"must not exist and does not", 2, false, true, false, 0, 1, kTextRows, ""},
+    {"append to an existing file", 0, true, true, false, 0, 1, kOld + kTextRows, ""},
+    {"append, missing, API creates", 0, false, true, false, 0, 1, kTextRows, ""},
+    {"append, missing, creation refused", 0, false, false, true, 2, 0, "", ""},
+    {"append, missing, creation accepted", 0, false, false, true, 1, 1, kTextRows, ""},
+    {"replace", 1, true, true, false, 0, 1, kTextRows, ""},
+};
+
+TEST_F(ReceiveToDiskTest, FileExistenceRules) {
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  for (const ExistenceCase& c : kExistence) {
+    SCOPED_TRACE(c.name);
+    pcDir_.remove("out.txt");
+    if (c.existing) pcDir_.write("out.txt", kOld);
+    request_.CrtOpt = c.crtOpt;
+    ui_.clearShownMessageBoxes();
+    if (c.answer) ui_.scriptMessageBoxAnswers({c.answer});
+    const uint32_t result = c.api ? receiveApi() : receiveInteractive(c.window ? owner : 0);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(content(), c.content);
+    EXPECT_EQ(ui_.shownMessageBoxes().size(), c.answer ? 1u : 0u);
+    if (c.api) {
+      EXPECT_EQ(reportedIds(), c.queued.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.queued});
+      if (!c.queued.empty()) {
+        EXPECT_EQ(status_.resultCode, 7002u);
+      }
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(status_.success, 0u);
+    }
+  }
+}
+
+TEST_F(ReceiveToDiskTest, PolicyRefusal) {
+  std::ofstream(env_.windowsDir.file("HCYADMIN.INI")) << "[Restricted]\n*ALL=4202,3021\n";
+  EXPECT_EQ(receiveApi(), 0u);
+  EXPECT_EQ(status_.success, 0u);
+  EXPECT_EQ(status_.resultCode, 8500u);
+  EXPECT_EQ(reported().size(), 1u);
+  EXPECT_FALSE(exists());
+
+  EXPECT_EQ(receiveInteractive(), 0u) << "refused without a window too";
+  EXPECT_FALSE(exists());
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* table;
+  uint32_t type;
+  uint32_t codePageOption;
+  std::string message;
+  uint32_t code;
+};
+
+const RefusalCase kRefusals[] = {
+    {"decimal float to comma text", "CREATE TABLE LIB/R (X DECFLOAT(16))", 3, 1, "84", 7012},
+    {"decimal float to text", "CREATE TABLE LIB/R (X DECFLOAT(34))", 1, 1, "84", 7012},
+    {"8-byte integer to a fixed-length file", "CREATE TABLE LIB/R (X BIGINT)", 2, 1, "475", 7475},
+    {"float to a fixed-length file", "CREATE TABLE LIB/R (X DOUBLE)", 4, 1, "475", 7475},
+    {"UTF-16 with the ANSI page", "CREATE TABLE LIB/R (X INTEGER)", 21, 1, "521", 7479},
+    {"UTF-16 with the OEM page", "CREATE TABLE LIB/R (X INTEGER)", 21, 0, "521", 7479},
+};
+
+TEST_F(ReceiveToDiskTest, RefusedTypesEndWithACode) {
+  for (const RefusalCase& c : kRefusals) {
+    SCOPED_TRACE(c.name);
+    const std::string table = "LIB/R" + std::to_string(&c - kRefusals);
+    run(std::string(c.table).replace(std::string(c.table).find("LIB/R"), 5, table));
+    run("INSERT INTO " + table + " VALUES (1)");
+    request_.sql.HostFile = fromUtf8(table);
+    request_.sql.OrderBy.clear();
+    request_.PCFileType = c.type;
+    request_.ConvType = c.codePageOption;
+    EXPECT_EQ(receiveApi(), 0u);
+    EXPECT_EQ(reportedIds(), std::vector<std::string>{c.message});
+    EXPECT_EQ(status_.resultCode, c.code);
+    EXPECT_EQ(status_.success, 0u);
+    EXPECT_EQ(status_.fileOpened, 0u);
+    EXPECT_FALSE(exists());
+    EXPECT_TRUE(ui_.shownMessageBoxes().empty()) << "no box in API mode";
+  }
+}
+
+TEST_F(ReceiveToDiskTest, Failures) {
+  request_.PCFileType = 1;
+  {
+    SCOPED_TRACE("missing host file");
+    request_.sql.HostFile = u"LIB/NOSUCH";
+    EXPECT_EQ(receiveApi(), 0u);
+    EXPECT_NE(status_.resultCode, 0u);
+    EXPECT_FALSE(reported().empty());
+    EXPECT_EQ(status_.fileOpened, 0u);
+    EXPECT_FALSE(exists());
+    request_.sql.HostFile = u"LIB/EMP";
+  }
+  {
+    SCOPED_TRACE("PC file in a missing folder");
+    request_.PCFile = fromUtf8(file("missing/out.txt"));
+    EXPECT_EQ(receiveApi(), 0u);
+    EXPECT_EQ(status_.resultCode, 3u) << "the path is not found";
+    EXPECT_EQ(status_.fileOpened, 0u);
+    EXPECT_EQ(status_.success, 0u);
+  }
+  {
+    SCOPED_TRACE("writes fail");
+    request_.PCFile = fromUtf8(file("out.txt"));
+    env_.files.failWrites = true;
+    EXPECT_EQ(receiveApi(), 0u);
+    env_.files.failWrites = false;
+    EXPECT_EQ(status_.resultCode, 112u);
+    EXPECT_EQ(status_.fileOpened, 1u);
+  }
+}
+
+TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
+  request_.sql.Where = u"EMPNO > 100";
+  EXPECT_EQ(receiveApi(), 0u);
+  EXPECT_EQ(status_.success, 0u);
+  EXPECT_FALSE(exists());
+}
+
+TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
+  for (uint32_t type : {5u, 9u, 11u, 12u, 13u, 16u, 19u, 22u}) {
+    SCOPED_TRACE(type);
+    request_.PCFileType = type;
+    EXPECT_EQ(receiveApi(), 0u);
+    EXPECT_FALSE(reported().empty());
+    EXPECT_NE(status_.resultCode, 0u);
+    EXPECT_EQ(request_.PCFileType, type);
+  }
+}
+
+// API mode with an owner window: progress notices every interval rows and a final one; never a notice
+// ahead of the final count.
+TEST_F(ReceiveToDiskTest, ProgressNotices) {
+  manyRows(29);
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  struct Case {
+    uint32_t interval;
+    std::vector<intptr_t> notices;
+  };
+  for (const Case& c : {Case{10, {10, 20, 29}}, Case{5, {5, 10, 15, 20, 25, 29}}, Case{29, {29}}}) {
+    SCOPED_TRACE(c.interval);
+    ASSERT_EQ(receiveApi(owner, c.interval), 1u);
+    std::vector<intptr_t> notices;
+    bool allRows = false;
+    WindowMessage m;
+    while (ui_.peekMessage(owner, &m, true)) {
+      if (m.message == 1025 && m.wParam == 8) notices.push_back(m.lParam);
+      if (m.message == 1025 && m.wParam == 9) allRows = true;
+    }
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_TRUE(allRows);
+  }
+}
+
+std::vector<uint32_t> gCallbacks;
+void* gStopOnCallback = nullptr;
+void recordProgress(LuTfWindowHandle, uint32_t count) {
+  gCallbacks.push_back(count);
+  if (gStopOnCallback) sync().setEvent(gStopOnCallback);
+}
+
+TEST_F(ReceiveToDiskTest, ProgressCallbackAndStop) {
+  manyRows(100);
+  void* event = sync().createEvent(true, false);
+  LuTfHostSession stopping(event);
+  ASSERT_TRUE(stopping.ConnectOrReuse(kSystem, options_, properties_, *apiReporter()));
+  request_.session = &stopping;
+
+  gCallbacks.clear();
+  gStopOnCallback = nullptr;
+  ASSERT_EQ(receiveInteractive(0, recordProgress), 1u);
+  EXPECT_EQ(gCallbacks, (std::vector<uint32_t>{43, 86, 100}));
+
+  {
+    SCOPED_TRACE("a stop during the rows ends the run early, with what was written");
+    gCallbacks.clear();
+    gStopOnCallback = event;
+    ASSERT_EQ(receiveInteractive(0, recordProgress), 1u);
+    EXPECT_EQ(status_.rows, 43u);
+    EXPECT_EQ(status_.success, 1u);
+    std::istringstream lines(content());
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);) ++count;
+    EXPECT_EQ(count, 43u);
+  }
+  {
+    SCOPED_TRACE("a stop already set refuses the run");
+    gStopOnCallback = nullptr;
+    pcDir_.remove("out.txt");
+    EXPECT_EQ(receiveInteractive(0, recordProgress), 0u);
+    EXPECT_EQ(status_.success, 0u);
+    EXPECT_FALSE(exists());
+  }
+  stopping.Close();
+  sync().closeHandle(event);
+}
+
+}  // namespace
+}  // namespace hcy::test
+
+namespace hcy::test {
+namespace {
+
+// A caller's window that sets the stop event when the engine posts the progress notice of a row.
+class StoppingUi : public ConsoleUi {
+ public:
+  bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    if (message == 1025 && wParam == 8 && lParam == stopAt && event) sync().setEvent(event);
+    return ConsoleUi::postMessage(window, message, wParam, lParam);
+  }
+  void* event = nullptr;
+  intptr_t stopAt = 0;
+};
+
+TEST_F(ReceiveToDiskTest, StopInApiModeLeavesTheCodeToTheWorker) {
+  manyRows(30);
+  StoppingUi ui;
+  ScopedService<Ui> scope(ui);
+  void* event = sync().createEvent(true, false);
+  LuTfHostSession stopping(event);
+  ASSERT_TRUE(stopping.ConnectOrReuse(kSystem, options_, properties_, *apiReporter()));
+  request_.session = &stopping;
+  ui.event = event;
+  ui.stopAt = 12;
+  const WindowHandle owner = ui.createWindow(u"caller", {});
+
+  EXPECT_EQ(receiveApi(owner, 4), 1u);
+  EXPECT_EQ(status_.rows, 12u);
+  EXPECT_EQ(status_.success, 1u);
+  EXPECT_EQ(status_.resultCode, 0u);
+  EXPECT_EQ(content().size(), 12u * 13u) << "twelve lines of an 11-digit number and CR LF";
+  stopping.Close();
+  sync().closeHandle(event);
+}
+
+// Fields adding up past 65535 bytes: the value buffer still holds the widest value.
+TEST_F(ReceiveToDiskTest, WideRecords) {
+  run("CREATE TABLE LIB/WIDE (A VARCHAR(30000), B VARCHAR(30000), C VARCHAR(30000))");
+  const std::string a(30000, 'a'), b(30000, 'b'), c(29999, 'c');
+  run("INSERT INTO LIB/WIDE VALUES ('" + a + "', '" + b + "', '" + c + "')");
+  request_.sql.HostFile = u"LIB/WIDE";
+  request_.sql.OrderBy.clear();
+  request_.PCFileType = 3;
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_EQ(content(), "\"" + a + "\",\"" + b + "\",\"" + c + "\"\r\n\x1A");
+}
+
+TEST_F(ReceiveToDiskTest, FileDescriptionBesideTheFile) {
+  request_.SaveFDF = 1;
+  request_.FDFFile = fromUtf8(file("out.fdf"));
+  request_.PCFileType = 3;
+  ASSERT_EQ(receiveApi(), 1u);
+  const std::string fdf = content("out.fdf");
+  EXPECT_NE(fdf.find(utf16le("EMPNO")), std::string::npos) << "a UTF-16 INI form";
+  EXPECT_NE(fdf.find(utf16le("SAL")), std::string::npos);
+
+  SCOPED_TRACE("a description that cannot be written ends the run before the file");
+  pcDir_.remove("out.txt");
+  request_.FDFFile = fromUtf8(file("missing/out.fdf"));
+  EXPECT_EQ(receiveApi(), 0u);
+  EXPECT_EQ(status_.success, 0u);
+  EXPECT_FALSE(exists());
+}
+
+}  // namespace
+}  // namespace hcy::test

@@ -1,0 +1,82 @@
+// hcydownload [--dir DIR] [--select LIST] [--where CLAUSE] [--order-by CLAUSE] [--type N] SYSTEM HOSTFILE PCFILE
+// Downloads a host file (or a query over it) from an embedded host system into a PC file with the
+// library's download engine, then prints the file. The PC file type is 1 (text) unless --type says
+// otherwise; an existing file is replaced.
+#include <cstdlib>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "foundation/globals.hpp"
+#include "foundation/message_reporter.hpp"
+#include "hcytfutl/host_session.h"
+#include "hcytfutl/receive_to_disk.h"
+#include "hcytfutl/requests.h"
+#include "platform/utf.hpp"
+#include "tools/query_options.hpp"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: hcydownload [--dir DIR] [--select LIST] [--where CLAUSE] [--order-by CLAUSE] [--type N] "
+               "SYSTEM HOSTFILE PCFILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t type = 1;
+  hcy::tools::QueryOptions options;
+  const auto typeOption = [&](const std::string& option, const char* value) {
+    if (option != "--type") return false;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(value, &end, 10);
+    if (!end || *end != '\0' || n < 1 || n > 23) return false;
+    type = static_cast<uint32_t>(n);
+    return true;
+  };
+  if (!hcy::tools::parseQueryOptions(argc, argv, &options, typeOption) || options.positional.size() != 3) {
+    return usage();
+  }
+  const std::string& pcFile = options.positional[2];
+
+  if (!luTfProcessAttach()) {
+    std::fprintf(stderr, "hcydownload: the library did not attach (message catalogues missing?)\n");
+    return 1;
+  }
+  int status = 1;
+  {
+    // Interactive mode without a window: every message of the library goes to the console.
+    LuTfMessageReporter reporter(kLuTfModeInteractive, 0, 0);
+    LuTfReceiveRequest request;
+    hcy::tools::setQuery(options, &request);
+    request.PCFile = hcy::fromUtf8(pcFile);
+    request.OutputDevice = 2;  // a PC file
+    request.PCFileType = type;
+    request.CrtOpt = 1;
+    request.SaveFDF = 0;
+    request.FileOps &= ~LuTfReceiveRequest::kFileOpsEndOfFileMark;
+
+    LuTfHostSession session;
+    request.session = &session;
+    if (session.ConnectOrReuse(request.HostName, request.formatOptions, request.properties, reporter)) {
+      LuTfTransferStatus transfer{};
+      if (luTfReceiveToDisk(&reporter, &request, &transfer, nullptr) == 1) {
+        status = 0;
+        std::ifstream file(pcFile, std::ios::binary);
+        std::cout << file.rdbuf();
+        std::cout.flush();
+        std::fprintf(stderr, "hcydownload: %u rows into %s\n", transfer.rows, pcFile.c_str());
+      }
+    }
+    request.session = nullptr;
+    session.Close();
+  }
+  luTfProcessDetach();
+  return status;
+}
