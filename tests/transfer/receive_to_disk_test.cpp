@@ -293,7 +293,7 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
 }
 
 TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
-  for (uint32_t type : {5u, 9u, 11u, 12u, 13u, 16u, 19u, 22u}) {
+  for (uint32_t type : {9u, 11u, 12u, 13u, 16u, 19u, 22u}) {
     SCOPED_TRACE(type);
     request_.PCFileType = type;
     EXPECT_EQ(receiveApi(), 0u);
@@ -301,6 +301,23 @@ TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
     EXPECT_NE(status_.resultCode, 0u);
     EXPECT_EQ(request_.PCFileType, type);
   }
+}
+
+// The format families of the layer are reached through the same engine: DIF and tab-delimited text.
+TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
+  request_.PCFileType = 5;
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  const std::string dif = content();
+  EXPECT_EQ(dif.rfind("TABLE\r\n0,1\r\n", 0), 0u) << dif;
+  EXPECT_NE(dif.find("\"ADAMS"), std::string::npos) << dif;
+  EXPECT_NE(dif.find("EOD"), std::string::npos) << dif;
+  EXPECT_EQ(status_.rows, 4u);
+
+  request_.PCFileType = 14;
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  const std::string tab = content();
+  EXPECT_EQ(tab.substr(0, tab.find("\r\n")), "1\tADAMS\t10\t1200.5") << tab;
+  EXPECT_EQ(status_.rows, 4u);
 }
 
 // API mode with an owner window: progress notices every interval rows and a final one; never a notice
