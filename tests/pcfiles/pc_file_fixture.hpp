@@ -4,6 +4,8 @@
 // console and answers message boxes by script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +21,20 @@
 #include "tests/support/test_environment.hpp"
 
 namespace pctest {
+
+// Runs a shell command and gives its standard output.
+inline std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+inline bool haveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
 
 class RecordingUi : public hcy::HeadlessUi {
  public:

@@ -16,18 +16,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class TextRecords : public pctest::PcFileTest {};
 
-// Runs a shell command and gives its standard output.
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-bool haveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+using pctest::haveProgram;
+using pctest::run;
 
 // ---------------------------------------------------------------------------------------------------
 // Type 1: fixed positions, CR LF, end mark.
