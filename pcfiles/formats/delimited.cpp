@@ -306,16 +306,7 @@ bool DelimitedFile::cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* 
     if (!accepted) reporter->SetLastCode(kLuTfRcValueCut);
     return accepted;
   }
-  const bool showBit = request && (request->properties.ShowWarnings & 1) != 0;
-  const LuTfWindowHandle owner = reporter ? reporter->OwnerWindow() : 0;
-  if (owner == 0) {
-    luTfShowMessage(0, 11, 1, 49);
-    if (!showBit) return false;
-    if (request) request->engineFlags[0] = 1;
-    return true;
-  }
-  if (showBit) return true;
-  return luTfShowMessage(owner, 11, 1, 49) == 1;
+  return askCutOutsideApi(reporter, request);
 }
 
 bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,

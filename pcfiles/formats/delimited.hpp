@@ -82,6 +82,7 @@ class DelimitedFile : public PcFileFormat {
 // The image block that stands for the clipboard's movable global memory: the caller owns it, and the
 // display window hands bytes [0, size) to the ui service's clipboard under the format "Csv". The
 // block is zero-filled beyond the bytes used.
+inline constexpr char16_t kCsvClipFormat[] = u"Csv";  // the registered clipboard format of the image
 struct CsvClipMemory {
   std::vector<uint8_t> block;
 };
