@@ -109,6 +109,20 @@ void reportFieldType(LuTfMessageReporter* reporter) {
   }
 }
 
+// Message 77 with the 1-based column and row, as a warning: the write goes on.
+void reportLostCharacters(LuTfMessageReporter* reporter, uint32_t column, uint32_t row) {
+  if (reporter == nullptr) return;
+  const std::u16string c = hcy::wideDecimal(int64_t{column} + 1);
+  const std::u16string r = hcy::wideDecimal(int64_t{row} + 1);
+  if (reporter->IsApiMode()) {
+    std::u16string text = luTfLoadMessage(77);
+    luTfInsert(text, c.c_str(), r.c_str());
+    reporter->ReportText(hcy::kMessageClassWarning, text.c_str(), 0);
+  } else {
+    luTfShowMessageInsert2(reporter, 77, 0, 48, c.c_str(), r.c_str(), nullptr);
+  }
+}
+
 }  // namespace
 
 namespace hcy {
@@ -203,7 +217,12 @@ bool DelimitedFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc
       }
       std::string bytes;
       const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
-      if (!codePages().fromUtf16(page, unitsOf(field, value), &bytes)) return false;
+      bool lost = false;
+      if (!codePages().fromUtf16(page, unitsOf(field, value), &bytes, &lost)) return false;
+      if (lost && !lossReported_) {
+        lossReported_ = true;
+        reportLostCharacters(reporter, column, row);
+      }
       if (field.type == kLuTfFieldUtf16) {
         appendCsvQuoted(&text, bytes);
         break;

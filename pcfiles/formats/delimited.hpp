@@ -76,6 +76,7 @@ class DelimitedFile : public PcFileFormat {
   bool atEnd_ = false;
   bool readFailed_ = false;
   bool cutHandled_ = false;  // the cut-value message was handled once for this file
+  bool lossReported_ = false;  // characters lost to the ANSI code page were reported once
   LuTfFileRecord file_;
 };
 

@@ -174,6 +174,19 @@ TEST_F(Delimited, WideTypeWritesUtf16Text) {
   }
 }
 
+TEST_F(Delimited, CharactersLostToTheAnsiPageAreReportedOnce) {
+  LuTfPcFileHandle* h = start("l.csv", kLuTfPcDelimitedWide, 1);
+  EXPECT_TRUE(put(h, {0, 0, kLuTfFieldUtf16, bytesOfWide(u"a\u4e00")}));
+  EXPECT_TRUE(put(h, {1, 0, kLuTfFieldUtf16, bytesOfWide(u"\u4e01")}));
+  EXPECT_TRUE(luTfPfcClose(api.get(), h, 1));
+  luTfPfcFree(api.get(), h);
+  EXPECT_EQ(bytes("l.csv"), "\"a?\"\r\n\"?\"\r\n");
+  const auto messages = held();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].messageClass, hcy::kMessageClassWarning);
+  EXPECT_NE(messages[0].text.find(u"column 1, row 1"), std::u16string::npos);
+}
+
 TEST_F(Delimited, FieldNamesRowOfBothTypes) {
   for (uint16_t type : {kLuTfPcDelimited, kLuTfPcDelimitedWide}) {
     LuTfPcFileHandle* h = handle(type, {{1, 5, u"NAME"}, {2, 7, u"AMOUNT"}});
