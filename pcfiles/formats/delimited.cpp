@@ -338,7 +338,12 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
     *status |= kLuTfReadEmpty | kLuTfReadEndOfData;
     return true;
   }
-  const size_t limit = field->type == kLuTfFieldChar
+  // UTF-16 fields of the wide type are read as the bytes its writer made, then turned back into units.
+  const bool wideField = handle_.pcFileType == kLuTfPcDelimitedWide &&
+                         (field->type == kLuTfFieldUtf16 || field->type == kLuTfFieldNumericUtf16);
+  constexpr size_t kMaxUnits = kLuTfPcValueBuffer / 2 - 1;
+  const size_t limit = wideField ? kMaxUnits
+                       : field->type == kLuTfFieldChar
                            ? static_cast<size_t>(std::min<uint64_t>(field->length, kLuTfPcValueBuffer - 1))
                            : kNumberLimit;
   std::string text;
@@ -385,14 +390,33 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
     else
       *status |= kLuTfReadEmpty;
   }
+  std::u16string units;
+  if (wideField) {
+    const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
+    if (!codePages().toUtf16(page, text, &units)) return false;
+    const size_t keep = field->type == kLuTfFieldUtf16
+                            ? static_cast<size_t>(std::min<uint64_t>(field->length / 2, kMaxUnits))
+                            : kNumberLimit;
+    if (units.size() > keep) {
+      units.resize(keep);
+      cut = true;
+    }
+  }
   if (cut) {
     *status |= kLuTfReadCut;
     if (!cutAccepted(reporter, request)) return false;
     if (field->type == kLuTfFieldNumericText) text = "0";
+    if (field->type == kLuTfFieldNumericUtf16) units = u"0";
   }
-  std::memcpy(out, text.data(), text.size());
-  out[text.size()] = 0;
-  field->valueLength = text.size();
+  if (wideField) {
+    std::memcpy(out, units.data(), units.size() * 2);
+    out[units.size() * 2] = out[units.size() * 2 + 1] = 0;
+    field->valueLength = units.size() * 2;
+  } else {
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = 0;
+    field->valueLength = text.size();
+  }
   if (!recordEnded) {
     const uint8_t c = peekOutside(reporter);
     if (c == kLf) getByte(reporter);

@@ -187,6 +187,28 @@ TEST_F(Delimited, CharactersLostToTheAnsiPageAreReportedOnce) {
   EXPECT_NE(messages[0].text.find(u"column 1, row 1"), std::u16string::npos);
 }
 
+TEST_F(Delimited, WideTypeReadsUtf16TextBack) {
+  const std::u16string text = u"caf\u00e9 \"x\"";
+  for (uint32_t option : {0u, 4u}) {
+    LuTfPcFileHandle* h = start("w16.csv", kLuTfPcDelimitedWide, 2);
+    h->codePageOption = option;
+    EXPECT_TRUE(put(h, {0, 0, kLuTfFieldUtf16, bytesOfWide(text)}));
+    EXPECT_TRUE(put(h, {0, 1, kLuTfFieldNumericUtf16, bytesOfWide(u"-2,50")}));
+    EXPECT_TRUE(put(h, {1, 0, kLuTfFieldUtf16, bytesOfWide(u"abcdefgh")}));
+    EXPECT_TRUE(luTfPfcClose(api.get(), h, 1));
+    luTfPfcFree(api.get(), h);
+
+    api->SetWarningOption(kLuTfWarnAccept);
+    auto u = openUpload("w16.csv", kLuTfPcDelimitedWide, {{kLuTfFieldUtf16, 12}, {kLuTfFieldNumericUtf16, 20}});
+    u->h->codePageOption = option;
+    const Read name = readField(*u, 0, 0);
+    EXPECT_EQ(name.value, bytesOfWide(text.substr(0, 6))) << "six units fit the field; option " << option;
+    EXPECT_EQ(name.status, kLuTfReadCut);
+    EXPECT_EQ(readField(*u, 1, 0).value, bytesOfWide(u"-2,50")) << "written quoted: '.' is the decimal char";
+    EXPECT_EQ(readField(*u, 0, 1).value, bytesOfWide(u"abcdef"));
+  }
+}
+
 TEST_F(Delimited, FieldNamesRowOfBothTypes) {
   for (uint16_t type : {kLuTfPcDelimited, kLuTfPcDelimitedWide}) {
     LuTfPcFileHandle* h = handle(type, {{1, 5, u"NAME"}, {2, 7, u"AMOUNT"}});
@@ -258,6 +280,10 @@ TEST_F(Delimited, ReadCases) {
   const Case cases[] = {
       {"skipped cells", {t, t, t}, "\"a\",\"\",\"b\"\r\n", {{{"a", 0}, {"", 2}, {"b", 4}}}},
       {"an empty nullable field", {t, tn, t}, "\"a\",,\"b\"\r\n", {{{"a", 0}, {"", 0, true}, {"b", 4}}}},
+      {"an empty nullable field at the record end", {t, tn}, "\"b\",\"\"\r\n", {{{"b", 0}, {"", 4, true}}}},
+      {"an empty field at the record end", {t, t}, "\"b\",\"\"\r\n", {{{"b", 0}, {"", 6}}}},
+      {"a comma before the line end ends the record at the field before it", {t, t}, "\"a\",\r\n\"b\",\"c\"\r\n",
+       {{{"a", 4}}, {{"b", 0}, {"c", 4}}}},
       {"quotes and numbers", {t, n}, "\"a\"\"b\",12.5\r\n\"c,d\",-1\r\n",
        {{{"a\"b", 0}, {"12.5", 4}}, {{"c,d", 0}, {"-1", 4}}}},
       {"LF line ends and no final line end", {t, n}, "\"x\",1\n\"y\",2",
