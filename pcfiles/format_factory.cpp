@@ -3,7 +3,6 @@
 #include "pcfiles/formats/delimited.hpp"
 #include "pcfiles/pc_file.hpp"
 
-// The format object of a family type; null for a family that is not built in.
 std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handle) {
   switch (handle.pcFileType) {
     case kLuTfPcDelimited:

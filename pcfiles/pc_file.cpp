@@ -140,18 +140,6 @@ bool pcTypeIsFamily(uint16_t t) {
 }  // namespace hcy
 
 namespace {
-// Makes the format object of a family type at init; false when memory runs out.
-bool makeFormat(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
-  if (!hcy::pcTypeIsFamily(h->pcFileType)) return true;
-  try {
-    h->format = hcy::makePcFileFormat(*h);
-  } catch (const std::bad_alloc&) {
-    hcy::reportPcOutOfMemory(reporter);
-    return false;
-  }
-  return true;
-}
-
 // A family type whose object is missing: the type is not built in.
 bool familyMissing(LuTfMessageReporter* reporter, const LuTfPcFileHandle* h) {
   if (!hcy::pcTypeIsFamily(h->pcFileType) || h->format) return false;
@@ -239,7 +227,8 @@ bool luTfPfcReceiveFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
   if (h == nullptr || request == nullptr) return rc;
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
   if (h->pcFileType == kLuTfPcText) h->endMark = (request->FileOps & LuTfReceiveRequest::kFileOpsEndOfFileMark) ? 1 : 0;
-  if (!makeFormat(reporter, h) || familyMissing(reporter, h)) {
+  h->format = hcy::makePcFileFormat(*h);
+  if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;
   }
@@ -254,7 +243,8 @@ bool luTfPfcSendFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuT
   LuTfTraceScope scope("luTfPfcSendFileInit", &rc);
   if (h == nullptr || request == nullptr) return rc;
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
-  if (!makeFormat(reporter, h) || familyMissing(reporter, h)) {
+  h->format = hcy::makePcFileFormat(*h);
+  if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;
   }

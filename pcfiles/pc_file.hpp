@@ -108,6 +108,6 @@ void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType
 bool pcTypeHasOwnFile(uint16_t pcFileType);
 // The types handled by a format family.
 bool pcTypeIsFamily(uint16_t pcFileType);
-// The format object of a family type; null for a family that is not built in. Throws std::bad_alloc.
+// The format object of a family type, or none when the family is not built in.
 std::unique_ptr<PcFileFormat> makePcFileFormat(LuTfPcFileHandle& handle);
 }  // namespace hcy
