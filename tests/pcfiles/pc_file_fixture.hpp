@@ -22,7 +22,7 @@
 
 namespace pctest {
 
-// Runs a shell command and gives its standard output.
+// Runs a shell command and gives its standard output (for the independent readers of our files).
 inline std::string run(const std::string& command) {
   std::string out;
   if (FILE* p = ::popen(command.c_str(), "r")) {
@@ -33,8 +33,9 @@ inline std::string run(const std::string& command) {
   }
   return out;
 }
-inline bool haveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
-
+inline bool haveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 class RecordingUi : public hcy::HeadlessUi {
  public:

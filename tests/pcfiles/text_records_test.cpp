@@ -16,8 +16,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class TextRecords : public pctest::PcFileTest {};
 
-using pctest::haveProgram;
 using pctest::run;
+using pctest::haveProgram;
 
 // ---------------------------------------------------------------------------------------------------
 // Type 1: fixed positions, CR LF, end mark.
