@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "pcfiles/formats/delimited.hpp"
 #include "pcfiles/formats/dif.hpp"
 #include "pcfiles/formats/tab_text.hpp"
 #include "pcfiles/pc_file.hpp"
@@ -10,6 +11,9 @@ std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handl
       return std::make_unique<LuTfDifFile>(handle);
     case kLuTfPcTabText:
       return std::make_unique<LuTfTabTextFile>(handle);
+    case kLuTfPcDelimited:
+    case kLuTfPcDelimitedWide:
+      return std::make_unique<hcy::DelimitedFile>(handle, handle.decimalChar);
     default:
       return nullptr;
   }

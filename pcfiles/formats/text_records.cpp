@@ -250,6 +250,12 @@ bool handleCut(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuTfSendReque
   }
   if (h->cutWarningShown) return true;
   h->cutWarningShown = 1;
+  return hcy::askCutOutsideApi(reporter, request);
+}
+
+}  // namespace
+
+bool hcy::askCutOutsideApi(LuTfMessageReporter* reporter, LuTfSendRequest* request) {
   const bool showBit = request && (request->properties.ShowWarnings & 1) != 0;
   const LuTfWindowHandle owner = reporter ? reporter->OwnerWindow() : 0;
   if (owner == 0) {
@@ -261,8 +267,6 @@ bool handleCut(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuTfSendReque
   if (showBit) return true;
   return luTfShowMessage(owner, 11, 1, 49) == 1;
 }
-
-}  // namespace
 
 // -----------------------------------------------------------------------------------------------------
 // The buffered reader.

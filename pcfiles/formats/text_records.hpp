@@ -9,6 +9,13 @@ struct LuTfSendRequest;
 
 inline constexpr uint8_t kLuTfEndMark = 0x1A;
 
+namespace hcy {
+// A value cut on upload outside API mode (message 11, asked once per file by the caller): true when the
+// read goes on. Without an owner window the message is printed and accepted only when bit 0 of the
+// request's ShowWarnings is set, which also marks the warning as accepted.
+bool askCutOutsideApi(LuTfMessageReporter* reporter, LuTfSendRequest* request);
+}  // namespace hcy
+
 // Writers: `last` ends the record.
 bool luTfPfcWriteTextField(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, const void* value,
                            const LuTfFieldDesc& field, bool last, bool trim);

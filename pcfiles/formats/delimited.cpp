@@ -1,0 +1,560 @@
+#include "pcfiles/formats/delimited.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "foundation/globals.hpp"
+#include "foundation/message_reporter.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/text.hpp"
+#include "hcytfutl/messages.h"
+#include "hcytfutl/requests.h"
+#include "hcytfutl/return_codes.h"
+#include "pcfiles/formats/text_records.hpp"
+#include "platform/codepages.hpp"
+#include "platform/core.hpp"
+#include "platform/files.hpp"
+
+namespace {
+
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint32_t kReadBlock = 4096;
+constexpr size_t kNumberLimit = 65;      // characters a non-text field keeps
+constexpr size_t kClipFirstBlock = 4096;
+constexpr uint32_t kUtf8Option = 4;
+
+std::atomic<uint32_t> displayedColumns{0};
+
+// The special-number word the text equals, as the delimited form writes it; null for other text.
+const char* specialNumber(std::string_view text) {
+  static constexpr const char* kForms[4] = {"INF", "-INF", "NaN", "-NaN"};
+  const std::u16string wide = hcy::widen(text);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const std::u16string& word = luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(i));
+    if (!word.empty() && hcy::iequals(wide, word)) return kForms[i];
+  }
+  return nullptr;
+}
+
+// Shortest text that reads back as the same value, in fixed notation while that stays within 63
+// characters; non-finite values by their delimited words.
+template <typename T>
+std::string floatText(T v) {
+  if (std::isnan(v)) return std::signbit(v) ? "-NaN" : "NaN";
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  char buffer[400];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+  if (r.ec == std::errc() && r.ptr - buffer <= 61) {
+    std::string text(buffer, r.ptr);
+    if (text.find('.') == std::string::npos) text += ".0";  // fixed notation always has a point
+    return text;
+  }
+  r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+// Number text with the decimal character made '.', leading blanks skipped and, when there is a point,
+// trailing blanks and (when zerosToo) zeros dropped.
+std::string normalisedNumber(std::string_view in, uint8_t decimalChar, bool zerosToo) {
+  std::string t(in);
+  for (char& c : t)
+    if (static_cast<uint8_t>(c) == decimalChar) c = '.';
+  size_t from = t.find_first_not_of(' ');
+  t.erase(0, from == std::string::npos ? t.size() : from);
+  if (t.find('.') != std::string::npos) {
+    size_t end = t.size();
+    while (end > 1 && (t[end - 1] == ' ' || (zerosToo && t[end - 1] == '0'))) --end;
+    t.resize(end);
+  }
+  return t;
+}
+
+// A number cell: quoted when it holds a comma, the special words in their delimited forms.
+void appendNumberCell(std::string* out, const std::string& number, bool specialWords) {
+  if (number.find(',') != std::string::npos) {
+    hcy::appendCsvQuoted(out, number);
+    return;
+  }
+  if (specialWords) {
+    if (const char* form = specialNumber(number)) {
+      *out += form;
+      return;
+    }
+  }
+  *out += number;
+}
+
+bool isNull(const LuTfFieldDesc& field, const void* value) { return value == nullptr || field.nullIndicator == 1; }
+
+std::string_view bytesOf(const LuTfFieldDesc& field, const void* value) {
+  return {static_cast<const char*>(value), static_cast<size_t>(field.valueLength)};
+}
+
+std::u16string_view unitsOf(const LuTfFieldDesc& field, const void* value) {
+  return {static_cast<const char16_t*>(value), static_cast<size_t>(field.valueLength / 2)};
+}
+
+// Message 12: queued with code 7012 in API mode, else shown on the owner window.
+void reportFieldType(LuTfMessageReporter* reporter) {
+  if (reporter && reporter->IsApiMode()) {
+    reporter->ReportMessage(hcy::kMessageClassError, 12, kLuTfMessageFile, kLuTfRcFieldTypeNotAllowed, nullptr);
+    reporter->SetLastCode(kLuTfRcFieldTypeNotAllowed);
+  } else {
+    luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, 12, 1, 16);
+  }
+}
+
+// Message 77 with the 1-based column and row, as a warning: the write goes on.
+void reportLostCharacters(LuTfMessageReporter* reporter, uint32_t column, uint32_t row) {
+  if (reporter == nullptr) return;
+  const std::u16string c = hcy::wideDecimal(int64_t{column} + 1);
+  const std::u16string r = hcy::wideDecimal(int64_t{row} + 1);
+  if (reporter->IsApiMode()) {
+    std::u16string text = luTfLoadMessage(77);
+    luTfInsert(text, c.c_str(), r.c_str());
+    reporter->ReportText(hcy::kMessageClassWarning, text.c_str(), 0);
+  } else {
+    luTfShowMessageInsert2(reporter, 77, 0, 48, c.c_str(), r.c_str(), nullptr);
+  }
+}
+
+}  // namespace
+
+namespace hcy {
+
+void appendCsvQuoted(std::string* out, std::string_view text) {
+  out->push_back('"');
+  for (char c : text) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
+}
+
+bool CsvCursor::moveTo(uint32_t row, uint32_t column, std::string* out) {
+  if (row < row_ || (row == row_ && column < cells_)) return false;
+  while (row_ < row) {
+    finishRow(out);
+    *out += "\r\n";
+    ++row_;
+    cells_ = 0;
+  }
+  for (; cells_ < column; ++cells_) *out += cells_ ? ",\"\"" : "\"\"";
+  if (cells_) *out += ',';
+  return true;
+}
+
+void CsvCursor::taken(uint32_t row) {
+  ++cells_;
+  anyValue_ = true;
+  rowsWritten_ = std::max(rowsWritten_, row + 1);
+}
+
+void CsvCursor::finishRow(std::string* out) const {
+  for (uint32_t c = cells_; c < fieldCount_; ++c) *out += c ? ",\"\"" : "\"\"";
+}
+
+void setCsvClipDisplayedColumns(uint32_t count) { displayedColumns = count; }
+uint32_t csvClipDisplayedColumns() { return displayedColumns; }
+
+DelimitedFile::DelimitedFile(const LuTfPcFileHandle& handle, uint8_t decimalChar)
+    : handle_(handle), decimalChar_(decimalChar ? decimalChar : '.') {}
+
+DelimitedFile::~DelimitedFile() { luTfFileClose(file_); }
+
+bool DelimitedFile::create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) {
+  cursor_ = CsvCursor(static_cast<uint32_t>(std::max(handle_.fieldCount, 0)));
+  writing_ = false;
+  if (!luTfFileOpen(file_, reporter, name, kGenericRead | kGenericWrite, 0, replace ? kCreateAlways : kOpenExisting,
+                    replace ? 0 : kFileEnd))
+    return false;
+  writing_ = true;
+  if (!replace && luTfFileTell(file_) > 0) {
+    // Appending: the next write overwrites an old end mark.
+    uint8_t last = 0;
+    uint32_t got = 0;
+    if (luTfFileSeek(file_, -1, kFileEnd) == kLuTfInvalidFilePosition ||
+        !luTfFileRead(file_, reporter, &last, 1, &got) || got != 1) {
+      luTfFileClose(file_);
+      return false;
+    }
+    if (last == kLuTfEndMark && luTfFileSeek(file_, -1, kFileEnd) == kLuTfInvalidFilePosition) {
+      luTfFileClose(file_);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DelimitedFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
+  writing_ = false;
+  readPos_ = inBuffer_ = 0;
+  atEnd_ = readFailed_ = cutHandled_ = false;
+  return luTfFileOpen(file_, reporter, name, kGenericRead, kFileShareRead, kOpenExisting, 0);
+}
+
+bool DelimitedFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                              uint32_t column, uint32_t row, bool /*decFloatAsText*/) {
+  if (isNull(field, value)) return true;  // the cell is filled as an empty cell later
+  std::string text;
+  const bool wide = handle_.pcFileType == kLuTfPcDelimitedWide;
+  switch (field.type) {
+    case kLuTfFieldChar:
+      appendCsvQuoted(&text, bytesOf(field, value));
+      break;
+    case kLuTfFieldUtf16:
+    case kLuTfFieldNumericUtf16: {
+      // The wide type's own text (the field-names row among it): UTF-8 for code-page option 4, else
+      // the ANSI code page.
+      if (!wide) {
+        reportFieldType(reporter);
+        return false;
+      }
+      std::string bytes;
+      const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
+      bool lost = false;
+      if (!codePages().fromUtf16(page, unitsOf(field, value), &bytes, &lost)) return false;
+      if (lost && !lossReported_) {
+        lossReported_ = true;
+        reportLostCharacters(reporter, column, row);
+      }
+      if (field.type == kLuTfFieldUtf16) {
+        appendCsvQuoted(&text, bytes);
+        break;
+      }
+      std::string number = normalisedNumber(bytes, decimalChar_, true);
+      if (number.empty() || number == ".") number = "0";
+      if (number.back() == '.') number += '0';
+      appendNumberCell(&text, number, true);
+      break;
+    }
+    case kLuTfFieldNumericText:
+    case kLuTfFieldDecFloat:
+    case kLuTfFieldFloat4:
+    case kLuTfFieldFloat8: {
+      std::string number;
+      if (field.type == kLuTfFieldFloat4) {
+        float v;
+        std::memcpy(&v, value, sizeof v);
+        number = floatText(v);
+      } else if (field.type == kLuTfFieldFloat8) {
+        double v;
+        std::memcpy(&v, value, sizeof v);
+        number = floatText(v);
+      } else {
+        number = std::string(bytesOf(field, value));
+      }
+      number = normalisedNumber(number, decimalChar_, true);
+      if (number.empty() || number == ".") number = "0";
+      if (number.back() == '.') number += '0';
+      appendNumberCell(&text, number, true);
+      break;
+    }
+    default:
+      reportFieldType(reporter);
+      return false;
+  }
+  std::string out;
+  CsvCursor next = cursor_;
+  if (!next.moveTo(row, column, &out)) return false;
+  out += text;
+  if (out.size() > UINT32_MAX) return false;
+  const uint32_t length = static_cast<uint32_t>(out.size());
+  if (luTfFileWrite(file_, reporter, out.data(), length) != length) return false;
+  next.taken(row);
+  cursor_ = next;
+  return true;
+}
+
+uint8_t DelimitedFile::peekByte(LuTfMessageReporter* reporter) {
+  if (readPos_ < inBuffer_) return readBuffer_[readPos_];
+  if (atEnd_) return kLuTfEndMark;
+  if (readBuffer_.empty()) {
+    try {
+      readBuffer_.assign(kReadBlock + 1, 0);
+    } catch (const std::bad_alloc&) {
+      if (reporter && reporter->IsApiMode())
+        reportPcOutOfMemory(reporter);
+      else
+        luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, 33, 1, 16);
+      readFailed_ = atEnd_ = true;
+      return kLuTfEndMark;
+    }
+  }
+  uint32_t got = 0;
+  if (!luTfFileRead(file_, reporter, readBuffer_.data(), kReadBlock, &got)) {
+    readFailed_ = true;
+    got = 0;
+  }
+  readPos_ = 0;
+  inBuffer_ = got;
+  if (got == 0) {
+    atEnd_ = true;
+    return kLuTfEndMark;
+  }
+  return readBuffer_[0];
+}
+
+uint8_t DelimitedFile::getByte(LuTfMessageReporter* reporter) {
+  const uint8_t c = peekByte(reporter);
+  if (readPos_ < inBuffer_) ++readPos_;
+  return c;
+}
+
+uint8_t DelimitedFile::peekOutside(LuTfMessageReporter* reporter) {
+  uint8_t c = peekByte(reporter);
+  while (c == kCr) {
+    getByte(reporter);
+    c = peekByte(reporter);
+  }
+  return c;
+}
+
+bool DelimitedFile::cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* request) {
+  if (cutHandled_) return true;  // a refused cut failed the read that met it
+  cutHandled_ = true;
+  if (reporter && reporter->IsApiMode()) {
+    const bool accepted = (reporter->WarningOption() & kLuTfWarnAccept) != 0;
+    reporter->ReportMessage(accepted ? kMessageClassWarning : kMessageClassError, 11, kLuTfMessageFile,
+                            kLuTfRcValueCut, nullptr);
+    if (!accepted) reporter->SetLastCode(kLuTfRcValueCut);
+    return accepted;
+  }
+  return askCutOutsideApi(reporter, request);
+}
+
+bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
+                              uint32_t /*column*/, uint32_t /*row*/, LuTfSendRequest* request, uint32_t /*mode*/) {
+  char* out = static_cast<char*>(value);
+  field->valueLength = 0;
+  out[0] = 0;
+  if (peekOutside(reporter) == kLuTfEndMark) {
+    if (readFailed_) return false;
+    *status |= kLuTfReadEmpty | kLuTfReadEndOfData;
+    return true;
+  }
+  // UTF-16 fields of the wide type are read as the bytes its writer made, then turned back into units.
+  const bool wideField = handle_.pcFileType == kLuTfPcDelimitedWide &&
+                         (field->type == kLuTfFieldUtf16 || field->type == kLuTfFieldNumericUtf16);
+  constexpr size_t kMaxUnits = kLuTfPcValueBuffer / 2 - 1;
+  const size_t limit = wideField ? kMaxUnits
+                       : field->type == kLuTfFieldChar
+                           ? static_cast<size_t>(std::min<uint64_t>(field->length, kLuTfPcValueBuffer - 1))
+                           : kNumberLimit;
+  std::string text;
+  bool cut = false;
+  bool inQuotes = false;
+  bool recordEnded = false;
+  size_t taken = 0;
+  for (;;) {
+    // Inside quotes CR and LF belong to the value; outside, CR LF reads as LF.
+    const uint8_t c = inQuotes ? peekByte(reporter) : peekOutside(reporter);
+    if (c == kLuTfEndMark) {
+      *status |= kLuTfReadEndOfRecord;
+      recordEnded = true;
+      break;
+    }
+    getByte(reporter);
+    if (!inQuotes && c == kLf) {
+      *status |= kLuTfReadEndOfRecord;
+      recordEnded = true;
+      break;
+    }
+    const bool first = taken++ == 0;
+    if (c == '"') {
+      if (first) {
+        inQuotes = true;
+      } else if (inQuotes && peekByte(reporter) == '"') {
+        getByte(reporter);
+        if (text.size() < limit) text += '"'; else cut = true;
+      } else {
+        inQuotes = false;
+      }
+      continue;
+    }
+    if (!inQuotes && c == ',') break;
+    if (text.size() < limit)
+      text += static_cast<char>(c);
+    else
+      cut = true;
+  }
+  if (readFailed_) return false;
+  if (text.empty()) {
+    if (field->flags & kLuTfFieldNullable)
+      field->nullIndicator = 1;
+    else
+      *status |= kLuTfReadEmpty;
+  }
+  std::u16string units;
+  if (wideField) {
+    const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
+    if (!codePages().toUtf16(page, text, &units)) return false;
+    const size_t keep = field->type == kLuTfFieldUtf16
+                            ? static_cast<size_t>(std::min<uint64_t>(field->length / 2, kMaxUnits))
+                            : kNumberLimit;
+    if (units.size() > keep) {
+      units.resize(keep);
+      cut = true;
+    }
+  }
+  if (cut) {
+    *status |= kLuTfReadCut;
+    if (!cutAccepted(reporter, request)) return false;
+    if (field->type == kLuTfFieldNumericText) text = "0";
+    if (field->type == kLuTfFieldNumericUtf16) units = u"0";
+  }
+  if (wideField) {
+    std::memcpy(out, units.data(), units.size() * 2);
+    out[units.size() * 2] = out[units.size() * 2 + 1] = 0;
+    field->valueLength = units.size() * 2;
+  } else {
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = 0;
+    field->valueLength = text.size();
+  }
+  if (!recordEnded) {
+    const uint8_t c = peekOutside(reporter);
+    if (c == kLf) getByte(reporter);
+    if (c == kLf || c == kLuTfEndMark) *status |= kLuTfReadEndOfRecord;
+    if (readFailed_) return false;
+  }
+  return true;
+}
+
+bool DelimitedFile::checkHeaderRow(LuTfMessageReporter*, const char16_t*, bool, bool* namesRow) {
+  if (namesRow) *namesRow = false;
+  return true;
+}
+
+bool DelimitedFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
+  bool inQuotes = false;
+  for (;;) {
+    const uint8_t c = peekByte(reporter);
+    if (c == kLuTfEndMark) break;
+    getByte(reporter);
+    if (c == '"') inQuotes = !inQuotes;  // a doubled quote toggles twice
+    if (c == kLf && !inQuotes) break;
+  }
+  return !readFailed_;
+}
+
+bool DelimitedFile::close(LuTfMessageReporter* reporter, uint32_t endCode) {
+  bool ok = true;
+  if (writing_ && file_.isOpen() && (cursor_.anyValue() || endCode != 3)) {
+    std::string out;
+    cursor_.finishRow(&out);
+    out += "\r\n";
+    const uint32_t length = static_cast<uint32_t>(out.size());
+    ok = luTfFileWrite(file_, reporter, out.data(), length) == length;
+  }
+  luTfFileClose(file_);
+  writing_ = false;
+  return ok;
+}
+
+}  // namespace hcy
+
+// -----------------------------------------------------------------------------------------------------
+// The clipboard image.
+
+bool luTfCsvClipBegin(void*, uint64_t /*lineSize*/, LuTfCsvClipState** state, hcy::CsvClipMemory* memory) {
+  if (state == nullptr || memory == nullptr) return false;
+  *state = nullptr;
+  try {
+    auto made = std::make_unique<LuTfCsvClipState>();
+    made->cursor = hcy::CsvCursor(hcy::csvClipDisplayedColumns());
+    memory->block.assign(kClipFirstBlock, 0);
+    *state = made.release();
+  } catch (const std::bad_alloc&) {
+    memory->block.clear();
+    memory->block.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+int32_t luTfCsvClipSetDecimalChar(void*, LuTfCsvClipState* state, char16_t decimalChar) {
+  if (state && decimalChar > 0 && decimalChar < 0x80) state->decimalChar = static_cast<uint8_t>(decimalChar);
+  return 1;
+}
+
+namespace {
+bool appendToBlock(LuTfCsvClipState* state, hcy::CsvClipMemory* memory, const std::string& text) {
+  const uint64_t need = state->size + text.size();
+  try {
+    // Grown by doubling (zero-filled) so that a large copy does not become quadratic.
+    if (need > memory->block.size()) memory->block.resize(std::max<uint64_t>(need, memory->block.size() * 2), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::memcpy(memory->block.data() + state->size, text.data(), text.size());
+  state->size = need;
+  return true;
+}
+}  // namespace
+
+bool luTfCsvClipAddCell(LuTfWindowHandle owner, LuTfCsvClipState* state, hcy::CsvClipMemory* memory,
+                        const LuTfFieldDesc& field, const void* value, uint32_t column, uint32_t row) {
+  if (state == nullptr || memory == nullptr) return false;
+  if (isNull(field, value)) return true;
+  std::string text;
+  switch (field.type) {
+    case kLuTfFieldChar:
+      hcy::appendCsvQuoted(&text, bytesOf(field, value));
+      break;
+    case kLuTfFieldUtf16: {
+      std::string bytes;
+      if (!hcy::codePages().fromUtf16(hcy::kCpAcp, unitsOf(field, value), &bytes)) return false;
+      hcy::appendCsvQuoted(&text, bytes);
+      break;
+    }
+    case kLuTfFieldNumericText: {
+      std::string number = normalisedNumber(bytesOf(field, value), state->decimalChar, false);
+      if (number == ".") number = "0";
+      appendNumberCell(&text, number, false);
+      break;
+    }
+    case kLuTfFieldFloat8: {
+      double v;
+      std::memcpy(&v, value, sizeof v);
+      char buffer[64];
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+      appendNumberCell(&text, std::string(buffer, r.ptr), false);
+      break;
+    }
+    default:
+      luTfShowMessage(owner, 12, 1, 16);
+      return false;
+  }
+  std::string out;
+  hcy::CsvCursor next = state->cursor;
+  if (!next.moveTo(row, column, &out)) return false;
+  out += text;
+  if (!appendToBlock(state, memory, out)) return false;
+  next.taken(row);
+  state->cursor = next;
+  return true;
+}
+
+bool luTfCsvClipEnd(void*, LuTfCsvClipState* state, hcy::CsvClipMemory* memory, uint64_t* size) {
+  if (state == nullptr || memory == nullptr) return false;
+  std::string out;
+  state->cursor.finishRow(&out);
+  out += "\r\n";
+  if (!appendToBlock(state, memory, out)) return false;
+  if (size) *size = state->size;
+  return true;
+}
+
+int32_t luTfCsvClipFree(void*, LuTfCsvClipState** state) {
+  if (state) {
+    delete *state;
+    *state = nullptr;
+  }
+  return 0;
+}
