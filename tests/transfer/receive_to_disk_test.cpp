@@ -293,7 +293,7 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
 }
 
 TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
-  for (uint32_t type : {9u, 11u, 12u, 13u, 16u, 19u, 22u}) {
+  for (uint32_t type : {9u, 11u, 13u, 16u, 19u, 22u}) {
     SCOPED_TRACE(type);
     request_.PCFileType = type;
     EXPECT_EQ(receiveApi(), 0u);
@@ -303,7 +303,8 @@ TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
   }
 }
 
-// The format families of the layer are reached through the same engine: DIF and tab-delimited text.
+// The format families of the layer are reached through the same engine: DIF, tab-delimited text and
+// delimited files.
 TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
   request_.PCFileType = 5;
   ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
@@ -317,6 +318,12 @@ TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
   ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
   const std::string tab = content();
   EXPECT_EQ(tab.substr(0, tab.find("\r\n")), "1\tADAMS\t10\t1200.5") << tab;
+  EXPECT_EQ(status_.rows, 4u);
+
+  request_.PCFileType = 12;
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  const std::string delimited = content();
+  EXPECT_EQ(delimited.rfind("1,\"ADAMS", 0), 0u) << delimited;
   EXPECT_EQ(status_.rows, 4u);
 }
 
