@@ -397,13 +397,7 @@ bool luTfFcvTextFromFloat(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc
   const uint16_t pc = c->targetPcType;
   if (pc == hcy::kFcvPcText || pc == hcy::kFcvPcUtf16Text) {
     const int room = single ? 12 : 16;
-    hcy::NumberFormat format;
-    format.alternate = true;
-    for (int p = room; p >= 1; --p) {
-      format.precision = p;
-      n = hcy::formatGeneral(text, sizeof text, value, format);
-      if (n && n <= static_cast<size_t>(room)) break;
-    }
+    n = hcy::formatGeneralFitting(text, sizeof text, value, room);
     t->length = static_cast<uint64_t>(room);
     if (!c->fits(t->length)) return badData(w);
     uint8_t* d = c->data.get();

@@ -1,5 +1,6 @@
 #include "foundation/number_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -125,6 +126,92 @@ size_t formatGeneral(char* out, size_t capacity, double value, const NumberForma
     }
   }
   return place(out, capacity, std::signbit(value), body, n, true, format);
+}
+
+namespace {
+
+// The precision loop of formatGeneralFitting, one full "%#.*g" per precision tried.
+size_t generalFittingByTrial(char* out, size_t capacity, double value, int room) {
+  NumberFormat format;
+  format.alternate = true;
+  for (int p = room; p >= 1; --p) {
+    format.precision = p;
+    const size_t n = formatGeneral(out, capacity, value, format);
+    if (n && n <= static_cast<size_t>(room)) return n;
+  }
+  return 0;
+}
+
+// Length of the "%#.*g" body with p significant digits and decimal exponent x.
+int generalBodyLength(int p, int x) {
+  if (x >= -4 && x < p) return x >= 0 ? p + 1 : p + 1 - x;
+  return p + 3 + (x <= -100 || x >= 100 ? 3 : 2);
+}
+
+// Fast form of formatGeneralFitting for normal doubles, built from the shortest round-trip digits
+// (cheap) instead of precision conversions (slow). When the shortest digits d (k of them) are no more
+// than the precision p <= 15, the correctly rounded p-digit text is d padded with zeros: p-digit
+// decimals lie more than 4 units in the last place apart, so d is the only one within half a unit.
+// Returns 0 when it cannot decide; the caller then tries the precisions one by one.
+size_t generalFittingFromShortest(char* out, size_t capacity, double value, int room) {
+  if (room > 16) return 0;
+  const double magnitude = std::fabs(value);
+  if (!std::isfinite(value) || (magnitude != 0 && magnitude < std::numeric_limits<double>::min())) return 0;
+  char shortestText[32];
+  auto r = std::to_chars(shortestText, shortestText + sizeof shortestText, magnitude,
+                         std::chars_format::scientific);
+  if (r.ec != std::errc()) return 0;
+  char digits[20];
+  int k = 0;
+  const char* s = shortestText;
+  for (; *s != 'e'; ++s)
+    if (*s != '.') digits[k++] = *s;
+  const int x = exponentOf(shortestText, r.ptr - shortestText);
+  const int sign = std::signbit(value) ? 1 : 0;
+  int p = std::min(room - 1, 15);
+  while (p >= 1 && sign + generalBodyLength(p, x) > room) --p;
+  if (p < k) return 0;
+  const size_t length = sign + generalBodyLength(p, x);
+  if (length + 1 > capacity) return 0;
+  std::memset(digits + k, '0', p - k);
+  char* o = out;
+  if (sign) *o++ = '-';
+  if (x >= -4 && x < p) {
+    if (x >= 0) {
+      std::memcpy(o, digits, x + 1);
+      o += x + 1;
+      *o++ = '.';
+      std::memcpy(o, digits + x + 1, p - x - 1);
+      o += p - x - 1;
+    } else {
+      *o++ = '0';
+      *o++ = '.';
+      std::memset(o, '0', -x - 1);
+      o += -x - 1;
+      std::memcpy(o, digits, p);
+      o += p;
+    }
+  } else {
+    *o++ = digits[0];
+    *o++ = '.';
+    std::memcpy(o, digits + 1, p - 1);
+    o += p - 1;
+    *o++ = 'e';
+    *o++ = x < 0 ? '-' : '+';
+    const int e = x < 0 ? -x : x;
+    if (e >= 100) *o++ = static_cast<char>('0' + e / 100);
+    *o++ = static_cast<char>('0' + e / 10 % 10);
+    *o++ = static_cast<char>('0' + e % 10);
+  }
+  *o = 0;
+  return length;
+}
+
+}  // namespace
+
+size_t formatGeneralFitting(char* out, size_t capacity, double value, int room) {
+  if (const size_t n = generalFittingFromShortest(out, capacity, value, room)) return n;
+  return generalFittingByTrial(out, capacity, value, room);
 }
 
 namespace {

@@ -30,6 +30,10 @@ size_t formatGeneral(char* out, size_t capacity, double value, const NumberForma
 size_t formatShortestExponent(char* out, size_t capacity, double value);
 size_t formatShortestExponent(char* out, size_t capacity, float value);
 
+// "%#.*g" with the most significant digits whose text fits in `room` characters (sign included):
+// the precision is tried from `room` down to 1. Returns the length; 0 when not even one digit fits.
+size_t formatGeneralFitting(char* out, size_t capacity, double value, int room);
+
 std::string formatFixed(double value, const NumberFormat& format);
 std::string formatExponent(double value, const NumberFormat& format);
 std::string formatGeneral(double value, const NumberFormat& format);

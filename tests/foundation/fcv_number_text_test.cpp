@@ -90,6 +90,46 @@ TEST(FcvNumberText, FormatsRandomValuesAsPrintfDoes) {
   }
 }
 
+// The general form "%#.*g" with the precision lowered from `room` until the text fits. The general
+// form itself is checked against printf above (glibc differs from it where a carry makes the
+// exponent reach the precision, e.g. "%#.6g" of 999999.5, where printf drops the zeros).
+std::string generalFitting(double v, int room) {
+  for (int p = room; p >= 1; --p) {
+    const std::string text = hcy::formatGeneral(v, NumberFormat{p, 0, false, true, false});
+    if (text.size() <= static_cast<size_t>(room)) return text;
+  }
+  return "";
+}
+
+std::string oursFitting(double v, int room) {
+  char buf[hcy::kNumberTextMax];
+  return std::string(buf, hcy::formatGeneralFitting(buf, sizeof buf, v, room));
+}
+
+// The fitting form takes a shortcut through the shortest digits; values with few digits (the usual
+// case in downloads), rounding carries, both exponent forms and widened floats must all agree.
+TEST(FcvNumberText, FittingGeneralFormIsTheGeneralFormWithTheLargestPrecisionThatFits) {
+  const int rooms[] = {12, 16, 7, 20};
+  for (int room : rooms)
+    for (double v : kValues) EXPECT_EQ(oursFitting(v, room), generalFitting(v, room)) << room << " " << v;
+  std::mt19937_64 rng(20261227);
+  std::uniform_int_distribution<uint64_t> bits;
+  for (int i = 0; i < 40000; ++i) {
+    const uint64_t b = bits(rng);
+    double v;
+    switch (i % 5) {
+      case 0: std::memcpy(&v, &b, 8); break;
+      case 1: v = static_cast<double>(static_cast<int64_t>(b) >> (b % 64)); break;
+      case 2: v = static_cast<double>(static_cast<int64_t>(b % 20000001) - 10000000) / std::pow(10.0, b % 12); break;
+      case 3: v = static_cast<double>(static_cast<float>(std::ldexp(static_cast<double>(b >> 11), static_cast<int>(b % 80) - 60))); break;
+      default: v = (b % 2 ? 1 : -1) * (std::pow(10.0, static_cast<int>(b % 40) - 20) - std::ldexp(1.0, -static_cast<int>(b % 60)));
+    }
+    if (!std::isfinite(v)) continue;
+    const int room = i % 2 ? 16 : 12;
+    ASSERT_EQ(oursFitting(v, room), generalFitting(v, room)) << room << " " << v;
+  }
+}
+
 TEST(FcvNumberText, InfinityAndNanAreNotZeroPadded) {
   NumberFormat f{6, 10, true, false, true};
   EXPECT_EQ(hcy::formatExponent(INFINITY, f), printfText("%010.6E", INFINITY));
