@@ -166,7 +166,9 @@ inline void fcvCopyDescWith(LuTfFieldDesc* to, const LuTfFieldDesc* from, uint64
   constexpr size_t kHead = offsetof(LuTfFieldDesc, name);
   constexpr size_t kTail = offsetof(LuTfFieldDesc, converterCache);
   static_assert(kHead == 64 && kTail % 8 == 0 && sizeof(LuTfFieldDesc) - kTail == 16);
-  const uint64_t nullWord = (fcvLoad8(f + 32) & ~uint64_t{0xFFFFFFFF}) | null;
+  // The four bytes after the null indicator on their own: a caller that has just stored the indicator
+  // would otherwise make the wider load wait for that store.
+  const uint64_t nullWord = uint64_t{fcvLoad4(f + 36)} << 32 | null;
 #if defined(__SSE2__)
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
