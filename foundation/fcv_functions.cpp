@@ -1,5 +1,6 @@
 #include "foundation/fcv_functions.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -484,6 +485,12 @@ inline uint64_t lowBytes(unsigned m) {
   return hcy::fcvLowBytes(m);
 }
 
+// Position of the first integer digit shown: the first significant one, but at least the units
+// digit. Without a branch: whether a value is below 1 differs from value to value.
+inline unsigned firstShown(unsigned significant, unsigned intDigits) {
+  return std::min(significant, intDigits - (intDigits != 0));
+}
+
 #if defined(__SSE2__)
 // Bytes 0xFF at the positions below n and 0 from n on, for the sixteen positions from `from` (0 or
 // 16; n up to 48): one load from a ramp instead of a broadcast and a compare.
@@ -508,8 +515,7 @@ uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsig
   // The sign is chosen without a branch: it differs from value to value.
   const int negative = (b.negative != 0) & (nonZero != 0);
   const bool zeroFill = c->zeroFill != 0;
-  const unsigned first =
-      zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
+  const unsigned first = zeroFill ? 0 : firstShown(significant, intDigits);
   const unsigned length = 1 + intDigits + (scale ? 1 + scale : 0);
 
   // The digits as characters, the leading zeros (before `first`) as blanks.
@@ -561,8 +567,7 @@ uint64_t wordText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigne
   // Without zero fill, leading zeros become blanks and the sign goes right before the first digit
   // shown.
   const bool zeroFill = c->zeroFill != 0;
-  const unsigned first =
-      zeroFill ? 0 : (significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0));
+  const unsigned first = zeroFill ? 0 : firstShown(significant, intDigits);
   out[0] = ' ';
   for (unsigned k = 0; k < intDigits; k += 8) {
     const uint64_t blank = lowBytes(first > k ? first - k : 0);
@@ -595,7 +600,7 @@ uint64_t plainText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsign
   if (c->zeroFill) {
     *p++ = negative ? '-' : ' ';
   } else {
-    first = significant < intDigits ? significant : (intDigits ? intDigits - 1 : 0);
+    first = firstShown(significant, intDigits);
     const uint64_t text = 1 + (intDigits - first) + (scale ? 1 + scale : 0);
     if (fixedLength > text) {
       std::memset(p, ' ', fixedLength - text);
@@ -613,7 +618,11 @@ uint64_t plainText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsign
 
 }  // namespace
 
-bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+namespace {
+
+// Every case of number text from digits: nulls, fields too short for the digits, more than sixteen
+// digits. Apart from the common case below so that its register saves stay off that path.
+[[gnu::noinline]] bool textFromBcdGeneral(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
   if (sourceIsNull(c) && isNullable(*t)) return emptyValue(c, t, w);
   const uint64_t length = t->length;
   const unsigned scale = t->scale;
@@ -649,6 +658,28 @@ bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* 
   }
   adopt(c, t, n);
   return true;
+}
+
+}  // namespace
+
+bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+#if defined(__SSE2__)
+  // The common case: a value that is there, already holding the field's digits (the target's text
+  // was sized from the source), sixteen digits or fewer.
+  const uint64_t length = t->length;
+  const unsigned scale = t->scale;
+  const LuTfFcvBcd& b = c->bcd;
+  const uint64_t integer = length - scale - 1 - (scale ? 1 : 0);
+  if (!c->current.nullIndicator && length <= c->fieldLength && length >= scale + 2u + (scale ? 1 : 0) &&
+      b.digitCount == integer + scale && b.fractionDigits == scale && b.digitCount <= 16 &&
+      c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
+    const uint64_t n = vectorText(c, c->data.get(), static_cast<unsigned>(integer), scale, !isVarying(*t));
+    hcy::fcvCopyDescWith(&c->current, t, n, 0);  // the zeros after the text are in place
+    c->adoptedFrom = t;
+    return true;
+  }
+#endif
+  return textFromBcdGeneral(c, w, t);
 }
 
 namespace {
