@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/modules.hpp"
 #include "platform/service.hpp"
 #include "platform/win32_error.hpp"
 
@@ -45,8 +46,31 @@ inline constexpr int32_t kIdNo = 7;
 inline constexpr uint32_t kWmNull = 0x0000;
 inline constexpr uint32_t kWmDestroy = 0x0002;
 inline constexpr uint32_t kWmClose = 0x0010;
+inline constexpr uint32_t kWmShowWindow = 0x0018;
+inline constexpr uint32_t kWmInitDialog = 0x0110;
 inline constexpr uint32_t kWmUser = 0x0400;
 inline constexpr uint32_t kFirstRegisteredMessage = 0xC000;
+
+// ShowWindow commands and SetWindowPos flags.
+inline constexpr int32_t kSwHide = 0;
+inline constexpr int32_t kSwShow = 5;
+inline constexpr uint32_t kSwpNoSize = 0x0001;
+inline constexpr uint32_t kSwpNoZOrder = 0x0004;
+inline constexpr uint32_t kSwpNoActivate = 0x0010;
+
+// Messages of the animation control: ACM_OPEN with a file path (lParam, a NUL-terminated UTF-16 text)
+// opens the animation and answers non-zero, or 0 when the file cannot be opened; with lParam 0 it
+// closes it.
+inline constexpr uint32_t kAcmOpen = 1127;
+
+struct Rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  int32_t width() const { return right - left; }
+  int32_t height() const { return bottom - top; }
+};
 
 struct WindowMessage {
   WindowHandle window = kNoWindow;
@@ -92,6 +116,39 @@ class Ui {
   // RegisterWindowMessage: the same name (without regard to case) gives the same number, from 0xC000 on;
   // 0 for an empty name.
   virtual uint32_t registerWindowMessage(std::u16string_view name) = 0;
+
+  // Dialogs. DialogBoxParam: a modal dialog of the module's template, owned by `owner`, run on the
+  // calling thread: the procedure gets WM_INITDIALOG (lParam = initParam) and then every message that
+  // reaches the dialog, until EndDialog; returns EndDialog's result. Headless dialogs are 240 x 80
+  // pixels, placed at the top left of the screen, visible from their WM_INITDIALOG on.
+  virtual intptr_t dialogBox(Module* module, uint32_t templateId, WindowHandle owner, WindowProcedure procedure,
+                             intptr_t initParam) = 0;
+  virtual bool endDialog(WindowHandle dialog, intptr_t result) = 0;
+  // The control of the dialog with this id (made when first asked for; visible).
+  virtual WindowHandle dialogItem(WindowHandle dialog, int32_t id) = 0;
+  // SendDlgItemMessage: controls answer the messages of their kind (the animation control ACM_OPEN),
+  // 0 to any other.
+  virtual intptr_t sendDialogItemMessage(WindowHandle dialog, int32_t id, uint32_t message, uintptr_t wParam,
+                                         intptr_t lParam) = 0;
+  virtual bool showWindow(WindowHandle window, int32_t command) = 0;
+  virtual bool isWindowVisible(WindowHandle window) = 0;
+  // Client area (origin 0, 0) and window rectangle (screen coordinates). Top-level windows are 800 x 600
+  // until a program sets their size.
+  virtual bool clientRect(WindowHandle window, Rect* out) = 0;
+  virtual bool windowRect(WindowHandle window, Rect* out) = 0;
+  // SetWindowPos with kSwpNoSize: moves the window's top left corner to (x, y).
+  virtual bool setWindowPosition(WindowHandle window, int32_t x, int32_t y, uint32_t flags) = 0;
+  // GetWindow(GW_OWNER): the owner of a dialog or control, else 0.
+  virtual WindowHandle owner(WindowHandle window) = 0;
+  // GetLastActivePopup: the owned window last active, or the owner itself.
+  virtual WindowHandle lastActivePopup(WindowHandle owner) = 0;
+  // SetFocus: returns the window that had the focus.
+  virtual WindowHandle setFocus(WindowHandle window) = 0;
+  virtual WindowHandle focus() = 0;
+  // ShowOwnedPopups: every window owned by `owner` is shown or hidden and gets WM_SHOWWINDOW.
+  virtual bool showOwnedPopups(WindowHandle owner, bool show) = 0;
+  // For programs and tests that drive the layer: the size of a window.
+  virtual void setWindowSize(WindowHandle window, int32_t width, int32_t height) = 0;
 
   // MessageBox: returns the button. Without an owner window the caption and text go to the console and
   // the box's default button is returned; with one the next scripted answer (else the default button).
