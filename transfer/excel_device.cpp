@@ -14,6 +14,7 @@
 #include "hcytfutl/devices.h"
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/messages.h"
+#include "hcytfutl/pc_file.h"
 #include "hcytfutl/settings.h"
 #include "platform/core.hpp"
 #include "platform/hostdb.hpp"
@@ -542,9 +543,14 @@ bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageRe
     dbInfo->session = &session;
     luTfSetCodePages(dbInfo.get(), 5, 1202, 1);
 
+    // The record set works for a file type without a file, so that numbers come as numbers whatever
+    // file type the request names (a text type would turn them into number text).
     uint8_t endOfData = 0;
-    if (!luTfRcsOpen(reporter, recordSet, *request, dbInfo.get(), 0, &endOfData, request->properties))
-      throw kStopReported;
+    const uint32_t savedType = request->PCFileType;
+    request->PCFileType = kLuTfPcNoFile;
+    const bool opened = luTfRcsOpen(reporter, recordSet, *request, dbInfo.get(), 0, &endOfData, request->properties);
+    request->PCFileType = savedType;
+    if (!opened) throw kStopReported;
     cursorOpen_ = 1;
     if (endOfData) throw kStopNoRows;
 

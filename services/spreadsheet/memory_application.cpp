@@ -33,6 +33,13 @@ bool number(std::u16string_view s, size_t* i, uint32_t* out) {
 
 using State = MemoryApplication::State;
 
+// The cell, made with the general number format when it was not there.
+std::pair<Variant, std::u16string>& cellAt(State& state, CellRef at) {
+  auto it = state.cells.find(at);
+  if (it == state.cells.end()) it = state.cells.emplace(at, std::pair(Variant{}, std::u16string(u"General"))).first;
+  return it->second;
+}
+
 class Object : public Dispatch {
  public:
   explicit Object(std::shared_ptr<State> state) : state_(std::move(state)) { ++state_->live; }
@@ -119,7 +126,7 @@ class Range : public Object {
           if (arguments[0].type != VarType::Bstr) return kDispETypeMismatch;
           for (uint32_t r = rect_.first.row; r <= rect_.last.row; ++r)
             for (uint32_t c = rect_.first.column; c <= rect_.last.column; ++c)
-              state_->cells[{r, c}].second = arguments[0].text;
+              cellAt(*state_, {r, c}).second = arguments[0].text;
           state_->puts.push_back({member, rect_, arguments[0]});
           return kSOk;
         }
@@ -191,10 +198,10 @@ class Range : public Object {
       if (static_cast<size_t>(rows) * a.columns != a.elements.size()) return kDispETypeMismatch;
       for (uint32_t r = 0; r < rows && rect_.first.row + r <= rect_.last.row; ++r)
         for (uint32_t c = 0; c < a.columns && rect_.first.column + c <= rect_.last.column; ++c)
-          state_->cells[{rect_.first.row + r, rect_.first.column + c}].first = a.elements[r * a.columns + c];
+          cellAt(*state_, {rect_.first.row + r, rect_.first.column + c}).first = a.elements[r * a.columns + c];
     } else {
       for (uint32_t r = rect_.first.row; r <= rect_.last.row; ++r)
-        for (uint32_t c = rect_.first.column; c <= rect_.last.column; ++c) state_->cells[{r, c}].first = value;
+        for (uint32_t c = rect_.first.column; c <= rect_.last.column; ++c) cellAt(*state_, {r, c}).first = value;
     }
     state_->puts.push_back({dispid::kValue, rect_, value});
     return kSOk;
