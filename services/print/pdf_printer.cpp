@@ -170,18 +170,30 @@ bool makeFont(const LogFont& logFont, int32_t dpi, cairo_font_face_t** faceOut, 
   return true;
 }
 
+// The metrics as the printers' system gives them for a Western character set: the widest character is
+// the widest of the printable Latin-1 characters (not of every glyph the face holds), so that a
+// monospace face has equal average and widest characters.
 TextMetrics metricsOf(cairo_scaled_font_t* scaled) {
   cairo_font_extents_t e;
   cairo_scaled_font_extents(scaled, &e);
   cairo_text_extents_t x;
   cairo_scaled_font_text_extents(scaled, "x", &x);
+  double widest = 0;
+  for (char32_t c = 0x20; c <= 0xFF; ++c) {
+    if (c == 0x7F) c = 0xA0;
+    std::string utf8;
+    appendUtf8(utf8, c);
+    cairo_text_extents_t t;
+    cairo_scaled_font_text_extents(scaled, utf8.c_str(), &t);
+    widest = std::max(widest, t.x_advance);
+  }
   TextMetrics m;
   m.ascent = static_cast<int32_t>(std::ceil(e.ascent));
   m.descent = static_cast<int32_t>(std::ceil(e.descent));
   m.height = m.ascent + m.descent;
   m.externalLeading = std::max(0, static_cast<int32_t>(std::lround(e.height)) - m.height);
   m.aveCharWidth = static_cast<int32_t>(std::lround(x.x_advance));
-  m.maxCharWidth = static_cast<int32_t>(std::ceil(e.max_x_advance));
+  m.maxCharWidth = static_cast<int32_t>(std::lround(widest));
   return m;
 }
 

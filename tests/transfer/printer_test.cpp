@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/globals.hpp"
 #include "platform/sync.hpp"
+#include "services/print/pdf_printer.hpp"
 #include "services/print/recording_printer.hpp"
+#include "tests/support/font_library_leaks.hpp"
+#include "tests/support/pdf_reader.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 
 namespace hcy::test {
@@ -395,6 +399,54 @@ TEST_F(PrinterTest, AbortProcedureDispatchesTheOwnersMessages) {
   ASSERT_EQ(print(owner), 1u);
   EXPECT_EQ(seen, std::vector<uint32_t>{kWmUser + 7});
   EXPECT_EQ(dc_.abortProcAnswer, 1);
+}
+
+// Real pages: the PDF device, read back by an independent reader.
+TEST_F(PrinterTest, PagesOfThePdfPrinter) {
+  manyRows(70);
+  TempFolder folder;
+  request_.printer.Headings = 0;
+  for (bool withFont : {false, true}) {
+    SCOPED_TRACE(withFont ? "display font" : "character grid");
+    if (withFont) {
+      LuTfLogFont logFont{};
+      std::copy_n(u"DejaVu Sans Mono", 17, logFont.lfFaceName);
+      LuTfChooseFont font{};
+      font.iPointSize = 100;
+      request_.displayFont.Set(font, logFont);
+      request_.displayFont.present = 1;
+    }
+    PdfPrinterDc dc(folder.path(), u"printer");
+    status_ = LuTfTransferStatus{};
+    ASSERT_EQ(luTfReceiveToPrinter(0, &dc, &request_, &status_, nullptr), 1u) << ui_.console;
+    EXPECT_EQ(status_.rows, 70u);
+    const std::string path = dc.documentPath();
+    EXPECT_EQ(pdfInfo(path, "Title"), "LIB/MANY");
+    // Every page begins with the headings; the records follow in order, none lost or repeated.
+    const int pages = std::stoi("0" + pdfInfo(path, "Pages"));
+    EXPECT_GE(pages, 2);
+    std::vector<std::string> numbers;
+    for (int page = 1; page <= pages; ++page) {
+      std::istringstream text(pdfText(path, page));
+      std::vector<std::string> lines;
+      for (std::string line; std::getline(text, line);) {
+        line.erase(0, line.find_first_not_of(" \f"));
+        if (!line.empty()) lines.push_back(line);
+      }
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), "N") << "page " << page;
+      numbers.insert(numbers.end(), lines.begin() + 1, lines.end());
+    }
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 70; ++i) expected.push_back(std::to_string(i));
+    EXPECT_EQ(numbers, expected);
+    if (!withFont) {
+      // 63 lines a page at 6 lines an inch: headings, an empty line and 61 records.
+      EXPECT_EQ(pages, 2);
+      EXPECT_NE(pdfText(path, 2).find("62"), std::string::npos);
+      EXPECT_EQ(pdfText(path, 1).find("62"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(PrinterTest, MulDivRoundsLikeTheSystem) {
