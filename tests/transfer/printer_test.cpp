@@ -123,6 +123,17 @@ TEST_F(PrinterTest, NullsSpecialWordsAndColumnWidths) {
             (std::vector<std::string>{"0,0:A", "34,0:B", "41,0:C", "67,0:D", "112,0:E", "0,2:1.50000000000000",
                                       "34,2:-    ", "41,2:1.25", "67,2:2.5",
                                       "112,2:not a number, in words far longer than the field"}));
+
+  SCOPED_TRACE("a word longer than the value buffer is cut to it");
+  dc_ = RecordingPrinterDc{};
+  g.specialWords[kLuTfNaN] = std::u16string(5000, u'w');
+  const uint32_t again = print();
+  g.specialWords[kLuTfNaN] = saved;
+  ASSERT_EQ(again, 1u);
+  const std::u16string printed = dc_.pages()[0].back().text;
+  EXPECT_GT(printed.size(), 3u);
+  EXPECT_LT(printed.size(), 5000u);
+  EXPECT_EQ(printed, std::u16string(printed.size(), u'w'));
 }
 
 TEST_F(PrinterTest, DocumentNameWithoutLineBreaksCutTo63) {
@@ -329,15 +340,24 @@ TEST_F(PrinterTest, FailuresOfEveryDeviceCall) {
   }
 }
 
-TEST_F(PrinterTest, EmptyResultAndMissingFilePrintNothing) {
+TEST_F(PrinterTest, EmptyResultAndBadQueryPrintNothing) {
   for (const char16_t* where : {u"EMPNO > 100", u"NOSUCH = 1"}) {
+    SCOPED_TRACE(toUtf8(where));
     dc_ = RecordingPrinterDc{};
+    ui_.console.clear();
     request_.sql.Where = where;
     EXPECT_EQ(print(), 0u);
     EXPECT_EQ(status_.success, 0u);
+    EXPECT_EQ(status_.rows, 0u);
     EXPECT_EQ(dc_.count(PrinterOp::StartDoc), 0);
     expectClosedJob();
   }
+  EXPECT_FALSE(ui_.console.empty()) << "without a window the host's message goes to the console";
+
+  request_.sql.Where.clear();
+  status_ = LuTfTransferStatus{};
+  EXPECT_EQ(luTfReceiveToPrinter(0, nullptr, &request_, &status_, nullptr), 0u) << "no device context";
+  EXPECT_EQ(status_.success, 0u);
 }
 
 TEST_F(PrinterTest, PolicyRefusal) {
