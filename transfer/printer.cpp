@@ -27,6 +27,7 @@ constexpr uint32_t kPrinterFileType = 21;  // character data as UTF-16 text
 constexpr size_t kDocumentNameChars = 63;
 constexpr uint16_t kDefaultCpi = 10;
 constexpr uint16_t kDefaultLpi = 6;
+constexpr uint32_t kModeNoWindow = 1;  // interactive: messages go to the console
 
 // The window whose messages the abort procedure lets through: the owner of the run on this thread.
 thread_local LuTfWindowHandle tPrintOwner = 0;
@@ -189,7 +190,7 @@ uint32_t luTfPrtRun(LuTfWindowHandle owner, LuTfReceiveRequest* request, LuTfRec
     const auto word = static_cast<uint16_t>(session->Connection().Attributes().pcCodePage);
     info.SetCcsids(word, word);
   }
-  LuTfMessageReporter reporter(owner == 0 ? 1 : kLuTfModeInteractive, owner, 0);
+  LuTfMessageReporter reporter(owner == 0 ? kModeNoWindow : kLuTfModeInteractive, owner, 0);
   context->reporter = &reporter;
   context->owner = owner;
   ScopedPrintOwner printOwner(owner);
