@@ -15,6 +15,7 @@
 #include "services/print/pdf_printer.hpp"
 #include "services/print/recording_printer.hpp"
 #include "tests/support/font_library_leaks.hpp"
+#include "tests/support/forwarding_host.hpp"
 #include "tests/support/pdf_reader.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 
@@ -401,6 +402,34 @@ TEST_F(PrinterTest, ProgressAndStop) {
   gStopAt3 = nullptr;
   ASSERT_EQ(print(), 1u);
   EXPECT_EQ(status_.rows, 10u);
+  stopping.Close();
+  sync().closeHandle(event);
+}
+
+class ThrowingClose : public ForwardingStatement {
+ public:
+  using ForwardingStatement::ForwardingStatement;
+  int32_t closeCursor() override { throw DcCommException(32002); }
+};
+
+// A stop leaves rows behind: the cursor is closed, and a close that fails marks the session failed.
+TEST_F(PrinterTest, AFailedCloseAfterAStopMarksTheSessionFailed) {
+  manyRows(10);
+  void* event = sync().createEvent(true, false);
+  LuTfHostSession stopping(event);
+  ASSERT_TRUE(stopping.ConnectOrReuse(kSystem, options_, properties_, *apiReporter()));
+  request_.session = &stopping;
+  StatementsOf<ThrowingClose> failing;
+  ScopedService<HostDatabase> scope(failing);
+  gProgress.clear();
+  gStopAt3 = event;
+  ui_.console.clear();
+  EXPECT_EQ(print(0, progressStopping), 1u) << "the rows printed stand";
+  gStopAt3 = nullptr;
+  EXPECT_EQ(status_.rows, 3u);
+  EXPECT_EQ(stopping.State(), LuTfHostSession::kFailed);
+  EXPECT_FALSE(ui_.console.empty()) << "the communication failure is reported";
+  expectClosedJob();
   stopping.Close();
   sync().closeHandle(event);
 }
