@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3 libcrypt-dev libexpat1-dev libcairo2-dev
+  libsqlite3-dev sqlite3 libcrypt-dev libexpat1-dev libcairo2-dev libfontconfig-dev
   python3 python3-xlrd gnumeric libxml2-utils poppler-utils locales
 )
 sudo=""
