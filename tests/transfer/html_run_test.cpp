@@ -325,6 +325,16 @@ TEST_F(HtmlRunTest, Templates) {
   EXPECT_EQ(page(), before + "<TABLE BORDER>\r\n" + kEmpHeader + kEmpRows + "</TABLE>\r\n" + after);
   EXPECT_EQ(status_.fileOpened, 1u);
 
+  SCOPED_TRACE("a tag of several bytes a character is replaced whole");
+  const std::string wideTag = "<!--GR\xC3\x96SSE-->";
+  pcDir_.write("u.htm", "<P>\xC3\xA4</P>" + wideTag + "<P>end</P>");
+  request_.html.Template = fromUtf8(pcDir_.file("u.htm"));
+  request_.html.TemplateTag = fromUtf8(wideTag);
+  request_.html.ConvInd = 2;
+  ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_EQ(page(), "<P>\xC3\xA4</P><TABLE BORDER>\r\n" + kEmpHeader + kEmpRows + "</TABLE>\r\n<P>end</P>");
+  request_.html.ConvInd = 0;
+
   struct Failure {
     const char* name;
     std::string templateFile;
