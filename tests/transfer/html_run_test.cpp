@@ -383,6 +383,16 @@ TEST_F(HtmlRunTest, RefusalsBeforeAnyPage) {
     EXPECT_EQ(runInteractive(), 0u);
     EXPECT_EQ(status_.success, 0u);
     EXPECT_TRUE(page().empty());
+    SCOPED_TRACE("with a window, unless the caller skips the question");
+    std::ofstream(env_.windowsDir.file("HCYADMIN.INI")) << "[Restricted]\n*ALL=3011\n";
+    const WindowHandle owner = ui_.createWindow(u"caller", {});
+    EXPECT_EQ(runInteractive(owner), 0u);
+    EXPECT_TRUE(page().empty());
+    request_.properties.skipPolicyQuery = 1;
+    EXPECT_EQ(runInteractive(owner), 1u);
+    EXPECT_FALSE(page().empty());
+    request_.properties.skipPolicyQuery = 0;
+    pcDir_.remove("report.htm");
     std::remove(env_.windowsDir.file("HCYADMIN.INI").c_str());
   }
   {
@@ -557,12 +567,30 @@ TEST_F(HtmlRunTest, AFailedCellFailsTheDownload) {
   manyRows(60);
   FailingOnce files;
   ScopedService<Files> scope(files);
+  const std::string errorText = toUtf8(core().systemErrorText(112, u""));
   gCallbacks.clear();
   gFailOnCallback = &files;
-  EXPECT_EQ(runInteractive(0, recordProgress), 0u);
+  {
+    SCOPED_TRACE("without a window the text goes to the console");
+    EXPECT_EQ(runInteractive(0, recordProgress), 0u);
+    EXPECT_EQ(status_.success, 0u);
+    EXPECT_NE(ui_.console.find("Halcyra Data Transfer HTML: " + errorText), std::string::npos) << ui_.console;
+  }
+  {
+    SCOPED_TRACE("with a window in a box");
+    const WindowHandle owner = ui_.createWindow(u"caller", {});
+    ui_.clearShownMessageBoxes();
+    EXPECT_EQ(runInteractive(owner, recordProgress), 0u);
+    EXPECT_EQ(status_.success, 0u);
+    bool shown = false;
+    for (const MessageBoxRecord& box : ui_.shownMessageBoxes()) {
+      if (box.style == 48 && box.caption == u"Halcyra Data Transfer HTML" && toUtf8(box.text) == errorText) {
+        shown = true;
+      }
+    }
+    EXPECT_TRUE(shown);
+  }
   gFailOnCallback = nullptr;
-  EXPECT_EQ(status_.success, 0u);
-  EXPECT_NE(ui_.console.find(toUtf8(core().systemErrorText(112, u""))), std::string::npos) << ui_.console;
 }
 
 // Page files that go nowhere: a folder of ten thousand pages would make every new name's
