@@ -504,7 +504,9 @@ __m128i positionsBelow(unsigned n, unsigned from) {
 
 // Sixteen digits and fewer (packed of 8 bytes, binaries and the like): the text is put together in
 // vector registers and stored as two whole vectors, zeros after it.
-uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale, bool fixed) {
+// The text at its full length (sign slot first); *shownFrom is where a varying text starts.
+[[gnu::always_inline]] inline uint64_t vectorTextFull(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits,
+                                                      unsigned scale, unsigned* shownFrom) {
   const LuTfFcvBcd& b = c->bcd;
   const unsigned count = b.digitCount;
   const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.digits));
@@ -543,7 +545,14 @@ uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsig
       length > 16 ? place(16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14)) : _mm_setzero_si128();
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t0);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), t1);
-  if (fixed || zeroFill) return length;
+  *shownFrom = first;
+  return length;
+}
+
+uint64_t vectorText(LuTfFcvConverter* c, uint8_t* out, unsigned intDigits, unsigned scale, bool fixed) {
+  unsigned first = 0;
+  const uint64_t length = vectorTextFull(c, out, intDigits, scale, &first);
+  if (fixed || first == 0) return length;
   std::memmove(out, out + first, length - first);
   out[length - first] = 0;
   out[length - first + 1] = 0;
@@ -672,8 +681,9 @@ bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* 
   const uint64_t integer = length - scale - 1 - (scale ? 1 : 0);
   if (!c->current.nullIndicator && length <= c->fieldLength && length >= scale + 2u + (scale ? 1 : 0) &&
       b.digitCount == integer + scale && b.fractionDigits == scale && b.digitCount <= 16 &&
-      c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
-    const uint64_t n = vectorText(c, c->data.get(), static_cast<unsigned>(integer), scale, !isVarying(*t));
+      c->fieldLength + LuTfFcvConverter::kSlack >= 32 && (!isVarying(*t) || c->zeroFill)) {
+    unsigned first;
+    const uint64_t n = vectorTextFull(c, c->data.get(), static_cast<unsigned>(integer), scale, &first);
     hcy::fcvCopyDescWith(&c->current, t, n, 0);  // the zeros after the text are in place
     c->adoptedFrom = t;
     return true;
