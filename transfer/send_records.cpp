@@ -131,8 +131,21 @@ bool applyByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request,
   bool utf8 = false;
   if (!readByteOrderMark(reporter, request, handle, type, &utf8)) return false;
   if (utf8) {
+    // The same characters in narrow units: a position counted in UTF-16 bytes would cut the line wrongly.
     for (LuTfFieldDesc& f : handle->fields) {
-      if (f.type == kLuTfFieldNumericUtf16) f.type = kLuTfFieldNumericText;
+      if (f.type != kLuTfFieldNumericUtf16 && f.type != kLuTfFieldUtf16) continue;
+      f.type = f.type == kLuTfFieldUtf16 ? kLuTfFieldChar : kLuTfFieldNumericText;
+      f.length /= 2;
+      f.valueLength = f.length;
+    }
+  } else if (before == kLuTfPcText && *type == kLuTfPcUnicodeText) {
+    // The fields of a text description become the UTF-16 forms of the same characters, as the file
+    // is read in UTF-16 units.
+    for (LuTfFieldDesc& f : handle->fields) {
+      if (f.type != kLuTfFieldChar && f.type != kLuTfFieldNumericText) continue;
+      f.type = f.type == kLuTfFieldChar ? kLuTfFieldUtf16 : kLuTfFieldNumericUtf16;
+      f.length *= 2;
+      f.valueLength = f.length;
     }
   }
   if (*type != before) {

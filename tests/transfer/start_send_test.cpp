@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hcytfutl/receive_to_disk.h"
+#include "hostdb/rqs.hpp"
 #include "platform/sync.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 #include "transfer/send.hpp"
@@ -173,6 +174,7 @@ TEST_F(StartSendTest, FilesOfEveryBuiltTypeWithTheirDescriptions) {
       {"UTF-16 with its byte-order mark", 21, 5, 0x800000},
       {"UTF-16 without a mark", 21, 5, 0},
       {"UTF-8 text with its mark", 1, 4, 0x800000},
+      {"UTF-8 written for type 21", 21, 4, 0x800000},
   };
   int n = 0;
   for (const RoundTrip& c : cases) {
@@ -230,6 +232,8 @@ TEST_F(StartSendTest, ByteOrderMarks) {
       {"UTF-8 text", 1, 1, "\xEF\xBB\xBF          7SMITH       12.50\r\n", 4, 1208},
       {"UTF-16LE given as type 21", 21, 5, "\xFF\xFE" + utf16le("          7SMITH       12.50\r\n"), 5, 1202},
       {"type 21 without a mark stays", 21, 5, utf16le("          7SMITH       12.50\r\n"), 5, 0},
+      {"UTF-16LE given as type 1", 1, 1, "\xFF\xFE" + utf16le("          7SMITH       12.50\r\n"), 5, 1202},
+      {"UTF-8 given as type 21", 21, 5, "\xEF\xBB\xBF          7SMITH       12.50\r\n", 4, 1208},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -627,6 +631,130 @@ TEST_F(StartSendTest, StopInApiModeIsNotSuccess) {
   EXPECT_TRUE(table("MANY", "N").empty());
   stopping.Close();
   sync().closeHandle(event);
+}
+
+// A block the host refuses: the blocks before it stay, and the count says so.
+TEST_F(StartSendTest, ARefusedBlockEndsTheRunWithTheRowsTheHostHolds) {
+  run("CREATE TABLE LIB/WIDE (PAD CHAR(1000), D DATE)");
+  fdf(1, {"PAD 1 1000", "D 1 10"});
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += std::string(1000, 'x') + (i == 35 ? "2024-13-45" : "2024-02-29") + "\r\n";
+  pcDir_.write("in.txt", text);
+  send_.HostFile = u"LIB/WIDE";
+  EXPECT_EQ(sendApi(), 0u);
+  const std::string inHost = rows("SELECT COUNT(*) FROM LIB/WIDE")[0][0];
+  EXPECT_EQ(inHost, "32") << "one block of 32 rows went in before the refused one";
+  EXPECT_EQ(std::to_string(status_.rows), inHost);
+  EXPECT_EQ(status_.success, 0u);
+  EXPECT_NE(lastCode_, 0u);
+}
+
+TEST_F(StartSendTest, WideDelimitedFilesAreNotUploaded) {
+  fdf(18, {"K 2 11"});
+  pcDir_.write("in.txt", "1\r\n");
+  send_.PCFileType = 12;  // the description's type is the one that counts
+  EXPECT_EQ(sendApi(), 0u);
+  EXPECT_EQ(reportedIds(), std::vector<std::string>{"476"});
+  EXPECT_EQ(lastCode_, 7476u);
+}
+
+// A catalog request of the embedded host whose override removal fails, by a code or by an exception.
+class FailingRemoval : public DcCatalogRequest {
+ public:
+  explicit FailingRemoval(std::unique_ptr<DcCatalogRequest> real, int32_t code, bool raise)
+      : real_(std::move(real)), code_(code), raise_(raise) {}
+  int32_t attach(DcConnection& c) override { return real_->attach(c); }
+  int32_t lastCode() const override { return real_->lastCode(); }
+  DcResultSet& result() override { return real_->result(); }
+  DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
+  int32_t addLibrary(std::u16string_view l, uint32_t p) override { return real_->addLibrary(l, p); }
+  int32_t listMembers(uint32_t o, std::u16string_view l, std::u16string_view f, uint32_t g, std::u16string_view m,
+                      uint32_t k, uint32_t h) override {
+    return real_->listMembers(o, l, f, g, m, k, h);
+  }
+  int32_t objectInformation(uint32_t o, std::u16string_view n, uint32_t m, uint32_t f) override {
+    return real_->objectInformation(o, n, m, f);
+  }
+  int32_t filesOfLibrary(uint32_t o, std::u16string_view l, std::u16string_view f, bool n, uint32_t a, uint32_t b,
+                         uint32_t c, uint32_t m, uint32_t d) override {
+    return real_->filesOfLibrary(o, l, f, n, a, b, c, m, d);
+  }
+  int32_t createSourceFile(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m,
+                           uint16_t r, uint32_t c, uint32_t a, std::u16string_view t1, std::u16string_view t2) override {
+    return real_->createSourceFile(o, l, f, m, r, c, a, t1, t2);
+  }
+  int32_t memberRequest(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m) override {
+    return real_->memberRequest(o, l, f, m);
+  }
+  int32_t addMember(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m,
+                    std::u16string_view t) override {
+    return real_->addMember(o, l, f, m, t);
+  }
+  int32_t overrideMember(uint32_t o, std::u16string_view n, std::u16string_view l, std::u16string_view f,
+                         std::u16string_view m) override {
+    return real_->overrideMember(o, n, l, f, m);
+  }
+  int32_t removeOverride(uint32_t, std::u16string_view) override {
+    if (raise_) throw DcCommException(code_);
+    return code_;
+  }
+  int32_t overrideBeforeFirstInsert(uint32_t o, std::u16string_view l, std::u16string_view f,
+                                    std::u16string_view m) override {
+    return real_->overrideBeforeFirstInsert(o, l, f, m);
+  }
+  int32_t createFromReference(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view rl,
+                              std::u16string_view rf, uint32_t a, std::u16string_view t, uint32_t g) override {
+    return real_->createFromReference(o, l, f, rl, rf, a, t, g);
+  }
+
+ private:
+  std::unique_ptr<DcCatalogRequest> real_;
+  int32_t code_;
+  bool raise_;
+};
+
+class FailingRemovals : public HostDatabase {
+ public:
+  std::unique_ptr<DcConnection> createConnection() override { return real_.createConnection(); }
+  std::unique_ptr<DcStatement> createStatement() override { return real_.createStatement(); }
+  std::unique_ptr<DcParameterBlock> createParameterBlock() override { return real_.createParameterBlock(); }
+  std::unique_ptr<DcCatalogRequest> createCatalogRequest() override {
+    return std::make_unique<FailingRemoval>(real_.createCatalogRequest(), code, raise);
+  }
+  int32_t code = kDcNotFound;
+  bool raise = false;
+
+ private:
+  HostDatabase& real_ = ServiceTraits<HostDatabase>::defaultInstance();
+};
+
+// An override that cannot be removed leaves the session failed, so that no later request reuses a
+// connection on which it may still stand; with an exception the run ends with its code.
+TEST_F(StartSendTest, AnOverrideThatCannotBeRemoved) {
+  run("CREATE TABLE LIB/MF (K INTEGER, NAME CHAR(8), SAL DECIMAL(9, 2))");
+  auto catalog = hostDatabase().createCatalogRequest();
+  catalog->attach(*admin_);
+  ASSERT_EQ(catalog->addMember(0, u"LIB", u"MF", u"M2", u""), 0);
+  textFdf();
+  pcDir_.write("in.txt", "          7SMITH       12.50\r\n");
+  send_.HostFile = u"LIB/MF(M2)";
+  for (bool raise : {false, true}) {
+    SCOPED_TRACE(raise);
+    FailingRemovals failing;
+    failing.raise = raise;
+    failing.code = raise ? 32200 : kDcNotFound;
+    ScopedService<HostDatabase> scope(failing);
+    LuTfMessageReporter quiet(kLuTfModeInteractive, kNoWindow, 0);
+    session_.SetState(LuTfHostSession::kConnected);
+    const uint32_t result = sendApi();
+    EXPECT_NE(result, 1u);
+    if (raise) {
+      EXPECT_EQ(result, 32200u);
+    }
+    EXPECT_EQ(status_.success, 0u);
+    EXPECT_EQ(session_.State(), LuTfHostSession::kFailed);
+    EXPECT_FALSE(reported().empty());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
