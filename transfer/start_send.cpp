@@ -64,14 +64,7 @@ std::u16string commandCall(std::u16string_view command, uint32_t hostLength, std
 
 namespace {
 
-constexpr uint32_t kErrorClass = 2;
-constexpr uint32_t kWarningClass = 1;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleWarning = 48;
-constexpr uint32_t kStyleQuestion = 49;
-constexpr int32_t kButtonOk = 1;
-constexpr uint32_t kNotifyUpload = 1026;
+using namespace hcy::upload;
 constexpr uint32_t kNotifyCodePages = 6;
 constexpr uint32_t kNotifyHostReady = 7;
 constexpr uint32_t kCatalogOption = 128;
@@ -94,14 +87,6 @@ constexpr uint32_t kMsgNoDescription = 50;
 constexpr uint32_t kMsgMemberRefused = 474;
 
 constexpr uint32_t kWarnNoDescriptionBox = 0x1;
-
-void report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kStyleError) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kErrorClass, messageId, kLuTfMessageFile, code, nullptr);
-  } else {
-    luTfShowMessage(reporter->OwnerWindow(), messageId, kCaption, style);
-  }
-}
 
 // The administration policy for one function. `windowFunction` and `noWindowFunction` are asked
 // outside API mode.
@@ -483,10 +468,10 @@ uint32_t StartSend::run() {
     luTfSetCodePages(&info_, request_->ConvType, request_->OtherCCSID, 0);
     codePagesSet_ = true;
   }
-  reporter_->NotifyOwner(kNotifyUpload, kNotifyCodePages, 0);
+  reporter_->NotifyOwner(kNotifyMessage, kNotifyCodePages, 0);
 
   if (!prepareHost()) return abort();
-  reporter_->NotifyOwner(kNotifyUpload, kNotifyHostReady, 0);
+  reporter_->NotifyOwner(kNotifyMessage, kNotifyHostReady, 0);
 
   const uint32_t result = request_->UseFDF ? luTfSndSendWithFDF(reporter_, request_, &info_, status_, progress_)
                                            : luTfSndSendWithoutFDF(reporter_, request_, &info_, status_, progress_);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "hcytfutl/receive_to_disk.h"
+#include "foundation/globals.hpp"
 #include "hostdb/rqs.hpp"
 #include "platform/sync.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
@@ -167,6 +169,9 @@ TEST_F(StartSendTest, FilesOfEveryBuiltTypeWithTheirDescriptions) {
   const RoundTrip cases[] = {
       {"text", 1, 1, 0},
       {"fixed-length", 2, 1, 0},
+      {"fixed-length with BASIC numbers", 4, 1, 0},
+      {"fixed-length of type 8", 8, 1, 0},
+      {"untranslated host data", 6, 1, 0},
       {"comma text", 3, 1, 0},
       {"DIF", 5, 1, 0},
       {"delimited", 12, 1, 0},
@@ -297,6 +302,29 @@ TEST_F(StartSendTest, WithoutADescriptionOnlyASourceFileReceives) {
   EXPECT_TRUE(table("UP").empty());
 }
 
+// Appending without a description sends the data in the order of the host file's columns: a warning
+// first, which an interactive user may decline.
+TEST_F(StartSendTest, AppendingWithoutADescriptionWarnsFirst) {
+  send_.UseFDF = 0;
+  send_.CrtOpt = 1;
+  send_.HostFileType = 0;
+  send_.HostFile = u"LIB/SRCW";
+  pcDir_.write("in.txt", "one\r\n");
+  ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+  send_.CrtOpt = 3;
+  EXPECT_EQ(sendApi(), 1u);
+  EXPECT_EQ(reportedIds(), std::vector<std::string>{"50"});
+  EXPECT_EQ(lastCode_, 0u) << "a warning without a code";
+  EXPECT_EQ(table("SRCW", "").size(), 2u);
+
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  ui_.clearShownMessageBoxes();
+  ui_.scriptMessageBoxAnswers({2});
+  EXPECT_EQ(sendInteractive(owner), 0u);
+  EXPECT_EQ(ui_.shownMessageBoxes().size(), 1u);
+  EXPECT_EQ(table("SRCW", "").size(), 2u);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Table, file and member creation.
 
@@ -360,7 +388,6 @@ TEST_F(StartSendTest, MembersAndOverrides) {
     ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(memberRows("MF", u"M2"), one);
     EXPECT_TRUE(memberRows("MF", u"MF").empty());
-    LuTfMessageReporter quiet(kLuTfModeInteractive, kNoWindow, 0);
     send_.HostFile = u"LIB/MF";
     ASSERT_EQ(sendApi(), 1u) << "the session's next upload reaches the first member again";
     EXPECT_EQ(memberRows("MF", u"MF"), one);
@@ -744,7 +771,6 @@ TEST_F(StartSendTest, AnOverrideThatCannotBeRemoved) {
     failing.raise = raise;
     failing.code = raise ? 32200 : kDcNotFound;
     ScopedService<HostDatabase> scope(failing);
-    LuTfMessageReporter quiet(kLuTfModeInteractive, kNoWindow, 0);
     session_.SetState(LuTfHostSession::kConnected);
     const uint32_t result = sendApi();
     EXPECT_NE(result, 1u);
@@ -759,6 +785,40 @@ TEST_F(StartSendTest, AnOverrideThatCannotBeRemoved) {
 
 // ---------------------------------------------------------------------------------------------------
 // The host commands.
+
+TEST_F(StartSendTest, LocalisedSpecialNumbersBecomeTheHostsWords) {
+  struct Case {
+    LuTfSpecialNumber which;
+    const char* english;
+  } cases[] = {{kLuTfInfinity, "Infinity"}, {kLuTfNegativeInfinity, "-Infinity"}, {kLuTfNaN, "NaN"},
+               {kLuTfNegativeNaN, "-NaN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english);
+    const std::u16string word = luTfSpecialNumberWord(c.which);
+    ASSERT_FALSE(word.empty());
+    std::string narrow = toUtf8(word);
+    for (char& ch : narrow) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::vector<uint8_t> value(64, 0);
+    std::copy(narrow.begin(), narrow.end(), value.begin());
+    LuTfFieldDesc field{};
+    field.valueLength = narrow.size();
+    luTfSndNormaliseFloatWords(value.data(), &field, kLuTfFieldDecFloat);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.data()), field.valueLength), c.english);
+
+    std::vector<uint8_t> wide(128, 0);
+    const std::string utf16 = utf16le(narrow);
+    std::copy(utf16.begin(), utf16.end(), wide.begin());
+    field.valueLength = utf16.size();
+    luTfSndNormaliseFloatWords(wide.data(), &field, kLuTfFieldDecFloatWide);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(wide.data()), field.valueLength), utf16le(c.english));
+  }
+  std::vector<uint8_t> number = {'1', '.', '5', 0};
+  LuTfFieldDesc field{};
+  field.valueLength = 3;
+  luTfSndNormaliseFloatWords(number.data(), &field, kLuTfFieldDecFloat);
+  EXPECT_EQ(field.valueLength, 3u);
+  EXPECT_EQ(number[0], '1');
+}
 
 TEST(HostCommandText, CommandAndItsLength) {
   EXPECT_EQ(commandCall(textCommand(u"CHGPF FILE(LIB/F)", u"T"), 29, u"T"),
