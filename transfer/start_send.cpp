@@ -398,8 +398,9 @@ bool StartSend::prepareHost() {
   if (!resolveNames()) return false;
   switch (request_->CrtOpt) {
     case 2:
+      // Made with the names in hand, so that it is removed under the name it was made with.
       info_.overridePending = 1;
-      info_.pendingOverride = parsed_;
+      info_.pendingOverride = LuTfObjectName{library_, file_, parsed_.member, u""};
       [[fallthrough]];
     case 3:
       if (isFirst(parsed_.member)) return true;
@@ -475,7 +476,10 @@ uint32_t StartSend::run() {
 
   const uint32_t result = request_->UseFDF ? luTfSndSendWithFDF(reporter_, request_, &info_, status_, progress_)
                                            : luTfSndSendWithoutFDF(reporter_, request_, &info_, status_, progress_);
-  if (overridden_) {
+  // The override made before the first block is removed too: left on the connection it would lead
+  // the session's later statements on any file of that name to this member.
+  const bool pendingMade = request_->CrtOpt == 2 && info_.overridePending == 0;
+  if (overridden_ || pendingMade) {
     const int32_t rc = catalog().removeOverride(kCatalogOption, file_);
     info_.overrides.clear();
     if (rc != 0) {

@@ -424,6 +424,19 @@ TEST_F(StartSendTest, MembersAndOverrides) {
     ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(memberRows("MF", u"M2").size(), 2u);
   }
+  {
+    SCOPED_TRACE("the override of option 2 is not left on the session");
+    run("CREATE SCHEMA LIB2");
+    run("CREATE TABLE LIB2/MF (K INTEGER, NAME CHAR(8), SAL DECIMAL(9, 2))");
+    send_.CrtOpt = 2;
+    send_.HostFile = u"LIB/MF";
+    ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+    send_.CrtOpt = 3;
+    send_.HostFile = u"LIB2/MF";
+    ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(rows("SELECT * FROM LIB2/MF"), one);
+    EXPECT_EQ(memberRows("MF", u"MF").size(), 2u);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
