@@ -203,8 +203,7 @@ uint32_t runLoop(LuTfMessageReporter* reporter, LuTfSendRequest* request, DbInfo
   parts.converter = luTfFcvAlloc(reporter, static_cast<uint16_t>(type), 0, kConversionBuffer, decimal, 0, false,
                                  request->ConvType, 1);
   if (!parts.converter) return 0;
-  int32_t count = 0;
-  luTfPfcGetFieldInfo(parts.handle, nullptr, 0, &count, nullptr);
+  // The field check made the PC table as long as the host's.
   const uint32_t fields = parts.record->fieldCount();
   const bool ok = dbInfo->sourceUpload
                       ? luTfSndSendSrcRecords(reporter, request, parts.record, parts.handle, parts.converter, fields,
