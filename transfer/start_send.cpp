@@ -348,8 +348,10 @@ bool StartSend::createFile() {
     request_->sourceFileSwitch = request_->HostFileType == 0 ? 1 : 2;
   } else {
     const std::u16string member = isFirst(parsed_.member) ? std::u16string() : parsed_.member;
+    // A length beyond 16 bits stays too long for the host to accept instead of wrapping to a small one.
+    const auto recordLength = static_cast<uint16_t>(std::min<uint32_t>(request_->RecLen, 0xFFFF));
     const int32_t rc = catalog().createSourceFile(kSourceFileOption, library_, file_, member,
-                                                  static_cast<uint16_t>(request_->RecLen), hcy::kDcCcsidBinary,
+                                                  recordLength, hcy::kDcCcsidBinary,
                                                   authority, request_->FileText, request_->MbrText);
     if (rc != 0) {
       reporter_->ReportConnectionRc(static_cast<uint32_t>(rc), &catalog(), request_->HostName);

@@ -309,6 +309,18 @@ TEST_F(StartSendTest, SourceMemberWithADescription) {
   EXPECT_EQ(status_.rows, 3u);
 }
 
+TEST_F(StartSendTest, ARecordLengthBeyondSixteenBitsIsNotWrapped) {
+  send_.UseFDF = 0;
+  send_.CrtOpt = 1;
+  send_.HostFileType = 0;
+  send_.RecLen = 65536 + 92;
+  send_.HostFile = u"LIB/SRCX";
+  pcDir_.write("in.txt", "line\r\n");
+  EXPECT_NE(sendApi(), 1u);
+  EXPECT_EQ(status_.success, 0u);
+  EXPECT_EQ(fileText("SRCX"), "<none>") << "no file of record length 92 was made";
+}
+
 TEST_F(StartSendTest, WithoutADescriptionOnlyASourceFileReceives) {
   send_.UseFDF = 0;
   send_.properties.ShowWarnings = 1;
