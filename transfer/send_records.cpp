@@ -2,6 +2,7 @@
 // host file), its byte-order mark, the prepared INSERT, the converter, and the loops that read every
 // record field by field into the INSERT's row blocks.
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -501,6 +502,11 @@ bool RecordLoop::putField(uint32_t index) {
   LuTfFcvWarnings warnings{};
   uint8_t* shown = &request_->engineFlags[0];
   if (!(readStatus & (kLuTfReadEmpty | kLuTfReadEndOfData))) {
+    if (pc.type == kLuTfFieldUtf16 && request_->ConvType == kLuTfCodePageUtf16Be) {
+      // The layer hands out the file's big-endian units; the host takes UTF-16 text little-endian.
+      const size_t bytes = std::min<size_t>(static_cast<size_t>(pc.valueLength), buffer.size()) & ~size_t{1};
+      for (size_t k = 0; k < bytes; k += 2) std::swap(buffer[k], buffer[k + 1]);
+    }
     if ((pc.type == kLuTfFieldFloat4 || pc.type == kLuTfFieldFloat8) &&
         (host.type == kLuTfFieldBinary || host.type == kLuTfFieldZoned || host.type == kLuTfFieldPacked ||
          host.type == kLuTfFieldHostZoned || host.type == kLuTfFieldHostPacked)) {

@@ -33,6 +33,12 @@ std::string utf16le(const std::string& ascii) {
   return out;
 }
 
+std::string utf16be(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += {'\0', c};
+  return out;
+}
+
 class StartSendTest : public RecordSetTest {
  protected:
   void SetUp() override {
@@ -236,6 +242,7 @@ TEST_F(StartSendTest, ByteOrderMarks) {
   } cases[] = {
       {"UTF-8 text", 1, 1, "\xEF\xBB\xBF          7SMITH       12.50\r\n", 4, 1208},
       {"UTF-16LE given as type 21", 21, 5, "\xFF\xFE" + utf16le("          7SMITH       12.50\r\n"), 5, 1202},
+      {"UTF-16BE with its mark", 21, 5, "\xFE\xFF" + utf16be("          7SMITH       12.50\r\n"), 6, 1200},
       {"type 21 without a mark stays", 21, 5, utf16le("          7SMITH       12.50\r\n"), 5, 0},
       {"UTF-16LE given as type 1", 1, 1, "\xFF\xFE" + utf16le("          7SMITH       12.50\r\n"), 5, 1202},
       {"UTF-8 given as type 21", 21, 5, "\xEF\xBB\xBF          7SMITH       12.50\r\n", 4, 1208},
