@@ -734,6 +734,20 @@ TEST_F(StartSendTest, WideDelimitedFilesAreNotUploaded) {
   EXPECT_EQ(lastCode_, 7476u);
 }
 
+TEST_F(StartSendTest, WorkbookTypesFailWhileTheirFamiliesAreMissing) {
+  pcDir_.write("in.txt", "x");
+  for (uint32_t type : {9u, 11u, 13u, 16u, 19u, 22u}) {
+    SCOPED_TRACE(type);
+    fdf(type, {"K 2 11"});
+    send_.PCFileType = type;
+    EXPECT_EQ(sendApi(), 0u);
+    EXPECT_FALSE(reported().empty());
+    EXPECT_NE(lastCode_, 0u);
+    EXPECT_EQ(status_.success, 0u);
+  }
+  EXPECT_TRUE(table("UP").empty());
+}
+
 // A catalog request of the embedded host whose override removal fails, by a code or by an exception.
 class FailingRemoval : public DcCatalogRequest {
  public:
