@@ -12,7 +12,6 @@
 namespace hcy::api {
 
 // System error codes the API returns of its own.
-inline constexpr uint32_t kErrorNotSupported = 1;
 inline constexpr uint32_t kErrorBadParameter = 87;
 inline constexpr uint32_t kErrorBusy = 170;
 

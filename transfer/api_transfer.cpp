@@ -127,16 +127,22 @@ LuTfTransferRequest* commonPart(Kind kind, void* request) {
   return static_cast<LuTfReceiveRequest*>(request);
 }
 
-// Runs the steps; the code they ended with, 0 when they all passed.
-uint32_t caught(Kind kind, LuTfMessageReporter& reporter, void* request, bool worker) {
+// How the steps ended: `failed` when one of them threw its code (which may be 0 when the engine that
+// failed left none).
+struct Outcome {
+  uint32_t code = 0;
+  bool failed = false;
+};
+
+Outcome caught(Kind kind, LuTfMessageReporter& reporter, void* request, bool worker) {
   try {
     runSteps(kind, reporter, request, worker);
-    return 0;
+    return {};
   } catch (uint32_t code) {
-    return code;
+    return {code, true};
   } catch (const std::bad_alloc&) {
     hcy::fcvReportOutOfMemory(&reporter);
-    return kLuTfRcOutOfMemory;
+    return {kLuTfRcOutOfMemory, true};
   }
 }
 
@@ -151,9 +157,11 @@ uint32_t runBlocking(Kind kind, void* request, LuTfTransferStatus* status, HcyEr
   uint32_t code = 0;
   try {
     ScopedSessionClaim claim(reporter, sessionOf(reporter, *common));
-    code = caught(kind, reporter, request, false);
-    // A stop lets the engines end early as a success; the caller must not read it as a full transfer.
-    if (code == 0 && reportStopped(reporter, common->session)) code = kLuTfRcStopped;
+    const Outcome outcome = caught(kind, reporter, request, false);
+    code = outcome.code;
+    // An engine that a stop request ended at once leaves no code; the caller must not read that as
+    // a transfer done.
+    if (outcome.failed && code == 0 && reportStopped(reporter, common->session)) code = kLuTfRcStopped;
   } catch (uint32_t refused) {
     code = refused;
   }
@@ -172,7 +180,7 @@ uint32_t worker(ThreadBlock* block, Kind kind, LuTfHostSession* session) {
   void* request = block->request;
   LuTfMessageReporter* reporter = block->reporter;
   delete block;
-  uint32_t code = caught(kind, *reporter, request, true);
+  uint32_t code = caught(kind, *reporter, request, true).code;
   if (reportStopped(*reporter, session)) code = kLuTfRcStopped;
   hcy::api::SessionClaim::Release(session);
   reporter->NotifyCompletion(completionMessage(kind));

@@ -18,7 +18,7 @@ namespace hcy::test {
 inline constexpr uint32_t kGenerousMs = 30000;
 
 // Holds the posting thread at the first message (message, wParam) once armed, until released; sets
-// a stop event when the progress notice of a given row count is posted.
+// a stop event when the progress notice (stopMessage, 8) of a given count is posted.
 class GatedUi : public ConsoleUi {
  public:
   GatedUi() : reached(sync().createEvent(true, false)), release(sync().createEvent(true, false)) {}
@@ -34,7 +34,7 @@ class GatedUi : public ConsoleUi {
   }
   bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
     const bool posted = ConsoleUi::postMessage(window, message, wParam, lParam);
-    if (message == 1025 && wParam == 8 && lParam == stopAtRow && stopEvent) sync().setEvent(stopEvent);
+    if (message == stopMessage && wParam == 8 && lParam == stopAtRow && stopEvent) sync().setEvent(stopEvent);
     if (message == gateMessage && wParam == gateWParam && armed.exchange(false)) {
       sync().setEvent(reached);
       sync().wait(release, kGenerousMs);
@@ -48,6 +48,7 @@ class GatedUi : public ConsoleUi {
   uintptr_t gateWParam = 0;
   std::atomic<bool> armed{false};
   Handle stopEvent = nullptr;
+  uint32_t stopMessage = 1025;
   intptr_t stopAtRow = -1;
 };
 
