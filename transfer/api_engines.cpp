@@ -7,11 +7,13 @@
 
 namespace hcy::api {
 
-uint32_t runReceiveEngine(LuTfMessageReporter& reporter, LuTfReceiveRequest& request, LuTfTransferStatus* status) {
+uint32_t runReceiveEngine(LuTfMessageReporter& reporter, LuTfReceiveRequest& request,
+                          LuTfTransferStatus* status) {
   return luTfReceiveToDisk(&reporter, &request, status, nullptr);
 }
 
-uint32_t runHtmlEngine(LuTfMessageReporter& reporter, LuTfReceiveRequest& request, LuTfTransferStatus* status) {
+uint32_t runHtmlEngine(LuTfMessageReporter& reporter, LuTfReceiveRequest& request,
+                       LuTfTransferStatus* status) {
   return luTfStartReceiveToHTML(&reporter, &request, status, nullptr);
 }
 

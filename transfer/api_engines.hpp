@@ -11,8 +11,10 @@ struct LuTfSendRequest;
 
 namespace hcy::api {
 
-uint32_t runReceiveEngine(LuTfMessageReporter& reporter, LuTfReceiveRequest& request, LuTfTransferStatus* status);
-uint32_t runHtmlEngine(LuTfMessageReporter& reporter, LuTfReceiveRequest& request, LuTfTransferStatus* status);
+uint32_t runReceiveEngine(LuTfMessageReporter& reporter, LuTfReceiveRequest& request,
+                          LuTfTransferStatus* status);
+uint32_t runHtmlEngine(LuTfMessageReporter& reporter, LuTfReceiveRequest& request,
+                       LuTfTransferStatus* status);
 uint32_t runSendEngine(LuTfMessageReporter& reporter, LuTfSendRequest& request, LuTfTransferStatus* status);
 
 }  // namespace hcy::api

@@ -64,7 +64,8 @@ LuTfHostSession& sessionOf(LuTfMessageReporter& reporter, LuTfTransferRequest& r
 
 void connect(LuTfMessageReporter& reporter, LuTfTransferRequest& request, const LuTfFormatOptions& options) {
   LuTfHostSession& session = sessionOf(reporter, request);
-  if (!session.ConnectOrReuse(request.HostName, options, request.properties, reporter, request.applicationKind))
+  if (!session.ConnectOrReuse(request.HostName, options, request.properties, reporter,
+                              request.applicationKind))
     fail(reporter.LastCode());
 }
 

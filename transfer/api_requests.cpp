@@ -22,8 +22,8 @@ constexpr uint32_t kCharsetAnsi = 1;
 constexpr uint32_t kCharsetUtf8 = 4;
 
 template <class Request>
-uint32_t readRequest(uint32_t (*reader)(LuTfMessageReporter*, const char16_t*, Request*), const char16_t* path,
-                     Request* request, HcyErrorHandle errorHandle) {
+uint32_t readRequest(uint32_t (*reader)(LuTfMessageReporter*, const char16_t*, Request*),
+                     const char16_t* path, Request* request, HcyErrorHandle errorHandle) {
   ApiReporter reporter(errorHandle);
   if (!request) {
     reporter.ReportSystemError(kErrorBadParameter, u"the request");
@@ -36,7 +36,8 @@ uint32_t readRequest(uint32_t (*reader)(LuTfMessageReporter*, const char16_t*, R
 
 template <class Request>
 uint32_t writeRequest(uint32_t (*writer)(LuTfMessageReporter*, const char16_t*, Request*, uint32_t),
-                      const char16_t* path, uint32_t overwrite, Request* request, HcyErrorHandle errorHandle) {
+                      const char16_t* path, uint32_t overwrite, Request* request,
+                      HcyErrorHandle errorHandle) {
   ApiReporter reporter(errorHandle);
   if (!request) {
     reporter.ReportSystemError(kErrorBadParameter, u"the request");
@@ -60,8 +61,8 @@ HCY_API uint32_t luTfApiGetRequestFileKind(const char16_t* path, uint8_t* kind, 
   if (kind) *kind = kindRead;
   if (uploadFlag) *uploadFlag = uploadRead;
   if (kindRead == kLuTfRequestFileUnknown)
-    reporter.ReportMessage(hcy::kMessageClassError, kMsgUnknownKind, kLuTfMessageFile, kLuTfRcUnknownRequestFile,
-                           nullptr);
+    reporter.ReportMessage(hcy::kMessageClassError, kMsgUnknownKind, kLuTfMessageFile,
+                           kLuTfRcUnknownRequestFile, nullptr);
   return reporter.LastCode();
 }
 
@@ -85,8 +86,8 @@ HCY_API uint32_t luTfApiReadUploadRequest(const char16_t* path, LuTfSendRequest*
   return readRequest(luTfReadDttFile, path, request, errorHandle);
 }
 
-HCY_API uint32_t luTfApiWriteDownloadRequest(const char16_t* path, uint32_t overwrite, LuTfReceiveRequest* request,
-                                             HcyErrorHandle errorHandle) {
+HCY_API uint32_t luTfApiWriteDownloadRequest(const char16_t* path, uint32_t overwrite,
+                                             LuTfReceiveRequest* request, HcyErrorHandle errorHandle) {
   return writeRequest(luTfWriteDtfFile, path, overwrite, request, errorHandle);
 }
 

@@ -49,14 +49,14 @@ bool isFdfPlaceholder(const std::u16string& name) {
 void deriveReceiveFdfName(LuTfMessageReporter& reporter, LuTfReceiveRequest& request) {
   if (!request.SaveFDF || !isFdfPlaceholder(request.FDFFile)) return;
   luTfMakeFdfName(request.PCFile.c_str(), request.FDFFile);
-  if (hcy::iequals(request.PCFile, request.FDFFile))
-    failWith(reporter, kMsgPcFileIsFdf, kLuTfRcPcFileIsFdf);
+  if (hcy::iequals(request.PCFile, request.FDFFile)) failWith(reporter, kMsgPcFileIsFdf, kLuTfRcPcFileIsFdf);
 }
 
 // The query as the engines expect it; the caller's request keeps the changes.
 void tidyQuery(LuTfSqlClauses& sql) {
   uint16_t moreThanOne = 0;
-  if (luTfCheckObjectNameCount(0, sql.HostFile.c_str(), &moreThanOne) == 0 && !moreThanOne) sql.JoinBy.clear();
+  if (luTfCheckObjectNameCount(0, sql.HostFile.c_str(), &moreThanOne) == 0 && !moreThanOne)
+    sql.JoinBy.clear();
   if (sql.Select.empty()) sql.Select = u"*";
   if (!sql.EnableGroup) {
     sql.GroupBy.clear();
@@ -193,7 +193,7 @@ uint32_t start(Kind kind, void* request, uint32_t progressInterval, LuTfWindowHa
   LuTfTransferRequest* common = request ? commonPart(kind, request) : nullptr;
   if (!common || !status || !common->session) {
     ApiReporter reporter(errorHandle);
-    reporter.ReportSystemError(kErrorBadParameter, !common ? u"the request"
+    reporter.ReportSystemError(kErrorBadParameter, !common   ? u"the request"
                                                    : !status ? u"the status block"
                                                              : u"the request's host session");
     return kErrorBadParameter;
@@ -226,7 +226,8 @@ uint32_t start(Kind kind, void* request, uint32_t progressInterval, LuTfWindowHa
     return refuse(kErrorBusy);
   }
   hcy::sync().resetEvent(session->StopEvent());
-  hcy::Handle thread = hcy::sync().createThread([block, kind, session] { return worker(block, kind, session); });
+  hcy::Handle thread =
+      hcy::sync().createThread([block, kind, session] { return worker(block, kind, session); });
   if (!thread) {
     const uint32_t error = hcy::lastError() != 0 ? hcy::lastError() : kLuTfRcOutOfMemory;
     reporter->ReportSystemError(error, u"the transfer's worker thread");
@@ -245,7 +246,8 @@ HCY_API uint32_t luTfApiReceive(LuTfReceiveRequest* request, LuTfTransferStatus*
   return runBlocking(Kind::Receive, request, status, errorHandle);
 }
 
-HCY_API uint32_t luTfApiSend(LuTfSendRequest* request, LuTfTransferStatus* status, HcyErrorHandle errorHandle) {
+HCY_API uint32_t luTfApiSend(LuTfSendRequest* request, LuTfTransferStatus* status,
+                             HcyErrorHandle errorHandle) {
   return runBlocking(Kind::Send, request, status, errorHandle);
 }
 
@@ -254,8 +256,9 @@ HCY_API uint32_t luTfApiReceiveToHTML(LuTfReceiveRequest* request, LuTfTransferS
   return runBlocking(Kind::Html, request, status, errorHandle);
 }
 
-HCY_API uint32_t luTfApiStartReceive(LuTfReceiveRequest* request, uint32_t progressInterval, LuTfWindowHandle owner,
-                                     LuTfTransferStatus* status, HcyErrorHandle errorHandle) {
+HCY_API uint32_t luTfApiStartReceive(LuTfReceiveRequest* request, uint32_t progressInterval,
+                                     LuTfWindowHandle owner, LuTfTransferStatus* status,
+                                     HcyErrorHandle errorHandle) {
   return start(Kind::Receive, request, progressInterval, owner, status, errorHandle);
 }
 

@@ -51,8 +51,8 @@ HCY_API uint32_t luTfApiReadUploadRequest(const char16_t* path, LuTfSendRequest*
                                           HcyErrorHandle errorHandle);
 // 314 and 315: write the request as a ".DTF" or ".DTT" file; an existing file is replaced only with
 // `overwrite` set. 0, or the code of the reported failure.
-HCY_API uint32_t luTfApiWriteDownloadRequest(const char16_t* path, uint32_t overwrite, LuTfReceiveRequest* request,
-                                             HcyErrorHandle errorHandle);
+HCY_API uint32_t luTfApiWriteDownloadRequest(const char16_t* path, uint32_t overwrite,
+                                             LuTfReceiveRequest* request, HcyErrorHandle errorHandle);
 HCY_API uint32_t luTfApiWriteUploadRequest(const char16_t* path, uint32_t overwrite, LuTfSendRequest* request,
                                            HcyErrorHandle errorHandle);
 
@@ -69,7 +69,8 @@ HCY_API uint32_t luTfApiSetSendSystem(hcy::HostSystem* system, LuTfSendRequest* 
 HCY_API uint32_t luTfApiReceive(LuTfReceiveRequest* request, LuTfTransferStatus* status,
                                 HcyErrorHandle errorHandle);
 // 308: uploads the request's PC file into its host file; returns when done. As luTfApiReceive.
-HCY_API uint32_t luTfApiSend(LuTfSendRequest* request, LuTfTransferStatus* status, HcyErrorHandle errorHandle);
+HCY_API uint32_t luTfApiSend(LuTfSendRequest* request, LuTfTransferStatus* status,
+                             HcyErrorHandle errorHandle);
 // 309: downloads the request's query into HTML pages; returns when done. As luTfApiReceive, without
 // the file description checks.
 HCY_API uint32_t luTfApiReceiveToHTML(LuTfReceiveRequest* request, LuTfTransferStatus* status,
@@ -113,8 +114,9 @@ HCY_API uint32_t luTfApiSetHtmlCharset(LuTfReceiveRequest* request, HcyErrorHand
 HCY_API uint32_t luTfApiStartReceiveToHTML(LuTfReceiveRequest* request, uint32_t progressInterval,
                                            LuTfWindowHandle owner, LuTfTransferStatus* status,
                                            HcyErrorHandle errorHandle);
-HCY_API uint32_t luTfApiStartReceive(LuTfReceiveRequest* request, uint32_t progressInterval, LuTfWindowHandle owner,
-                                     LuTfTransferStatus* status, HcyErrorHandle errorHandle);
+HCY_API uint32_t luTfApiStartReceive(LuTfReceiveRequest* request, uint32_t progressInterval,
+                                     LuTfWindowHandle owner, LuTfTransferStatus* status,
+                                     HcyErrorHandle errorHandle);
 HCY_API uint32_t luTfApiStartSend(LuTfSendRequest* request, uint32_t progressInterval, LuTfWindowHandle owner,
                                   LuTfTransferStatus* status, HcyErrorHandle errorHandle);
 

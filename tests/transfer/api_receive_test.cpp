@@ -45,12 +45,13 @@ TEST_F(ReceiveApiTest, TidyingKeepsWhatTheRequestGives) {
   };
   const std::u16string join = u"LIB/NOPE.DEPT = LIB/NOPE2.DEPT";
   const Case cases[] = {
-      {"a lower-case extension names the description", u"LIB/NOPE", u".fdf", 0, u"LIB/NOPE", u".fdf", u"", u""},
+      {"a lower-case extension names the description", u"LIB/NOPE", u".fdf", 0, u"LIB/NOPE", u".fdf", u"",
+       u""},
       {"two files keep their join", u"LIB/NOPE, lib/nope2", u"", 0, u"LIB/NOPE, LIB/NOPE2",
        fromUtf8(file("out.FDF")), join, u""},
       {"grouping on keeps its clauses", u"LIB/NOPE", u"x.fdf", 1, u"LIB/NOPE", u"x.fdf", u"", u"DEPT"},
-      {"quoted names keep their case", u"lib/\"nope\"", u".FDF", 0, u"LIB/\"nope\"", fromUtf8(file("out.FDF")),
-       u"", u""},
+      {"quoted names keep their case", u"lib/\"nope\"", u".FDF", 0, u"LIB/\"nope\"",
+       fromUtf8(file("out.FDF")), u"", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

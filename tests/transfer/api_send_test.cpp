@@ -115,8 +115,8 @@ TEST_F(SendApiTest, StartedUploadPostsUploadMessages) {
   std::vector<std::tuple<uint32_t, uintptr_t, intptr_t>> seen;
   for (const WindowMessage& m : got) seen.emplace_back(m.message, m.wParam, m.lParam);
   const std::vector<std::tuple<uint32_t, uintptr_t, intptr_t>> expected = {
-      {1025, 3, 0}, {1026, 6, 0}, {1026, 7, 0}, {1026, 8, 1}, {1026, 8, 2},
-      {1026, 0, reinterpret_cast<intptr_t>(&status_)}};
+      {1025, 3, 0}, {1026, 6, 0}, {1026, 7, 0},
+      {1026, 8, 1}, {1026, 8, 2}, {1026, 0, reinterpret_cast<intptr_t>(&status_)}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(workerExitCode(), 0u);
   EXPECT_EQ(status_.resultCode, 0u);
