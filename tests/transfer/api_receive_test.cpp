@@ -217,6 +217,40 @@ TEST_F(ReceiveApiTest, SecondTransferOnABusySessionIsRefused) {
   EXPECT_EQ(luTfApiReceive(&request_, &status_, handle_), 0u);
 }
 
+TEST_F(ReceiveApiTest, CallersSystemObjectResetsAndEndOfSession) {
+  std::unique_ptr<HostSystem> system;
+  ASSERT_EQ(signOn().createSystem(kSystem, &system), 0);
+  EXPECT_EQ(luTfApiSetReceiveSystem(system.get(), &request_), 0u);
+  EXPECT_EQ(apiSession_->System(), system.get());
+  EXPECT_EQ(luTfApiReceive(&request_, &status_, handle_), 0u) << ::testing::PrintToString(reported());
+  EXPECT_TRUE(system->signedOn()) << "the session signed the caller's object on";
+  EXPECT_EQ(apiSession_->State(), LuTfHostSession::kConnected);
+
+  EXPECT_EQ(luTfApiEndSession(apiSession_.get()), 0u);
+  EXPECT_EQ(apiSession_->State(), LuTfHostSession::kDisconnected);
+  EXPECT_EQ(apiSession_->System(), system.get()) << "the caller's object stays the caller's";
+  EXPECT_EQ(luTfApiEndSession(nullptr), 0u);
+
+  request_.properties.libraryList.emplace_back(0, u"QGPL", LuTfLibraryEntry::kEnd);
+  request_.PCFile = u"elsewhere.txt";
+  EXPECT_EQ(luTfApiResetReceiveRequest(&request_, kLuTfResetLibraryList), 0u);
+  EXPECT_TRUE(request_.properties.libraryList.empty());
+  EXPECT_EQ(request_.PCFile, u"");
+  EXPECT_EQ(request_.session, apiSession_.get()) << "a session the request does not own stays";
+  EXPECT_EQ(luTfApiResetReceiveRequest(&request_, kLuTfResetSession), 0u);
+  EXPECT_EQ(request_.session, nullptr);
+  EXPECT_EQ(luTfApiSetReceiveSystem(system.get(), &request_), 87u);
+
+  LuTfSendRequest upload;
+  upload.session = apiSession_.get();
+  upload.HostFile = u"LIB/X";
+  EXPECT_EQ(luTfApiSetSendSystem(nullptr, &upload), 0u);
+  EXPECT_EQ(luTfApiResetSendRequest(&upload, 1), 0u);
+  EXPECT_EQ(upload.session, nullptr);
+  EXPECT_EQ(upload.HostFile, u"");
+  EXPECT_EQ(luTfApiResetSendRequest(nullptr, 1), 0u);
+}
+
 // A kernel that cannot start the worker.
 class NoThreads : public ThreadSync {
  public:
