@@ -20,6 +20,22 @@ struct LuTfSendRequest;
 
 namespace hcy {
 
+// What the upload's messages are shown and queued with.
+namespace upload {
+inline constexpr uint32_t kErrorClass = 2;
+inline constexpr uint32_t kWarningClass = 1;
+inline constexpr uint32_t kCaption = 1;
+inline constexpr uint32_t kStyleError = 16;
+inline constexpr uint32_t kStyleWarning = 48;
+inline constexpr uint32_t kStyleQuestion = 49;
+inline constexpr int32_t kButtonOk = 1;
+inline constexpr uint32_t kNotifyMessage = 1026;
+
+// A message of "HCYTFMSG.DLL": queued as an error with its code in API mode, otherwise shown with the
+// style; the button, OK in API mode.
+int32_t report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kStyleError);
+}  // namespace upload
+
 // The PC-file handle as the INSERT's field check reads and changes it.
 class HandleFieldTable : public PcFieldTable {
  public:

@@ -49,15 +49,21 @@ bool HandleFieldTable::resize(uint32_t count) {
 
 }  // namespace hcy
 
+namespace hcy::upload {
+
+int32_t report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style) {
+  if (reporter->IsApiMode()) {
+    reporter->ReportMessage(kErrorClass, messageId, kLuTfMessageFile, code, nullptr);
+    return kButtonOk;
+  }
+  return luTfShowMessage(reporter->OwnerWindow(), messageId, kCaption, style);
+}
+
+}  // namespace hcy::upload
+
 namespace {
 
-constexpr uint32_t kErrorClass = 2;
-constexpr uint32_t kWarningClass = 1;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleQuestion = 49;
-constexpr int32_t kButtonOk = 1;
-constexpr uint32_t kNotifyUpload = 1026;
+using namespace hcy::upload;
 constexpr uint32_t kCallbackRecords = 19;
 constexpr uint32_t kConversionBuffer = hcy::kInsertConversionBuffer;
 constexpr uint32_t kGeneratedSlack = 64;
@@ -77,16 +83,6 @@ constexpr uint32_t kWarnExtraNoBox = 0x4;       // interactive: no question on e
 
 bool isWorksheetType(uint32_t t) {
   return t == 9 || t == 10 || t == 11 || t == 13 || t == 15 || t == 16 || t == 17 || t == 19;
-}
-
-// A message of the loops: queued with its code in API mode (as a warning or an error), otherwise shown.
-int32_t report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t messageClass = kErrorClass,
-               uint32_t style = kStyleError) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(messageClass, messageId, kLuTfMessageFile, code, nullptr);
-    return kButtonOk;
-  }
-  return luTfShowMessage(reporter->OwnerWindow(), messageId, kCaption, style);
 }
 
 // The byte-order mark at the start of a text file of type 1 or 21: the code-page option and CCSID it
@@ -207,8 +203,7 @@ uint32_t runLoop(LuTfMessageReporter* reporter, LuTfSendRequest* request, DbInfo
   parts.converter = luTfFcvAlloc(reporter, static_cast<uint16_t>(type), 0, kConversionBuffer, decimal, 0, false,
                                  request->ConvType, 1);
   if (!parts.converter) return 0;
-  int32_t count = 0;
-  luTfPfcGetFieldInfo(parts.handle, nullptr, 0, &count, nullptr);
+  // The field check made the PC table as long as the host's.
   const uint32_t fields = parts.record->fieldCount();
   const bool ok = dbInfo->sourceUpload
                       ? luTfSndSendSrcRecords(reporter, request, parts.record, parts.handle, parts.converter, fields,
@@ -538,7 +533,7 @@ void RecordLoop::notifyProgress(bool final) {
   if (progress_ && !api_) {
     progress_(owner_, started_);
   } else if (api_ && owner_ != 0 && reporter_->ProgressInterval() != 0 && (!final || counter_ != 0)) {
-    reporter_->NotifyOwner(kNotifyUpload, kLuTfNotifyProgress, started_);
+    reporter_->NotifyOwner(kNotifyMessage, kLuTfNotifyProgress, started_);
   }
   counter_ = 0;
 }

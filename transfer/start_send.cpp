@@ -64,14 +64,7 @@ std::u16string commandCall(std::u16string_view command, uint32_t hostLength, std
 
 namespace {
 
-constexpr uint32_t kErrorClass = 2;
-constexpr uint32_t kWarningClass = 1;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleWarning = 48;
-constexpr uint32_t kStyleQuestion = 49;
-constexpr int32_t kButtonOk = 1;
-constexpr uint32_t kNotifyUpload = 1026;
+using namespace hcy::upload;
 constexpr uint32_t kNotifyCodePages = 6;
 constexpr uint32_t kNotifyHostReady = 7;
 constexpr uint32_t kCatalogOption = 128;
@@ -94,14 +87,6 @@ constexpr uint32_t kMsgNoDescription = 50;
 constexpr uint32_t kMsgMemberRefused = 474;
 
 constexpr uint32_t kWarnNoDescriptionBox = 0x1;
-
-void report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kStyleError) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kErrorClass, messageId, kLuTfMessageFile, code, nullptr);
-  } else {
-    luTfShowMessage(reporter->OwnerWindow(), messageId, kCaption, style);
-  }
-}
 
 // The administration policy for one function. `windowFunction` and `noWindowFunction` are asked
 // outside API mode.
@@ -363,8 +348,10 @@ bool StartSend::createFile() {
     request_->sourceFileSwitch = request_->HostFileType == 0 ? 1 : 2;
   } else {
     const std::u16string member = isFirst(parsed_.member) ? std::u16string() : parsed_.member;
+    // A length beyond 16 bits stays too long for the host to accept instead of wrapping to a small one.
+    const auto recordLength = static_cast<uint16_t>(std::min<uint32_t>(request_->RecLen, 0xFFFF));
     const int32_t rc = catalog().createSourceFile(kSourceFileOption, library_, file_, member,
-                                                  static_cast<uint16_t>(request_->RecLen), hcy::kDcCcsidBinary,
+                                                  recordLength, hcy::kDcCcsidBinary,
                                                   authority, request_->FileText, request_->MbrText);
     if (rc != 0) {
       reporter_->ReportConnectionRc(static_cast<uint32_t>(rc), &catalog(), request_->HostName);
@@ -413,8 +400,9 @@ bool StartSend::prepareHost() {
   if (!resolveNames()) return false;
   switch (request_->CrtOpt) {
     case 2:
+      // Made with the names in hand, so that it is removed under the name it was made with.
       info_.overridePending = 1;
-      info_.pendingOverride = parsed_;
+      info_.pendingOverride = LuTfObjectName{library_, file_, parsed_.member, u""};
       [[fallthrough]];
     case 3:
       if (isFirst(parsed_.member)) return true;
@@ -483,14 +471,17 @@ uint32_t StartSend::run() {
     luTfSetCodePages(&info_, request_->ConvType, request_->OtherCCSID, 0);
     codePagesSet_ = true;
   }
-  reporter_->NotifyOwner(kNotifyUpload, kNotifyCodePages, 0);
+  reporter_->NotifyOwner(kNotifyMessage, kNotifyCodePages, 0);
 
   if (!prepareHost()) return abort();
-  reporter_->NotifyOwner(kNotifyUpload, kNotifyHostReady, 0);
+  reporter_->NotifyOwner(kNotifyMessage, kNotifyHostReady, 0);
 
   const uint32_t result = request_->UseFDF ? luTfSndSendWithFDF(reporter_, request_, &info_, status_, progress_)
                                            : luTfSndSendWithoutFDF(reporter_, request_, &info_, status_, progress_);
-  if (overridden_) {
+  // The override made before the first block is removed too: left on the connection it would lead
+  // the session's later statements on any file of that name to this member.
+  const bool pendingMade = request_->CrtOpt == 2 && info_.overridePending == 0;
+  if (overridden_ || pendingMade) {
     const int32_t rc = catalog().removeOverride(kCatalogOption, file_);
     info_.overrides.clear();
     if (rc != 0) {

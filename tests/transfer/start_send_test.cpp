@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "hcytfutl/receive_to_disk.h"
+#include "foundation/globals.hpp"
 #include "hostdb/rqs.hpp"
 #include "platform/sync.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
@@ -167,6 +169,9 @@ TEST_F(StartSendTest, FilesOfEveryBuiltTypeWithTheirDescriptions) {
   const RoundTrip cases[] = {
       {"text", 1, 1, 0},
       {"fixed-length", 2, 1, 0},
+      {"fixed-length with BASIC numbers", 4, 1, 0},
+      {"fixed-length of type 8", 8, 1, 0},
+      {"untranslated host data", 6, 1, 0},
       {"comma text", 3, 1, 0},
       {"DIF", 5, 1, 0},
       {"delimited", 12, 1, 0},
@@ -287,6 +292,35 @@ TEST_F(StartSendTest, SourceMemberWithoutADescription) {
   EXPECT_EQ(table("SRC", ""), (std::vector<std::vector<std::string>>{{"1.00", "0", "marked" + std::string(14, ' ')}}));
 }
 
+// A description that names the data column of a source file: the sequence and date columns are
+// still made by the upload.
+TEST_F(StartSendTest, SourceMemberWithADescription) {
+  auto catalog = hostDatabase().createCatalogRequest();
+  catalog->attach(*admin_);
+  ASSERT_EQ(catalog->createSourceFile(240, u"LIB", u"QSRC", u"", 32, 65535, 2, u"", u""), 0);
+  fdf(1, {"SRCDTA 1 20"});
+  pcDir_.write("in.txt", "alpha\r\nbeta\r\ngamma\r\n");
+  send_.HostFile = u"LIB/QSRC";
+  ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_EQ(table("QSRC", "SRCSEQ"),
+            (std::vector<std::vector<std::string>>{{"1.00", "0", "alpha" + std::string(15, ' ')},
+                                                   {"2.00", "0", "beta" + std::string(16, ' ')},
+                                                   {"3.00", "0", "gamma" + std::string(15, ' ')}}));
+  EXPECT_EQ(status_.rows, 3u);
+}
+
+TEST_F(StartSendTest, ARecordLengthBeyondSixteenBitsIsNotWrapped) {
+  send_.UseFDF = 0;
+  send_.CrtOpt = 1;
+  send_.HostFileType = 0;
+  send_.RecLen = 65536 + 92;
+  send_.HostFile = u"LIB/SRCX";
+  pcDir_.write("in.txt", "line\r\n");
+  EXPECT_NE(sendApi(), 1u);
+  EXPECT_EQ(status_.success, 0u);
+  EXPECT_EQ(fileText("SRCX"), "<none>") << "no file of record length 92 was made";
+}
+
 TEST_F(StartSendTest, WithoutADescriptionOnlyASourceFileReceives) {
   send_.UseFDF = 0;
   send_.properties.ShowWarnings = 1;
@@ -295,6 +329,29 @@ TEST_F(StartSendTest, WithoutADescriptionOnlyASourceFileReceives) {
   EXPECT_EQ(reportedIds(), std::vector<std::string>{"51"});
   EXPECT_EQ(status_.success, 0u);
   EXPECT_TRUE(table("UP").empty());
+}
+
+// Appending without a description sends the data in the order of the host file's columns: a warning
+// first, which an interactive user may decline.
+TEST_F(StartSendTest, AppendingWithoutADescriptionWarnsFirst) {
+  send_.UseFDF = 0;
+  send_.CrtOpt = 1;
+  send_.HostFileType = 0;
+  send_.HostFile = u"LIB/SRCW";
+  pcDir_.write("in.txt", "one\r\n");
+  ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+  send_.CrtOpt = 3;
+  EXPECT_EQ(sendApi(), 1u);
+  EXPECT_EQ(reportedIds(), std::vector<std::string>{"50"});
+  EXPECT_EQ(lastCode_, 0u) << "a warning without a code";
+  EXPECT_EQ(table("SRCW", "").size(), 2u);
+
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  ui_.clearShownMessageBoxes();
+  ui_.scriptMessageBoxAnswers({2});
+  EXPECT_EQ(sendInteractive(owner), 0u);
+  EXPECT_EQ(ui_.shownMessageBoxes().size(), 1u);
+  EXPECT_EQ(table("SRCW", "").size(), 2u);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -360,7 +417,6 @@ TEST_F(StartSendTest, MembersAndOverrides) {
     ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(memberRows("MF", u"M2"), one);
     EXPECT_TRUE(memberRows("MF", u"MF").empty());
-    LuTfMessageReporter quiet(kLuTfModeInteractive, kNoWindow, 0);
     send_.HostFile = u"LIB/MF";
     ASSERT_EQ(sendApi(), 1u) << "the session's next upload reaches the first member again";
     EXPECT_EQ(memberRows("MF", u"MF"), one);
@@ -396,6 +452,19 @@ TEST_F(StartSendTest, MembersAndOverrides) {
     send_.HostFile = u"LIB/MF(M2)";
     ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(memberRows("MF", u"M2").size(), 2u);
+  }
+  {
+    SCOPED_TRACE("the override of option 2 is not left on the session");
+    run("CREATE SCHEMA LIB2");
+    run("CREATE TABLE LIB2/MF (K INTEGER, NAME CHAR(8), SAL DECIMAL(9, 2))");
+    send_.CrtOpt = 2;
+    send_.HostFile = u"LIB/MF";
+    ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+    send_.CrtOpt = 3;
+    send_.HostFile = u"LIB2/MF";
+    ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(rows("SELECT * FROM LIB2/MF"), one);
+    EXPECT_EQ(memberRows("MF", u"MF").size(), 2u);
   }
 }
 
@@ -744,7 +813,6 @@ TEST_F(StartSendTest, AnOverrideThatCannotBeRemoved) {
     failing.raise = raise;
     failing.code = raise ? 32200 : kDcNotFound;
     ScopedService<HostDatabase> scope(failing);
-    LuTfMessageReporter quiet(kLuTfModeInteractive, kNoWindow, 0);
     session_.SetState(LuTfHostSession::kConnected);
     const uint32_t result = sendApi();
     EXPECT_NE(result, 1u);
@@ -759,6 +827,40 @@ TEST_F(StartSendTest, AnOverrideThatCannotBeRemoved) {
 
 // ---------------------------------------------------------------------------------------------------
 // The host commands.
+
+TEST_F(StartSendTest, LocalisedSpecialNumbersBecomeTheHostsWords) {
+  struct Case {
+    LuTfSpecialNumber which;
+    const char* english;
+  } cases[] = {{kLuTfInfinity, "Infinity"}, {kLuTfNegativeInfinity, "-Infinity"}, {kLuTfNaN, "NaN"},
+               {kLuTfNegativeNaN, "-NaN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english);
+    const std::u16string word = luTfSpecialNumberWord(c.which);
+    ASSERT_FALSE(word.empty());
+    std::string narrow = toUtf8(word);
+    for (char& ch : narrow) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::vector<uint8_t> value(64, 0);
+    std::copy(narrow.begin(), narrow.end(), value.begin());
+    LuTfFieldDesc field{};
+    field.valueLength = narrow.size();
+    luTfSndNormaliseFloatWords(value.data(), &field, kLuTfFieldDecFloat);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.data()), field.valueLength), c.english);
+
+    std::vector<uint8_t> wide(128, 0);
+    const std::string utf16 = utf16le(narrow);
+    std::copy(utf16.begin(), utf16.end(), wide.begin());
+    field.valueLength = utf16.size();
+    luTfSndNormaliseFloatWords(wide.data(), &field, kLuTfFieldDecFloatWide);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(wide.data()), field.valueLength), utf16le(c.english));
+  }
+  std::vector<uint8_t> number = {'1', '.', '5', 0};
+  LuTfFieldDesc field{};
+  field.valueLength = 3;
+  luTfSndNormaliseFloatWords(number.data(), &field, kLuTfFieldDecFloat);
+  EXPECT_EQ(field.valueLength, 3u);
+  EXPECT_EQ(number[0], '1');
+}
 
 TEST(HostCommandText, CommandAndItsLength) {
   EXPECT_EQ(commandCall(textCommand(u"CHGPF FILE(LIB/F)", u"T"), 29, u"T"),
