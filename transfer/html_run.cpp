@@ -94,20 +94,6 @@ std::string cellText(const LuTfFieldDesc& field, const uint8_t* value, size_t ca
   return out;
 }
 
-// The configured word of an "infinity", "-infinity", "nan" or "-nan" value (any case).
-void replaceSpecialNumber(std::string& text) {
-  static const char* const kTexts[] = {"infinity", "-infinity", "nan", "-nan"};
-  static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN, kLuTfNegativeNaN};
-  for (size_t i = 0; i < 4; ++i) {
-    if (hcy::iequals(std::string_view(text), std::string_view(kTexts[i]))) {
-      std::string word;
-      hcy::codePages().fromUtf16(hcy::kCpThreadAcp, luTfSpecialNumberWord(kWords[i]), &word);
-      text = word;
-      return;
-    }
-  }
-}
-
 // The header row of a table: every column written, named by its field or empty beyond the fields.
 uint32_t GenerateHeaderRow(const LuTfFieldDesc* fields, uint32_t columns, uint32_t fieldCount, uint32_t row,
                            const LuTfReceiveRequest& request, LuTfHtmlWriter* writer) {
@@ -170,6 +156,20 @@ uint32_t breakIfDue(LuTfMessageReporter* reporter, const LuTfHtmlOptions& html, 
 }
 
 }  // namespace
+
+bool luTfHtmlSpecialNumber(std::string& text) {
+  static const char* const kTexts[] = {"infinity", "-infinity", "nan", "-nan"};
+  static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN, kLuTfNegativeNaN};
+  for (size_t i = 0; i < 4; ++i) {
+    if (hcy::iequals(std::string_view(text), std::string_view(kTexts[i]))) {
+      std::string word;
+      hcy::codePages().fromUtf16(hcy::kCpThreadAcp, luTfSpecialNumberWord(kWords[i]), &word);
+      text = word;
+      return true;
+    }
+  }
+  return false;
+}
 
 uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuTfReceiveProgress progress,
                            LuTfHtmlWriter* writer) {
@@ -251,11 +251,13 @@ uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
 
   while (!endOfData) {
     if (callbackPath || notifyPath) {
-      if (callbackPath && ++counter == kCallbackRows) {
-        progress(owner, row + 1);
-        counter = 0;
-      } else if (notifyPath && ++counter == interval) {
-        reporter->NotifyOwner(kNotifyMessage, kLuTfNotifyProgress, row + 1);
+      // Progress counts the rows written before this one, so that no notice is ahead of the final count.
+      if (row > 0 && ++counter == (callbackPath ? kCallbackRows : interval)) {
+        if (callbackPath) {
+          progress(owner, row);
+        } else {
+          reporter->NotifyOwner(kNotifyMessage, kLuTfNotifyProgress, row);
+        }
         counter = 0;
       }
       if (session->CheckStop()) {
@@ -273,7 +275,8 @@ uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
       }
       if (endOfData) break;
       std::string text = cellText(desc, value.data(), value.size(), codePage);
-      replaceSpecialNumber(text);
+      // Only numbers have special values: a text that reads "nan" is data.
+      if (columnClass(desc) == kLuTfHtmlNumber) luTfHtmlSpecialNumber(text);
       if (!templateRun) {
         if (const uint32_t rc = breakIfDue(reporter, html, writer, c, &end); rc != 0) return finish(rc, true);
         if (end) break;

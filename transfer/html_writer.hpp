@@ -40,6 +40,10 @@ inline constexpr uint32_t kLuTfHtmlLink = 3;
 uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* request,
                            LuTfReceiveProgress progress, LuTfHtmlWriter* writer);
 
+// A number value "infinity", "-infinity", "nan" or "-nan" (any case) becomes the configured word of
+// the process-wide settings, in the ANSI code page. False for every other value (left alone).
+bool luTfHtmlSpecialNumber(std::string& text);
+
 class LuTfHtmlWriter {
  public:
   // Page size limit without AutoSize: 255 KB.
