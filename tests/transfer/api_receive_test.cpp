@@ -2,6 +2,8 @@
 // tidying, runs on a worker with the messages they post, and the refusals of starts that cannot run.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "services/os/sync.hpp"
 #include "tests/transfer/api_fixture.hpp"
 

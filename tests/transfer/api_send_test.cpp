@@ -2,6 +2,8 @@
 // first, the checks before sign-on, blocking and started uploads with their messages, and stops.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/transfer/api_fixture.hpp"
 
 namespace hcy::test {
