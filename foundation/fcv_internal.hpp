@@ -124,6 +124,19 @@ inline void fcvStore16(uint8_t* p, uint64_t lo, uint64_t hi) {
 inline constexpr size_t kFcvBlockCopyMax = 32;
 inline void fcvCopyIn(uint8_t* d, const uint8_t* src, size_t n) {
   uint64_t lo, hi;
+#if defined(__SSE2__)
+  if (n >= 8 && n <= 16) {
+    // Built in a vector register: the loader's first load then waits for one store only, with no
+    // detour through the general registers or the stack.
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    const __m128i last = _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + n - 8)),
+                                       _mm_cvtsi32_si128(static_cast<int>(8 * (16 - n))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi64(first, last));
+    d[16] = 0;
+    d[17] = 0;
+    return;
+  }
+#endif
   if (n <= 16) {
     fcvLoad16(src, n, &lo, &hi);
     fcvStore16(d, lo, hi);
