@@ -89,6 +89,12 @@ LuTfFcvConverter* luTfFcvAlloc(LuTfMessageReporter* reporter, uint16_t sourcePcT
   return c;
 }
 
+void luTfFcvSettle(LuTfFcvConverter* c) {
+  if (!c->adoptPending) return;
+  hcy::fcvCopyDescWith(&c->current, c->adoptedFrom, c->current.valueLength, c->current.nullIndicator);
+  c->adoptPending = 0;
+}
+
 void luTfFcvFree(LuTfFcvConverter* converter) {
   delete converter;
 }
@@ -98,6 +104,7 @@ bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const L
                      uint32_t showWarnings, uint8_t* consoleWarning, uint8_t raw) {
   hcy::fcvCopyDesc(&c->current, source);
   c->adoptedFrom = nullptr;
+  c->adoptPending = 0;
   c->binaryDecFloat = 0;
   const uint64_t bytes = sourceBytes(*source, raw);
   if (!c->fits(bytes)) {
@@ -233,6 +240,8 @@ bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, Lu
 bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFieldDesc* target, uint32_t row,
                     uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
                     uint8_t* consoleWarning, const hcy::FcvHostFacts* host) {
+  // A second conversion of the same value starts from the first one's result.
+  if (c->adoptPending) luTfFcvSettle(c);
   // Decimal floats from a host that writes the decimal comma: "1.234,5" becomes "1234.5". Done for
   // every value of the field, not only the one that chooses the converter; only on downloads, where
   // the text comes from the host.
@@ -280,6 +289,8 @@ bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void
     // The caller's own target description: only what the conversion changed in the copy.
     description->valueLength = c->current.valueLength;
     description->nullIndicator = c->current.nullIndicator;
+  } else if (description && c->adoptPending) {
+    hcy::fcvCopyDescWith(description, c->adoptedFrom, c->current.valueLength, c->current.nullIndicator);
   } else if (description) {
     hcy::fcvCopyDesc(description, &c->current);
   }

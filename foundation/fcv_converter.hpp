@@ -54,7 +54,7 @@ struct LuTfFcvConverter {
   uint16_t targetPcType = 0;      // the download's PC file type, 0 for an upload
   uint16_t sourcePcType = 0;      // the upload's PC file type, 0 for a download
   uint32_t warningsReported = 0;  // data-warning kinds already reported by this converter
-  LuTfFieldDesc current{};        // the source field after loading, the target after conversion
+  LuTfFieldDesc current{};        // the source field after loading, the target after conversion (see adoptPending)
   LuTfFcvBcd bcd{};
   uint64_t fieldLength = 0;  // room of the data buffer (a terminating zero unit follows it)
   std::unique_ptr<uint8_t[]> data;
@@ -70,6 +70,11 @@ struct LuTfFcvConverter {
   // The target description that the current field is a copy of (with the value's length and null
   // indicator); null when the current field is anything else.
   const LuTfFieldDesc* adoptedFrom = nullptr;
+  // Set by a conversion that has not yet copied the target description into the current field (the
+  // copy is made when it is first needed): the current field then still describes the source, but
+  // for its value length and null indicator, which are the converted value's. The target must stay
+  // valid until luTfFcvGetField or the next load.
+  uint8_t adoptPending = 0;
 
   // Bytes after fieldLength in both buffers.
   static constexpr size_t kSlack = 32;
@@ -77,6 +82,9 @@ struct LuTfFcvConverter {
   uint8_t* buffer() { return data.get(); }
   bool fits(uint64_t bytes) const { return bytes <= fieldLength; }
 };
+
+// Completes a pending adoption: the current field becomes the target's description.
+void luTfFcvSettle(LuTfFcvConverter* converter);
 
 // Allocates a converter with data and work buffers of fieldLength bytes (and a terminating zero).
 // decimalPoint null or empty gives "."; the two flags are set only when setFlags is true. Out of

@@ -41,8 +41,10 @@ bool invalidData(LuTfFcvWarnings* w, uint32_t position = 0) {
 
 // The target becomes the current field with the given value length; the value is NUL-terminated.
 void adopt(LuTfFcvConverter* c, const LuTfFieldDesc* t, uint64_t valueLength, bool null = false) {
-  hcy::fcvCopyDescWith(&c->current, t, valueLength, null ? 1 : 0);
+  c->current.valueLength = valueLength;
+  c->current.nullIndicator = null ? 1 : 0;
   c->adoptedFrom = t;
+  c->adoptPending = 1;
   c->data[valueLength] = 0;
   c->data[valueLength + 1] = 0;
 }
@@ -198,6 +200,7 @@ bool luTfFcvCopyWide(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
     const uint64_t n = isVarying(*t) ? 0 : t->length;
     fillBlanks(d, 0, n, f);
     adopt(c, t, n, isNullable(*t));
+    luTfFcvSettle(c);
     c->current.length = c->fieldLength;
     c->adoptedFrom = nullptr;
     return true;
@@ -213,6 +216,7 @@ bool luTfFcvCopyWide(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
     n = t->length;
   }
   adopt(c, t, n);
+  luTfFcvSettle(c);
   c->current.length = c->fieldLength;
   c->adoptedFrom = nullptr;
   return true;
@@ -655,8 +659,11 @@ namespace {
 #if defined(__SSE2__)
   if (count <= 16 && c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
     n = vectorText(c, out, intDigits, scale, !isVarying(*t));
-    hcy::fcvCopyDescWith(&c->current, t, n, 0);  // the zeros after the text are in place
+    // The zeros after the text are in place.
+    c->current.valueLength = n;
+    c->current.nullIndicator = 0;
     c->adoptedFrom = t;
+    c->adoptPending = 1;
     return true;
   }
 #endif
@@ -684,8 +691,11 @@ bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* 
       c->fieldLength + LuTfFcvConverter::kSlack >= 32 && (!isVarying(*t) || c->zeroFill)) {
     unsigned first;
     const uint64_t n = vectorTextFull(c, c->data.get(), static_cast<unsigned>(integer), scale, &first);
-    hcy::fcvCopyDescWith(&c->current, t, n, 0);  // the zeros after the text are in place
+    // The zeros after the text are in place.
+    c->current.valueLength = n;
+    c->current.nullIndicator = 0;
     c->adoptedFrom = t;
+    c->adoptPending = 1;
     return true;
   }
 #endif
@@ -847,8 +857,10 @@ bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles, uin
   const uint64_t packed = __builtin_bswap64(firstHighest >> (4 * at) | sign << (64 - 8 * t->length));
   uint8_t* out = c->data.get();
   hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
-  hcy::fcvCopyDescWith(&c->current, t, t->length, 0);
+  c->current.valueLength = t->length;
+  c->current.nullIndicator = 0;
   c->adoptedFrom = t;
+  c->adoptPending = 1;
   out[t->length] = 0;
   out[t->length + 1] = 0;
   return true;

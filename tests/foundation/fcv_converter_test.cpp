@@ -255,6 +255,35 @@ TEST_F(ConverterTest, GetFieldStaysInsideTheCallersBuffer) {
   EXPECT_EQ(got.valueLength, 6u);
 }
 
+// After a conversion the description handed out is the target's, with the value's length, whichever
+// description the caller passes; a second conversion of the value starts from the first's result.
+TEST_F(ConverterTest, TheConvertedValueIsDescribedByItsTarget) {
+  auto c = make(0, 1);
+  LuTfFieldDesc src = field(kLuTfFieldHostPacked, 3, 2, 5);
+  std::u16string_view(u"PRICE").copy(src.name, 5);
+  LuTfFieldDesc target = field(kLuTfFieldNumericText, 8, 2, 5);
+  std::u16string_view(u"PRICE_TXT").copy(target.name, 9);
+  LuTfFcvWarnings w{};
+  uint8_t console = 0;
+  const Bytes packed = {0x12, 0x34, 0x5D};
+  ASSERT_TRUE(luTfFcvSetField(nullptr, c.get(), &src, packed.data(), 0, 0, &w, 0, &console, 1));
+  ASSERT_TRUE(luTfFcvConvert(nullptr, c.get(), &target, 0, 0, &w, 0, &console, nullptr));
+  LuTfFieldDesc other = field(kLuTfFieldChar, 1);
+  Bytes value(16, 0xEE);
+  ASSERT_TRUE(luTfFcvGetField(c.get(), &other, value.data(), value.size()));
+  EXPECT_EQ(other.type, kLuTfFieldNumericText);
+  EXPECT_EQ(std::u16string(other.name), u"PRICE_TXT");
+  EXPECT_EQ(other.valueLength, 8u);
+  EXPECT_EQ(std::string(value.begin(), value.begin() + 8), " -123.45");
+
+  // The text converted once more, into packed decimal of the host.
+  LuTfFieldDesc back = field(kLuTfFieldHostPacked, 4, 2, 7);
+  ASSERT_TRUE(luTfFcvConvert(nullptr, c.get(), &back, 0, 0, &w, 0, &console, nullptr));
+  ASSERT_TRUE(luTfFcvGetField(c.get(), &back, value.data(), value.size()));
+  EXPECT_EQ(hex(Bytes(value.begin(), value.begin() + 4)), "00 12 34 5D");
+  EXPECT_EQ(back.valueLength, 4u);
+}
+
 TEST_F(ConverterTest, EmptyValuesBySourceType) {
   struct {
     uint16_t type;

@@ -114,13 +114,19 @@ struct Converter {
   bool convert(LuTfFieldDesc* target) {
     auto fn = luTfFcvSelectConverter(c->current.type, target->type, c->bcd.holds != 0);
     if (!fn) return false;
-    return fn(c.get(), &w, target);
+    return run(fn, target);
   }
-  bool run(LuTfFcvFunction fn, LuTfFieldDesc* target) { return fn(c.get(), &w, target); }
+  // The current field is the target's description afterwards, as luTfFcvGetField gives it.
+  bool run(LuTfFcvFunction fn, LuTfFieldDesc* target) {
+    const bool done = fn(c.get(), &w, target);
+    luTfFcvSettle(c.get());
+    return done;
+  }
   void hold(const std::string& decimal, uint16_t sourceType = kLuTfFieldPacked) {
     c->bcd = bcdOf(decimal);
     c->current = field(sourceType, 8);
     c->adoptedFrom = nullptr;
+    c->adoptPending = 0;
     w = {};
   }
   void holdRaw(const LuTfFieldDesc& f, const Bytes& data) {
@@ -130,6 +136,7 @@ struct Converter {
     c->data[data.size()] = 0;
     c->bcd.holds = 0;
     c->adoptedFrom = nullptr;
+    c->adoptPending = 0;
     w = {};
   }
   Bytes value() const { return Bytes(c->data.get(), c->data.get() + c->current.valueLength); }
