@@ -303,10 +303,10 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
   if (!endOfData_ && cellRow() == row) {
     fromMulti = TakeMultiCell(column, &lastColumn);
     if (!fromMulti && record_.u16(2) < column) {
-      // Cells before the column are passed over, within this row only: the next row's cells stay.
+      // Cells before the column are passed over.
       do {
         if (!Tell(&p) || !NextCellRecord(1)) return false;
-        if (endOfData_ || cellRow() != row) break;
+        if (endOfData_) break;
         fromMulti = TakeMultiCell(column, &lastColumn);
         if (fromMulti) break;
       } while (record_.u16(2) < column);
