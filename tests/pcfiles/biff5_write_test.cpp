@@ -246,6 +246,19 @@ TEST_F(BiffTest, NoTemporaryFileIsLeft) {
   EXPECT_EQ(leftovers(), 0u);
 }
 
+TEST_F(BiffTest, StorageErrorsAreReportedWithTheirTexts) {
+  // API mode: the system text queued with the storage code.
+  EXPECT_FALSE(writeBook("no/such/folder.xls", kLuTfPcBiff5, {{18, 8}}, {{f8(1)}}));
+  EXPECT_EQ(api->LastCode(), hcy::kStgPathNotFound);
+  ASSERT_EQ(held().size(), 1u);
+  EXPECT_EQ(held()[0].text, hcy::systemErrorText(2));
+  // Without an owner window the text goes to the console.
+  LuTfMessageReporter console(kLuTfModeInteractive, 0, 0);
+  ui.console.clear();
+  EXPECT_FALSE(writeBook("no/such/folder.xls", kLuTfPcBiff5, {{18, 8}}, {{f8(1)}}, Options().by(&console)));
+  EXPECT_EQ(ui.console, hcy::toUtf8(hcy::systemErrorText(2)) + "\n");
+}
+
 TEST_F(BiffTest, AFullDiskAtCloseIsReportedAndFails) {
   LuTfPcFileHandle* h = handle(kLuTfPcBiff5, {{18, 8}});
   LuTfReceiveRequest request;
