@@ -389,11 +389,10 @@ std::string LuTfBiffFile::BaseSheetName() {
 }
 
 std::string LuTfBiffFile::SheetName(const std::string& base, uint32_t index) const {
-  std::string name = base;
-  if (sheets_.size() != 1) name += " " + std::to_string(index + 1);
-  // The name's length is one byte: a longer name would wrap it and break every record after it.
-  name.resize(luTfMbcsFitLength(name, 255));
-  return name;
+  const std::string number = sheets_.size() != 1 ? " " + std::to_string(index + 1) : std::string();
+  // The name's length is one byte: a longer name would wrap it and break every record after it. The base
+  // gives way, so that the worksheets keep names of their own.
+  return base.substr(0, luTfMbcsFitLength(base, 255 - number.size())) + number;
 }
 
 bool LuTfBiffFile::WriteGlobals() {

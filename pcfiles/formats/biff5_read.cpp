@@ -284,7 +284,6 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
   }
   if (mode == 0) {
     if (!Tell(&savePoint_)) return false;
-    savedRowOffset_ = currentRow_;
   } else if (mode == 1) {
     if (!SeekTo(savePoint_)) return false;
     currentRow_ = savedRowOffset_;
