@@ -111,14 +111,6 @@ class ApiTest : public RecordSetTest {
     }
     return ids;
   }
-  void manyRows(int count) {
-    run("CREATE TABLE LIB/MANY (N INTEGER)");
-    std::string sql = "INSERT INTO LIB/MANY VALUES (1)";
-    for (int i = 2; i <= count; ++i) sql += ", (" + std::to_string(i) + ")";
-    run(sql);
-    request_.sql.HostFile = u"LIB/MANY";
-    request_.sql.OrderBy = u"N";
-  }
   std::string file(const std::string& name) const { return pcDir_.file(name); }
   std::string content(const std::string& name = "out.txt") const { return pcDir_.read(name); }
 

@@ -77,14 +77,6 @@ class HtmlRunTest : public RecordSetTest {
   void expectParses(const std::string& name = "report.htm") const {
     EXPECT_EQ(parserComplaints(pcDir_.file(name)), "") << name;
   }
-  void manyRows(int n) {
-    run("CREATE TABLE LIB/MANY (N INTEGER)");
-    std::string sql = "INSERT INTO LIB/MANY VALUES (1)";
-    for (int i = 2; i <= n; ++i) sql += ", (" + std::to_string(i) + ")";
-    run(sql);
-    request_.sql.HostFile = u"LIB/MANY";
-    request_.sql.OrderBy = u"N";
-  }
   void rowLimit(uint32_t rows, uint32_t mode) {
     request_.html.tabMap1to6[0] = 1;
     request_.html.TabRows = rows;
@@ -529,16 +521,6 @@ TEST_F(HtmlRunTest, ProgressCallbackAndStop) {
   sync().closeHandle(event);
 }
 
-// A caller's window that sets the stop event when the run posts the progress notice of a row.
-class StoppingUi : public ConsoleUi {
- public:
-  bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-    if (message == 1025 && wParam == 8 && lParam == stopAt && event) sync().setEvent(event);
-    return ConsoleUi::postMessage(window, message, wParam, lParam);
-  }
-  void* event = nullptr;
-  intptr_t stopAt = 0;
-};
 
 TEST_F(HtmlRunTest, StopInApiModeClearsTheLastCode) {
   manyRows(30);

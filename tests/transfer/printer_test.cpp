@@ -35,14 +35,6 @@ class PrinterTest : public RecordSetTest {
     status_ = LuTfTransferStatus{};
     return luTfReceiveToPrinter(owner, &dc_, &request_, &status_, progress);
   }
-  void manyRows(int count) {
-    run("CREATE TABLE LIB/MANY (N INTEGER)");
-    std::string sql = "INSERT INTO LIB/MANY VALUES (1)";
-    for (int i = 2; i <= count; ++i) sql += ", (" + std::to_string(i) + ")";
-    run(sql);
-    request_.sql.HostFile = u"LIB/MANY";
-    request_.sql.OrderBy = u"N";
-  }
   // The texts of a page as "x,y:text" in grid cells.
   std::vector<std::string> cells(const std::vector<PrinterCall>& page, int32_t cw = 60, int32_t lh = 100) const {
     std::vector<std::string> out;

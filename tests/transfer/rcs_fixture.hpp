@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sync.hpp"
 #include "tests/hostdb/rqs_engine_fixture.hpp"
 #include "transfer/rcs.hpp"
 
@@ -23,8 +24,34 @@ struct Download {
   std::vector<std::vector<DownloadedField>> rows;
 };
 
+// A caller's window that sets the stop event when a run posts the progress notice (wParam 8) of a
+// given row: download runs post message 1025, uploads 1026.
+class StoppingUi : public ConsoleUi {
+ public:
+  explicit StoppingUi(uint32_t notice = 1025) : notice_(notice) {}
+  bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    if (message == notice_ && wParam == 8 && lParam == stopAt && event) sync().setEvent(event);
+    return ConsoleUi::postMessage(window, message, wParam, lParam);
+  }
+  void* event = nullptr;
+  intptr_t stopAt = 0;
+
+ private:
+  uint32_t notice_;
+};
+
 class RecordSetTest : public RqsEngineTest {
  protected:
+  // A table LIB/MANY of one integer column holding 1 to count, as the request's host file.
+  void manyRows(int count) {
+    run("CREATE TABLE LIB/MANY (N INTEGER)");
+    std::string sql = "INSERT INTO LIB/MANY VALUES (1)";
+    for (int i = 2; i <= count; ++i) sql += ", (" + std::to_string(i) + ")";
+    run(sql);
+    request_.sql.HostFile = u"LIB/MANY";
+    request_.sql.OrderBy = u"N";
+  }
+
   static bool isWideText(const LuTfFieldDesc& d) {
     return d.type == kLuTfFieldUtf16 || d.type == kLuTfFieldNumericUtf16 || d.type == kLuTfFieldDecFloatWide;
   }

@@ -52,14 +52,6 @@ class ReceiveToDiskTest : public RecordSetTest {
     for (const std::string& m : reported()) ids.push_back(m.substr(0, m.find(':')));
     return ids;
   }
-  void manyRows(int count) {
-    run("CREATE TABLE LIB/MANY (N INTEGER)");
-    std::string sql = "INSERT INTO LIB/MANY VALUES (1)";
-    for (int i = 2; i <= count; ++i) sql += ", (" + std::to_string(i) + ")";
-    run(sql);
-    request_.sql.HostFile = u"LIB/MANY";
-    request_.sql.OrderBy = u"N";
-  }
 
   TempFolder pcDir_;
   LuTfTransferStatus status_{};
@@ -408,16 +400,6 @@ TEST_F(ReceiveToDiskTest, ProgressCallbackAndStop) {
 namespace hcy::test {
 namespace {
 
-// A caller's window that sets the stop event when the engine posts the progress notice of a row.
-class StoppingUi : public ConsoleUi {
- public:
-  bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-    if (message == 1025 && wParam == 8 && lParam == stopAt && event) sync().setEvent(event);
-    return ConsoleUi::postMessage(window, message, wParam, lParam);
-  }
-  void* event = nullptr;
-  intptr_t stopAt = 0;
-};
 
 TEST_F(ReceiveToDiskTest, StopInApiModeLeavesTheCodeToTheWorker) {
   manyRows(30);

@@ -678,20 +678,10 @@ TEST_F(StartSendTest, ProgressCallbackAndStop) {
   sync().closeHandle(event);
 }
 
-// A caller's window that sets the stop event when the engine posts the progress notice of a record.
-class StoppingUi : public ConsoleUi {
- public:
-  bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-    if (message == 1026 && wParam == 8 && lParam == stopAt && event) sync().setEvent(event);
-    return ConsoleUi::postMessage(window, message, wParam, lParam);
-  }
-  void* event = nullptr;
-  intptr_t stopAt = 0;
-};
 
 TEST_F(StartSendTest, StopInApiModeIsNotSuccess) {
   manyRecords(100);
-  StoppingUi ui;
+  StoppingUi ui(1026);
   ScopedService<Ui> scope(ui);
   void* event = sync().createEvent(true, false);
   LuTfHostSession stopping(event);
