@@ -1,7 +1,9 @@
-// hcydownload [--dir DIR] [--select LIST] [--where CLAUSE] [--order-by CLAUSE] [--type N] SYSTEM HOSTFILE PCFILE
+// hcydownload [--dir DIR] [--select LIST] [--where CLAUSE] [--order-by CLAUSE] [--type N] [--fdf 0|1]
+//             SYSTEM HOSTFILE PCFILE
 // Downloads a host file (or a query over it) from an embedded host system into a PC file with the
 // library's download engine, then prints the file. The PC file type is 1 (text) unless --type says
-// otherwise; an existing file is replaced.
+// otherwise; an existing file is replaced. With --fdf 1 the file description is written beside it (the
+// PC file's name with the extension .FDF), as an upload of the file needs it.
 #include <cstdlib>
 
 #include <cstdio>
@@ -23,7 +25,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: hcydownload [--dir DIR] [--select LIST] [--where CLAUSE] [--order-by CLAUSE] [--type N] "
-               "SYSTEM HOSTFILE PCFILE\n");
+               "[--fdf 0|1] SYSTEM HOSTFILE PCFILE\n");
   return 2;
 }
 
@@ -31,8 +33,14 @@ int usage() {
 
 int main(int argc, char** argv) {
   uint32_t type = 1;
+  bool saveFdf = false;
   hcy::tools::QueryOptions options;
   const auto typeOption = [&](const std::string& option, const char* value) {
+    if (option == "--fdf") {
+      const std::string v = value;
+      saveFdf = v == "1";
+      return v == "0" || v == "1";
+    }
     if (option != "--type") return false;
     char* end = nullptr;
     const unsigned long n = std::strtoul(value, &end, 10);
@@ -59,7 +67,8 @@ int main(int argc, char** argv) {
     request.OutputDevice = 2;  // a PC file
     request.PCFileType = type;
     request.CrtOpt = 1;
-    request.SaveFDF = 0;
+    request.SaveFDF = saveFdf ? 1 : 0;
+    if (saveFdf) request.FDFFile = hcy::fromUtf8(hcy::tools::descriptionName(pcFile));
     request.FileOps &= ~LuTfReceiveRequest::kFileOpsEndOfFileMark;
 
     LuTfHostSession session;

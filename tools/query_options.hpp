@@ -51,4 +51,12 @@ inline void setQuery(const QueryOptions& options, LuTfReceiveRequest* request) {
   request->sql.OrderBy = fromUtf8(options.orderBy);
 }
 
+// The file description beside a PC file: its name with the extension replaced by .FDF.
+inline std::string descriptionName(const std::string& pcFile) {
+  const size_t slash = pcFile.find_last_of('/');
+  const size_t dot = pcFile.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? pcFile.substr(0, dot) : pcFile) + ".FDF";
+}
+
 }  // namespace hcy::tools
