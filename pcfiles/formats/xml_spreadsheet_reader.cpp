@@ -123,8 +123,6 @@ LuTfXMLCell& LuTfXMLCell::operator=(LuTfXMLCell&& other) noexcept {
   return *this;
 }
 
-LuTfXMLCell::~LuTfXMLCell() { FreeText(); }
-
 void LuTfXMLCell::FreeText() {
   delete[] text;
   text = nullptr;

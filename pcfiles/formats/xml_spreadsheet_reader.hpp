@@ -43,7 +43,8 @@ class HCY_EXPORT LuTfXMLCell {
   LuTfXMLCell& operator=(const LuTfXMLCell& other);
   LuTfXMLCell(LuTfXMLCell&& other) noexcept;
   LuTfXMLCell& operator=(LuTfXMLCell&& other) noexcept;
-  ~LuTfXMLCell();
+  // Inline: a caller's cell is freed through the exported FreeText.
+  ~LuTfXMLCell() { FreeText(); }
   // 1569: frees the text (a copy handed out by NextCell owns its own).
   void FreeText();
   void SetText(std::string_view text);
