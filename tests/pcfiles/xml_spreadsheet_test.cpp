@@ -460,6 +460,35 @@ TEST_F(XmlSpreadsheetTest, RefusedFiles) {
   }
 }
 
+// Outside API mode the parse error is shown once per reader, on the owner window only.
+TEST_F(XmlSpreadsheetTest, ParseErrorShownOnce) {
+  put("bad.xml", workbook(sheet(row(str("a")) + "<Row><Cell></Row>")));
+  for (LuTfWindowHandle owner : {LuTfWindowHandle{0x1234}, LuTfWindowHandle{0}}) {
+    SCOPED_TRACE(owner);
+    ui.clearShownMessageBoxes();
+    LuTfMessageReporter interactive(kLuTfModeInteractive, owner, 0);
+    LuTfXMLReader reader(&interactive, nullptr);
+    reader.SetFileName(path("bad.xml").c_str(), 0);
+    ASSERT_TRUE(reader.Open());
+    bool names = true;
+    const char16_t list[2 * kLuTfFieldNameChars] = {u'X'};
+    ASSERT_TRUE(reader.CheckHeaderRow(list, &names, 1, false));
+    LuTfXMLCell cell;
+    ASSERT_TRUE(reader.NextCell(cell));
+    EXPECT_EQ(cell.Text(), "a");
+    reader.ContentHandler()->PopCell();
+    EXPECT_FALSE(reader.NextCell(cell));
+    EXPECT_FALSE(reader.NextCell(cell));
+    EXPECT_TRUE(reader.FatalErrorSeen());
+    const auto shown = ui.shownMessageBoxes();
+    ASSERT_EQ(shown.size(), owner ? 1u : 0u);
+    if (owner) {
+      EXPECT_EQ(shown[0].style, 49u);
+      EXPECT_NE(hcy::toUtf8(shown[0].text).find("mismatched tag"), std::string::npos) << hcy::toUtf8(shown[0].text);
+    }
+  }
+}
+
 TEST_F(XmlSpreadsheetTest, MissingFileFailsAtOpen) {
   LuTfPcFileHandle* h = handle(kXml, {{kLuTfFieldChar, 4}});
   LuTfSendRequest request;
