@@ -487,6 +487,16 @@ TEST_F(ReceiveToDiskTest, XmlSpreadsheetThroughTheEngine) {
   std::system(("ssconvert --import-type=Gnumeric_Excel:excel_xml '" + file("out.xml") + "' '" + csv +
                "' >/dev/null 2>&1").c_str());
   EXPECT_EQ(content("out.csv"), "NAME,N\nCaf\xC3\xA9,1.5\nx<y,-2\n");
+
+  SCOPED_TRACE("a download without rows that still makes its file");
+  request_.sql.Where = u"N > 100";
+  request_.CrtOpt = 3;
+  request_.FileOps = 0;
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  const std::string empty = content("out.xml");
+  EXPECT_EQ(empty.find("<Row"), std::string::npos) << empty;
+  EXPECT_EQ(empty.substr(empty.size() - trailer.size()), trailer);
+  EXPECT_EQ(std::system(("xmllint --noout '" + file("out.xml") + "'").c_str()), 0);
 }
 
 // At the row limit of a worksheet the download goes on in a new one when the request allows it, with
