@@ -1,6 +1,7 @@
 #pragma once
 // The SAX reader: an event parser of XML files with namespaces. Element and attribute names arrive split
-// into namespace name and local name, all text as UTF-8. Document type declarations are refused (with
+// into namespace name and local name, all text as UTF-8. Files may be UTF-8, UTF-16, or declare a
+// single-byte code page ("windows-1252", "iso-8859-2"). Document type declarations are refused (with
 // them any entity declaration and any external entity), so that a file can neither pull other files or
 // URLs into its text nor expand entities without bound.
 #include <cstdint>

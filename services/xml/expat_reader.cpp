@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "platform/codepages.hpp"
 #include "platform/files.hpp"
 #include "platform/win32_error.hpp"
 
@@ -35,6 +36,52 @@ void split(const XML_Char* name, std::string_view* uri, std::string_view* local)
   }
 }
 
+// The code page an encoding name stands for ("windows-1252", "cp850", "ibm437", "iso-8859-2"), or 0.
+uint32_t codePageOfEncoding(std::string_view name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  auto number = [](std::string_view digits) -> uint32_t {
+    if (digits.empty() || digits.size() > 5) return 0;
+    uint32_t n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return 0;
+      n = n * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return n;
+  };
+  for (std::string_view prefix : {"windows-", "cp", "ibm", "x-cp"}) {
+    if (lower.rfind(prefix, 0) == 0) return number(std::string_view(lower).substr(prefix.size()));
+  }
+  if (lower.rfind("iso-8859-", 0) == 0) {
+    const uint32_t part = number(std::string_view(lower).substr(9));
+    return part >= 1 && part <= 16 ? 28590 + part : 0;
+  }
+  return 0;
+}
+
+// Encodings expat does not know itself: the single-byte code pages, through the code-page service.
+int XMLCALL unknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  const uint32_t page = name ? codePageOfEncoding(name) : 0;
+  CodePages& pages = codePages();
+  if (page == 0 || !pages.isValid(page) || pages.maxCharSize(page) != 1) return XML_STATUS_ERROR;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    std::u16string wide;
+    if (b < 0x80) {
+      info->map[b] = b;
+    } else if (pages.toUtf16(page, std::string_view(&byte, 1), &wide, true) && wide.size() == 1 &&
+               (wide[0] < 0xD800 || wide[0] >= 0xE000)) {
+      info->map[b] = wide[0];
+    } else {
+      info->map[b] = -1;  // no character: the byte is malformed in this page
+    }
+  }
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
 }  // namespace
 
 // One parse: the expat parser and what its callbacks need.
@@ -52,6 +99,7 @@ struct ExpatSaxReader::Run {
     XML_SetElementHandler(parser, &Run::onStart, &Run::onEnd);
     XML_SetCharacterDataHandler(parser, &Run::onText);
     XML_SetStartDoctypeDeclHandler(parser, &Run::onDoctype);
+    XML_SetUnknownEncodingHandler(parser, &unknownEncoding, nullptr);
     // Parameter entities and external entities are never read: no handler for them is installed.
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
   }

@@ -186,6 +186,36 @@ TEST_F(SaxReaderTest, Utf16FileWithItsMark) {
   EXPECT_EQ(recorder.all(), "<{}a>'\xC3\xA9\xE4\xB8\xAD'</{}a>");
 }
 
+// Declared single-byte code pages are read through the code-page service; others are refused.
+TEST_F(SaxReaderTest, DeclaredEncodings) {
+  struct Case {
+    const char* encoding;
+    std::string text;      // in that encoding
+    std::string expected;  // the events, or empty when the document must fail
+  };
+  const Case cases[] = {
+      {"windows-1252", "caf\xE9 \x80", "<{}a>'caf\xC3\xA9 \xE2\x82\xAC'</{}a>"},
+      {"CP850", "\x82", "<{}a>'\xC3\xA9'</{}a>"},
+      {"ISO-8859-2", "\xB1", "<{}a>'\xC4\x85'</{}a>"},
+      {"ISO-8859-1", "\xE9", "<{}a>'\xC3\xA9'</{}a>"},
+      {"windows-932", "\x82\xA0", ""},
+      {"no-such-encoding", "x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    recorder = Recorder();
+    const int32_t result =
+        parse(std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><a>" + c.text + "</a>");
+    if (c.expected.empty()) {
+      EXPECT_LT(result, 0);
+      EXPECT_EQ(recorder.errors, 1);
+    } else {
+      EXPECT_EQ(result, kSaxOk) << recorder.message;
+      EXPECT_EQ(recorder.all(), c.expected);
+    }
+  }
+}
+
 TEST_F(SaxReaderTest, FileFailures) {
   EXPECT_EQ(parseFile("missing.xml"), saxResultOfWin32(kErrorFileNotFound));
   EXPECT_EQ(recorder.errors, 1);
