@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pcfiles/formats/xml_spreadsheet.hpp"
+#include "platform/xml.hpp"
 #include "tests/pcfiles/pc_file_fixture.hpp"
 
 namespace pctest {
@@ -489,6 +490,38 @@ TEST_F(XmlSpreadsheetTest, ParseErrorShownOnce) {
   }
 }
 
+// Without a SAX reader the open fails: shown on the owner window, queued with a code in API mode.
+TEST_F(XmlSpreadsheetTest, NoSaxReader) {
+  struct NoReaders : hcy::Xml {
+    std::unique_ptr<hcy::SaxReader> createSaxReader(int32_t* result) override {
+      *result = hcy::kSaxOutOfMemory;
+      return nullptr;
+    }
+  } none;
+  hcy::ScopedService<hcy::Xml> scope(none);
+  put("x.xml", workbook(sheet(row(str("a")))));
+  LuTfXMLReader apiReader(api.get(), nullptr);
+  apiReader.SetFileName(path("x.xml").c_str(), 0);
+  EXPECT_FALSE(apiReader.Open());
+  EXPECT_EQ(heldIds(), (std::vector<uint32_t>{523}));
+  EXPECT_EQ(api->LastCode(), kLuTfRcWrongFileType);
+
+  LuTfMessageReporter interactive(kLuTfModeInteractive, 0x1234, 0);
+  LuTfXMLReader shown(&interactive, nullptr);
+  shown.SetFileName(path("x.xml").c_str(), 0);
+  EXPECT_FALSE(shown.Open());
+  const auto boxes = ui.shownMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].style, 49u);
+  EXPECT_NE(hcy::toUtf8(boxes[0].text).find(std::to_string(hcy::kSaxOutOfMemory)), std::string::npos);
+
+  LuTfXMLReader probe;
+  probe.SetFileName(path("x.xml").c_str(), 0);
+  EXPECT_FALSE(probe.Open());
+  LuTfXMLCell cell;
+  EXPECT_FALSE(probe.NextCell(cell));
+}
+
 TEST_F(XmlSpreadsheetTest, MissingFileFailsAtOpen) {
   LuTfPcFileHandle* h = handle(kXml, {{kLuTfFieldChar, 4}});
   LuTfSendRequest request;
@@ -542,6 +575,18 @@ TEST_F(XmlSpreadsheetTest, DestroyingReaders) {
     LuTfXMLReader reader(api.get(), nullptr);
     reader.SetFileName(path("q.xml").c_str(), 0);
     ASSERT_TRUE(reader.Open());
+  }
+  // While the parse waits for room in a full queue.
+  std::string rows;
+  for (size_t i = 0; i < LuTfContentHandler::kQueueLimit + 10; ++i) rows += row(num("1"));
+  put("full.xml", workbook(sheet(rows)));
+  {
+    LuTfXMLReader reader;
+    reader.SetFileName(path("full.xml").c_str(), 0);
+    ASSERT_TRUE(reader.Open());
+    LuTfXMLCell cell;
+    ASSERT_TRUE(reader.NextCell(cell));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // While the parse waits for the answer to the worksheet question: the stop answers it.
   LuTfMessageReporter interactive(kLuTfModeInteractive, 0x1234, 0);
