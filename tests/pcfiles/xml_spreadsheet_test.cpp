@@ -345,6 +345,18 @@ TEST_F(XmlSpreadsheetTest, GapsExtraCellsAndTypes) {
   EXPECT_NE(u.records[0][2].status & kLuTfReadEndOfRecord, 0u);
 }
 
+// Indexes that go back, and values outside a row or a cell, cannot hold the upload up: such cells are
+// passed over and the data still ends.
+TEST_F(XmlSpreadsheetTest, IndexesThatGoBack) {
+  put("b.xml", workbook(sheet("<Data ss:Type=\"String\">loose</Data>" + row(str("a") + str("b")) +
+                              "<Row ss:Index=\"3\">" + str("c") + "<Cell ss:Index=\"1\"><Data ss:Type=\"String\">"
+                              "back</Data></Cell>" + str("d") + "</Row>" +
+                              "<Row ss:Index=\"2\">" + str("behind") + "</Row>")));
+  Upload2 u = upload("b.xml", {{kLuTfFieldChar, 10}, {kLuTfFieldChar, 10, u"B", kLuTfFieldNullable}});
+  ASSERT_FALSE(u.failed);
+  EXPECT_EQ(values(u), (Rows{{"a", "b"}, {"<empty>", "<null>"}, {"c", "d"}}));
+}
+
 TEST_F(XmlSpreadsheetTest, NumbersTakeTheDecimalChar) {
   put("d.xml", workbook(sheet(row(num("1.5") + str("1.5")))));
   Upload2 u = upload("d.xml", {{kLuTfFieldNumericText, 20}, {kLuTfFieldChar, 10}}, nullptr, u",");
