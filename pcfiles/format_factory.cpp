@@ -4,6 +4,7 @@
 #include "pcfiles/formats/delimited.hpp"
 #include "pcfiles/formats/dif.hpp"
 #include "pcfiles/formats/tab_text.hpp"
+#include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "pcfiles/pc_file.hpp"
 
 std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handle) {
@@ -18,6 +19,8 @@ std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handl
     case kLuTfPcDelimited:
     case kLuTfPcDelimitedWide:
       return std::make_unique<hcy::DelimitedFile>(handle, handle.decimalChar);
+    case kLuTfPcXmlSpreadsheet:
+      return std::make_unique<hcy::XmlSpreadsheetFile>(handle);
     default:
       return nullptr;
   }

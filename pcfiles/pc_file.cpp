@@ -16,6 +16,7 @@
 #include "pcfiles/formats/biff5.hpp"
 #include "pcfiles/formats/tab_text.hpp"
 #include "pcfiles/formats/text_records.hpp"
+#include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "platform/codepages.hpp"
 #include "platform/core.hpp"
 #include "requests/fdf.hpp"
@@ -249,6 +250,7 @@ bool luTfPfcSendFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuT
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
   h->format = hcy::makePcFileFormat(*h);
   if (auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get())) book->SetUploadRequest(reporter, request);
+  if (auto* xml = dynamic_cast<hcy::XmlSpreadsheetFile*>(h->format.get())) xml->setUploadRequest(request);
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;
@@ -350,7 +352,9 @@ bool luTfPfcWriteFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
       ok = luTfPfcWriteField(reporter, h, d, name.data(), static_cast<uint32_t>(i), 0, trim, h->codePageOption, true);
     } else {
       std::string narrow;
-      hcy::codePages().fromUtf16(hcy::kCpAcp, name, &narrow);
+      // An XML Spreadsheet of UTF-8 values takes its names in UTF-8 too.
+      const bool utf8 = h->pcFileType == kLuTfPcXmlSpreadsheet && h->codePageOption == kUtf8Option;
+      hcy::codePages().fromUtf16(utf8 ? hcy::kCpUtf8 : hcy::kCpAcp, name, &narrow);
       if (narrow.size() > kLuTfFieldNameChars) narrow.resize(kLuTfFieldNameChars);
       d.type = kLuTfFieldChar;
       d.length = d.valueLength = narrow.size();

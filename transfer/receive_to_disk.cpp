@@ -18,6 +18,7 @@
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "pcfiles/pc_file.hpp"
 #include "platform/admin.hpp"
 #include "platform/codepages.hpp"
@@ -42,6 +43,10 @@ constexpr uint32_t kFunctionNoWindow = 3021;
 
 constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
 constexpr uint32_t kFileOpsUtf8Trim = 0x1000000;
+// XML Spreadsheet: a new worksheet at the row limit, and a names row at its top (both bits).
+constexpr uint32_t kFileOpsXmlNextSheet = 0x4000000;
+constexpr uint32_t kFileOpsXmlSheetNames = 0x10000000 | 0x8000000;
+constexpr uint32_t kMaxSheets = 256;
 
 constexpr uint32_t kMsgRowLimit = 3, kCodeRowLimit = 7003;
 constexpr uint32_t kMsgAppendMissing = 46, kMsgReplace = 2;
@@ -252,6 +257,9 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   const uint32_t savedType = request->PCFileType;
   uint32_t type = savedType;
   if (type == 13 || type == 17 || type == 19) request->ConvType = kLuTfCodePageAnsi;
+  // An XML Spreadsheet holds UTF-8, as its upload reads it: text in any other page would lose the
+  // characters the page lacks.
+  if (type == 22) request->ConvType = kLuTfCodePageUtf8;
   const uint32_t option = request->ConvType;
   if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
   request->PCFileType = type;
@@ -366,6 +374,9 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   if (!luTfPfcCreate(reporter, 0, handle, request->PCFile.c_str(), replace)) return fail(true);
   status->fileOpened = 1;
 
+  // An XML Spreadsheet begins with its header, before the names row.
+  LuTfXMLSpreadsheetWriter* const xml = hcy::xmlSpreadsheetWriter(*handle);
+  if (xml && !xml->WriteHeader()) return fail(false);
   const uint32_t fileOps = request->FileOps;
   if (writesNamesRow(type, fileOps)) {
     if (!luTfPfcWriteFieldNames(reporter, handle, request)) return fail(false);
@@ -389,11 +400,19 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   uint32_t counter = 0;
   const uint16_t recordWidth = static_cast<uint16_t>(std::min<size_t>(width, 0xFFFF));
 
+  uint32_t sheetStart = 0;  // rows written before the current worksheet
+  bool sheetNames = namesRow;
   for (;;) {
-    const uint32_t sheetRows = rows + (namesRow ? 1 : 0);
-    // The worksheet families that could start a new sheet are not built in; at a sheet's end the run
-    // stops at the limit.
+    const uint32_t sheetRows = rows - sheetStart + (sheetNames ? 1 : 0);
+    // Of the worksheet families only the XML Spreadsheet starts a new sheet; the others stop at the limit.
     if (limit != 0 && sheetRows >= limit) {
+      if (xml && (fileOps & kFileOpsXmlNextSheet) && xml->SheetNumber() < kMaxSheets) {
+        if (!xml->NextSheet()) return fail(false);
+        sheetStart = rows;
+        sheetNames = (fileOps & kFileOpsXmlSheetNames) == kFileOpsXmlSheetNames;
+        if (sheetNames && !luTfPfcWriteFieldNames(reporter, handle, request)) return fail(false);
+        continue;
+      }
       report(reporter, kMsgRowLimit, kCodeRowLimit);
       interrupted = true;
       break;
@@ -438,6 +457,8 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
       counter = 0;
     }
   }
+  // The trailer ends an XML Spreadsheet after the last row or an early end, and closes its file.
+  if (xml && !xml->WriteTrailer()) return fail(false);
   status->rows = rows;
 
   if (callbackPath) {

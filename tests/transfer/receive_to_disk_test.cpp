@@ -285,7 +285,7 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
 }
 
 TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
-  for (uint32_t type : {9u, 13u, 16u, 19u, 22u}) {
+  for (uint32_t type : {9u, 13u, 16u, 19u}) {
     SCOPED_TRACE(type);
     request_.PCFileType = type;
     EXPECT_EQ(receiveApi(), 0u);
@@ -449,6 +449,70 @@ TEST_F(ReceiveToDiskTest, FileDescriptionBesideTheFile) {
   EXPECT_EQ(receiveApi(), 0u);
   EXPECT_EQ(status_.success, 0u);
   EXPECT_FALSE(exists());
+}
+
+// An XML Spreadsheet download: header, names row, rows and trailer from the engine, in UTF-8 whatever
+// code page the request names; read back by an outside reader.
+TEST_F(ReceiveToDiskTest, XmlSpreadsheetThroughTheEngine) {
+  run("CREATE TABLE LIB/XT (NAME VARCHAR(10), N DECIMAL(5, 2))");
+  run("INSERT INTO LIB/XT VALUES ('Caf\xC3\xA9', 1.5), ('x<y', -2), (NULL, NULL)");
+  request_.sql.HostFile = u"LIB/XT";
+  request_.sql.OrderBy = u"N DESC";
+  request_.PCFileType = 22;
+  request_.ConvType = 1;
+  request_.FileOps = 0x8000000;  // names row
+  request_.PCFile = fromUtf8(file("out.xml"));
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_EQ(status_.rows, 3u);
+  EXPECT_EQ(request_.PCFileType, 22u);
+  const std::string xml = content("out.xml");
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\"?>\r\n<Workbook ", 0), 0u) << xml;
+  EXPECT_NE(xml.find("<Cell><Data ss:Type=\"String\">NAME</Data></Cell>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Data ss:Type=\"String\">Caf\xC3\xA9</Data>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Data ss:Type=\"Number\">-2"), std::string::npos) << xml;
+  const std::string trailer = "</Table>\r\n</Worksheet>\r\n</Workbook>\r\n";
+  EXPECT_EQ(xml.substr(xml.size() - trailer.size()), trailer);
+  EXPECT_EQ(std::system(("xmllint --noout '" + file("out.xml") + "'").c_str()), 0);
+  const std::string csv = file("out.csv");
+  std::system(("ssconvert --import-type=Gnumeric_Excel:excel_xml '" + file("out.xml") + "' '" + csv +
+               "' >/dev/null 2>&1").c_str());
+  EXPECT_EQ(content("out.csv"), "NAME,N\nCaf\xC3\xA9,1.5\nx<y,-2\n");
+
+  SCOPED_TRACE("a download without rows that still makes its file");
+  request_.sql.Where = u"N > 100";
+  request_.CrtOpt = 3;
+  request_.FileOps = 0;
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  const std::string empty = content("out.xml");
+  EXPECT_EQ(empty.find("<Row"), std::string::npos) << empty;
+  EXPECT_EQ(empty.substr(empty.size() - trailer.size()), trailer);
+  EXPECT_EQ(std::system(("xmllint --noout '" + file("out.xml") + "'").c_str()), 0);
+}
+
+// At the row limit of a worksheet the download goes on in a new one when the request allows it, with
+// the names row again; otherwise it stops at the limit, and the file still ends well-formed.
+TEST_F(ReceiveToDiskTest, XmlSpreadsheetWorksheetsAtTheRowLimit) {
+  manyRows(65540);
+  request_.PCFileType = 22;
+  request_.PCFile = fromUtf8(file("out.xml"));
+  request_.FileOps = 0x4000000 | 0x10000000 | 0x8000000;
+  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_EQ(status_.rows, 65540u);
+  std::string xml = content("out.xml");
+  const size_t second = xml.find("<Worksheet ss:Name=\"Sheet2\">\r\n<Table>\r\n <Row>\r\n"
+                                 "  <Cell><Data ss:Type=\"String\">N</Data></Cell>\r\n </Row>\r\n"
+                                 " <Row>\r\n  <Cell><Data ss:Type=\"Number\">65536</Data></Cell>");
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_NE(xml.rfind("<Data ss:Type=\"Number\">65535</Data>", second), std::string::npos);
+  EXPECT_EQ(std::system(("xmllint --noout '" + file("out.xml") + "'").c_str()), 0);
+
+  request_.FileOps = 0x8000000;
+  EXPECT_EQ(receiveApi(), 1u);
+  EXPECT_EQ(reportedIds(), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(status_.rows, 65535u);
+  xml = content("out.xml");
+  EXPECT_EQ(xml.find("Sheet2"), std::string::npos);
+  EXPECT_EQ(std::system(("xmllint --noout '" + file("out.xml") + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "pcfiles/formats/xml_spreadsheet.hpp"
+
+#include <new>
+
+namespace hcy {
+
+bool XmlSpreadsheetFile::create(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
+  reader_.reset();
+  writer_.reset(new (std::nothrow) LuTfXMLSpreadsheetWriter(reporter, name ? name : u""));
+  if (!writer_) {
+    reportPcOutOfMemory(reporter);
+    return false;
+  }
+  return writer_->Open();
+}
+
+bool XmlSpreadsheetFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
+  writer_.reset();
+  reader_.reset(new (std::nothrow) LuTfXMLReader(reporter, upload_));
+  if (!reader_) {
+    reportPcOutOfMemory(reporter);
+    return false;
+  }
+  reader_->SetFileName(name, 0);
+  return reader_->Open();
+}
+
+bool XmlSpreadsheetFile::writeCell(LuTfMessageReporter* /*reporter*/, const LuTfFieldDesc& field, const void* value,
+                                   uint32_t /*column*/, uint32_t /*row*/, bool /*decFloatAsText*/) {
+  return writer_ && writer_->WriteCell(handle_, value, field);
+}
+
+bool XmlSpreadsheetFile::readField(LuTfMessageReporter* /*reporter*/, void* value, LuTfFieldDesc* field,
+                                   uint32_t* status, uint32_t column, uint32_t row, LuTfSendRequest* request,
+                                   uint32_t /*mode*/) {
+  if (!reader_) return false;
+  const bool last = static_cast<int64_t>(handle_.fieldIndex) + 1 >= handle_.fieldCount;
+  return reader_->ReadField(value, field, status, column, row, last, request ? request : upload_,
+                            handle_.decimalChar);
+}
+
+bool XmlSpreadsheetFile::checkHeaderRow(LuTfMessageReporter* /*reporter*/, const char16_t* names, bool skip,
+                                        bool* namesRow) {
+  *namesRow = false;
+  if (!reader_) return false;
+  const uint32_t count = handle_.fieldCount > 0 ? static_cast<uint32_t>(handle_.fieldCount) : 0;
+  return reader_->CheckHeaderRow(names, namesRow, count, skip);
+}
+
+bool XmlSpreadsheetFile::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) { return true; }
+
+bool XmlSpreadsheetFile::close(LuTfMessageReporter* /*reporter*/, uint32_t /*endCode*/) { return true; }
+
+LuTfXMLSpreadsheetWriter* xmlSpreadsheetWriter(const LuTfPcFileHandle& handle) {
+  if (handle.pcFileType != kLuTfPcXmlSpreadsheet) return nullptr;
+  const auto* file = dynamic_cast<const XmlSpreadsheetFile*>(handle.format.get());
+  return file ? file->writer() : nullptr;
+}
+
+}  // namespace hcy
