@@ -30,6 +30,11 @@ class PcFileFormat {
   virtual bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) = 0;
   virtual bool skipRestOfRecord(LuTfMessageReporter* reporter) = 0;
   virtual bool close(LuTfMessageReporter* reporter, uint32_t endCode) = 0;
+
+  // Families whose files hold several sheets (workbooks, worksheets): the sheets started so far, and a
+  // new sheet after the current one, which later cells go to. The others have one sheet and no more.
+  virtual uint32_t sheetCount() const { return 1; }
+  virtual bool startSheet(LuTfMessageReporter*) { return false; }
 };
 }  // namespace hcy
 

@@ -43,10 +43,25 @@ constexpr uint32_t kFunctionNoWindow = 3021;
 
 constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
 constexpr uint32_t kFileOpsUtf8Trim = 0x1000000;
-// XML Spreadsheet: a new worksheet at the row limit, and a names row at its top (both bits).
-constexpr uint32_t kFileOpsXmlNextSheet = 0x4000000;
-constexpr uint32_t kFileOpsXmlSheetNames = 0x10000000 | 0x8000000;
 constexpr uint32_t kMaxSheets = 256;
+
+// The FileOps bits that let a full sheet be followed by a new one, and the bits (both set) that give the
+// new sheet a names row, by file type.
+struct SheetRule {
+  uint32_t type;
+  uint32_t newSheet;
+  uint32_t names;
+};
+constexpr SheetRule kSheetRules[] = {
+    {11, 0x2000, 0x8000 | 0x4000},     {15, 0x20000, 0x80000 | 0x40000},       {16, 0x8, 0x20 | 0x10},
+    {13, 0x1, 0x4 | 0x2},              {17, 0x400, 0x1000 | 0x800},            {19, 0x100000, 0x400000 | 0x200000},
+    {22, 0x4000000, 0x10000000 | 0x8000000},
+};
+const SheetRule* sheetRule(uint32_t type) {
+  for (const SheetRule& r : kSheetRules)
+    if (r.type == type) return &r;
+  return nullptr;
+}
 
 constexpr uint32_t kMsgRowLimit = 3, kCodeRowLimit = 7003;
 constexpr uint32_t kMsgAppendMissing = 46, kMsgReplace = 2;
@@ -404,14 +419,19 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   bool sheetNames = namesRow;
   for (;;) {
     const uint32_t sheetRows = rows - sheetStart + (sheetNames ? 1 : 0);
-    // Of the worksheet families only the XML Spreadsheet starts a new sheet; the others stop at the limit.
+    // A full sheet is followed by a new one when the request allows it and the file has room for it.
     if (limit != 0 && sheetRows >= limit) {
-      if (xml && (fileOps & kFileOpsXmlNextSheet) && xml->SheetNumber() < kMaxSheets) {
-        if (!xml->NextSheet()) return fail(false);
-        sheetStart = rows;
-        sheetNames = (fileOps & kFileOpsXmlSheetNames) == kFileOpsXmlSheetNames;
-        if (sheetNames && !luTfPfcWriteFieldNames(reporter, handle, request)) return fail(false);
-        continue;
+      const SheetRule* rule = sheetRule(type);
+      if (rule && (fileOps & rule->newSheet)) {
+        const uint32_t sheets = xml ? xml->SheetNumber() : (handle->format ? handle->format->sheetCount() : kMaxSheets);
+        if (sheets < kMaxSheets) {
+          const bool started = xml ? xml->NextSheet() : handle->format->startSheet(reporter);
+          if (!started) return fail(false);
+          sheetStart = rows;
+          sheetNames = (fileOps & rule->names) == rule->names;
+          if (sheetNames && !luTfPfcWriteFieldNames(reporter, handle, request)) return fail(false);
+          continue;
+        }
       }
       report(reporter, kMsgRowLimit, kCodeRowLimit);
       interrupted = true;

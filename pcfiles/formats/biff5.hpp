@@ -76,6 +76,9 @@ class LuTfBiffFile : public hcy::PcFileFormat {
                         uint32_t mode);
   virtual bool CheckHeaderRow(const char16_t* names, bool* namesRow);
 
+  uint32_t sheetCount() const override { return GetSheetCount(); }
+  bool startSheet(LuTfMessageReporter*) override { return NewSheet(); }
+
   // The download engine's worksheet operations.
   bool NewSheet();
   uint32_t GetSheetCount() const { return static_cast<uint32_t>(sheets_.size()); }

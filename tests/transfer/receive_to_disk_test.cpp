@@ -515,5 +515,38 @@ TEST_F(ReceiveToDiskTest, XmlSpreadsheetWorksheetsAtTheRowLimit) {
   EXPECT_EQ(std::system(("xmllint --noout '" + file("out.xml") + "'").c_str()), 0);
 }
 
+// A workbook's sheet holds 16384 rows: the next rows go to a new sheet when the request allows it, with
+// the names row again when both of its bits are set; otherwise the run stops there. An outside reader
+// counts the rows of each sheet.
+TEST_F(ReceiveToDiskTest, WorkbookSheetsAtTheRowLimit) {
+  if (std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xlrd";
+  manyRows(16390);
+  request_.PCFileType = 11;
+  request_.PCFile = fromUtf8(file("out.xls"));
+  const auto sheets = [&] {
+    const std::string script = "/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1]); "
+                               "print(' '.join('%d:%s' % (s.nrows, s.cell_value(s.nrows - 1, 0)) for s in b.sheets()))\" '" +
+                               file("out.xls") + "' > '" + file("sheets.txt") + "'";
+    EXPECT_EQ(std::system(script.c_str()), 0);
+    return content("sheets.txt");
+  };
+  struct Case {
+    uint32_t fileOps;
+    uint32_t rows;
+    const char* sheets;
+  } cases[] = {
+      {0x2000 | 0x8000 | 0x4000, 16390, "16384:16383.0 8:16390.0\n"},  // names on both sheets
+      {0x2000 | 0x4000, 16390, "16384:16383.0 7:16390.0\n"},           // names on the first only
+      {0x4000, 16383, "16384:16383.0\n"},                                // no new sheet: the limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileOps);
+    request_.FileOps = c.fileOps;
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(status_.rows, c.rows);
+    EXPECT_EQ(sheets(), c.sheets);
+  }
+}
+
 }  // namespace
 }  // namespace hcy::test
