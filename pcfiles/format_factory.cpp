@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "pcfiles/formats/biff_worksheet.hpp"
 #include "pcfiles/formats/delimited.hpp"
 #include "pcfiles/formats/dif.hpp"
 #include "pcfiles/formats/tab_text.hpp"
@@ -14,6 +15,10 @@ std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handl
     case kLuTfPcDelimited:
     case kLuTfPcDelimitedWide:
       return std::make_unique<hcy::DelimitedFile>(handle, handle.decimalChar);
+    case kLuTfPcBiff3:
+      return std::make_unique<hcy::BiffWorksheetFormat>(handle, std::make_unique<LuTfBiff3File>());
+    case kLuTfPcBiff4:
+      return std::make_unique<hcy::BiffWorksheetFormat>(handle, std::make_unique<LuTfBiff4File>());
     default:
       return nullptr;
   }

@@ -1,0 +1,238 @@
+#include "pcfiles/formats/biff_common.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/format.hpp"
+#include "foundation/globals.hpp"
+#include "foundation/message_reporter.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/number_text.hpp"
+#include "foundation/text.hpp"
+#include "hcytfutl/messages.h"
+#include "platform/core.hpp"
+
+namespace hcy::biff {
+
+namespace {
+constexpr uint32_t kMsgCut = 11, kMsgFieldType = 12, kMsgNotThisType = 27;
+constexpr uint32_t kStyleError = 16, kStyleOkCancel = 49;
+constexpr int32_t kButtonOk = 1;
+// Far more digits than a double holds; keeps a huge field length from asking for megabytes of zeros.
+constexpr uint64_t kMaxExponentDigits = 4096;
+
+void refuse(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
+  if (reporter && reporter->IsApiMode()) {
+    reporter->ReportMessage(kMessageClassError, messageId, kLuTfMessageFile, code, nullptr);
+  } else {
+    luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, messageId, 1, kStyleError);
+  }
+  if (reporter) reporter->SetLastCode(code);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Days from 0001-01-01 (proleptic Gregorian) to the civil date, and back.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+void civilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
+}
+
+std::string twoDigits(unsigned v) {
+  return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+}
+}  // namespace
+
+std::string record(uint16_t type, std::string_view body) {
+  std::string out;
+  out.reserve(4 + body.size());
+  put16(out, type);
+  put16(out, static_cast<uint16_t>(body.size()));
+  out.append(body);
+  return out;
+}
+
+std::string numberRecord(uint16_t row, uint16_t column, double value) {
+  std::string body;
+  put16(body, row);
+  put16(body, column);
+  put16(body, kCellXf);
+  putDouble(body, value);
+  return record(kNumber, body);
+}
+
+std::string labelRecord(uint16_t row, uint16_t column, std::string_view text) {
+  std::string body;
+  put16(body, row);
+  put16(body, column);
+  put16(body, kCellXf);
+  put16(body, static_cast<uint16_t>(text.size()));
+  body.append(text);
+  return record(kLabel, body);
+}
+
+double decodeRk(uint32_t rk) {
+  double v;
+  if (rk & 2) {
+    v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&v, &bits, sizeof v);
+  }
+  return (rk & 1) ? v / 100 : v;
+}
+
+bool numberFromText(std::string_view text, char decimal, double* value) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  size_t e = i;
+  if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+  bool digits = false;
+  while (e < text.size() && isDigit(text[e])) ++e, digits = true;
+  if (e < text.size() && text[e] == decimal) {
+    ++e;
+    while (e < text.size() && isDigit(text[e])) ++e, digits = true;
+  }
+  if (!digits) return false;
+  if (e < text.size() && (text[e] == 'e' || text[e] == 'E')) {
+    size_t x = e + 1;
+    if (x < text.size() && (text[x] == '+' || text[x] == '-')) ++x;
+    if (x < text.size() && isDigit(text[x])) {
+      while (x < text.size() && isDigit(text[x])) ++x;
+      e = x;
+    }
+  }
+  return parseDouble(text.substr(i, e - i), decimal, value);
+}
+
+bool isTextHostType(uint16_t sqlType, bool withDecFloat) {
+  switch (sqlType) {
+    case 448: case 452: case 456: case 464: case 468:
+      return true;
+    case 996:
+      return withDecFloat;
+    default:
+      return false;
+  }
+}
+
+std::string formatNumber(double value, char decimal) {
+  std::string text;
+  if (const std::u16string* f = luTfNumericFormatter()) {
+    // The setting was checked at attach to hold exactly one floating-point conversion.
+    text = luTfFormatString(narrowAscii(*f).c_str(), value);
+    if (text.size() > 65536) text.resize(65536);
+  } else {
+    NumberFormat g;
+    g.upper = true;
+    text = formatGeneral(value, g);
+  }
+  if (decimal != '.') std::replace(text.begin(), text.end(), '.', decimal);
+  return text;
+}
+
+std::u16string formatNumberWide(double value, char16_t decimal) {
+  std::u16string text;
+  if (const std::u16string* f = luTfNumericFormatter()) {
+    text = luTfFormatWString(f->c_str(), value);
+    if (text.size() > 32767) text.resize(32767);
+  } else {
+    NumberFormat g;
+    g.upper = true;
+    text = widen(formatGeneral(value, g));
+  }
+  if (decimal != u'.') std::replace(text.begin(), text.end(), u'.', decimal);
+  return text;
+}
+
+std::string exponentText(double value, uint64_t precision, char decimal) {
+  NumberFormat e;
+  e.upper = true;
+  e.precision = static_cast<int>(std::min(precision, kMaxExponentDigits));
+  std::string text = formatExponent(value, e);
+  if (decimal != '.') std::replace(text.begin(), text.end(), '.', decimal);
+  return text;
+}
+
+bool serialToDate(double serial, std::string* text) {
+  if (!std::isfinite(serial) || serial < 1 || serial >= 2958466) return false;
+  int64_t day = static_cast<int64_t>(std::floor(serial));
+  // The 1900 system counts a 29 February 1900 that never was: serial 60 stands for it, and from 61 on
+  // every serial is one day ahead.
+  if (day == 60) {
+    *text = "1900-02-29";
+    return true;
+  }
+  if (day > 60) --day;
+  const int64_t days = daysFromCivil(1899, 12, 31) + day;
+  int64_t y;
+  unsigned m, d;
+  civilFromDays(days, &y, &m, &d);
+  *text = decimalPadded(y, 4) + "-" + twoDigits(m) + "-" + twoDigits(d);
+  return true;
+}
+
+bool serialToTime(double serial, std::string* text) {
+  if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) return false;
+  const double fraction = serial - std::floor(serial);
+  int64_t seconds = std::llround(fraction * 86400.0);
+  if (seconds >= 86400) seconds = 86399;  // a time just below midnight stays on its day
+  *text = twoDigits(static_cast<unsigned>(seconds / 3600)) + ":" + twoDigits(static_cast<unsigned>(seconds / 60 % 60)) +
+          ":" + twoDigits(static_cast<unsigned>(seconds % 60));
+  return true;
+}
+
+bool isDateFormatText(std::string_view text, FormatList list) {
+  static constexpr std::string_view kWorksheet[] = {"m/d/yy", "m/d/yyyy", "d\\-mmm\\-yy", "d\\-mmm", "mmm\\-yy",
+                                                    "m/d/yy\\ h:mm"};
+  static constexpr std::string_view kWorkbook[] = {"m/d/yy", "m/d/yyyy", "d-mmm-yy", "d-mmm", "mmm-yy", "m/d/yy h:mm"};
+  if (list == FormatList::kWorksheet) return std::find(std::begin(kWorksheet), std::end(kWorksheet), text) != std::end(kWorksheet);
+  if (list == FormatList::kWorkbook8 && text == "m/d/yyyy") return false;
+  return std::find(std::begin(kWorkbook), std::end(kWorkbook), text) != std::end(kWorkbook);
+}
+
+bool isTimeFormatText(std::string_view text, FormatList list) {
+  static constexpr std::string_view kWorksheet[] = {"m/d/yy\\ h:mm", "h:mm\\ AM/PM", "h:mm:ss\\ AM/PM", "h:mm",
+                                                    "h:mm:ss", "mm:ss", "[h]:mm:ss", "mm:ss.0"};
+  static constexpr std::string_view kWorkbook[] = {"m/d/yy h:mm", "h:mm AM/PM", "h:mm:ss AM/PM", "h:mm",
+                                                   "h:mm:ss", "mm:ss", "[h]:mm:ss", "mm:ss.0"};
+  if (list == FormatList::kWorksheet) return std::find(std::begin(kWorksheet), std::end(kWorksheet), text) != std::end(kWorksheet);
+  return std::find(std::begin(kWorkbook), std::end(kWorkbook), text) != std::end(kWorkbook);
+}
+
+bool isBuiltInDate(uint16_t f) { return (f >= 14 && f <= 17) || f == 22; }
+bool isBuiltInTime(uint16_t f) { return (f >= 18 && f <= 21) || (f >= 45 && f <= 47); }
+
+void refuseFieldType(LuTfMessageReporter* reporter) { refuse(reporter, kMsgFieldType, kLuTfRcFieldTypeNotAllowed); }
+void refuseNotThisType(LuTfMessageReporter* reporter) { refuse(reporter, kMsgNotThisType, kLuTfRcWrongFileType); }
+
+bool allowCut(LuTfMessageReporter* reporter, uint32_t* accepted) {
+  if (reporter && reporter->IsApiMode()) {
+    const bool warning = (reporter->WarningOption() & kLuTfWarnAccept) != 0;
+    reporter->ReportMessage(warning ? kMessageClassWarning : kMessageClassError, kMsgCut, kLuTfMessageFile,
+                            kLuTfRcValueCut, nullptr);
+    if (!warning) reporter->SetLastCode(kLuTfRcValueCut);
+    return warning;
+  }
+  if (*accepted) return true;
+  if (luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgCut, 1, kStyleOkCancel) != kButtonOk) return false;
+  *accepted = 1;
+  return true;
+}
+
+}  // namespace hcy::biff
