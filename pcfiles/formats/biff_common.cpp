@@ -1,7 +1,6 @@
 #include "pcfiles/formats/biff_common.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "foundation/format.hpp"
 #include "foundation/globals.hpp"
@@ -10,6 +9,7 @@
 #include "foundation/number_text.hpp"
 #include "foundation/text.hpp"
 #include "hcytfutl/messages.h"
+#include "platform/converters.hpp"
 #include "platform/core.hpp"
 
 namespace hcy::biff {
@@ -32,30 +32,6 @@ void refuse(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Days from 0001-01-01 (proleptic Gregorian) to the civil date, and back.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-void civilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = doy - (153 * mp + 2) / 5 + 1;
-  *m = mp < 10 ? mp + 3 : mp - 9;
-  *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
-}
-
-std::string twoDigits(unsigned v) {
-  return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
-}
 }  // namespace
 
 std::string record(uint16_t type, std::string_view body) {
@@ -169,32 +145,36 @@ std::string exponentText(double value, uint64_t precision, char decimal) {
   return text;
 }
 
-bool serialToDate(double serial, std::string* text) {
-  if (!std::isfinite(serial) || serial < 1 || serial >= 2958466) return false;
-  int64_t day = static_cast<int64_t>(std::floor(serial));
-  // The 1900 system counts a 29 February 1900 that never was: serial 60 stands for it, and from 61 on
-  // every serial is one day ahead.
-  if (day == 60) {
-    *text = "1900-02-29";
-    return true;
+SerialDates::SerialDates() = default;
+SerialDates::~SerialDates() = default;
+
+bool SerialDates::available(uint32_t first, uint32_t second) {
+  if (!tried_) {
+    tried_ = true;
+    module_ = converters().loadSerialDates(u"HCYTFCRT.DLL");
   }
-  if (day > 60) --day;
-  const int64_t days = daysFromCivil(1899, 12, 31) + day;
-  int64_t y;
-  unsigned m, d;
-  civilFromDays(days, &y, &m, &d);
-  *text = decimalPadded(y, 4) + "-" + twoDigits(m) + "-" + twoDigits(d);
-  return true;
+  return module_ && module_->hasEntry(first) && module_->hasEntry(second);
 }
 
-bool serialToTime(double serial, std::string* text) {
-  if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) return false;
-  const double fraction = serial - std::floor(serial);
-  int64_t seconds = std::llround(fraction * 86400.0);
-  if (seconds >= 86400) seconds = 86399;  // a time just below midnight stays on its day
-  *text = twoDigits(static_cast<unsigned>(seconds / 3600)) + ":" + twoDigits(static_cast<unsigned>(seconds / 60 % 60)) +
-          ":" + twoDigits(static_cast<unsigned>(seconds % 60));
-  return true;
+bool SerialDates::date(double serial, std::string* text) {
+  if (!available(kCrtDateText, kCrtTimeText)) return false;
+  *text = module_->dateText(serial);
+  return !text->empty();
+}
+bool SerialDates::time(double serial, std::string* text) {
+  if (!available(kCrtDateText, kCrtTimeText)) return false;
+  *text = module_->timeText(serial);
+  return !text->empty();
+}
+bool SerialDates::dateWide(double serial, std::u16string* text) {
+  if (!available(kCrtDateTextW, kCrtTimeTextW)) return false;
+  *text = module_->dateTextW(serial);
+  return !text->empty();
+}
+bool SerialDates::timeWide(double serial, std::u16string* text) {
+  if (!available(kCrtDateTextW, kCrtTimeTextW)) return false;
+  *text = module_->timeTextW(serial);
+  return !text->empty();
 }
 
 bool isDateFormatText(std::string_view text, FormatList list) {

@@ -4,10 +4,15 @@
 // the messages every writer and reader of the family gives.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class LuTfMessageReporter;
+
+namespace hcy {
+class SerialDateModule;
+}
 
 namespace hcy::biff {
 
@@ -72,11 +77,25 @@ std::u16string formatNumberWide(double value, char16_t decimal);
 // "%.<precision>E" of the value with '.' made the decimal char (the precision is bounded).
 std::string exponentText(double value, uint64_t precision, char decimal);
 
-// A serial day number of the 1900 date system as the date text, and its fraction of a day as the time
-// text, that an upload hands to a host DATE or TIME column ("yyyy-mm-dd", "hh:mm:ss"). False for a
-// serial outside the years 1900-9999.
-bool serialToDate(double serial, std::string* text);
-bool serialToTime(double serial, std::string* text);
+// The date and time texts of serial numbers, from the converter module "HCYTFCRT.DLL", loaded at the
+// first need and released with the object. Without the module or its entry points every conversion
+// fails (the caller then gives the number).
+class SerialDates {
+ public:
+  SerialDates();
+  ~SerialDates();
+  SerialDates(const SerialDates&) = delete;
+  SerialDates& operator=(const SerialDates&) = delete;
+  bool date(double serial, std::string* text);
+  bool time(double serial, std::string* text);
+  bool dateWide(double serial, std::u16string* text);
+  bool timeWide(double serial, std::u16string* text);
+
+ private:
+  bool available(uint32_t first, uint32_t second);
+  std::unique_ptr<SerialDateModule> module_;
+  bool tried_ = false;
+};
 
 // Whether a FORMAT text of the given form is one of the date or time formats the readers recognise.
 // The worksheet forms (BIFF3, BIFF4) write the separators escaped ("d\-mmm\-yy").

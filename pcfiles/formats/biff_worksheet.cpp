@@ -183,7 +183,7 @@ void giveText(void* value, LuTfFieldDesc* field, uint16_t type, const std::strin
 }
 
 // The value of a NUMBER, RK or FORMULA cell in the form the field asks for.
-void giveNumber(const hcy::BiffWorksheet& o, double v, void* value, LuTfFieldDesc* field) {
+void giveNumber(hcy::BiffWorksheet& o, double v, void* value, LuTfFieldDesc* field) {
   std::string text;
   if (o.numbersAsText && b::isTextHostType(field->sqlType, false)) {
     giveText(value, field, kLuTfFieldChar, b::formatNumber(v, static_cast<char>(o.decimalChar)));
@@ -195,10 +195,10 @@ void giveNumber(const hcy::BiffWorksheet& o, double v, void* value, LuTfFieldDes
     std::memcpy(value, &v, sizeof v);
     field->valueLength = sizeof v;
   } else if (o.convertDates && field->sqlType == kHostDate && isDateXf(o, b::get16(o.body + 4)) &&
-             b::serialToDate(v, &text)) {
+             o.dates.date(v, &text)) {
     giveText(value, field, kLuTfFieldChar, text);
   } else if (o.convertDates && field->sqlType == kHostTime && isTimeXf(o, b::get16(o.body + 4)) &&
-             b::serialToTime(v, &text)) {
+             o.dates.time(v, &text)) {
     giveText(value, field, kLuTfFieldChar, text);
   } else {
     giveText(value, field, kLuTfFieldNumericText, b::exponentText(v, field->length, static_cast<char>(o.decimalChar)));

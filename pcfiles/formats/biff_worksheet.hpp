@@ -10,6 +10,7 @@
 
 #include "foundation/file_wrappers.hpp"
 #include "hcytfutl/field_desc.h"
+#include "pcfiles/formats/biff_common.hpp"
 #include "pcfiles/pc_file.hpp"
 
 struct LuTfReceiveRequest;
@@ -44,6 +45,7 @@ struct BiffWorksheet {
   uint8_t fileVersion = 0;     // the form of the BOF read at open
   bool end = false;            // no further record
   uint32_t savePoint = 0;
+  biff::SerialDates dates;     // "HCYTFCRT.DLL", loaded at the first date or time read
 };
 
 // The format object the PC-file layer holds for types 9 and 10.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/globals.hpp"
 #include "pcfiles/formats/biff_common.hpp"
+#include "platform/converters.hpp"
 #include "tests/pcfiles/pc_file_fixture.hpp"
 
 namespace {
@@ -341,7 +343,15 @@ TEST_F(BiffWorksheetRead, DatesAndTimesByTheCellsFormat) {
                            number(0, 0, 45000.75, 1) + number(0, 1, 45000.75, 2) + number(0, 2, 45000.75, 1) +
                            number(0, 3, 45000.75, 9) + kEof;
   std::vector<Field> fields{{1, 10}, {1, 10}, {1, 10}, {1, 10}};
-  for (bool convert : {true, false}) {
+  struct NoModule : hcy::Converters {
+    std::unique_ptr<hcy::SerialDateModule> loadSerialDates(std::u16string_view) override { return nullptr; }
+    std::unique_ptr<hcy::StringConverterModule> loadStringConverter(std::u16string_view) override { return nullptr; }
+  } noModule;
+  for (int pass = 0; pass < 3; ++pass) {
+    // Pass 0 converts; pass 1 does not ask for it; pass 2 asks without the converter module.
+    const bool convert = pass != 1;
+    std::optional<hcy::ScopedService<hcy::Converters>> missing;
+    if (pass == 2) missing.emplace(noModule);
     auto u = upload(file, kLuTfPcBiff3, fields, convert);
     const uint16_t types[] = {384, 388, 388, 384};
     std::vector<std::string> got;
@@ -349,7 +359,7 @@ TEST_F(BiffWorksheetRead, DatesAndTimesByTheCellsFormat) {
       u->h->fields[i].sqlType = types[i];
       got.push_back(readField(*u, i, 0).value);
     }
-    if (convert) {
+    if (pass == 0) {
       // An XF outside the file's XF records is neither a date nor a time.
       EXPECT_EQ(got, (std::vector<std::string>{"2023-03-15", "18:00:00", "4.5000750000E+04", "4.5000750000E+04"}));
     } else {
@@ -432,26 +442,6 @@ TEST(BiffCommon, RkValues) {
     SCOPED_TRACE(c.rk);
     EXPECT_DOUBLE_EQ(hcy::biff::decodeRk(c.rk), c.value);
   }
-}
-
-TEST(BiffCommon, SerialDatesOfThe1900System) {
-  struct Case {
-    double serial;
-    const char* date;
-  };
-  for (const Case& c : {Case{1, "1900-01-01"}, Case{59, "1900-02-28"}, Case{60, "1900-02-29"}, Case{61, "1900-03-01"},
-                        Case{36526, "2000-01-01"}, Case{2958465.9, "9999-12-31"}}) {
-    std::string text;
-    ASSERT_TRUE(hcy::biff::serialToDate(c.serial, &text));
-    EXPECT_EQ(text, c.date);
-  }
-  std::string text;
-  EXPECT_FALSE(hcy::biff::serialToDate(0, &text));
-  EXPECT_FALSE(hcy::biff::serialToDate(2958466, &text));
-  ASSERT_TRUE(hcy::biff::serialToTime(0.99999999, &text));
-  EXPECT_EQ(text, "23:59:59");
-  ASSERT_TRUE(hcy::biff::serialToTime(1.5 + 1.0 / 86400, &text));
-  EXPECT_EQ(text, "12:00:01");
 }
 
 }  // namespace
