@@ -5,6 +5,7 @@
 
 #include "foundation/text.hpp"
 #include "hcytfutl/field_desc.h"
+#include "pcfiles/formats/biff8_sst.hpp"
 #include "pcfiles/formats/biff_common.hpp"
 #include "platform/codepages.hpp"
 
@@ -310,6 +311,42 @@ std::u16string labelText(const uint8_t* body, uint16_t length) {
   for (size_t i = 0; i < n; ++i)
     text[i] = wide ? static_cast<char16_t>(body[9 + 2 * i] | (body[10 + 2 * i] << 8)) : static_cast<char16_t>(body[9 + i]);
   return text;
+}
+
+void giveLabel(std::u16string_view text, LuTfFieldDesc* field, void* value, size_t capacity, bool* cut) {
+  const size_t room = capacity >= 2 ? (capacity - 2) / 2 : 0;
+  size_t n = std::min(text.size(), room);
+  if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;  // no half pair
+  *cut = n < text.size();
+  auto* out = static_cast<uint8_t*>(value);
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+    out[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
+  if (capacity >= 2) out[2 * n] = out[2 * n + 1] = 0;
+  if (field->type != kLuTfFieldDecFloatWide) field->type = kLuTfFieldUtf16;
+  field->scale = 0;
+  field->valueLength = 2 * n;
+}
+
+bool namesRowMatch(std::u16string_view label, std::u16string_view name) {
+  return label.size() <= kLabelMax8 && iequals(label, name);
+}
+
+bool labelFromSst(LuTfBiffSst& sst, uint8_t* body, uint16_t* type, uint16_t* length, size_t room) {
+  if (*length < 10 || room < 9) return false;
+  const uint32_t index = b::get32(body + 6);
+  // The record's length word must still hold the LABEL made of it.
+  uint32_t bytes = static_cast<uint32_t>(std::min<size_t>(room - 9, 0xFFFF - 9));
+  uint8_t wide = 0;
+  if (!sst.GetString(index, body + 9, &bytes, &wide)) return false;
+  const uint32_t characters = wide ? bytes / 2 : bytes;
+  body[6] = static_cast<uint8_t>(characters & 0xFF);
+  body[7] = static_cast<uint8_t>(characters >> 8);
+  body[8] = wide;
+  *type = b::kLabel;
+  *length = static_cast<uint16_t>(9 + bytes);
+  return true;
 }
 
 }  // namespace hcy::biff8

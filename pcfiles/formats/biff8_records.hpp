@@ -10,6 +10,7 @@
 #include "hcytfutl/field_desc.h"
 
 class LuTfMessageReporter;
+class LuTfBiffSst;
 
 namespace hcy::biff8 {
 
@@ -76,5 +77,16 @@ struct FormatInfo {
 bool readFormat(const uint8_t* body, uint16_t length, FormatInfo* info);
 // The text of a LABEL record (u16 count, flags, characters); never beyond the record.
 std::u16string labelText(const uint8_t* body, uint16_t length);
+
+// A label handed to an upload: UTF-16 units and a zero unit into the value buffer (capacity bytes),
+// the description type 20 (23 stays 23), scale 0, value length 2 x characters. A text the buffer
+// cannot hold is cut to it; *cut tells.
+void giveLabel(std::u16string_view text, LuTfFieldDesc* field, void* value, size_t capacity, bool* cut);
+// Whether a label of the names row matches a field name (without regard to case); labels above 1,022
+// characters never match.
+bool namesRowMatch(std::u16string_view label, std::u16string_view name);
+// A LABELSST record (row, column, XF, string index) made the LABEL of its shared string, in place in the
+// record buffer (`room` body bytes). False when the string cannot be fetched.
+bool labelFromSst(LuTfBiffSst& sst, uint8_t* body, uint16_t* type, uint16_t* length, size_t room);
 
 }  // namespace hcy::biff8

@@ -187,4 +187,23 @@ TEST(Biff8Reading, BofFormatAndLabel) {
             u"ab");
 }
 
+TEST(Biff8Reading, LabelsNeverOverrunTheValueBuffer) {
+  LuTfFieldDesc field{};
+  field.type = kLuTfFieldChar;
+  std::vector<uint8_t> buffer(16, 0xEE);
+  bool cut = false;
+  hcy::biff8::giveLabel(u"abcdefghij", &field, buffer.data(), 12, &cut);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(field.type, kLuTfFieldUtf16);
+  EXPECT_EQ(field.valueLength, 10u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 12), utf16(u"abcde") + std::string(2, '\0'));
+  EXPECT_EQ(buffer[12], 0xEE);
+  field.type = kLuTfFieldDecFloatWide;
+  hcy::biff8::giveLabel(u"1.5", &field, buffer.data(), 12, &cut);
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(field.type, kLuTfFieldDecFloatWide);
+  EXPECT_TRUE(hcy::biff8::namesRowMatch(u"Amount", u"AMOUNT"));
+  EXPECT_FALSE(hcy::biff8::namesRowMatch(std::u16string(1023, u'a'), std::u16string(1023, u'A')));
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "pcfiles/formats/biff8_sst.hpp"
+#include "pcfiles/formats/biff8_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,29 @@ TEST_F(Sst, AStringLongerThanTheBufferFails) {
   EXPECT_EQ(text(0, 199), u"<fail>");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "*** 191\n");
   EXPECT_EQ(text(0, 200), std::u16string(100, u'w'));
+}
+
+// A LABELSST cell becomes the LABEL of its string, in place; an index past the table fails.
+TEST_F(Sst, LabelsOfSharedStrings) {
+  ASSERT_TRUE(load(table(2, sstString(u"first", false) + sstString(u"\u00e9t\u00e9", true))));
+  struct Case {
+    uint32_t index;
+    bool ok;
+    std::string label;
+  };
+  for (const Case& c : {Case{1, true, u16(3) + "\x01" + wide(u"\u00e9t\u00e9")}, Case{0, true, u16(5) + '\0' + "first"},
+                        Case{2, false, ""}}) {
+    std::vector<uint8_t> body(100, 0);
+    const std::string cell = u16(4) + u16(2) + u16(15) + u32(c.index);
+    std::memcpy(body.data(), cell.data(), cell.size());
+    uint16_t type = 0x00FD, length = 10;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(hcy::biff8::labelFromSst(*sst, body.data(), &type, &length, body.size()), c.ok);
+    testing::internal::GetCapturedStdout();
+    if (!c.ok) continue;
+    EXPECT_EQ(type, 0x0204);
+    EXPECT_EQ(std::string(body.begin(), body.begin() + length), u16(4) + u16(2) + u16(15) + c.label);
+  }
 }
 
 }  // namespace
