@@ -238,14 +238,9 @@ bool cellRecord(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const
       }
       break;
     }
-    case kLuTfFieldFloat4: {
-      float f;
-      std::memcpy(&f, value, sizeof f);
-      number = f;
-      break;
-    }
+    case kLuTfFieldFloat4:
     case kLuTfFieldFloat8:
-      std::memcpy(&number, value, sizeof number);
+      number = b::floatValue(field.type, value);
       break;
     case kLuTfFieldUtf16:
       text = unitsOf(value, length / 2);

@@ -21,16 +21,6 @@ constexpr uint32_t kStyleError = 16, kStyleOkCancel = 49;
 // The last row whose extent (row + 1) still fits the 16-bit DIMENSIONS.
 constexpr uint32_t kLastRow = 0xFFFE;
 
-std::string dimensions(uint32_t rows, uint32_t columns) {
-  std::string body;
-  b::put16(body, 0);
-  b::put16(body, static_cast<uint16_t>(rows));
-  b::put16(body, 0);
-  b::put16(body, static_cast<uint16_t>(columns));
-  b::put16(body, 0);
-  return b::record(b::kDimensions, body);
-}
-
 // Makes room for n more bytes, 4,096 at a time; the image stays where it is in the block.
 bool luTfBiffClipGrow(LuTfBiffClipState* s, hcy::BiffClipMemory* data, uint64_t n) {
   try {
@@ -58,7 +48,7 @@ bool luTfBiffClipAppendRecord(LuTfBiffClipState* s, hcy::BiffClipMemory* data, c
 bool luTfBiffClipStart(LuTfBiffClipState* s, hcy::BiffClipMemory* data) {
   if (!luTfBiffClipAppendRecord(s, data, b::record(0x0209, std::string("\x00\x00\x10\x00\x00\x00", 6)))) return false;
   s->dimensionsAt = s->used;
-  return luTfBiffClipAppendRecord(s, data, dimensions(0, 0));
+  return luTfBiffClipAppendRecord(s, data, b::dimensions16(0, 0));
 }
 
 // The UTF-16 units of a value, up to `count` or a zero unit.
@@ -166,7 +156,7 @@ bool luTfBiffClipEnd(LuTfWindowHandle, LuTfBiffClipState* s, hcy::BiffClipMemory
     if (size) *size = s->used;
     return false;
   }
-  const std::string dims = dimensions(s->rowExtent, s->columnExtent);
+  const std::string dims = b::dimensions16(s->rowExtent, s->columnExtent);
   std::memcpy(data->block.data() + s->dimensionsAt, dims.data(), dims.size());
   if (size) *size = s->used;
   return true;

@@ -62,6 +62,27 @@ std::string labelRecord(uint16_t row, uint16_t column, std::string_view text) {
   return record(kLabel, body);
 }
 
+std::string dimensions16(uint32_t rows, uint32_t columns) {
+  std::string body;
+  put16(body, 0);
+  put16(body, static_cast<uint16_t>(rows));
+  put16(body, 0);
+  put16(body, static_cast<uint16_t>(columns));
+  put16(body, 0);
+  return record(kDimensions, body);
+}
+
+double floatValue(uint16_t type, const void* value) {
+  if (type == 17) {
+    float f;
+    std::memcpy(&f, value, sizeof f);
+    return f;
+  }
+  double d;
+  std::memcpy(&d, value, sizeof d);
+  return d;
+}
+
 double decodeRk(uint32_t rk) {
   double v;
   if (rk & 2) {

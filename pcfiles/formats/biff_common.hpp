@@ -58,6 +58,11 @@ std::string record(uint16_t type, std::string_view body);
 std::string numberRecord(uint16_t row, uint16_t column, double value);
 std::string labelRecord(uint16_t row, uint16_t column, std::string_view text);
 
+// DIMENSIONS of the older forms: rows 0 .. rows, columns 0 .. columns.
+std::string dimensions16(uint32_t rows, uint32_t columns);
+// The value of a 4-byte (type 17) or 8-byte floating-point field as a double.
+double floatValue(uint16_t type, const void* value);
+
 // The value of an RK number: a 30-bit integer or the high half of a double, divided by 100 when bit 0
 // is set.
 double decodeRk(uint32_t rk);

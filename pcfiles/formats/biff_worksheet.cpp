@@ -63,16 +63,6 @@ bool writeHeader(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
   return writeRecord(reporter, o, out);
 }
 
-std::string dimensions(uint32_t rows, uint32_t columns) {
-  std::string body;
-  b::put16(body, 0);
-  b::put16(body, static_cast<uint16_t>(rows));
-  b::put16(body, 0);
-  b::put16(body, static_cast<uint16_t>(columns));
-  b::put16(body, 0);
-  return b::record(b::kDimensions, body);
-}
-
 // Reads the next record into the object; a short read or EOF ends the data. A record too long for
 // the buffer is passed over whole (it is never a cell of this form).
 bool readRecord(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
@@ -236,7 +226,7 @@ bool luTfBiff3Create(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, const
   if (!writeHeader(reporter, *o)) return false;
   o->dimensionsPos = tell(*o);
   if (o->dimensionsPos == kLuTfInvalidFilePosition) return false;
-  return writeRecord(reporter, *o, dimensions(0, 0));
+  return writeRecord(reporter, *o, b::dimensions16(0, 0));
 }
 
 bool luTfBiff3WriteCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, const LuTfFieldDesc& field,
@@ -257,14 +247,9 @@ bool luTfBiff3WriteCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, co
       // A text that holds no number is kept as a label rather than written as a 0 that was never there.
       label = !b::numberFromText(std::string_view(bytes, length), static_cast<char>(o->decimalChar), &number);
       break;
-    case kLuTfFieldFloat4: {
-      float f;
-      std::memcpy(&f, value, sizeof f);
-      number = f;
-      break;
-    }
+    case kLuTfFieldFloat4:
     case kLuTfFieldFloat8:
-      std::memcpy(&number, value, sizeof number);
+      number = b::floatValue(field.type, value);
       break;
     case kLuTfFieldDecFloat:
       if (decFloatAsText) {
@@ -297,7 +282,7 @@ bool luTfBiff3Close(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o) {
   bool ok = true;
   if (o->file.isOpen() && (o->file.access & hcy::kGenericWrite) != 0) {
     const bool eof = writeRecord(reporter, *o, b::record(b::kEof, {}));
-    ok = eof && seekTo(*o, o->dimensionsPos) && writeRecord(reporter, *o, dimensions(o->rowExtent, o->fieldCount));
+    ok = eof && seekTo(*o, o->dimensionsPos) && writeRecord(reporter, *o, b::dimensions16(o->rowExtent, o->fieldCount));
   }
   luTfFileClose(o->file);
   return ok;
