@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "pcfiles/formats/biff_worksheet.hpp"
+#include "pcfiles/formats/biff5.hpp"
 #include "pcfiles/formats/delimited.hpp"
 #include "pcfiles/formats/dif.hpp"
 #include "pcfiles/formats/tab_text.hpp"
@@ -8,6 +9,9 @@
 
 std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handle) {
   switch (handle.pcFileType) {
+    case kLuTfPcBiff5:
+    case kLuTfPcBiff7:
+      return std::make_unique<LuTfBiffFile>(handle);
     case kLuTfPcDif:
       return std::make_unique<LuTfDifFile>(handle);
     case kLuTfPcTabText:

@@ -14,6 +14,7 @@
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
 #include "pcfiles/formats/biff_worksheet.hpp"
+#include "pcfiles/formats/biff5.hpp"
 #include "pcfiles/formats/tab_text.hpp"
 #include "pcfiles/formats/text_records.hpp"
 #include "platform/codepages.hpp"
@@ -232,6 +233,7 @@ bool luTfPfcReceiveFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
   h->format = hcy::makePcFileFormat(*h);
   if (auto* tab = dynamic_cast<LuTfTabTextFile*>(h->format.get())) tab->setDownloadRequest(request);
   hcy::biffWorksheetTakeDownload(h->format.get(), reporter, *request);
+  if (auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get())) book->SetDownloadRequest(reporter, request);
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;
@@ -249,6 +251,7 @@ bool luTfPfcSendFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuT
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
   h->format = hcy::makePcFileFormat(*h);
   hcy::biffWorksheetTakeUpload(h->format.get(), *request);
+  if (auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get())) book->SetUploadRequest(reporter, request);
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;
@@ -369,7 +372,13 @@ bool luTfPfcOpen(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const char1
   const uint16_t t = h->pcFileType;
   if (hcy::pcTypeIsFamily(t)) {
     if (familyMissing(reporter, h)) return rc;
-    return rc = h->format->open(reporter, name);
+    if (!h->format->open(reporter, name)) return rc;
+    // An API caller may ask for every worksheet of a workbook (its type's sheet bit) without a question.
+    const uint32_t sheetBit = t == kLuTfPcBiff5 ? 1 : t == kLuTfPcBiff7 ? 2 : t == kLuTfPcBiff8 ? 4 : 0;
+    auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get());
+    if (book && reporter && reporter->IsApiMode() && luTfGetApiSheetOption() && (h->sheetBits & sheetBit))
+      book->ReadEveryWorksheet();
+    return rc = true;
   }
   if (!hcy::pcTypeHasOwnFile(t)) return rc = true;
   h->bytesInBuffer = h->readPos = 0;

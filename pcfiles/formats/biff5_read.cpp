@@ -1,0 +1,408 @@
+// The upload side of BIFF5/7 workbooks: the globals at open, then the cell records walked forward as the
+// upload asks for (row, column) values.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "foundation/format.hpp"
+#include "foundation/globals.hpp"
+#include "foundation/message_reporter.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/text.hpp"
+#include "hcytfutl/messages.h"
+#include "platform/core.hpp"
+#include "hcytfutl/requests.h"
+#include "hcytfutl/settings.h"
+#include "pcfiles/formats/biff5.hpp"
+#include "platform/codepages.hpp"
+#include "platform/converters.hpp"
+
+namespace {
+
+constexpr uint32_t kModeRead = hcy::kStgmRead | hcy::kStgmShareDenyWrite;     // 0x20
+constexpr uint32_t kModeStream = hcy::kStgmRead | hcy::kStgmShareExclusive;  // 0x10
+constexpr uint32_t kMsgBadFile = 27, kMsgMoreSheets = 72;
+constexpr uint32_t kStyleError = 16, kStyleYesNo = 36;
+constexpr int32_t kIdYes = 6;
+constexpr uint16_t kBofGlobals = 0x0005, kBofSheet = 0x0010;
+constexpr uint16_t kSqlDate = 384, kSqlTime = 388;
+
+const char* const kDateTexts[] = {"m/d/yy", "m/d/yyyy", "d-mmm-yy", "d-mmm", "mmm-yy"};
+const char* const kTimeTexts[] = {"h:mm AM/PM", "h:mm:ss AM/PM", "h:mm", "h:mm:ss", "mm:ss", "[h]:mm:ss", "mm:ss.0"};
+const char kDateTime[] = "m/d/yy h:mm";
+
+}  // namespace
+
+bool LuTfBiffFile::BadFile() {
+  if (reporter_ && reporter_->IsApiMode()) {
+    reporter_->ReportMessage(hcy::kMessageClassError, kMsgBadFile, kLuTfMessageFile, kLuTfRcWrongFileType, nullptr);
+    reporter_->SetLastCode(kLuTfRcWrongFileType);
+  } else {
+    luTfShowMessage(reporter_ ? reporter_->OwnerWindow() : 0, kMsgBadFile, 1, kStyleError);
+  }
+  return false;
+}
+
+bool LuTfBiffFile::Open(uint32_t fieldCount) {
+  fieldCount_ = std::max<uint32_t>(fieldCount, 1);
+  hcy::HResult hr = hcy::storage().isStorageFile(pcFileName_);
+  if (hr != hcy::kSOk) {
+    ReportError(hr);
+    return false;
+  }
+  hr = hcy::storage().openStorage(pcFileName_, kModeRead, &storage_);
+  if (hcy::succeeded(hr)) hr = storage_->openStream(u"Book", kModeStream, &stream_);
+  if (!hcy::succeeded(hr)) {
+    ReportError(hr);
+    return false;
+  }
+  if (!ReadRecord(1)) return false;
+  if (endOfData_ || record_.type != kBof) return BadFile();
+  const uint16_t kind = record_.u16(2);
+  if (kind == kBofSheet) return true;  // one worksheet without globals
+  if (kind != kBofGlobals) return BadFile();
+  for (;;) {
+    if (!ReadRecord(1)) return false;
+    if (endOfData_) return BadFile();
+    switch (record_.type) {
+      case kXf:
+        xfFormats_.push_back(record_.u16(2));
+        break;
+      case kFormat: {
+        const size_t n = std::min<size_t>(record_.length > 3 ? record_.body[2] : 0,
+                                          record_.length > 3 ? record_.length - 3u : 0);
+        const std::string_view text(reinterpret_cast<const char*>(record_.body + 3), n);
+        const uint16_t index = record_.u16(0);
+        if (text == kDateTime) {
+          dateFormats_.push_back(index);
+          timeFormats_.push_back(index);
+        } else if (std::find(std::begin(kDateTexts), std::end(kDateTexts), text) != std::end(kDateTexts)) {
+          dateFormats_.push_back(index);
+        } else if (std::find(std::begin(kTimeTexts), std::end(kTimeTexts), text) != std::end(kTimeTexts)) {
+          timeFormats_.push_back(index);
+        }
+        break;
+      }
+      case kBoundSheet:
+        if (sheetsListed_ >= 1 && !questionAsked_) {
+          const LuTfWindowHandle owner = reporter_ ? reporter_->OwnerWindow() : 0;
+          if (!(reporter_ && reporter_->IsApiMode()) && owner != 0)
+            firstSheetOnly_ = luTfShowMessage(owner, kMsgMoreSheets, 1, kStyleYesNo) == kIdYes ? 0 : 1;
+          questionAsked_ = 1;
+        }
+        ++sheetsListed_;
+        break;
+      case kBof:
+        if (record_.u16(2) != kBofSheet) return BadFile();
+        workbookForm_ = 1;
+        return true;
+      default:
+        break;
+    }
+  }
+}
+
+bool LuTfBiffFile::ReadRecord(uint32_t several) {
+  endOfData_ = endOfSheet_ = 0;
+  uint8_t header[4];
+  uint32_t got = 0;
+  hcy::HResult hr = stream_ ? stream_->read(header, 4, &got) : hcy::kStgReverted;
+  if (!hcy::succeeded(hr)) {
+    ReportError(hr);
+    return false;
+  }
+  if (got < 4) {
+    endOfData_ = 1;
+    return true;
+  }
+  record_.type = hcy::biffGet16(header);
+  record_.length = hcy::biffGet16(header + 2);
+  if (record_.type == kEof) {
+    if (workbookForm_ && several == 1) {
+      if (sheetsListed_ > 0 && !lookAhead_) --sheetsListed_;
+      if (sheetsListed_ == 0 || firstSheetOnly_) {
+        endOfData_ = 1;
+        return true;
+      }
+      endOfSheet_ = 1;
+    } else if (several == 0) {
+      endOfSheet_ = workbookForm_ && sheetsListed_ != 1 ? 1 : 0;
+    }
+  }
+  if (record_.length == 0) return true;
+  hr = stream_->read(record_.body, record_.length, &got);
+  if (!hcy::succeeded(hr)) {
+    ReportError(hr);
+    return false;
+  }
+  if (got < record_.length) endOfData_ = 1;
+  return true;
+}
+
+bool LuTfBiffFile::IsCellRecord() const {
+  switch (record_.type) {
+    case kBlank: case kMulBlank: case kRk: case kMulRk: case kNumber: case kLabel: case kBoolErr: case kFormula:
+    case kLabelSst:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool LuTfBiffFile::NextCellRecord(uint32_t several) {
+  bool pending = false;  // a record read at a worksheet change still awaits its test
+  for (;;) {
+    if (!pending && !ReadRecord(several)) return false;
+    pending = false;
+    if (endOfData_) return true;
+    if (endOfSheet_ && several == 0) return true;
+    if (record_.type == kEof && workbookForm_) {
+      // The next worksheet may begin with the names row again: it is skipped, and the rows go on.
+      char16_t* names = luTfPfcGetFieldNames(reporter_, &handle_);
+      if (names == nullptr) return false;
+      bool namesRow = false;
+      const bool ok = CheckHeaderRow(names, &namesRow);
+      delete[] names;
+      if (!ok) return false;
+      if (!namesRow) currentRow_ += 1;
+      if (!ReadRecord(1)) return false;
+      pending = true;
+      continue;
+    }
+    if (!IsCellRecord()) continue;
+    if (record_.type == kLabel) {
+      // The text's length word is trusted only as far as the record holds it.
+      uint32_t k = std::min<uint32_t>(record_.u16(6), record_.length >= 8 ? record_.length - 8u : 0);
+      if (k > 256) k = 255;
+      hcy::biffPut16(record_.body + 6, static_cast<uint16_t>(k));
+      record_.body[8 + k] = 0;
+    }
+    return true;
+  }
+}
+
+bool LuTfBiffFile::TakeMultiCell(uint32_t column, uint32_t* lastColumn) {
+  const bool rk = record_.type == kMulRk;
+  if (!rk && record_.type != kMulBlank) return false;
+  if (record_.length < 6) return false;
+  const uint32_t width = rk ? 6 : 2;
+  const uint32_t items = (record_.length - 6u) / width;
+  if (items == 0) return false;
+  const uint32_t first = record_.u16(2);
+  // The last column word must agree with the items the record holds; the items decide.
+  const uint32_t last = std::min<uint32_t>(record_.u16(record_.length - 2u), first + items - 1);
+  if (column < first || column > last) return false;
+  const uint32_t k = column - first;
+  const uint16_t xf = record_.u16(4 + width * k);
+  const uint32_t value = rk ? record_.u32(6 + 6 * k) : 0;
+  const uint16_t row = record_.u16(0);
+  record_.start(rk ? kRk : kBlank);
+  record_.add16(row);
+  record_.add16(static_cast<uint16_t>(column));
+  record_.add16(xf);
+  if (rk) record_.add32(value);
+  *lastColumn = column == last ? 1 : 0;
+  return true;
+}
+
+bool LuTfBiffFile::IsDateFormat(uint16_t xf) const {
+  if (xf >= xfFormats_.size()) return false;
+  const uint16_t f = xfFormats_[xf];
+  return (f >= 14 && f <= 17) || f == 22 || std::find(dateFormats_.begin(), dateFormats_.end(), f) != dateFormats_.end();
+}
+
+bool LuTfBiffFile::IsTimeFormat(uint16_t xf) const {
+  if (xf >= xfFormats_.size()) return false;
+  const uint16_t f = xfFormats_[xf];
+  return (f >= 18 && f <= 21) || (f >= 45 && f <= 47) ||
+         std::find(timeFormats_.begin(), timeFormats_.end(), f) != timeFormats_.end();
+}
+
+bool LuTfBiffFile::LoadConverter() {
+  if (converterState_ == 0) {
+    converter_ = hcy::converters().loadSerialDates(u"HCYTFCRT.DLL");
+    converterState_ = converter_ && converter_->hasEntry(hcy::kCrtDateText) && converter_->hasEntry(hcy::kCrtTimeText)
+                          ? 1
+                          : 2;
+    if (converterState_ == 2) converter_.reset();
+  }
+  return converterState_ == 1;
+}
+
+bool LuTfBiffFile::SerialToDate(double serial, LuTfFieldDesc* field, char* text) {
+  if (!LoadConverter()) return false;
+  const std::string t = converter_->dateText(serial);
+  std::memcpy(text, t.c_str(), t.size() + 1);
+  field->type = kLuTfFieldChar;
+  field->valueLength = t.size();
+  field->scale = 0;
+  return true;
+}
+
+bool LuTfBiffFile::SerialToTime(double serial, LuTfFieldDesc* field, char* text) {
+  if (!LoadConverter()) return false;
+  const std::string t = converter_->timeText(serial);
+  std::memcpy(text, t.c_str(), t.size() + 1);
+  field->type = kLuTfFieldChar;
+  field->valueLength = t.size();
+  field->scale = 0;
+  return true;
+}
+
+bool LuTfBiffFile::FormatNumber(double value, LuTfFieldDesc* field, char* text, char decimal) {
+  std::string out;
+  if (const std::u16string* format = luTfNumericFormatter()) {
+    std::string narrow;
+    hcy::codePages().fromUtf16(hcy::kCpAcp, *format, &narrow);
+    out = luTfFormatString(narrow.c_str(), value);  // checked at attach to hold one number conversion
+  } else {
+    out = luTfFormatString("%G", value);
+  }
+  if (out.size() > kLuTfPcValueBuffer - 1) out.resize(kLuTfPcValueBuffer - 1);
+  if (decimal != '.') std::replace(out.begin(), out.end(), '.', decimal);
+  std::memcpy(text, out.c_str(), out.size() + 1);
+  field->type = kLuTfFieldChar;
+  field->valueLength = out.size();
+  field->scale = 0;
+  return true;
+}
+
+bool LuTfBiffFile::IsTextHostType(uint16_t sqlType) {
+  switch (sqlType) {
+    case 448: case 452: case 456: case 464: case 468: case 996:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status, uint32_t column, uint32_t row,
+                            uint32_t mode) {
+  if (!stream_ || value == nullptr || field == nullptr || status == nullptr) return false;
+  char* out = static_cast<char*>(value);
+  if (!readStarted_) {
+    readStarted_ = true;
+    savedRowOffset_ = currentRow_;
+  }
+  if (mode == 0) {
+    if (!Tell(&savePoint_)) return false;
+    savedRowOffset_ = currentRow_;
+  } else if (mode == 1) {
+    if (!SeekTo(savePoint_)) return false;
+    currentRow_ = savedRowOffset_;
+  }
+  *status = 0;
+  auto cellRow = [&] { return uint32_t{record_.u16(0)} + currentRow_; };
+  uint64_t p = 0;
+  do {
+    if (!Tell(&p) || !NextCellRecord(1)) return false;
+  } while (!endOfData_ && cellRow() < row);
+
+  bool fromMulti = false;
+  uint32_t lastColumn = 0;
+  if (!endOfData_ && cellRow() == row) {
+    fromMulti = TakeMultiCell(column, &lastColumn);
+    if (!fromMulti && record_.u16(2) < column) {
+      // Cells before the column are passed over.
+      do {
+        if (!Tell(&p) || !NextCellRecord(1)) return false;
+        if (endOfData_) break;
+        fromMulti = TakeMultiCell(column, &lastColumn);
+        if (fromMulti) break;
+      } while (record_.u16(2) < column);
+    }
+  }
+
+  if (!endOfData_ && cellRow() == row && record_.u16(2) == column) {
+    const uint16_t type = record_.type;
+    if (type == kRk || type == kNumber || type == kFormula) {
+      luTfSetNumericColumn(column, 1);
+      *status &= ~kLuTfReadEmpty;
+      double number = type == kRk ? hcy::biffDecodeRk(record_.u32(6)) : record_.f64(6);
+      bool empty = false;
+      if (type == kFormula && record_.u16(12) == 0xFFFF) {
+        // A text, boolean or error result: no number.
+        empty = true;
+        number = 0.0;
+        *status |= kLuTfReadEmpty;
+      }
+      field->valueLength = 0;
+      if (numbersAsText_ && IsTextHostType(field->sqlType)) {
+        FormatNumber(number, field, out, static_cast<char>(decimalChar_));
+      } else if (field->type == kLuTfFieldFloat4) {
+        const float f = static_cast<float>(number);
+        std::memcpy(out, &f, 4);
+        field->valueLength = 4;
+      } else if (field->type == kLuTfFieldFloat8 || field->type == kLuTfFieldDecFloat) {
+        std::memcpy(out, &number, 8);
+        field->valueLength = 8;
+      } else {
+        const uint16_t xf = record_.u16(4);
+        bool done = false;
+        if (convertDates_ && field->sqlType == kSqlDate && IsDateFormat(xf))
+          done = SerialToDate(number, field, out);
+        else if (convertDates_ && field->sqlType == kSqlTime && IsTimeFormat(xf))
+          done = SerialToTime(number, field, out);
+        if (!done && !empty) {
+          const std::string format = "%." + std::to_string(field->length) + "E";
+          std::string text = luTfFormatString(format.c_str(), number);
+          if (text.size() > kLuTfPcValueBuffer - 1) text.resize(kLuTfPcValueBuffer - 1);
+          if (decimalChar_ != '.') std::replace(text.begin(), text.end(), '.', static_cast<char>(decimalChar_));
+          std::memcpy(out, text.c_str(), text.size() + 1);
+          field->type = kLuTfFieldNumericText;
+          field->valueLength = text.size();
+        }
+      }
+    } else if (type == kLabel) {
+      luTfSetNumericColumn(column, 0);
+      if (field->type != kLuTfFieldDecFloat) field->type = kLuTfFieldChar;
+      field->scale = 0;
+      const uint16_t k = record_.u16(6);
+      std::memcpy(out, record_.body + 8, k);
+      field->valueLength = k;
+    } else {
+      *status |= kLuTfReadEmpty;
+      field->valueLength = 0;
+    }
+  } else {
+    if (endOfData_) *status |= kLuTfReadEndOfData;
+    if (!SeekTo(p)) return false;
+    *status |= kLuTfReadEmpty;
+    field->valueLength = 0;
+  }
+
+  if (fromMulti && !lastColumn) return SeekTo(p);  // the same record gives the next column
+  uint64_t q = 0;
+  if (!Tell(&q) || !NextCellRecord(0)) return false;
+  if (endOfSheet_) currentRow_ = row;
+  if (endOfData_ || endOfSheet_ || cellRow() > row) *status |= kLuTfReadEndOfRecord;
+  return SeekTo(q);
+}
+
+bool LuTfBiffFile::CheckHeaderRow(const char16_t* names, bool* namesRow) {
+  *namesRow = false;
+  if (names == nullptr || !stream_) return false;
+  uint64_t start = 0;
+  if (!Tell(&start)) return false;
+  bool all = true;
+  for (uint32_t i = 0; i < fieldCount_; ++i) {
+    if (!NextCellRecord(1)) return false;
+    if (endOfData_ || record_.u16(0) != 0 || record_.u16(2) != i || record_.type != kLabel) {
+      all = false;
+      break;
+    }
+    const char16_t* name = names + size_t{i} * kLuTfFieldNameChars;
+    std::string narrow;
+    hcy::codePages().fromUtf16(hcy::kCpAcp, std::u16string_view(name, hcy::wideLength(name)), &narrow);
+    const std::string_view label(reinterpret_cast<const char*>(record_.body + 8), record_.u16(6));
+    if (!hcy::iequals(narrow, label)) {
+      all = false;
+      break;
+    }
+  }
+  if (all) {
+    *namesRow = true;
+    return true;
+  }
+  return SeekTo(start);
+}

@@ -1,0 +1,64 @@
+#include "pcfiles/formats/biff_records.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/message_reporter.hpp"
+#include "foundation/messages.hpp"
+#include "hcytfutl/messages.h"
+#include "platform/core.hpp"
+
+namespace hcy {
+
+namespace {
+constexpr uint32_t kMsgCut = 11;
+constexpr int32_t kButtonOk = 1;
+constexpr uint32_t kStyleOkCancel = 49;
+}  // namespace
+
+double biffDecodeRk(uint32_t rk) {
+  double value;
+  if (rk & 0x2) {
+    value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, 8);
+  }
+  return (rk & 0x1) ? value / 100.0 : value;
+}
+
+double biffParseNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  double value = 0.0;
+  const char* begin = text.data() + i;
+  const auto r = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Beyond the double's range the run time gives infinity, below it zero.
+    const std::string_view rest(begin, text.size() - i);
+    const size_t e = rest.find_first_of("eE");
+    value = e != std::string_view::npos && e + 1 < rest.size() && rest[e + 1] == '-' ? 0.0 : HUGE_VAL;
+  } else if (r.ec != std::errc()) {
+    return 0.0;
+  }
+  return negative ? -value : value;
+}
+
+bool biffAcceptCut(LuTfMessageReporter* reporter, uint32_t* cutAccepted) {
+  if (reporter && reporter->IsApiMode()) {
+    const bool accepted = (reporter->WarningOption() & kLuTfWarnAccept) != 0;
+    reporter->ReportMessage(accepted ? kMessageClassWarning : kMessageClassError, kMsgCut, kLuTfMessageFile,
+                            kLuTfRcValueCut, nullptr);
+    if (!accepted) reporter->SetLastCode(kLuTfRcValueCut);
+    return accepted;
+  }
+  if (*cutAccepted) return true;
+  if (luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgCut, 1, kStyleOkCancel) != kButtonOk) return false;
+  *cutAccepted = 1;
+  return true;
+}
+
+}  // namespace hcy

@@ -1,0 +1,96 @@
+#pragma once
+// Pieces shared by the BIFF worksheet and workbook families: the record buffer (u16 type, u16 body
+// length, body; every value little-endian), the RK number form, and the rule for a text too long for a
+// LABEL record.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+class LuTfMessageReporter;
+
+namespace hcy {
+
+inline uint16_t biffGet16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t biffGet32(const uint8_t* p) {
+  return biffGet16(p) | (static_cast<uint32_t>(biffGet16(p + 2)) << 16);
+}
+inline double biffGetF64(const uint8_t* p) {
+  const uint64_t bits = biffGet32(p) | (static_cast<uint64_t>(biffGet32(p + 4)) << 32);
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+inline void biffPut16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void biffPut32(uint8_t* p, uint32_t v) {
+  biffPut16(p, static_cast<uint16_t>(v));
+  biffPut16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+
+// One record, built for writing or as last read. The body is sized for the longest record any BIFF
+// form holds.
+struct BiffRecord {
+  static constexpr size_t kMaxBody = 65552;
+  uint16_t type = 0;
+  uint16_t length = 0;
+  uint8_t body[kMaxBody] = {};
+
+  void start(uint16_t recordType) {
+    type = recordType;
+    length = 0;
+  }
+  void set(uint16_t recordType, std::initializer_list<uint8_t> bytes) {
+    start(recordType);
+    for (uint8_t b : bytes) body[length++] = b;
+  }
+  // The appends stop at the body's end (no record here comes near it).
+  void add8(uint8_t v) {
+    if (length < kMaxBody) body[length++] = v;
+  }
+  void add16(uint16_t v) {
+    add8(static_cast<uint8_t>(v));
+    add8(static_cast<uint8_t>(v >> 8));
+  }
+  void add32(uint32_t v) {
+    add16(static_cast<uint16_t>(v));
+    add16(static_cast<uint16_t>(v >> 16));
+  }
+  void addF64(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    add32(static_cast<uint32_t>(bits));
+    add32(static_cast<uint32_t>(bits >> 32));
+  }
+  void addBytes(const void* bytes, size_t n) {
+    const size_t room = kMaxBody - length;
+    if (n > room) n = room;
+    std::memcpy(body + length, bytes, n);
+    length = static_cast<uint16_t>(length + n);
+  }
+  void addText(std::string_view text) { addBytes(text.data(), text.size()); }
+  uint16_t u16(size_t at) const { return at + 2 <= length ? biffGet16(body + at) : 0; }
+  uint32_t u32(size_t at) const { return at + 4 <= length ? biffGet32(body + at) : 0; }
+  double f64(size_t at) const { return at + 8 <= length ? biffGetF64(body + at) : 0.0; }
+  // The record as it goes into a stream: header and body.
+  size_t wireSize() const { return 4 + size_t{length}; }
+};
+
+// The RK form: bit 1 an integer in the upper 30 bits, else the upper 30 bits of a double; bit 0 the
+// value divided by 100.
+double biffDecodeRk(uint32_t rk);
+
+// Parses a number text as the C run time's atof does, without the locale: leading blanks, a sign, the
+// longest number prefix; 0 when there is none.
+double biffParseNumber(std::string_view text);
+
+// A LABEL text longer than 255 bytes on download. Interactively the question (message 11, OK and
+// Cancel) is asked until one cut is accepted (*cutAccepted then stays 1); in API mode each cut is
+// reported with code 7011, as a warning when the reporter's warning option accepts it, else as an error.
+// True when the text is to be cut and written.
+bool biffAcceptCut(LuTfMessageReporter* reporter, uint32_t* cutAccepted);
+
+}  // namespace hcy
