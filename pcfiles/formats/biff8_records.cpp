@@ -7,6 +7,7 @@
 #include "hcytfutl/field_desc.h"
 #include "pcfiles/formats/biff8_sst.hpp"
 #include "pcfiles/formats/biff_common.hpp"
+#include "pcfiles/formats/biff_records.hpp"
 #include "platform/codepages.hpp"
 
 namespace b = hcy::biff;
@@ -265,7 +266,7 @@ bool cellRecord(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const
   const bool eightBit = std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 128; });
   const uint64_t bytesOfText = 2 * static_cast<uint64_t>(text.size());
   if (bytesOfText > (eightBit ? kCutLimit8 : kCutLimit16)) {
-    if (!b::allowCut(reporter, cutAccepted)) return false;
+    if (!hcy::biffAcceptCut(reporter, cutAccepted)) return false;
     const size_t keep = eightBit ? kLabelMax8 : kLabelMax16;
     if (text.size() > keep) {
       size_t n = keep;

@@ -15,9 +15,8 @@
 namespace hcy::biff {
 
 namespace {
-constexpr uint32_t kMsgCut = 11, kMsgFieldType = 12, kMsgNotThisType = 27;
-constexpr uint32_t kStyleError = 16, kStyleOkCancel = 49;
-constexpr int32_t kButtonOk = 1;
+constexpr uint32_t kMsgFieldType = 12, kMsgNotThisType = 27;
+constexpr uint32_t kStyleError = 16;
 // Far more digits than a double holds; keeps a huge field length from asking for megabytes of zeros.
 constexpr uint64_t kMaxExponentDigits = 4096;
 
@@ -81,17 +80,6 @@ double floatValue(uint16_t type, const void* value) {
   double d;
   std::memcpy(&d, value, sizeof d);
   return d;
-}
-
-double decodeRk(uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-  } else {
-    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&v, &bits, sizeof v);
-  }
-  return (rk & 1) ? v / 100 : v;
 }
 
 bool numberFromText(std::string_view text, char decimal, double* value) {
@@ -221,19 +209,5 @@ bool isBuiltInTime(uint16_t f) { return (f >= 18 && f <= 21) || (f >= 45 && f <=
 
 void refuseFieldType(LuTfMessageReporter* reporter) { refuse(reporter, kMsgFieldType, kLuTfRcFieldTypeNotAllowed); }
 void refuseNotThisType(LuTfMessageReporter* reporter) { refuse(reporter, kMsgNotThisType, kLuTfRcWrongFileType); }
-
-bool allowCut(LuTfMessageReporter* reporter, uint32_t* accepted) {
-  if (reporter && reporter->IsApiMode()) {
-    const bool warning = (reporter->WarningOption() & kLuTfWarnAccept) != 0;
-    reporter->ReportMessage(warning ? kMessageClassWarning : kMessageClassError, kMsgCut, kLuTfMessageFile,
-                            kLuTfRcValueCut, nullptr);
-    if (!warning) reporter->SetLastCode(kLuTfRcValueCut);
-    return warning;
-  }
-  if (*accepted) return true;
-  if (luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgCut, 1, kStyleOkCancel) != kButtonOk) return false;
-  *accepted = 1;
-  return true;
-}
 
 }  // namespace hcy::biff

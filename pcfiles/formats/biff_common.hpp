@@ -63,10 +63,6 @@ std::string dimensions16(uint32_t rows, uint32_t columns);
 // The value of a 4-byte (type 17) or 8-byte floating-point field as a double.
 double floatValue(uint16_t type, const void* value);
 
-// The value of an RK number: a 30-bit integer or the high half of a double, divided by 100 when bit 0
-// is set.
-double decodeRk(uint32_t rk);
-
 // Number text as a download gives it for type 2: the decimal char stands for '.'. Read as the C
 // library's atof reads (leading blanks, the longest number at the start) but without the process
 // locale; false when the text does not begin with a number.
@@ -115,9 +111,4 @@ bool isBuiltInTime(uint16_t format);
 // this type. Queued as errors in API mode, shown on the owner window otherwise.
 void refuseFieldType(LuTfMessageReporter* reporter);
 void refuseNotThisType(LuTfMessageReporter* reporter);
-// A text longer than the format's limit about to be cut: interactively the question (message 11, OK and
-// Cancel) once, unless *accepted; in API mode message 11 with code 7011, a warning when the reporter
-// accepts data warnings, else an error. True when the cut text is written.
-bool allowCut(LuTfMessageReporter* reporter, uint32_t* accepted);
-
 }  // namespace hcy::biff

@@ -10,6 +10,7 @@
 #include "hcytfutl/requests.h"
 #include "hcytfutl/settings.h"
 #include "pcfiles/formats/biff_common.hpp"
+#include "pcfiles/formats/biff_records.hpp"
 #include "platform/codepages.hpp"
 
 namespace b = hcy::biff;
@@ -265,7 +266,7 @@ bool luTfBiff3WriteCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, co
   if (label) {
     size_t k = length;
     if (k > b::kLabelLimit) {
-      if (!b::allowCut(reporter, &o->cutAccepted)) return false;
+      if (!hcy::biffAcceptCut(reporter, &o->cutAccepted)) return false;
       k = luTfMbcsFitLength(std::string_view(bytes, k), b::kLabelLimit);
     }
     out = b::labelRecord(r, column, std::string_view(bytes, k));
@@ -337,7 +338,7 @@ bool luTfBiff3ReadCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, voi
           *status |= kLuTfReadEmpty;  // a text, boolean or error result
           break;
         }
-        const double v = o->recType == b::kRk ? b::decodeRk(b::get32(o->body + 6)) : b::getDouble(o->body + 6);
+        const double v = o->recType == b::kRk ? hcy::biffDecodeRk(b::get32(o->body + 6)) : b::getDouble(o->body + 6);
         giveNumber(*o, v, value, field);
         break;
       }

@@ -9,6 +9,7 @@
 
 #include "foundation/globals.hpp"
 #include "pcfiles/formats/biff_common.hpp"
+#include "pcfiles/formats/biff_records.hpp"
 #include "platform/converters.hpp"
 #include "tests/pcfiles/pc_file_fixture.hpp"
 
@@ -440,7 +441,7 @@ TEST(BiffCommon, RkValues) {
                         Case{(1234u << 2) | 3, 12.34}, Case{oneHigh, 1.0}, Case{oneHigh | 1, 0.01},
                         Case{0xC0000000u, -2.0}}) {
     SCOPED_TRACE(c.rk);
-    EXPECT_DOUBLE_EQ(hcy::biff::decodeRk(c.rk), c.value);
+    EXPECT_DOUBLE_EQ(hcy::biffDecodeRk(c.rk), c.value);
   }
 }
 
