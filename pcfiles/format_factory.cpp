@@ -2,6 +2,7 @@
 
 #include "pcfiles/formats/biff_worksheet.hpp"
 #include "pcfiles/formats/biff5.hpp"
+#include "pcfiles/formats/biff8.hpp"
 #include "pcfiles/formats/delimited.hpp"
 #include "pcfiles/formats/dif.hpp"
 #include "pcfiles/formats/tab_text.hpp"
@@ -12,6 +13,8 @@ std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handl
     case kLuTfPcBiff5:
     case kLuTfPcBiff7:
       return std::make_unique<LuTfBiffFile>(handle);
+    case kLuTfPcBiff8:
+      return std::make_unique<LuTfBiff8File>(handle);
     case kLuTfPcDif:
       return std::make_unique<LuTfDifFile>(handle);
     case kLuTfPcTabText:

@@ -293,7 +293,7 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
 }
 
 TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
-  for (uint32_t type : {13u, 16u, 19u, 22u}) {
+  for (uint32_t type : {13u, 19u, 22u}) {
     SCOPED_TRACE(type);
     request_.PCFileType = type;
     EXPECT_EQ(receiveApi(), 0u);
@@ -337,13 +337,15 @@ TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
     EXPECT_EQ(status_.rows, 4u);
   }
 
-  // A workbook: a compound file whose stream holds the rows.
-  request_.PCFileType = 11;
-  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
-  const std::string book = content();
-  EXPECT_EQ(book.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0), 0u);
-  EXPECT_NE(book.find("ADAMS"), std::string::npos);
-  EXPECT_EQ(status_.rows, 4u);
+  // Workbooks: a compound file whose stream holds the rows.
+  for (uint32_t type : {11u, 16u}) {
+    request_.PCFileType = type;
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    const std::string book = content();
+    EXPECT_EQ(book.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0), 0u);
+    EXPECT_NE(book.find("ADAMS"), std::string::npos);
+    EXPECT_EQ(status_.rows, 4u);
+  }
 }
 
 // API mode with an owner window: progress notices every interval rows and a final one; never a notice
