@@ -152,9 +152,13 @@ void LuTfBiffFile::SetDownloadRequest(LuTfMessageReporter* reporter, LuTfReceive
   // refuse the file): those keep 1252.
   const uint32_t page = windowsPageOf(textCcsid);
   workbookCodePage_ = page == 0 || page == hcy::kCpUtf16Le || page == 1201 || page == hcy::kCpUtf8 ? 1252 : page;
+  SetCutRule(reporter, request->properties.ShowWarnings);
+}
+
+// A text too long for a LABEL may be cut without asking: bit 0x1 of the warnings outside API mode, 0x4 in it.
+void LuTfBiffFile::SetCutRule(LuTfMessageReporter* reporter, uint32_t showWarnings) {
   const bool api = reporter && reporter->IsApiMode();
-  const uint32_t warnings = request->properties.ShowWarnings;
-  cutAccepted_ = ((warnings & 0x1) && !api) || ((warnings & 0x4) && api) ? 1 : 0;
+  cutAccepted_ = ((showWarnings & 0x1) && !api) || ((showWarnings & 0x4) && api) ? 1 : 0;
 }
 
 void LuTfBiffFile::SetUploadRequest(LuTfMessageReporter* reporter, LuTfSendRequest* request) {
@@ -165,9 +169,7 @@ void LuTfBiffFile::SetUploadRequest(LuTfMessageReporter* reporter, LuTfSendReque
   pcFileName_ = request->PCFile;
   convertDates_ = request->properties.ConvertExcelDateTime;
   numbersAsText_ = request->properties.AllowNumericsInChar;
-  const bool api = reporter && reporter->IsApiMode();
-  const uint32_t warnings = request->properties.ShowWarnings;
-  cutAccepted_ = ((warnings & 0x1) && !api) || ((warnings & 0x4) && api) ? 1 : 0;
+  SetCutRule(reporter, request->properties.ShowWarnings);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -387,11 +389,10 @@ std::string LuTfBiffFile::BaseSheetName() {
 }
 
 std::string LuTfBiffFile::SheetName(const std::string& base, uint32_t index) const {
-  std::string name = base;
-  if (sheets_.size() != 1) name += " " + std::to_string(index + 1);
-  // The name's length is one byte: a longer name would wrap it and break every record after it.
-  name.resize(luTfMbcsFitLength(name, 255));
-  return name;
+  const std::string number = sheets_.size() != 1 ? " " + std::to_string(index + 1) : std::string();
+  // The name's length is one byte: a longer name would wrap it and break every record after it. The base
+  // gives way, so that the worksheets keep names of their own.
+  return base.substr(0, luTfMbcsFitLength(base, 255 - number.size())) + number;
 }
 
 bool LuTfBiffFile::WriteGlobals() {
@@ -699,8 +700,9 @@ bool LuTfBiffFile::WriteSummaryInformation() {
   const hcy::HResult hr = s->write(b.body, b.length, &put);
   if (!hcy::succeeded(hr) && put < b.length) return false;
   uint64_t at = 0;
-  if (!hcy::succeeded(s->seek(0, hcy::kStreamSeekCur, &at))) {
-    ReportError(hr);
+  const hcy::HResult sought = s->seek(0, hcy::kStreamSeekCur, &at);
+  if (!hcy::succeeded(sought)) {
+    ReportError(sought);
     return false;
   }
   if (at < kMinStream) {

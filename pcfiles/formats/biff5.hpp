@@ -125,6 +125,8 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   bool IsTimeFormat(uint16_t xf) const;
   bool SerialToDate(double serial, LuTfFieldDesc* field, char* text);
   bool SerialToTime(double serial, LuTfFieldDesc* field, char* text);
+  bool SerialToText(double serial, bool time, LuTfFieldDesc* field, char* text);
+  void SetCutRule(LuTfMessageReporter* reporter, uint32_t showWarnings);
   bool FormatNumber(double value, LuTfFieldDesc* field, char* text, char decimal);
   static bool IsTextHostType(uint16_t sqlType);
   bool LoadConverter();

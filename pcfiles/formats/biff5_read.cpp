@@ -229,9 +229,9 @@ bool LuTfBiffFile::LoadConverter() {
   return converterState_ == 1;
 }
 
-bool LuTfBiffFile::SerialToDate(double serial, LuTfFieldDesc* field, char* text) {
+bool LuTfBiffFile::SerialToText(double serial, bool time, LuTfFieldDesc* field, char* text) {
   if (!LoadConverter()) return false;
-  const std::string t = converter_->dateText(serial);
+  const std::string t = time ? converter_->timeText(serial) : converter_->dateText(serial);
   std::memcpy(text, t.c_str(), t.size() + 1);
   field->type = kLuTfFieldChar;
   field->valueLength = t.size();
@@ -239,14 +239,12 @@ bool LuTfBiffFile::SerialToDate(double serial, LuTfFieldDesc* field, char* text)
   return true;
 }
 
+bool LuTfBiffFile::SerialToDate(double serial, LuTfFieldDesc* field, char* text) {
+  return SerialToText(serial, false, field, text);
+}
+
 bool LuTfBiffFile::SerialToTime(double serial, LuTfFieldDesc* field, char* text) {
-  if (!LoadConverter()) return false;
-  const std::string t = converter_->timeText(serial);
-  std::memcpy(text, t.c_str(), t.size() + 1);
-  field->type = kLuTfFieldChar;
-  field->valueLength = t.size();
-  field->scale = 0;
-  return true;
+  return SerialToText(serial, true, field, text);
 }
 
 bool LuTfBiffFile::FormatNumber(double value, LuTfFieldDesc* field, char* text, char decimal) {
@@ -286,7 +284,6 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
   }
   if (mode == 0) {
     if (!Tell(&savePoint_)) return false;
-    savedRowOffset_ = currentRow_;
   } else if (mode == 1) {
     if (!SeekTo(savePoint_)) return false;
     currentRow_ = savedRowOffset_;

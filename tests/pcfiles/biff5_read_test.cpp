@@ -249,6 +249,15 @@ TEST_F(BiffReadTest, NumbersIntoTextAndFloatFields) {
   std::string texts;
   for (uint32_t i = 0; i < 5; ++i) texts += readField(*t.u, i, 0).value + " ";
   EXPECT_EQ(texts, "45000,5 0,75 45001 45002 1234,5 ");
+
+  // The number format of the settings, when it holds one number conversion.
+  put("HCYTFR.INI", "[Halcyra Data Transfer]\r\nExcelNumericFormatter=%.2f\r\n");
+  luTfProcessDetach();
+  ASSERT_TRUE(luTfProcessAttach());
+  Book f = openBook("dates.xls", fields, 0, 1);
+  ASSERT_TRUE(f.opened);
+  for (auto& field : f.u->h->fields) field.sqlType = 452;
+  EXPECT_EQ(readField(*f.u, 0, 0).value, "45000.50");
 }
 
 class NoConverters : public hcy::Converters {

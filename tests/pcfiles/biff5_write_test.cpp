@@ -127,7 +127,12 @@ TEST_F(BiffTest, WorksheetNames) {
       {"y.xls", "ABCDEFGHIJ", {}, "ABCDEFGHIJ"},
       {"z.xls", "ABCDEFGHIJK", {}, "ABCDEFGHIJ"},
   };
-  for (const Case& c : cases) {
+  // A worksheet name holds at most 255 bytes: the base of a file name of 255 characters gives way to the
+  // number.
+  const std::string longName(255, 'n'), longNames = std::string(253, 'n') + " 1|" + std::string(253, 'n') + " 2";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({longName.c_str(), std::nullopt, {1}, longNames.c_str()});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.file);
     put("HCYTFR.INI", c.base ? "[Halcyra Data Transfer]\r\nBaseSheetName=" + *c.base + "\r\n" : "");
     ASSERT_TRUE(writeBook(c.file, kLuTfPcBiff5, {{18, 8}}, {{f8(1)}, {f8(2)}, {f8(3)}}, Options().sheetsBefore(c.newSheets)));
@@ -244,6 +249,19 @@ TEST_F(BiffTest, NoTemporaryFileIsLeft) {
   // A download that fails in its second worksheet.
   EXPECT_FALSE(writeBook("fail.xls", kLuTfPcBiff5, {{4, 4}}, {{}, {std::string(4, '\1')}}, Options().sheetsBefore({1})));
   EXPECT_EQ(leftovers(), 0u);
+}
+
+TEST_F(BiffTest, StorageErrorsAreReportedWithTheirTexts) {
+  // API mode: the system text queued with the storage code.
+  EXPECT_FALSE(writeBook("no/such/folder.xls", kLuTfPcBiff5, {{18, 8}}, {{f8(1)}}));
+  EXPECT_EQ(api->LastCode(), hcy::kStgPathNotFound);
+  ASSERT_EQ(held().size(), 1u);
+  EXPECT_EQ(held()[0].text, hcy::systemErrorText(2));
+  // Without an owner window the text goes to the console.
+  LuTfMessageReporter console(kLuTfModeInteractive, 0, 0);
+  ui.console.clear();
+  EXPECT_FALSE(writeBook("no/such/folder.xls", kLuTfPcBiff5, {{18, 8}}, {{f8(1)}}, Options().by(&console)));
+  EXPECT_EQ(ui.console, hcy::toUtf8(hcy::systemErrorText(2)) + "\n");
 }
 
 TEST_F(BiffTest, AFullDiskAtCloseIsReportedAndFails) {

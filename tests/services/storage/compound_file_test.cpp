@@ -298,6 +298,52 @@ TEST_F(CompoundFileTest, FilesOfAnotherWriterRead) {
   }
 }
 
+// Version 4 files (4,096-byte sectors), as some writers make them: a header sector, the FAT, the
+// directory and a stream of two sectors.
+TEST_F(CompoundFileTest, FilesWithLargeSectorsRead) {
+  const uint32_t kSector = 4096;
+  std::string f(5 * kSector, '\0');
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(f.data() + at, &v, 4); };
+  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(f.data() + at, &v, 2); };
+  std::memcpy(f.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  put16(24, 0x3E);
+  put16(26, 4);
+  put16(28, 0xFFFE);
+  put16(30, 12);
+  put16(32, 6);
+  put32(40, 1);  // directory sectors
+  put32(44, 1);  // FAT sectors
+  put32(48, 1);
+  put32(56, 4096);
+  put32(60, 0xFFFFFFFE);
+  put32(68, 0xFFFFFFFE);
+  for (int i = 0; i < 109; ++i) put32(76 + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+  const size_t fat = kSector, directory = 2 * kSector;
+  for (uint32_t i = 0; i < kSector / 4; ++i) put32(fat + 4 * i, 0xFFFFFFFF);
+  put32(fat, 0xFFFFFFFD);
+  put32(fat + 4, 0xFFFFFFFE);
+  put32(fat + 8, 3);
+  put32(fat + 12, 0xFFFFFFFE);
+  for (uint32_t e = 0; e < kSector / 128; ++e)
+    for (size_t k : {68, 72, 76}) put32(directory + e * 128 + k, 0xFFFFFFFF);
+  const std::u16string names[2] = {u"Root Entry", u"Book"};
+  for (int e = 0; e < 2; ++e) {
+    const size_t p = directory + e * 128;
+    for (size_t k = 0; k < names[e].size(); ++k) put16(p + 2 * k, names[e][k]);
+    put16(p + 64, static_cast<uint16_t>(2 * (names[e].size() + 1)));
+    f[p + 66] = e == 0 ? 5 : 2;
+    f[p + 67] = 1;
+    put32(p + 116, e == 0 ? 0xFFFFFFFE : 2);
+    put32(p + 120, e == 0 ? 0 : 5000);
+  }
+  put32(directory + 76, 1);  // the root's child
+  const std::string data = pattern(5000, 7);
+  f.replace(3 * kSector, data.size(), data);
+  hcy::test::writeFile(dir.native("v4.xls"), f);
+  EXPECT_EQ(storage().isStorageFile(path("v4.xls")), kSOk);
+  EXPECT_EQ(readStream("v4.xls", u"book"), data);
+}
+
 // Broken files: one 32-bit word of a good file changed, or the file cut short.
 TEST_F(CompoundFileTest, BrokenFilesFailCleanly) {
   // Layout of the file written below: header, sector 0 the FAT, sector 1 the directory (root, Book,
