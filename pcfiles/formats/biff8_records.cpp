@@ -196,9 +196,11 @@ std::string sheetEnd() {
 }
 
 std::u16string sheetName(std::u16string_view base, uint32_t number, uint32_t count) {
-  std::u16string name(base);
-  if (count > 1) name += u" " + wideDecimal(number);
-  return name;
+  const std::u16string suffix = count > 1 ? u" " + wideDecimal(number) : std::u16string();
+  // The BOUNDSHEET counts the name's characters in one byte: the base gives way, the number stays.
+  size_t keep = std::min(base.size(), 255 - suffix.size());
+  if (keep < base.size() && keep > 0 && base[keep - 1] >= 0xD800 && base[keep - 1] < 0xDC00) --keep;
+  return std::u16string(base.substr(0, keep)) + suffix;
 }
 
 std::string label(uint16_t row, uint16_t column, std::u16string_view text) {

@@ -52,7 +52,7 @@ std::string dimensions(uint32_t rows, uint16_t fields);
 std::string sheetEnd();
 
 // The name of worksheet `number` (from 1) of `count`: the base name alone for one worksheet, else the
-// base name, a blank and the number.
+// base name, a blank and the number; a base too long for the 255 characters of a BOUNDSHEET is cut.
 std::u16string sheetName(std::u16string_view base, uint32_t number, uint32_t count);
 
 // LABEL of a UTF-16 text: the 8-bit form when every unit is below 128, else the 16-bit form; the text

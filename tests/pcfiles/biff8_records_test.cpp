@@ -151,6 +151,15 @@ TEST_F(Biff8Records, AWorkbookOfTheseRecordsReadsInOtherPrograms) {
   }
 }
 
+TEST(Biff8Writing, SheetNamesFitTheirBoundSheet) {
+  namespace b8 = hcy::biff8;
+  EXPECT_EQ(b8::sheetName(u"book", 1, 1), u"book");
+  EXPECT_EQ(b8::sheetName(u"book", 12, 12), u"book 12");
+  const std::u16string longBase(300, u'n');
+  EXPECT_EQ(b8::sheetName(longBase, 12, 12), std::u16string(252, u'n') + u" 12");
+  EXPECT_EQ(b8::boundSheet(7, longBase).size(), 4u + 8u + 2u * 255u);
+}
+
 TEST(Biff8Reading, BofFormatAndLabel) {
   bool globals = false;
   struct Bof {
