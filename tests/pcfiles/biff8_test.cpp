@@ -258,6 +258,50 @@ TEST_F(Biff8Test, HandMadeStreams) {
   EXPECT_EQ(api->LastCode(), kLuTfRcWrongFileType);
 }
 
+// Three worksheets of our own download, each beginning with the names row; the rows go on across them
+// when every worksheet is read.
+TEST_F(Biff8Test, FurtherWorksheets) {
+  const std::vector<Field> fields{{20, 20, u"NAME"}, {18, 8, u"N"}};
+  Rows rows;
+  for (int s = 0; s < 3; ++s) {
+    rows.push_back({utf16(u"name"), Value("")});
+    for (int r = 1; r <= 2; ++r) rows.push_back({utf16(u"s" + hcy::wideDecimal(s) + u"r" + hcy::wideDecimal(r)), f8(s * 10 + r)});
+  }
+  rows[0][1] = rows[3][1] = rows[6][1] = utf16(u"n");
+  const std::vector<Field> written{{20, 20, u"NAME"}, {20, 20, u"N"}};
+  // The names rows are UTF-16 text in both columns; the value rows hold a double in the second.
+  LuTfPcFileHandle* h = handle(kLuTfPcBiff8, written);
+  LuTfReceiveRequest request;
+  request.PCFile = path("three.xls");
+  ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u".", 0));
+  ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("three.xls").c_str(), true));
+  for (uint32_t r = 0; r < rows.size(); ++r) {
+    if (r == 3 || r == 6) {
+      ASSERT_TRUE(dynamic_cast<LuTfBiffFile&>(*h->format).NewSheet());
+    }
+    for (uint32_t i = 0; i < 2; ++i) {
+      LuTfFieldDesc d = desc(r % 3 == 0 || i == 0 ? written[i] : fields[i]);
+      d.valueLength = rows[r][i]->size();
+      ASSERT_TRUE(luTfPfcWriteField(api.get(), h, d, rows[r][i]->data(), i, r, false, 0, false));
+    }
+  }
+  ASSERT_TRUE(luTfPfcClose(api.get(), h, 1));
+  luTfPfcFree(api.get(), h);
+
+  const std::string all = "<s0r1> 1|\n<s0r2> 2|\n<s1r1> 11|\n<s1r2> 12|\n<s2r1> 21|\n<s2r2> 22|\n-|$\n";
+  const std::string first = "<s0r1> 1|\n<s0r2> 2|\n-|$\n";
+  for (uint32_t sheetBits : {4u, 1u}) {
+    SCOPED_TRACE(sheetBits);
+    auto u = std::make_unique<Upload>();
+    u->h = handle(kLuTfPcBiff8, fields);
+    u->h->sheetBits = sheetBits;
+    ASSERT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), 2, u".", 65536));
+    ASSERT_TRUE(luTfPfcOpen(api.get(), u->h, path("three.xls").c_str()));
+    EXPECT_TRUE(headerRow(*u));
+    EXPECT_EQ(readRows(*u, 1), sheetBits == 4 ? all : first);
+  }
+}
+
 TEST_F(Biff8Test, RefusedTypesAndSheetNames) {
   EXPECT_FALSE(writeBook("t.xls", kLuTfPcBiff8, {{22, 8}}, {{f8(1)}}));
   EXPECT_EQ(api->LastCode(), kLuTfRcFieldTypeNotAllowed);
