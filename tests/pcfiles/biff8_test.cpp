@@ -302,6 +302,45 @@ TEST_F(Biff8Test, FurtherWorksheets) {
   }
 }
 
+// A worksheet whose last row lacks its last cells: the end of that worksheet is counted once, so the
+// worksheets after it are still read.
+TEST_F(Biff8Test, AShortLastRowDoesNotEndTheData) {
+  auto number = [](uint16_t r, uint16_t c, double v) { return rec(0x0203, le16(r) + le16(c) + le16(15) + f8(v)); };
+  std::string book = bof8(5);
+  for (int i = 0; i < 3; ++i) book += rec(0x0085, le32(0) + le16(0) + "\x01\x00" + char('A' + i));
+  book += rec(0x000A, "");
+  book += bof8(0x10) + number(0, 0, 1) + number(0, 1, 2) + number(1, 0, 3) + rec(0x000A, "");
+  book += bof8(0x10) + number(0, 0, 4) + rec(0x000A, "");
+  book += bof8(0x10) + number(0, 0, 5) + number(0, 1, 6) + rec(0x000A, "");
+  store("short.xls", book);
+  auto u = std::make_unique<Upload>();
+  u->h = handle(kLuTfPcBiff8, {{18, 8, u"A"}, {18, 8, u"B"}});
+  u->h->sheetBits = 4;
+  ASSERT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), 2, u".", 65536));
+  ASSERT_TRUE(luTfPfcOpen(api.get(), u->h, path("short.xls").c_str()));
+  std::string out;
+  for (uint32_t row = 0; row < 6; ++row) {
+    for (uint32_t i = 0; i < 2; ++i) out += (i ? " " : "") + shown(readField(*u, i, row));
+    out += "\n";
+  }
+  // A field before a worksheet's end ends its record.
+  EXPECT_EQ(out, "1 2|\n3| -|\n4| -|\n5 6|\n-|$ -|$\n-|$ -|$\n");
+}
+
+// A short row followed by a full one: looking for the missing cells of the short row does not pass over
+// the cells of the next.
+TEST_F(Biff8Test, MissingCellsOfAShortRow) {
+  auto number = [](uint16_t r, uint16_t c, double v) { return rec(0x0203, le16(r) + le16(c) + le16(15) + f8(v)); };
+  store("sparse.xls", bof8(0x10) + number(0, 0, 1) + number(1, 0, 2) + number(1, 1, 3) + number(1, 2, 4) + rec(0x000A, ""));
+  auto u = openBook("sparse.xls", {{18, 8}, {18, 8}, {18, 8}});
+  std::string out;
+  for (uint32_t row = 0; row < 2; ++row) {
+    for (uint32_t i = 0; i < 3; ++i) out += (i ? " " : "") + shown(readField(*u, i, row));
+    out += "\n";
+  }
+  EXPECT_EQ(out, "1| -| -|\n2 3 4|\n");
+}
+
 TEST_F(Biff8Test, RefusedTypesAndSheetNames) {
   EXPECT_FALSE(writeBook("t.xls", kLuTfPcBiff8, {{22, 8}}, {{f8(1)}}));
   EXPECT_EQ(api->LastCode(), kLuTfRcFieldTypeNotAllowed);
