@@ -157,35 +157,24 @@ std::string exponentText(double value, uint64_t precision, char decimal) {
 SerialDates::SerialDates() = default;
 SerialDates::~SerialDates() = default;
 
-bool SerialDates::available(uint32_t first, uint32_t second) {
+bool SerialDates::available() {
   if (!tried_) {
     tried_ = true;
     module_ = converters().loadSerialDates(u"HCYTFCRT.DLL");
   }
-  return module_ && module_->hasEntry(first) && module_->hasEntry(second);
+  return module_ && module_->hasEntry(kCrtDateText) && module_->hasEntry(kCrtTimeText);
 }
 
 bool SerialDates::date(double serial, std::string* text) {
-  if (!available(kCrtDateText, kCrtTimeText)) return false;
+  if (!available()) return false;
   *text = module_->dateText(serial);
   return !text->empty();
 }
 bool SerialDates::time(double serial, std::string* text) {
-  if (!available(kCrtDateText, kCrtTimeText)) return false;
+  if (!available()) return false;
   *text = module_->timeText(serial);
   return !text->empty();
 }
-bool SerialDates::dateWide(double serial, std::u16string* text) {
-  if (!available(kCrtDateTextW, kCrtTimeTextW)) return false;
-  *text = module_->dateTextW(serial);
-  return !text->empty();
-}
-bool SerialDates::timeWide(double serial, std::u16string* text) {
-  if (!available(kCrtDateTextW, kCrtTimeTextW)) return false;
-  *text = module_->timeTextW(serial);
-  return !text->empty();
-}
-
 bool isDateFormatText(std::string_view text, FormatList list) {
   static constexpr std::string_view kWorksheet[] = {"m/d/yy", "m/d/yyyy", "d\\-mmm\\-yy", "d\\-mmm", "mmm\\-yy",
                                                     "m/d/yy\\ h:mm"};

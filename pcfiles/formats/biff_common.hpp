@@ -89,11 +89,9 @@ class SerialDates {
   SerialDates& operator=(const SerialDates&) = delete;
   bool date(double serial, std::string* text);
   bool time(double serial, std::string* text);
-  bool dateWide(double serial, std::u16string* text);
-  bool timeWide(double serial, std::u16string* text);
 
  private:
-  bool available(uint32_t first, uint32_t second);
+  bool available();
   std::unique_ptr<SerialDateModule> module_;
   bool tried_ = false;
 };
