@@ -6,6 +6,7 @@
 #include "foundation/message_reporter.hpp"
 #include "foundation/text.hpp"
 #include "hcytfutl/messages.h"
+#include "hcytfutl/names.h"
 #include "hcytfutl/requests.h"
 #include "hcytfutl/settings.h"
 #include "pcfiles/formats/biff8_records.hpp"
@@ -29,13 +30,12 @@ constexpr uint32_t kStyleYesNo = 36;
 constexpr int32_t kIdYes = 6;
 
 // Drive, folders and extension off a file name (either separator).
-std::u16string stemOf(std::u16string_view path) {
-  if (path.size() >= 2 && path[1] == u':') path.remove_prefix(2);
-  const size_t slash = path.find_last_of(u"/\\");
-  if (slash != std::u16string_view::npos) path.remove_prefix(slash + 1);
-  const size_t dot = path.rfind(u'.');
-  if (dot != std::u16string_view::npos) path = path.substr(0, dot);
-  return std::u16string(path);
+std::u16string stemOf(const std::u16string& path) {
+  std::u16string name;
+  luTfGetFileNamePart(name, path.c_str());
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos) name.erase(dot);
+  return name;
 }
 
 // Records as built into the record buffer.
