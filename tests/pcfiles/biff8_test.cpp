@@ -288,6 +288,12 @@ TEST_F(Biff8Test, FurtherWorksheets) {
   ASSERT_TRUE(luTfPfcClose(api.get(), h, 1));
   luTfPfcFree(api.get(), h);
 
+  const std::string seen = xlrd("three.xls");
+  if (!seen.empty()) {
+    for (const char* sheet : {"sheet three 1 3 2\n", "sheet three 2 3 2\n", "sheet three 3 3 2\n"})
+      EXPECT_NE(seen.find(sheet), std::string::npos) << seen;
+    EXPECT_NE(seen.find("2,1 2 22.0 General\n"), std::string::npos) << seen;
+  }
   const std::string all = "<s0r1> 1|\n<s0r2> 2|\n<s1r1> 11|\n<s1r2> 12|\n<s2r1> 21|\n<s2r2> 22|\n-|$\n";
   const std::string first = "<s0r1> 1|\n<s0r2> 2|\n-|$\n";
   for (uint32_t sheetBits : {4u, 1u}) {
