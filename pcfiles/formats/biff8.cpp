@@ -48,7 +48,9 @@ void load(hcy::BiffRecord& r, const std::string& bytes) {
 
 LuTfBiff8File::LuTfBiff8File(LuTfPcFileHandle& handle) : LuTfBiffFile(handle) {}
 
-LuTfBiff8File::~LuTfBiff8File() { sst_.reset(); }
+LuTfBiff8File::~LuTfBiff8File() {
+  sst_.reset();
+}
 
 bool LuTfBiff8File::WriteString(const std::string& records) {
   return WriteBytes(records.data(), static_cast<uint32_t>(records.size()));
@@ -57,8 +59,8 @@ bool LuTfBiff8File::WriteString(const std::string& records) {
 // ---------------------------------------------------------------------------------------------------
 // Download.
 
-bool LuTfBiff8File::WriteCell(const LuTfFieldDesc& field, const void* value, uint32_t column, uint32_t /*row*/,
-                              bool decFloatAsText) {
+bool LuTfBiff8File::WriteCell(const LuTfFieldDesc& field, const void* value, uint32_t column,
+                              uint32_t /*row*/, bool decFloatAsText) {
   if (currentSheet_ == nullptr) return false;
   if (column == 0) {
     currentSheet_->rowStarts.push_back(static_cast<uint32_t>(currentSheet_->offset()));
@@ -66,8 +68,9 @@ bool LuTfBiff8File::WriteCell(const LuTfFieldDesc& field, const void* value, uin
   }
   if (field.nullIndicator) return true;
   std::string bytes;
-  if (!b8::cellRecord(reporter_, field, value, static_cast<uint16_t>(currentRow_), static_cast<uint16_t>(column),
-                      decFloatAsText, static_cast<char>(decimalChar_), &cutAccepted_, &bytes))
+  if (!b8::cellRecord(reporter_, field, value, static_cast<uint16_t>(currentRow_),
+                      static_cast<uint16_t>(column), decFloatAsText, static_cast<char>(decimalChar_),
+                      &cutAccepted_, &bytes))
     return false;
   load(record_, bytes);
   return WriteTempRecord();
@@ -125,7 +128,8 @@ bool LuTfBiff8File::Close(uint32_t /*endCode*/) {
 bool LuTfBiff8File::WriteSheetStart(uint32_t index) {
   const uint32_t count = static_cast<uint32_t>(sheets_.size());
   if (!Tell(&sheetPosition_) || !SeekTo(currentSheet_->boundSheetPosition)) return false;
-  if (!WriteString(b8::boundSheet(static_cast<uint32_t>(sheetPosition_), b8::sheetName(WideBaseSheetName(), index + 1, count))) ||
+  if (!WriteString(b8::boundSheet(static_cast<uint32_t>(sheetPosition_),
+                                  b8::sheetName(WideBaseSheetName(), index + 1, count))) ||
       !SeekTo(sheetPosition_) || !WriteString(b8::sheetBof()) || !Tell(&indexPosition_))
     return false;
   const uint32_t rows = static_cast<uint32_t>(currentSheet_->rowStarts.size());
@@ -162,7 +166,9 @@ bool LuTfBiff8File::PatchIndex(int32_t block) {
   return SeekTo(indexPosition_) && WriteBytes(header, 4) && WriteBytes(body.data(), length);
 }
 
-bool LuTfBiff8File::WriteSheetEnd() { return WriteString(b8::sheetEnd()); }
+bool LuTfBiff8File::WriteSheetEnd() {
+  return WriteString(b8::sheetEnd());
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Upload.
@@ -182,7 +188,8 @@ bool LuTfBiff8File::Open(uint32_t fieldCount) {
   }
   if (!ReadRecord(1)) return false;
   bool globals = false;
-  if (endOfData_ || record_.type != kBof || !b8::acceptedBof(record_.body, record_.length, &globals)) return BadFile();
+  if (endOfData_ || record_.type != kBof || !b8::acceptedBof(record_.body, record_.length, &globals))
+    return BadFile();
   if (!globals) return true;  // one worksheet without globals
   for (;;) {
     if (!ReadRecord(1)) return false;
@@ -223,7 +230,8 @@ bool LuTfBiff8File::Open(uint32_t fieldCount) {
 }
 
 bool LuTfBiff8File::LabelFromSst() {
-  return sst_ && b8::labelFromSst(*sst_, record_.body, &record_.type, &record_.length, hcy::BiffRecord::kMaxBody);
+  return sst_ &&
+         b8::labelFromSst(*sst_, record_.body, &record_.type, &record_.length, hcy::BiffRecord::kMaxBody);
 }
 
 bool LuTfBiff8File::NextCellRecord(uint32_t several) {
@@ -268,10 +276,12 @@ void LuTfBiff8File::GiveNumber(double number, bool empty, void* value, LuTfField
     std::memcpy(out, &number, 8);
     field->valueLength = 8;
     return;
-  } else if (convertDates_ && field->sqlType == kSqlDate && LoadConverter() && converter_->hasEntry(hcy::kCrtDateTextW)) {
+  } else if (convertDates_ && field->sqlType == kSqlDate && LoadConverter() &&
+             converter_->hasEntry(hcy::kCrtDateTextW)) {
     wide = converter_->dateTextW(number);
     done = !wide.empty();
-  } else if (convertDates_ && field->sqlType == kSqlTime && LoadConverter() && converter_->hasEntry(hcy::kCrtTimeTextW)) {
+  } else if (convertDates_ && field->sqlType == kSqlTime && LoadConverter() &&
+             converter_->hasEntry(hcy::kCrtTimeTextW)) {
     wide = converter_->timeTextW(number);
     done = !wide.empty();
   }
@@ -290,8 +300,8 @@ void LuTfBiff8File::GiveNumber(double number, bool empty, void* value, LuTfField
   field->valueLength = n;
 }
 
-bool LuTfBiff8File::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status, uint32_t column, uint32_t row,
-                             uint32_t mode) {
+bool LuTfBiff8File::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status, uint32_t column,
+                             uint32_t row, uint32_t mode) {
   if (!stream_ || value == nullptr || field == nullptr || status == nullptr) return false;
   // A place in the stream with the reading state that belongs to it: a walk that went past the end of a
   // worksheet and comes back gives the row offset and the worksheet count back too, so that the end is
@@ -352,7 +362,10 @@ bool LuTfBiff8File::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status
       luTfSetNumericColumn(column, 1);
       const bool empty = type == kFormula && record_.u16(12) == 0xFFFF;  // a text, boolean or error result
       if (empty) *status |= kLuTfReadEmpty;
-      GiveNumber(empty ? 0.0 : type == kRk ? hcy::biffDecodeRk(record_.u32(6)) : record_.f64(6), empty, value, field);
+      GiveNumber(empty         ? 0.0
+                 : type == kRk ? hcy::biffDecodeRk(record_.u32(6))
+                               : record_.f64(6),
+                 empty, value, field);
     } else if (type == kLabel) {
       luTfSetNumericColumn(column, 0);
       bool cut = false;

@@ -34,7 +34,9 @@ inline constexpr uint64_t kCutLimit16 = 511;
 inline constexpr size_t kLabelMax16 = (0xFFFF - 9) / 2;
 // Body offsets of the INDEX record's DEFCOLWIDTH position and of the DBCELL position of block i.
 inline constexpr size_t kIndexDefColWidthAt = 12;
-constexpr size_t indexDbCellAt(size_t block) { return 16 + 4 * block; }
+constexpr size_t indexDbCellAt(size_t block) {
+  return 16 + 4 * block;
+}
 
 // The workbook globals up to the BOUNDSHEET records (BOF to USESELFS); `codePage` goes into INTERFACEHDR.
 std::string globals(uint16_t codePage);

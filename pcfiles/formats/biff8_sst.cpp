@@ -69,7 +69,8 @@ bool LuTfBiffSst::ReadContinue() {
   const uint16_t length = b::get16(header + 2);
   if (b::get16(header) != kContinue || length > kContinueRoom) return false;
   continue_.resize(kContinueRoom);
-  if (length > 0 && (!hcy::succeeded(stream_->read(continue_.data(), length, &got)) || got < length)) return false;
+  if (length > 0 && (!hcy::succeeded(stream_->read(continue_.data(), length, &got)) || got < length))
+    return false;
   nextPosition_ += 4;
   cursor_ = continue_.data();
   bytesLeft_ = length;
@@ -133,11 +134,13 @@ bool LuTfBiffSst::ParseString(Entry* entry) {
 }
 
 bool LuTfBiffSst::GetString(uint32_t index, uint8_t* buffer, uint32_t* length, uint8_t* wide) {
-  if (index >= stringCount_ || index >= strings_.size() || buffer == nullptr || length == nullptr) return false;
+  if (index >= stringCount_ || index >= strings_.size() || buffer == nullptr || length == nullptr)
+    return false;
   const Entry& entry = strings_[index];
   uint64_t saved = 0;
   if (!hcy::succeeded(stream_->seek(0, hcy::kStreamSeekCur, &saved))) return Fail(kSeekFailed);
-  const bool anyWide = std::any_of(entry.pieces.begin(), entry.pieces.end(), [](const Piece& p) { return p.wide; });
+  const bool anyWide =
+      std::any_of(entry.pieces.begin(), entry.pieces.end(), [](const Piece& p) { return p.wide; });
   if (entry.pieces.empty() && entry.characters > 0) return Fail(kMissingPiece);
   const uint32_t capacity = *length;
   uint32_t appended = 0;

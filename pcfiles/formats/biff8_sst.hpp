@@ -15,14 +15,14 @@ class LuTfBiffSst {
   static constexpr uint32_t kContinueRoom = 8224;
 
   struct Piece {
-    uint8_t wide = 0;         // 16-bit characters
+    uint8_t wide = 0;  // 16-bit characters
     uint32_t characters = 0;
-    uint64_t position = 0;    // stream position of the piece's first character
+    uint64_t position = 0;  // stream position of the piece's first character
   };
   struct Entry {
     uint32_t characters = 0;  // cch
     uint32_t collected = 0;
-    uint32_t skipAfter = 0;   // 4 x rich-text runs + extended data size
+    uint32_t skipAfter = 0;  // 4 x rich-text runs + extended data size
     std::vector<Piece> pieces;
   };
 
@@ -46,9 +46,9 @@ class LuTfBiffSst {
   bool Fail(uint32_t code);
 
   hcy::StorageStream* stream_;
-  uint64_t endPosition_ = 0;    // just after the SST body
-  uint64_t nextPosition_ = 0;   // stream position of the next unread byte of the table
-  uint32_t bytesLeft_ = 0;      // of the current record
+  uint64_t endPosition_ = 0;   // just after the SST body
+  uint64_t nextPosition_ = 0;  // stream position of the next unread byte of the table
+  uint32_t bytesLeft_ = 0;     // of the current record
   const uint8_t* cursor_ = nullptr;
   uint32_t stringCount_ = 0;
   std::vector<Entry> strings_;

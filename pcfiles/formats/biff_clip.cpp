@@ -46,7 +46,8 @@ bool luTfBiffClipAppendRecord(LuTfBiffClipState* s, hcy::BiffClipMemory* data, c
 }
 
 bool luTfBiffClipStart(LuTfBiffClipState* s, hcy::BiffClipMemory* data) {
-  if (!luTfBiffClipAppendRecord(s, data, b::record(0x0209, std::string("\x00\x00\x10\x00\x00\x00", 6)))) return false;
+  if (!luTfBiffClipAppendRecord(s, data, b::record(0x0209, std::string("\x00\x00\x10\x00\x00\x00", 6))))
+    return false;
   s->dimensionsAt = s->used;
   return luTfBiffClipAppendRecord(s, data, b::dimensions16(0, 0));
 }

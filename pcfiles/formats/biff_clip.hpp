@@ -18,18 +18,19 @@ struct BiffClipMemory {
 }  // namespace hcy
 
 struct LuTfBiffClipState {
-  uint64_t capacity = 0;        // bytes of the data block
-  uint64_t used = 0;            // bytes of the image so far
-  uint64_t dimensionsAt = 0;    // offset of the DIMENSIONS record
+  uint64_t capacity = 0;      // bytes of the data block
+  uint64_t used = 0;          // bytes of the image so far
+  uint64_t dimensionsAt = 0;  // offset of the DIMENSIONS record
   uint8_t decimalChar = '.';
-  uint32_t columnExtent = 0;    // the column count given at begin
-  uint32_t rowExtent = 0;       // highest row + 1
-  uint32_t cutAccepted = 0;     // the cut question was answered OK
+  uint32_t columnExtent = 0;  // the column count given at begin
+  uint32_t rowExtent = 0;     // highest row + 1
+  uint32_t cutAccepted = 0;   // the cut question was answered OK
 };
 
 // Makes the state and a data block of 4,096 bytes holding BOF and a DIMENSIONS placeholder; on failure
 // nothing stays made and both outs are empty.
-bool luTfBiffClipBegin(void* ignored, LuTfBiffClipState** state, hcy::BiffClipMemory* data, uint32_t columnCount);
+bool luTfBiffClipBegin(void* ignored, LuTfBiffClipState** state, hcy::BiffClipMemory* data,
+                       uint32_t columnCount);
 // Character 0 stands for '.'.
 bool luTfBiffClipSetDecimalChar(void* ignored, LuTfBiffClipState* state, uint8_t decimalChar);
 // A null value adds nothing. Types 1 (text, the ANSI code page; a text over 255 bytes is cut after the
@@ -40,6 +41,7 @@ bool luTfBiffClipAddCell(LuTfWindowHandle owner, LuTfBiffClipState* state, hcy::
                          const LuTfFieldDesc& field, const void* value, uint16_t column, uint32_t row);
 // Appends EOF and writes the final DIMENSIONS; *size is the image's byte count (the bytes used so far
 // on failure).
-bool luTfBiffClipEnd(LuTfWindowHandle owner, LuTfBiffClipState* state, hcy::BiffClipMemory* data, uint64_t* size);
+bool luTfBiffClipEnd(LuTfWindowHandle owner, LuTfBiffClipState* state, hcy::BiffClipMemory* data,
+                     uint64_t* size);
 // Frees the state only.
 bool luTfBiffClipFree(void* ignored, LuTfBiffClipState** state, void* ignored2);

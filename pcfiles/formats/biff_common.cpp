@@ -29,7 +29,9 @@ void refuse(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
   if (reporter) reporter->SetLastCode(code);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -107,7 +109,11 @@ bool numberFromText(std::string_view text, char decimal, double* value) {
 
 bool isTextHostType(uint16_t sqlType, bool withDecFloat) {
   switch (sqlType) {
-    case 448: case 452: case 456: case 464: case 468:
+    case 448:
+    case 452:
+    case 456:
+    case 464:
+    case 468:
       return true;
     case 996:
       return withDecFloat;
@@ -176,27 +182,38 @@ bool SerialDates::time(double serial, std::string* text) {
   return !text->empty();
 }
 bool isDateFormatText(std::string_view text, FormatList list) {
-  static constexpr std::string_view kWorksheet[] = {"m/d/yy", "m/d/yyyy", "d\\-mmm\\-yy", "d\\-mmm", "mmm\\-yy",
-                                                    "m/d/yy\\ h:mm"};
-  static constexpr std::string_view kWorkbook[] = {"m/d/yy", "m/d/yyyy", "d-mmm-yy", "d-mmm", "mmm-yy", "m/d/yy h:mm"};
-  if (list == FormatList::kWorksheet) return std::find(std::begin(kWorksheet), std::end(kWorksheet), text) != std::end(kWorksheet);
+  static constexpr std::string_view kWorksheet[] = {"m/d/yy",  "m/d/yyyy", "d\\-mmm\\-yy",
+                                                    "d\\-mmm", "mmm\\-yy", "m/d/yy\\ h:mm"};
+  static constexpr std::string_view kWorkbook[] = {"m/d/yy", "m/d/yyyy", "d-mmm-yy",
+                                                   "d-mmm",  "mmm-yy",   "m/d/yy h:mm"};
+  if (list == FormatList::kWorksheet)
+    return std::find(std::begin(kWorksheet), std::end(kWorksheet), text) != std::end(kWorksheet);
   if (list == FormatList::kWorkbook8 && text == "m/d/yyyy") return false;
   return std::find(std::begin(kWorkbook), std::end(kWorkbook), text) != std::end(kWorkbook);
 }
 
 bool isTimeFormatText(std::string_view text, FormatList list) {
-  static constexpr std::string_view kWorksheet[] = {"m/d/yy\\ h:mm", "h:mm\\ AM/PM", "h:mm:ss\\ AM/PM", "h:mm",
-                                                    "h:mm:ss", "mm:ss", "[h]:mm:ss", "mm:ss.0"};
+  static constexpr std::string_view kWorksheet[] = {
+      "m/d/yy\\ h:mm", "h:mm\\ AM/PM", "h:mm:ss\\ AM/PM", "h:mm", "h:mm:ss", "mm:ss", "[h]:mm:ss", "mm:ss.0"};
   static constexpr std::string_view kWorkbook[] = {"m/d/yy h:mm", "h:mm AM/PM", "h:mm:ss AM/PM", "h:mm",
-                                                   "h:mm:ss", "mm:ss", "[h]:mm:ss", "mm:ss.0"};
-  if (list == FormatList::kWorksheet) return std::find(std::begin(kWorksheet), std::end(kWorksheet), text) != std::end(kWorksheet);
+                                                   "h:mm:ss",     "mm:ss",      "[h]:mm:ss",     "mm:ss.0"};
+  if (list == FormatList::kWorksheet)
+    return std::find(std::begin(kWorksheet), std::end(kWorksheet), text) != std::end(kWorksheet);
   return std::find(std::begin(kWorkbook), std::end(kWorkbook), text) != std::end(kWorkbook);
 }
 
-bool isBuiltInDate(uint16_t f) { return (f >= 14 && f <= 17) || f == 22; }
-bool isBuiltInTime(uint16_t f) { return (f >= 18 && f <= 21) || (f >= 45 && f <= 47); }
+bool isBuiltInDate(uint16_t f) {
+  return (f >= 14 && f <= 17) || f == 22;
+}
+bool isBuiltInTime(uint16_t f) {
+  return (f >= 18 && f <= 21) || (f >= 45 && f <= 47);
+}
 
-void refuseFieldType(LuTfMessageReporter* reporter) { refuse(reporter, kMsgFieldType, kLuTfRcFieldTypeNotAllowed); }
-void refuseNotThisType(LuTfMessageReporter* reporter) { refuse(reporter, kMsgNotThisType, kLuTfRcWrongFileType); }
+void refuseFieldType(LuTfMessageReporter* reporter) {
+  refuse(reporter, kMsgFieldType, kLuTfRcFieldTypeNotAllowed);
+}
+void refuseNotThisType(LuTfMessageReporter* reporter) {
+  refuse(reporter, kMsgNotThisType, kLuTfRcWrongFileType);
+}
 
 }  // namespace hcy::biff

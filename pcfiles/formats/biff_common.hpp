@@ -43,8 +43,12 @@ inline void putDouble(std::string& out, double v) {
   put32(out, static_cast<uint32_t>(bits));
   put32(out, static_cast<uint32_t>(bits >> 32));
 }
-inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t get32(const uint8_t* p) { return get16(p) | (static_cast<uint32_t>(get16(p + 2)) << 16); }
+inline uint16_t get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t get32(const uint8_t* p) {
+  return get16(p) | (static_cast<uint32_t>(get16(p + 2)) << 16);
+}
 inline double getDouble(const uint8_t* p) {
   const uint64_t bits = get32(p) | (static_cast<uint64_t>(get32(p + 4)) << 32);
   double v;

@@ -37,10 +37,10 @@ std::string xfRecord(uint8_t version, uint8_t font, bool cell, uint8_t used) {
   if (version == 3) {
     body.push_back(static_cast<char>(cell ? 0x01 : 0x05));  // locked; style
     body.push_back(static_cast<char>(used));
-    b::put16(body, cell ? 0x0000 : 0xFFF0);                 // general alignment; parent XF
+    b::put16(body, cell ? 0x0000 : 0xFFF0);  // general alignment; parent XF
   } else {
     b::put16(body, cell ? 0x0001 : 0xFFF5);
-    body.push_back(0x20);                                   // general, bottom
+    body.push_back(0x20);  // general, bottom
     body.push_back(static_cast<char>(used));
   }
   b::put16(body, 0xCE00);
@@ -64,12 +64,57 @@ bool writeHeader(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
   return writeRecord(reporter, o, out);
 }
 
+// Reading goes through a block of the file held in memory: the walk to a cell and its look-ahead seek
+// back over a record or two, which stay inside the block.
+uint32_t tell(hcy::BiffWorksheet& o) {
+  return o.bufferStart + o.bufferPos;
+}
+bool seekTo(hcy::BiffWorksheet& o, uint32_t at) {
+  if (at >= o.bufferStart && at - o.bufferStart <= o.buffer.size()) {
+    o.bufferPos = at - o.bufferStart;
+    return true;
+  }
+  if (luTfFileSeek(o.file, static_cast<int32_t>(at), hcy::kFileBegin) == kLuTfInvalidFilePosition)
+    return false;
+  o.bufferStart = at;
+  o.bufferPos = 0;
+  o.buffer.clear();
+  return true;
+}
+// Up to n bytes from the reading position; fewer at the end of the file.
+bool readBytes(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o, uint8_t* out, uint32_t n,
+               uint32_t* got) {
+  *got = 0;
+  while (*got < n) {
+    if (o.bufferPos == o.buffer.size()) {
+      const uint32_t next = o.bufferStart + static_cast<uint32_t>(o.buffer.size());
+      o.buffer.resize(hcy::BiffWorksheet::kReadBlock);
+      uint32_t read = 0;
+      if (!luTfFileRead(o.file, reporter, o.buffer.data(), hcy::BiffWorksheet::kReadBlock, &read)) {
+        o.buffer.clear();
+        o.bufferStart = next;
+        o.bufferPos = 0;
+        return false;
+      }
+      o.buffer.resize(read);
+      o.bufferStart = next;
+      o.bufferPos = 0;
+      if (read == 0) return true;
+    }
+    const uint32_t step = std::min<uint32_t>(n - *got, static_cast<uint32_t>(o.buffer.size()) - o.bufferPos);
+    std::memcpy(out + *got, o.buffer.data() + o.bufferPos, step);
+    o.bufferPos += step;
+    *got += step;
+  }
+  return true;
+}
+
 // Reads the next record into the object; a short read or EOF ends the data. A record too long for
 // the buffer is passed over whole (it is never a cell of this form).
 bool readRecord(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
   uint8_t header[4];
   uint32_t got = 0;
-  if (!luTfFileRead(o.file, reporter, header, 4, &got)) return false;
+  if (!readBytes(reporter, o, header, 4, &got)) return false;
   if (got < 4) {
     o.end = true;
     return true;
@@ -81,13 +126,13 @@ bool readRecord(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
     return true;
   }
   if (o.recLength > hcy::BiffWorksheet::kBodyRoom) {
-    if (luTfFileSeek(o.file, o.recLength, hcy::kFileCurrent) == kLuTfInvalidFilePosition) return false;
+    if (!seekTo(o, tell(o) + o.recLength)) return false;
     o.recType = 0;
     o.recLength = 0;
     return true;
   }
   if (o.recLength > 0) {
-    if (!luTfFileRead(o.file, reporter, o.body, o.recLength, &got)) return false;
+    if (!readBytes(reporter, o, o.body, o.recLength, &got)) return false;
     if (got < o.recLength) {
       o.end = true;
       return true;
@@ -100,7 +145,12 @@ bool readRecord(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
 
 bool isCellRecord(const hcy::BiffWorksheet& o) {
   switch (o.recType) {
-    case b::kBlank: case b::kNumber: case b::kLabel: case b::kBoolErr: case b::kRk: case kFormula3:
+    case b::kBlank:
+    case b::kNumber:
+    case b::kLabel:
+    case b::kBoolErr:
+    case b::kRk:
+    case kFormula3:
       return o.recLength >= 6;
     case kFormula4:
       return o.recLength >= 6 && o.fileVersion == 4;
@@ -145,8 +195,12 @@ bool nextCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
   }
 }
 
-int32_t recordRow(const hcy::BiffWorksheet& o) { return static_cast<int16_t>(b::get16(o.body)); }
-int32_t recordColumn(const hcy::BiffWorksheet& o) { return static_cast<int16_t>(b::get16(o.body + 2)); }
+int32_t recordRow(const hcy::BiffWorksheet& o) {
+  return static_cast<int16_t>(b::get16(o.body));
+}
+int32_t recordColumn(const hcy::BiffWorksheet& o) {
+  return static_cast<int16_t>(b::get16(o.body + 2));
+}
 
 bool formatOfXf(const hcy::BiffWorksheet& o, uint16_t xf, uint16_t* format) {
   if (xf >= o.xfFormats.size()) return false;
@@ -156,12 +210,14 @@ bool formatOfXf(const hcy::BiffWorksheet& o, uint16_t xf, uint16_t* format) {
 bool isDateXf(const hcy::BiffWorksheet& o, uint16_t xf) {
   uint16_t f;
   if (!formatOfXf(o, xf, &f)) return false;
-  return b::isBuiltInDate(f) || std::find(o.dateFormats.begin(), o.dateFormats.end(), f) != o.dateFormats.end();
+  return b::isBuiltInDate(f) ||
+         std::find(o.dateFormats.begin(), o.dateFormats.end(), f) != o.dateFormats.end();
 }
 bool isTimeXf(const hcy::BiffWorksheet& o, uint16_t xf) {
   uint16_t f;
   if (!formatOfXf(o, xf, &f)) return false;
-  return b::isBuiltInTime(f) || std::find(o.timeFormats.begin(), o.timeFormats.end(), f) != o.timeFormats.end();
+  return b::isBuiltInTime(f) ||
+         std::find(o.timeFormats.begin(), o.timeFormats.end(), f) != o.timeFormats.end();
 }
 
 void giveText(void* value, LuTfFieldDesc* field, uint16_t type, const std::string& text) {
@@ -192,18 +248,16 @@ void giveNumber(hcy::BiffWorksheet& o, double v, void* value, LuTfFieldDesc* fie
              o.dates.time(v, &text)) {
     giveText(value, field, kLuTfFieldChar, text);
   } else {
-    giveText(value, field, kLuTfFieldNumericText, b::exponentText(v, field->length, static_cast<char>(o.decimalChar)));
+    giveText(value, field, kLuTfFieldNumericText,
+             b::exponentText(v, field->length, static_cast<char>(o.decimalChar)));
   }
-}
-
-uint32_t tell(hcy::BiffWorksheet& o) { return luTfFileTell(o.file); }
-bool seekTo(hcy::BiffWorksheet& o, uint32_t at) {
-  return luTfFileSeek(o.file, static_cast<int32_t>(at), hcy::kFileBegin) != kLuTfInvalidFilePosition;
 }
 
 }  // namespace
 
-hcy::BiffWorksheet::~BiffWorksheet() { luTfFileClose(file); }
+hcy::BiffWorksheet::~BiffWorksheet() {
+  luTfFileClose(file);
+}
 
 template <class T>
 static T* newWorksheet(LuTfMessageReporter* reporter) {
@@ -211,21 +265,26 @@ static T* newWorksheet(LuTfMessageReporter* reporter) {
   if (o == nullptr) hcy::reportPcOutOfMemory(reporter);
   return o;
 }
-LuTfBiff3File* luTfBiff3New(LuTfMessageReporter* reporter) { return newWorksheet<LuTfBiff3File>(reporter); }
-LuTfBiff4File* luTfBiff4New(LuTfMessageReporter* reporter) { return newWorksheet<LuTfBiff4File>(reporter); }
+LuTfBiff3File* luTfBiff3New(LuTfMessageReporter* reporter) {
+  return newWorksheet<LuTfBiff3File>(reporter);
+}
+LuTfBiff4File* luTfBiff4New(LuTfMessageReporter* reporter) {
+  return newWorksheet<LuTfBiff4File>(reporter);
+}
 
 bool luTfBiff3SetDecimalChar(hcy::BiffWorksheet* o, uint8_t c) {
   if (o) o->decimalChar = c ? c : '.';
   return true;
 }
 
-bool luTfBiff3Create(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, const char16_t* name, uint32_t fieldCount) {
+bool luTfBiff3Create(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, const char16_t* name,
+                     uint32_t fieldCount) {
   if (o == nullptr) return false;
   o->fieldCount = fieldCount;
   o->rowExtent = 0;
   if (!luTfFileOpen(o->file, reporter, name, hcy::kGenericWrite, 0, hcy::kCreateAlways, 0)) return false;
   if (!writeHeader(reporter, *o)) return false;
-  o->dimensionsPos = tell(*o);
+  o->dimensionsPos = luTfFileTell(o->file);
   if (o->dimensionsPos == kLuTfInvalidFilePosition) return false;
   return writeRecord(reporter, *o, b::dimensions16(0, 0));
 }
@@ -283,18 +342,24 @@ bool luTfBiff3Close(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o) {
   bool ok = true;
   if (o->file.isOpen() && (o->file.access & hcy::kGenericWrite) != 0) {
     const bool eof = writeRecord(reporter, *o, b::record(b::kEof, {}));
-    ok = eof && seekTo(*o, o->dimensionsPos) && writeRecord(reporter, *o, b::dimensions16(o->rowExtent, o->fieldCount));
+    ok = eof &&
+         luTfFileSeek(o->file, static_cast<int32_t>(o->dimensionsPos), hcy::kFileBegin) !=
+             kLuTfInvalidFilePosition &&
+         writeRecord(reporter, *o, b::dimensions16(o->rowExtent, o->fieldCount));
   }
   luTfFileClose(o->file);
   return ok;
 }
 
-bool luTfBiff3Open(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, const char16_t* name, uint32_t fieldCount) {
+bool luTfBiff3Open(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, const char16_t* name,
+                   uint32_t fieldCount) {
   if (o == nullptr) return false;
   o->fieldCount = fieldCount;
   if (!luTfFileOpen(o->file, reporter, name, hcy::kGenericRead, hcy::kFileShareRead, hcy::kOpenExisting, 0))
     return false;
   o->end = false;
+  o->buffer.clear();
+  o->bufferStart = o->bufferPos = 0;
   if (!readRecord(reporter, *o)) return false;
   if (o->end || (o->recType != kBof3 && o->recType != kBof4) || o->recLength < 4 ||
       b::get16(o->body + 2) != kWorksheetType) {
@@ -305,9 +370,10 @@ bool luTfBiff3Open(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, const c
   return true;
 }
 
-bool luTfBiff3ReadCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, void* value, LuTfFieldDesc* field,
-                       uint32_t* status, uint32_t column, uint32_t row, uint32_t mode) {
-  if (o == nullptr || value == nullptr || field == nullptr || status == nullptr || !o->file.isOpen()) return false;
+bool luTfBiff3ReadCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, void* value,
+                       LuTfFieldDesc* field, uint32_t* status, uint32_t column, uint32_t row, uint32_t mode) {
+  if (o == nullptr || value == nullptr || field == nullptr || status == nullptr || !o->file.isOpen())
+    return false;
   if (mode == 0) {
     o->savePoint = tell(*o);
     if (o->savePoint == kLuTfInvalidFilePosition) return false;
@@ -338,7 +404,8 @@ bool luTfBiff3ReadCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, voi
           *status |= kLuTfReadEmpty;  // a text, boolean or error result
           break;
         }
-        const double v = o->recType == b::kRk ? hcy::biffDecodeRk(b::get32(o->body + 6)) : b::getDouble(o->body + 6);
+        const double v =
+            o->recType == b::kRk ? hcy::biffDecodeRk(b::get32(o->body + 6)) : b::getDouble(o->body + 6);
         giveNumber(*o, v, value, field);
         break;
       }
@@ -376,7 +443,8 @@ bool luTfBiff3CheckHeaderRow(LuTfMessageReporter* reporter, hcy::BiffWorksheet* 
   bool matched = true;
   for (uint32_t i = 0; i < o->fieldCount; ++i) {
     if (!nextCell(reporter, *o)) return false;
-    if (o->end || recordRow(*o) != 0 || recordColumn(*o) != static_cast<int32_t>(i) || o->recType != b::kLabel) {
+    if (o->end || recordRow(*o) != 0 || recordColumn(*o) != static_cast<int32_t>(i) ||
+        o->recType != b::kLabel) {
       matched = false;
       break;
     }
@@ -412,7 +480,8 @@ BiffWorksheetFormat::BiffWorksheetFormat(const LuTfPcFileHandle& handle, std::un
 
 BiffWorksheetFormat::~BiffWorksheetFormat() = default;
 
-void BiffWorksheetFormat::takeDownloadRequest(LuTfMessageReporter* reporter, const LuTfReceiveRequest& request) {
+void BiffWorksheetFormat::takeDownloadRequest(LuTfMessageReporter* reporter,
+                                              const LuTfReceiveRequest& request) {
   const uint32_t warnings = request.properties.ShowWarnings;
   const bool api = reporter && reporter->IsApiMode();
   sheet_->cutAccepted = ((!api && (warnings & 0x1)) || (api && (warnings & 0x4))) ? 1 : 0;
@@ -425,7 +494,8 @@ void BiffWorksheetFormat::takeUploadRequest(const LuTfSendRequest& request) {
 
 bool BiffWorksheetFormat::create(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
   luTfBiff3SetDecimalChar(sheet_.get(), handle_.decimalChar);
-  return luTfBiff3Create(reporter, sheet_.get(), name, static_cast<uint32_t>(std::max(handle_.fieldCount, 0)));
+  return luTfBiff3Create(reporter, sheet_.get(), name,
+                         static_cast<uint32_t>(std::max(handle_.fieldCount, 0)));
 }
 
 bool BiffWorksheetFormat::open(LuTfMessageReporter* reporter, const char16_t* name) {
@@ -433,14 +503,15 @@ bool BiffWorksheetFormat::open(LuTfMessageReporter* reporter, const char16_t* na
   return luTfBiff3Open(reporter, sheet_.get(), name, static_cast<uint32_t>(std::max(handle_.fieldCount, 0)));
 }
 
-bool BiffWorksheetFormat::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                                    uint32_t column, uint32_t row, bool decFloatAsText) {
-  return luTfBiff3WriteCell(reporter, sheet_.get(), field, value, static_cast<uint16_t>(column), row, decFloatAsText);
+bool BiffWorksheetFormat::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field,
+                                    const void* value, uint32_t column, uint32_t row, bool decFloatAsText) {
+  return luTfBiff3WriteCell(reporter, sheet_.get(), field, value, static_cast<uint16_t>(column), row,
+                            decFloatAsText);
 }
 
 bool BiffWorksheetFormat::readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field,
-                                    uint32_t* status, uint32_t column, uint32_t row, LuTfSendRequest* /*request*/,
-                                    uint32_t mode) {
+                                    uint32_t* status, uint32_t column, uint32_t row,
+                                    LuTfSendRequest* /*request*/, uint32_t mode) {
   return luTfBiff3ReadCell(reporter, sheet_.get(), value, field, status, column, row, mode);
 }
 
@@ -452,13 +523,16 @@ bool BiffWorksheetFormat::checkHeaderRow(LuTfMessageReporter* reporter, const ch
   return ok;
 }
 
-bool BiffWorksheetFormat::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) { return true; }
+bool BiffWorksheetFormat::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) {
+  return true;
+}
 
 bool BiffWorksheetFormat::close(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
   return luTfBiff3Close(reporter, sheet_.get());
 }
 
-void biffWorksheetTakeDownload(PcFileFormat* format, LuTfMessageReporter* reporter, const LuTfReceiveRequest& request) {
+void biffWorksheetTakeDownload(PcFileFormat* format, LuTfMessageReporter* reporter,
+                               const LuTfReceiveRequest& request) {
   if (auto* w = dynamic_cast<BiffWorksheetFormat*>(format)) w->takeDownloadRequest(reporter, request);
 }
 

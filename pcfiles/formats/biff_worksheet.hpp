@@ -28,10 +28,10 @@ struct BiffWorksheet {
   uint32_t dimensionsPos = 0;  // file offset of the DIMENSIONS record (download)
   uint8_t decimalChar = '.';
   uint32_t fieldCount = 0;
-  uint32_t rowExtent = 0;      // highest row written + 1
-  uint32_t cutAccepted = 0;    // a text longer than 255 bytes may be cut without asking
-  uint8_t numbersAsText = 0;   // upload: AllowNumericsInChar
-  uint8_t convertDates = 0;    // upload: ConvertExcelDateTime
+  uint32_t rowExtent = 0;     // highest row written + 1
+  uint32_t cutAccepted = 0;   // a text longer than 255 bytes may be cut without asking
+  uint8_t numbersAsText = 0;  // upload: AllowNumericsInChar
+  uint8_t convertDates = 0;   // upload: ConvertExcelDateTime
   std::vector<uint16_t> xfFormats;
   std::vector<uint16_t> dateFormats;
   std::vector<uint16_t> timeFormats;
@@ -42,10 +42,14 @@ struct BiffWorksheet {
   uint8_t body[kBodyRoom] = {};
   LuTfFileRecord file;
   // Reading state.
-  uint8_t fileVersion = 0;     // the form of the BOF read at open
-  bool end = false;            // no further record
+  uint8_t fileVersion = 0;  // the form of the BOF read at open
+  bool end = false;         // no further record
   uint32_t savePoint = 0;
-  biff::SerialDates dates;     // "HCYTFCRT.DLL", loaded at the first date or time read
+  static constexpr uint32_t kReadBlock = 65536;
+  std::vector<uint8_t> buffer;  // the block of the file read last, from bufferStart
+  uint32_t bufferStart = 0;
+  uint32_t bufferPos = 0;
+  biff::SerialDates dates;  // "HCYTFCRT.DLL", loaded at the first date or time read
 };
 
 // The format object the PC-file layer holds for types 9 and 10.
@@ -62,11 +66,12 @@ class BiffWorksheetFormat : public PcFileFormat {
 
   bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
   bool open(LuTfMessageReporter* reporter, const char16_t* name) override;
-  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                 uint32_t column, uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
-  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
+  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip,
+                      bool* namesRow) override;
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
   bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
 
@@ -76,7 +81,8 @@ class BiffWorksheetFormat : public PcFileFormat {
 };
 
 // The download and upload set-up of the layer for a worksheet object (nothing for other formats).
-void biffWorksheetTakeDownload(PcFileFormat* format, LuTfMessageReporter* reporter, const LuTfReceiveRequest& request);
+void biffWorksheetTakeDownload(PcFileFormat* format, LuTfMessageReporter* reporter,
+                               const LuTfReceiveRequest& request);
 void biffWorksheetTakeUpload(PcFileFormat* format, const LuTfSendRequest& request);
 
 }  // namespace hcy
@@ -103,22 +109,26 @@ bool luTfBiff3Close(LuTfMessageReporter* reporter, hcy::BiffWorksheet* object);
 bool luTfBiff3Open(LuTfMessageReporter* reporter, hcy::BiffWorksheet* object, const char16_t* name,
                    uint32_t fieldCount);
 // Mode 0 saves the read position, 1 goes back to it. `value` holds at least kLuTfPcValueBuffer bytes.
-bool luTfBiff3ReadCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* object, void* value, LuTfFieldDesc* field,
-                       uint32_t* status, uint32_t column, uint32_t row, uint32_t mode);
+bool luTfBiff3ReadCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* object, void* value,
+                       LuTfFieldDesc* field, uint32_t* status, uint32_t column, uint32_t row, uint32_t mode);
 // `names`: fieldCount slots of kLuTfFieldNameChars units. The names row compares exactly (case counts).
 bool luTfBiff3CheckHeaderRow(LuTfMessageReporter* reporter, hcy::BiffWorksheet* object, const char16_t* names,
                              uint8_t* flag);
 bool luTfBiff3Free(LuTfMessageReporter* reporter, hcy::BiffWorksheet* object);
 
-inline bool luTfBiff4SetDecimalChar(LuTfBiff4File* o, uint8_t c) { return luTfBiff3SetDecimalChar(o, c); }
+inline bool luTfBiff4SetDecimalChar(LuTfBiff4File* o, uint8_t c) {
+  return luTfBiff3SetDecimalChar(o, c);
+}
 inline bool luTfBiff4Create(LuTfMessageReporter* r, LuTfBiff4File* o, const char16_t* name, uint32_t count) {
   return luTfBiff3Create(r, o, name, count);
 }
-inline bool luTfBiff4WriteCell(LuTfMessageReporter* r, LuTfBiff4File* o, const LuTfFieldDesc& f, const void* v,
-                               uint16_t column, uint32_t row, bool decFloatAsText) {
+inline bool luTfBiff4WriteCell(LuTfMessageReporter* r, LuTfBiff4File* o, const LuTfFieldDesc& f,
+                               const void* v, uint16_t column, uint32_t row, bool decFloatAsText) {
   return luTfBiff3WriteCell(r, o, f, v, column, row, decFloatAsText);
 }
-inline bool luTfBiff4Close(LuTfMessageReporter* r, LuTfBiff4File* o) { return luTfBiff3Close(r, o); }
+inline bool luTfBiff4Close(LuTfMessageReporter* r, LuTfBiff4File* o) {
+  return luTfBiff3Close(r, o);
+}
 inline bool luTfBiff4Open(LuTfMessageReporter* r, LuTfBiff4File* o, const char16_t* name, uint32_t count) {
   return luTfBiff3Open(r, o, name, count);
 }
@@ -126,7 +136,10 @@ inline bool luTfBiff4ReadCell(LuTfMessageReporter* r, LuTfBiff4File* o, void* va
                               uint32_t* status, uint32_t column, uint32_t row, uint32_t mode) {
   return luTfBiff3ReadCell(r, o, value, f, status, column, row, mode);
 }
-inline bool luTfBiff4CheckHeaderRow(LuTfMessageReporter* r, LuTfBiff4File* o, const char16_t* names, uint8_t* flag) {
+inline bool luTfBiff4CheckHeaderRow(LuTfMessageReporter* r, LuTfBiff4File* o, const char16_t* names,
+                                    uint8_t* flag) {
   return luTfBiff3CheckHeaderRow(r, o, names, flag);
 }
-inline bool luTfBiff4Free(LuTfMessageReporter* r, LuTfBiff4File* o) { return luTfBiff3Free(r, o); }
+inline bool luTfBiff4Free(LuTfMessageReporter* r, LuTfBiff4File* o) {
+  return luTfBiff3Free(r, o);
+}

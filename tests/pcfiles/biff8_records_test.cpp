@@ -35,7 +35,8 @@ class Biff8Records : public pctest::PcFileTest {
             uint16_t column = 0, LuTfMessageReporter* reporter = nullptr) {
     LuTfFieldDesc d = pctest::desc({type, value.size()});
     Cell c;
-    c.ok = hcy::biff8::cellRecord(reporter ? reporter : api.get(), d, value.data(), row, column, decFloatAsText, '.', &cutAccepted, &c.record);
+    c.ok = hcy::biff8::cellRecord(reporter ? reporter : api.get(), d, value.data(), row, column,
+                                  decFloatAsText, '.', &cutAccepted, &c.record);
     return c;
   }
   // A workbook of one worksheet holding the records, in a compound file as the writer makes it.
@@ -43,10 +44,11 @@ class Biff8Records : public pctest::PcFileTest {
     namespace b8 = hcy::biff8;
     const std::u16string sheet = u"Data";
     const std::string head = b8::globals(1202);
-    const uint32_t bof = static_cast<uint32_t>(head.size() + b8::boundSheet(0, sheet).size() + b8::globalsEnd().size());
+    const uint32_t bof =
+        static_cast<uint32_t>(head.size() + b8::boundSheet(0, sheet).size() + b8::globalsEnd().size());
     std::string stream = head + b8::boundSheet(bof, sheet) + b8::globalsEnd();
-    stream += b8::sheetBof() + b8::index(rows, 0, 0) + b8::sheetFixed() + b8::defColWidth() + b8::dimensions(rows, fields) +
-              cells + b8::sheetEnd();
+    stream += b8::sheetBof() + b8::index(rows, 0, 0) + b8::sheetFixed() + b8::defColWidth() +
+              b8::dimensions(rows, fields) + cells + b8::sheetEnd();
     if (stream.size() < 4096) stream.resize(4096, '\0');
     std::unique_ptr<hcy::CompoundFile> file;
     ASSERT_EQ(hcy::storage().createDocfile(path(name), 0x1012, &file), hcy::kSOk);
@@ -66,19 +68,21 @@ TEST_F(Biff8Records, LabelFormsAndLimits) {
     uint16_t type;
     std::string value;
     bool cutMessage;
-    uint8_t flags;          // 0 the 8-bit form, 1 the 16-bit form
-    size_t characters;      // written
+    uint8_t flags;      // 0 the 8-bit form, 1 the 16-bit form
+    size_t characters;  // written
   };
   const std::u16string accented(300, u'\u00e9');
   const Case cases[] = {
       {"ANSI text becomes UTF-16", 1, "caf\xe9", false, 1, 4},
       {"ASCII in the 8-bit form", 20, utf16(u"plain"), false, 0, 5},
       {"511 ASCII characters", 20, utf16(std::u16string(511, u'a')), false, 0, 511},
-      {"600 ASCII characters: the message, written whole", 20, utf16(std::u16string(600, u'a')), true, 0, 600},
+      {"600 ASCII characters: the message, written whole", 20, utf16(std::u16string(600, u'a')), true, 0,
+       600},
       {"1,500 ASCII characters: cut to 1,022", 20, utf16(std::u16string(1500, u'a')), true, 0, 1022},
       {"255 characters in the 16-bit form", 20, utf16(std::u16string(255, u'\u20ac')), false, 1, 255},
       {"300 characters in the 16-bit form: the message, written whole", 20, utf16(accented), true, 1, 300},
-      {"a text too long for the record length word", 20, utf16(std::u16string(40000, u'\u00e9')), true, 1, 32763},
+      {"a text too long for the record length word", 20, utf16(std::u16string(40000, u'\u00e9')), true, 1,
+       32763},
       {"decimal float text with the flag", 23, utf16(u"1.5E+3"), false, 0, 6},
   };
   for (const Case& c : cases) {
@@ -105,8 +109,9 @@ TEST_F(Biff8Records, NumbersAndRefusedTypes) {
     std::string value;
     double number;
   };
-  for (const Case& c : {Case{2, " -12.75", -12.75}, Case{17, std::string(reinterpret_cast<char*>(&f), 4), 2.5},
-                        Case{18, f64(1e300), 1e300}, Case{23, f64(0.125), 0.125}}) {
+  for (const Case& c :
+       {Case{2, " -12.75", -12.75}, Case{17, std::string(reinterpret_cast<char*>(&f), 4), 2.5},
+        Case{18, f64(1e300), 1e300}, Case{23, f64(0.125), 0.125}}) {
     SCOPED_TRACE(c.type);
     const Cell got = cell(c.type, c.value, false);
     ASSERT_TRUE(got.ok);
@@ -127,9 +132,11 @@ TEST_F(Biff8Records, ACutInApiModeWithoutAcceptanceFails) {
 }
 
 TEST_F(Biff8Records, AWorkbookOfTheseRecordsReadsInOtherPrograms) {
-  if (std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3-xlrd";
+  if (std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no python3-xlrd";
   api->SetWarningOption(kLuTfWarnAccept);
-  std::string cells = cell(20, utf16(u"plain"), false, 0, 0).record + cell(20, utf16(u"\u20acuro"), false, 0, 1).record +
+  std::string cells = cell(20, utf16(u"plain"), false, 0, 0).record +
+                      cell(20, utf16(u"\u20acuro"), false, 0, 1).record +
                       cell(18, f64(-1.25), false, 0, 2).record + cell(1, "caf\xe9", false, 1, 0).record +
                       cell(20, utf16(std::u16string(600, u'x')), false, 1, 1).record +
                       cell(20, utf16(std::u16string(300, u'\u00e9')), false, 1, 2).record;
@@ -166,8 +173,8 @@ TEST(Biff8Reading, BofFormatAndLabel) {
     uint16_t version, type;
     bool accepted, globals;
   };
-  for (const Bof& c : {Bof{0x0600, 5, true, true}, Bof{0x0500, 0x10, true, false}, Bof{0x0600, 0x20, true, false},
-                       Bof{0x0500, 0x20, false, false}}) {
+  for (const Bof& c : {Bof{0x0600, 5, true, true}, Bof{0x0500, 0x10, true, false},
+                       Bof{0x0600, 0x20, true, false}, Bof{0x0500, 0x20, false, false}}) {
     const uint8_t body[4] = {static_cast<uint8_t>(c.version), static_cast<uint8_t>(c.version >> 8),
                              static_cast<uint8_t>(c.type), 0};
     EXPECT_EQ(hcy::biff8::acceptedBof(body, 4, &globals), c.accepted);
@@ -183,16 +190,19 @@ TEST(Biff8Reading, BofFormatAndLabel) {
   for (const Format& c : {Format{"d-mmm-yy", 0, true, false}, Format{"m/d/yyyy", 0, false, false},
                           Format{"m/d/yy h:mm", 0, true, true}, Format{"[h]:mm:ss", 0, false, true},
                           Format{"h:mm", 1, false, false}}) {
-    std::string body = std::string("\xA4\x00", 2) + static_cast<char>(c.text.size()) + '\0' + static_cast<char>(c.flags) + c.text;
+    std::string body = std::string("\xA4\x00", 2) + static_cast<char>(c.text.size()) + '\0' +
+                       static_cast<char>(c.flags) + c.text;
     hcy::biff8::FormatInfo info;
-    ASSERT_TRUE(hcy::biff8::readFormat(reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint16_t>(body.size()), &info));
+    ASSERT_TRUE(hcy::biff8::readFormat(reinterpret_cast<const uint8_t*>(body.data()),
+                                       static_cast<uint16_t>(body.size()), &info));
     EXPECT_EQ(info.index, 0xA4);
     EXPECT_EQ(info.date, c.date) << c.text;
     EXPECT_EQ(info.time, c.time) << c.text;
   }
   // A LABEL whose count runs past its record gives only what the record holds.
   const std::string label = std::string(6, '\0') + std::string("\xFF\x00\x01", 3) + utf16(u"ab");
-  EXPECT_EQ(hcy::biff8::labelText(reinterpret_cast<const uint8_t*>(label.data()), static_cast<uint16_t>(label.size())),
+  EXPECT_EQ(hcy::biff8::labelText(reinterpret_cast<const uint8_t*>(label.data()),
+                                  static_cast<uint16_t>(label.size())),
             u"ab");
 }
 

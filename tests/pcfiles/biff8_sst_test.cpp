@@ -1,5 +1,4 @@
 #include "pcfiles/formats/biff8_sst.hpp"
-#include "pcfiles/formats/biff8_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pcfiles/formats/biff8_records.hpp"
 #include "platform/storage.hpp"
 #include "platform/ui.hpp"
 #include "services/ui/headless_ui.hpp"
@@ -26,8 +26,9 @@ class MemoryStream : public hcy::StorageStream {
   }
   hcy::HResult write(const void*, uint32_t, uint32_t*) override { return hcy::kStgAccessDenied; }
   hcy::HResult seek(int64_t distance, uint32_t origin, uint64_t* position) override {
-    const int64_t base = origin == hcy::kStreamSeekSet ? 0 : origin == hcy::kStreamSeekCur ? static_cast<int64_t>(pos_)
-                                                                                          : static_cast<int64_t>(bytes_.size());
+    const int64_t base = origin == hcy::kStreamSeekSet   ? 0
+                         : origin == hcy::kStreamSeekCur ? static_cast<int64_t>(pos_)
+                                                         : static_cast<int64_t>(bytes_.size());
     if (base + distance < 0) return hcy::kStgInvalidFunction;
     pos_ = static_cast<size_t>(base + distance);
     if (position) *position = pos_;
@@ -41,9 +42,15 @@ class MemoryStream : public hcy::StorageStream {
   std::string bytes_;
 };
 
-std::string u16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string u32(uint32_t v) { return u16(static_cast<uint16_t>(v)) + u16(static_cast<uint16_t>(v >> 16)); }
-std::string rec(uint16_t type, const std::string& body) { return u16(type) + u16(static_cast<uint16_t>(body.size())) + body; }
+std::string u16(uint16_t v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string u32(uint32_t v) {
+  return u16(static_cast<uint16_t>(v)) + u16(static_cast<uint16_t>(v >> 16));
+}
+std::string rec(uint16_t type, const std::string& body) {
+  return u16(type) + u16(static_cast<uint16_t>(body.size())) + body;
+}
 std::string wide(const std::u16string& s) {
   std::string out;
   for (char16_t c : s) out += u16(c);
@@ -69,7 +76,8 @@ struct Table {
 };
 // The SST body of `count` strings, split into CONTINUE records at the given offsets of `strings`
 // (each CONTINUE begins with `flags` when a string's characters continue, given per split).
-Table table(uint32_t count, const std::string& strings, std::vector<std::pair<size_t, std::string>> splits = {}) {
+Table table(uint32_t count, const std::string& strings,
+            std::vector<std::pair<size_t, std::string>> splits = {}) {
   Table t;
   std::string head = u32(count) + u32(count);
   size_t from = 0;
@@ -106,7 +114,8 @@ class Sst : public ::testing::Test {
     EXPECT_EQ(buffer[capacity], 0xEE) << "written past the capacity";
     std::u16string out;
     for (uint32_t k = 0; k < length; k += isWide ? 2 : 1)
-      out += isWide ? static_cast<char16_t>(buffer[k] | (buffer[k + 1] << 8)) : static_cast<char16_t>(buffer[k]);
+      out +=
+          isWide ? static_cast<char16_t>(buffer[k] | (buffer[k + 1] << 8)) : static_cast<char16_t>(buffer[k]);
     return out;
   }
   hcy::HeadlessUi ui;
@@ -136,7 +145,8 @@ TEST_F(Sst, StringsRunningIntoContinueRecords) {
   const std::string first = sstString(u"abcdef", false);
   const std::string second = sstString(u"xyz", false);
   const std::string third = sstString(u"runs", false, 3);
-  std::string strings = first.substr(0, 3 + 3) + wide(u"d\u00e9f") + second.substr(0, 3) + second.substr(3) + third;
+  std::string strings =
+      first.substr(0, 3 + 3) + wide(u"d\u00e9f") + second.substr(0, 3) + second.substr(3) + third;
   const size_t split1 = 6, split2 = 6 + 6 + 3, split3 = split2 + 3 + 3 + 5 + 4 + 5;  // 5 bytes into the runs
   Table t = table(3, strings, {{split1, "\x01"}, {split2, std::string(1, '\0')}, {split3, ""}});
   ASSERT_TRUE(load(t));
@@ -184,8 +194,8 @@ TEST_F(Sst, LabelsOfSharedStrings) {
     bool ok;
     std::string label;
   };
-  for (const Case& c : {Case{1, true, u16(3) + "\x01" + wide(u"\u00e9t\u00e9")}, Case{0, true, u16(5) + '\0' + "first"},
-                        Case{2, false, ""}}) {
+  for (const Case& c : {Case{1, true, u16(3) + "\x01" + wide(u"\u00e9t\u00e9")},
+                        Case{0, true, u16(5) + '\0' + "first"}, Case{2, false, ""}}) {
     std::vector<uint8_t> body(100, 0);
     const std::string cell = u16(4) + u16(2) + u16(15) + u32(c.index);
     std::memcpy(body.data(), cell.data(), cell.size());

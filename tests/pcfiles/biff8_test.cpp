@@ -11,9 +11,15 @@
 namespace pctest {
 namespace {
 
-std::string le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(uint16_t(v)) + le16(uint16_t(v >> 16)); }
-std::string rec(uint16_t type, const std::string& body) { return le16(type) + le16(uint16_t(body.size())) + body; }
+std::string le16(uint16_t v) {
+  return std::string{char(v & 0xFF), char(v >> 8)};
+}
+std::string le32(uint32_t v) {
+  return le16(uint16_t(v)) + le16(uint16_t(v >> 16));
+}
+std::string rec(uint16_t type, const std::string& body) {
+  return le16(type) + le16(uint16_t(body.size())) + body;
+}
 std::string utf16(const std::u16string& s) {
   std::string out;
   for (char16_t c : s) out += le16(c);
@@ -21,7 +27,8 @@ std::string utf16(const std::u16string& s) {
 }
 std::u16string units(const std::string& bytes) {
   std::u16string out;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) out += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    out += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
   return out;
 }
 std::string bof8(uint16_t kind, uint16_t version = 0x0600) {
@@ -30,15 +37,18 @@ std::string bof8(uint16_t kind, uint16_t version = 0x0600) {
 
 class Biff8Test : public BiffTest {
  protected:
-  std::unique_ptr<Upload> openBook(const char* name, const std::vector<Field>& fields, uint8_t convertDates = 0,
-                                   bool* opened = nullptr) {
+  std::unique_ptr<Upload> openBook(const char* name, const std::vector<Field>& fields,
+                                   uint8_t convertDates = 0, bool* opened = nullptr) {
     auto u = std::make_unique<Upload>();
     u->h = handle(kLuTfPcBiff8, fields);
     u->request.properties.ConvertExcelDateTime = convertDates;
-    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount, u".", 65536));
+    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount, u".",
+                                    65536));
     const bool ok = luTfPfcOpen(api.get(), u->h, path(name).c_str());
-    if (opened) *opened = ok;
-    else EXPECT_TRUE(ok);
+    if (opened)
+      *opened = ok;
+    else
+      EXPECT_TRUE(ok);
     return u;
   }
   // One value as the tests compare it: UTF-16 labels and number texts in <>, doubles as numbers, "-" when
@@ -194,11 +204,14 @@ TEST_F(Biff8Test, OurDownloadReadsBack) {
   ASSERT_TRUE(writeBook("t.xls", kLuTfPcBiff8, fields_, rows_));
   auto u = openBook("t.xls", fields_);
   EXPECT_FALSE(headerRow(*u));
-  EXPECT_EQ(readRows(*u, 0), "<\u20acuro> <caf\u00e9> 2.5 <1.250000000000E+01>|\n<plain> - -1e+10 <-3.000000000000E+00>|\n-|$\n");
+  EXPECT_EQ(
+      readRows(*u, 0),
+      "<\u20acuro> <caf\u00e9> 2.5 <1.250000000000E+01>|\n<plain> - -1e+10 <-3.000000000000E+00>|\n-|$\n");
 
   // The names row compares without regard to case, in both label forms.
   const std::vector<Field> texts{{20, 20, u"Stra\u00dfe"}, {1, 10, u"code"}};
-  ASSERT_TRUE(writeBook("n.xls", kLuTfPcBiff8, texts, {{utf16(u"STRA\u00dfE"), Value("CODE")}, {utf16(u"x"), Value("y")}}));
+  ASSERT_TRUE(writeBook("n.xls", kLuTfPcBiff8, texts,
+                        {{utf16(u"STRA\u00dfE"), Value("CODE")}, {utf16(u"x"), Value("y")}}));
   auto n = openBook("n.xls", texts);
   EXPECT_TRUE(headerRow(*n));
   EXPECT_EQ(readRows(*n, 1), "<x> <y>|\n-|$\n");
@@ -207,8 +220,8 @@ TEST_F(Biff8Test, OurDownloadReadsBack) {
 TEST_F(Biff8Test, SharedStringsOfAnotherWriter) {
   if (!haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
   put("in.csv", "name,when,amt\n\u00e9t\u00e9,3/5/2024,2.5\nplain,3/6/2024,100\n");
-  run("ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + dir.native("in.csv") + " " + dir.native("g.xls") +
-      " 2>/dev/null");
+  run("ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + dir.native("in.csv") + " " +
+      dir.native("g.xls") + " 2>/dev/null");
   for (uint8_t convert : {1, 0}) {
     SCOPED_TRACE(int(convert));
     auto u = openBook("g.xls", {{20, 20, u"NAME"}, {20, 20, u"WHEN"}, {18, 8, u"AMT"}}, convert);
@@ -222,8 +235,8 @@ TEST_F(Biff8Test, SharedStringsOfAnotherWriter) {
 
 TEST_F(Biff8Test, HandMadeStreams) {
   // A first BOF of version 0x0600 but another type reads as one worksheet.
-  const std::string sheetOnly = bof8(0x20) + rec(0x0204, le16(0) + le16(0) + le16(15) + le16(2) + '\0' + "ok") +
-                                rec(0x000A, "");
+  const std::string sheetOnly =
+      bof8(0x20) + rec(0x0204, le16(0) + le16(0) + le16(15) + le16(2) + '\0' + "ok") + rec(0x000A, "");
   store("one.xls", sheetOnly);
   auto one = openBook("one.xls", {{20, 10}});
   EXPECT_EQ(readRows(*one, 0), "<ok>|\n-|$\n");
@@ -231,8 +244,12 @@ TEST_F(Biff8Test, HandMadeStreams) {
   const std::string format = rec(0x041E, le16(0xA4) + le16(8) + '\0' + "m/d/yyyy");
   const std::string xfs = rec(0x00E0, le16(0) + le16(0xA4) + std::string(16, '\0')) +
                           rec(0x00E0, le16(0) + le16(14) + std::string(16, '\0'));
-  const std::string book = bof8(5) + format + xfs + rec(0x0085, le32(0) + le16(0) + "\x01\x00" "A") + rec(0x000A, "") +
-                           bof8(0x10) + rec(0x0203, le16(0) + le16(0) + le16(0) + f8(45356)) +
+  const std::string book = bof8(5) + format + xfs +
+                           rec(0x0085, le32(0) + le16(0) +
+                                           "\x01\x00"
+                                           "A") +
+                           rec(0x000A, "") + bof8(0x10) +
+                           rec(0x0203, le16(0) + le16(0) + le16(0) + f8(45356)) +
                            rec(0x0203, le16(0) + le16(1) + le16(1) + f8(45356)) + rec(0x000A, "");
   store("dates.xls", book);
   auto dates = openBook("dates.xls", {{1, 10}, {1, 10}}, 1);
@@ -241,8 +258,10 @@ TEST_F(Biff8Test, HandMadeStreams) {
   EXPECT_EQ(readRows(*dates, 0), "<2024-03-05> <2024-03-05>|\n-|$\n");
 
   // An 8-bit label whose UTF-16 text is longer than the value buffer holds is cut to it and reported.
-  store("big.xls", bof8(0x10) + rec(0x0204, le16(0) + le16(0) + le16(15) + le16(40000) + '\0' + std::string(40000, 'w')) +
-                       rec(0x000A, ""));
+  store("big.xls",
+        bof8(0x10) +
+            rec(0x0204, le16(0) + le16(0) + le16(15) + le16(40000) + '\0' + std::string(40000, 'w')) +
+            rec(0x000A, ""));
   api->SetWarningOption(kLuTfWarnAccept);
   auto big = openBook("big.xls", {{20, 70000}});
   const Read r = readField(*big, 0, 0);
@@ -265,7 +284,8 @@ TEST_F(Biff8Test, FurtherWorksheets) {
   Rows rows;
   for (int s = 0; s < 3; ++s) {
     rows.push_back({utf16(u"name"), Value("")});
-    for (int r = 1; r <= 2; ++r) rows.push_back({utf16(u"s" + hcy::wideDecimal(s) + u"r" + hcy::wideDecimal(r)), f8(s * 10 + r)});
+    for (int r = 1; r <= 2; ++r)
+      rows.push_back({utf16(u"s" + hcy::wideDecimal(s) + u"r" + hcy::wideDecimal(r)), f8(s * 10 + r)});
   }
   rows[0][1] = rows[3][1] = rows[6][1] = utf16(u"n");
   const std::vector<Field> written{{20, 20, u"NAME"}, {20, 20, u"N"}};
@@ -311,7 +331,9 @@ TEST_F(Biff8Test, FurtherWorksheets) {
 // A worksheet whose last row lacks its last cells: the end of that worksheet is counted once, so the
 // worksheets after it are still read.
 TEST_F(Biff8Test, AShortLastRowDoesNotEndTheData) {
-  auto number = [](uint16_t r, uint16_t c, double v) { return rec(0x0203, le16(r) + le16(c) + le16(15) + f8(v)); };
+  auto number = [](uint16_t r, uint16_t c, double v) {
+    return rec(0x0203, le16(r) + le16(c) + le16(15) + f8(v));
+  };
   std::string book = bof8(5);
   for (int i = 0; i < 3; ++i) book += rec(0x0085, le32(0) + le16(0) + "\x01\x00" + char('A' + i));
   book += rec(0x000A, "");
@@ -336,8 +358,11 @@ TEST_F(Biff8Test, AShortLastRowDoesNotEndTheData) {
 // A short row followed by a full one: looking for the missing cells of the short row does not pass over
 // the cells of the next.
 TEST_F(Biff8Test, MissingCellsOfAShortRow) {
-  auto number = [](uint16_t r, uint16_t c, double v) { return rec(0x0203, le16(r) + le16(c) + le16(15) + f8(v)); };
-  store("sparse.xls", bof8(0x10) + number(0, 0, 1) + number(1, 0, 2) + number(1, 1, 3) + number(1, 2, 4) + rec(0x000A, ""));
+  auto number = [](uint16_t r, uint16_t c, double v) {
+    return rec(0x0203, le16(r) + le16(c) + le16(15) + f8(v));
+  };
+  store("sparse.xls",
+        bof8(0x10) + number(0, 0, 1) + number(1, 0, 2) + number(1, 1, 3) + number(1, 2, 4) + rec(0x000A, ""));
   auto u = openBook("sparse.xls", {{18, 8}, {18, 8}, {18, 8}});
   std::string out;
   for (uint32_t row = 0; row < 2; ++row) {

@@ -12,14 +12,20 @@ namespace {
 
 using pctest::Field;
 
-std::string u16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string rec(uint16_t type, const std::string& body) { return u16(type) + u16(static_cast<uint16_t>(body.size())) + body; }
+std::string u16(uint16_t v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string rec(uint16_t type, const std::string& body) {
+  return u16(type) + u16(static_cast<uint16_t>(body.size())) + body;
+}
 std::string f64(double v) {
   std::string s(8, '\0');
   std::memcpy(s.data(), &v, 8);
   return s;
 }
-std::string number(uint16_t row, uint16_t column, double v) { return rec(0x0203, u16(row) + u16(column) + u16(15) + f64(v)); }
+std::string number(uint16_t row, uint16_t column, double v) {
+  return rec(0x0203, u16(row) + u16(column) + u16(15) + f64(v));
+}
 std::string label(uint16_t row, uint16_t column, const std::string& t) {
   return rec(0x0204, u16(row) + u16(column) + u16(15) + u16(static_cast<uint16_t>(t.size())) + t);
 }
@@ -29,7 +35,9 @@ std::string utf16(const std::u16string& s) {
   return out;
 }
 const std::string kBof = rec(0x0209, std::string("\0\0\x10\0\0\0", 6));
-std::string dims(uint16_t rows, uint16_t columns) { return rec(0x0200, u16(0) + u16(rows) + u16(0) + u16(columns) + u16(0)); }
+std::string dims(uint16_t rows, uint16_t columns) {
+  return rec(0x0200, u16(0) + u16(rows) + u16(0) + u16(columns) + u16(0));
+}
 
 class BiffClip : public pctest::PcFileTest {
  protected:
@@ -93,8 +101,8 @@ TEST_F(BiffClip, TheCutQuestionIsAskedOncePerImage) {
   ASSERT_TRUE(add(1, longer, 0, 0));
   ASSERT_TRUE(add(1, longer, 1, 0));
   EXPECT_EQ(ui.boxes, 1);
-  EXPECT_EQ(image(), kBof + dims(1, 3) + label(0, 0, longer.substr(0, 255)) + label(0, 1, longer.substr(0, 255)) +
-                         rec(0x000A, ""));
+  EXPECT_EQ(image(), kBof + dims(1, 3) + label(0, 0, longer.substr(0, 255)) +
+                         label(0, 1, longer.substr(0, 255)) + rec(0x000A, ""));
 
   LuTfBiffClipState* other = nullptr;
   hcy::BiffClipMemory block;
@@ -125,7 +133,8 @@ TEST_F(BiffClip, ALargeImageReadsBack) {
     EXPECT_EQ(v, r * 0.5);
   }
 
-  if (std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3-xlrd";
+  if (std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no python3-xlrd";
   ASSERT_TRUE(download("head.xls", kLuTfPcBiff3, {{1, 10}}, {}));
   const std::string head = this->bytes("head.xls");
   const std::string withHeader = head.substr(0, head.size() - 18) + bytes.substr(10);

@@ -28,13 +28,17 @@ std::string rec(uint16_t type, const std::string& body) {
   out += static_cast<char>(body.size() >> 8);
   return out + body;
 }
-std::string u16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string u16(uint16_t v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
 std::string f64(double v) {
   std::string s(8, '\0');
   std::memcpy(s.data(), &v, 8);
   return s;
 }
-std::string cell(uint16_t row, uint16_t column, uint16_t xf = 15) { return u16(row) + u16(column) + u16(xf); }
+std::string cell(uint16_t row, uint16_t column, uint16_t xf = 15) {
+  return u16(row) + u16(column) + u16(xf);
+}
 std::string number(uint16_t row, uint16_t column, double v, uint16_t xf = 15) {
   return rec(0x0203, cell(row, column, xf) + f64(v));
 }
@@ -67,7 +71,9 @@ std::string dims(uint16_t rows, uint16_t columns) {
   return rec(0x0200, u16(0) + u16(rows) + u16(0) + u16(columns) + u16(0));
 }
 
-std::string doubleBytes(double v) { return f64(v); }
+std::string doubleBytes(double v) {
+  return f64(v);
+}
 
 class BiffWorksheet : public pctest::PcFileTest {
  protected:
@@ -116,8 +122,8 @@ TEST_P(BiffWorksheetVersions, CellsInTheOrderWrittenAndTheRowExtent) {
   EXPECT_TRUE(luTfPfcWriteField(api.get(), h, dbl, d.data(), 1, 9, false, 0, false));
   EXPECT_TRUE(luTfPfcClose(api.get(), h, 1));
   luTfPfcFree(api.get(), h);
-  EXPECT_EQ(bytes("t.xls"), header(v.version) + dims(5, 2) + label(4, 0, "abc") + number(4, 1, 2.5) + label(2, 0, "z") +
-                                kEof);
+  EXPECT_EQ(bytes("t.xls"), header(v.version) + dims(5, 2) + label(4, 0, "abc") + number(4, 1, 2.5) +
+                                label(2, 0, "z") + kEof);
 }
 
 TEST_P(BiffWorksheetVersions, ReadByXlrd) {
@@ -125,8 +131,9 @@ TEST_P(BiffWorksheetVersions, ReadByXlrd) {
   const Version v = GetParam();
   const std::vector<Field> fields{{1, 10}, {2, 10}, {17, 4}, {18, 8}, {22, 8}};
   float f = 0.5f;
-  const Rows rows{{"caf\xe9", "1,25", std::string(reinterpret_cast<char*>(&f), 4), doubleBytes(-3e10), "7.50"},
-                  {"", "  -2", std::string(reinterpret_cast<char*>(&f), 4), doubleBytes(1), "x"}};
+  const Rows rows{
+      {"caf\xe9", "1,25", std::string(reinterpret_cast<char*>(&f), 4), doubleBytes(-3e10), "7.50"},
+      {"", "  -2", std::string(reinterpret_cast<char*>(&f), 4), doubleBytes(1), "x"}};
   LuTfPcFileHandle* h = handle(v.type, fields, u",");
   LuTfReceiveRequest request;
   ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u",", 0));
@@ -170,7 +177,8 @@ TEST_F(BiffWorksheet, TypesTheFormCannotHoldAreRefused) {
 
 TEST_F(BiffWorksheet, NumberTextThatHoldsNoNumberIsKeptAsText) {
   ASSERT_TRUE(download("t.xls", kLuTfPcBiff3, {{2, 8}}, {{"12abc"}, {"abc"}, {"  "}}));
-  EXPECT_EQ(bytes("t.xls"), header(3) + dims(3, 1) + number(0, 0, 12) + label(1, 0, "abc") + label(2, 0, "  ") + kEof);
+  EXPECT_EQ(bytes("t.xls"),
+            header(3) + dims(3, 1) + number(0, 0, 12) + label(1, 0, "abc") + label(2, 0, "  ") + kEof);
 }
 
 TEST_F(BiffWorksheet, DecimalFloatIsTextOnlyWithTheFlag) {
@@ -196,7 +204,8 @@ TEST_F(BiffWorksheet, LongTextsAreCutAsTheReporterAllows) {
     bool ok;
     uint32_t messageClass;
   };
-  for (const Case& c : {Case{kLuTfWarnAccept, true, hcy::kMessageClassWarning}, Case{0, false, hcy::kMessageClassError}}) {
+  for (const Case& c :
+       {Case{kLuTfWarnAccept, true, hcy::kMessageClassWarning}, Case{0, false, hcy::kMessageClassError}}) {
     SCOPED_TRACE(c.warningOption);
     api->SetWarningOption(c.warningOption);
     hcy::core().clearErrorHandle(errorHandle);
@@ -205,7 +214,8 @@ TEST_F(BiffWorksheet, LongTextsAreCutAsTheReporterAllows) {
     EXPECT_EQ(held()[0].messageId, 11u);
     EXPECT_EQ(held()[0].messageClass, c.messageClass);
     if (c.ok) {
-      EXPECT_EQ(bytes("t.xls"), header(3) + dims(2, 1) + label(0, 0, exact) + label(1, 0, longer.substr(0, 255)) + kEof);
+      EXPECT_EQ(bytes("t.xls"),
+                header(3) + dims(2, 1) + label(0, 0, exact) + label(1, 0, longer.substr(0, 255)) + kEof);
     }
   }
 }
@@ -263,7 +273,8 @@ class BiffWorksheetRead : public BiffWorksheet {
     u->h = handle(type, fields);
     u->request.properties.ConvertExcelDateTime = convertDates;
     u->request.properties.AllowNumericsInChar = numbersAsText;
-    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount, u".", 65536));
+    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount, u".",
+                                    65536));
     EXPECT_TRUE(luTfPfcOpen(api.get(), u->h, path("in.xls").c_str()));
     return u;
   }
@@ -339,14 +350,22 @@ TEST_F(BiffWorksheetRead, DatesAndTimesByTheCellsFormat) {
   const std::string xf0 = rec(0x0243, std::string("\0\0\x05\0", 4) + std::string(8, '\0'));
   const std::string xfDate = rec(0x0243, std::string("\0\x02\x01\0", 4) + std::string(8, '\0'));
   const std::string xfTime = rec(0x0243, std::string("\0\x03\x01\0", 4) + std::string(8, '\0'));
-  const std::string file = kBof3 + rec(0x001E, "\x07General") + rec(0x001E, "\x01" "0") +
-                           rec(0x001E, "\x0A" "d\\-mmm\\-yy") + rec(0x001E, "\x07h:mm:ss") + xf0 + xfDate + xfTime +
-                           number(0, 0, 45000.75, 1) + number(0, 1, 45000.75, 2) + number(0, 2, 45000.75, 1) +
-                           number(0, 3, 45000.75, 9) + kEof;
+  const std::string file = kBof3 + rec(0x001E, "\x07General") +
+                           rec(0x001E,
+                               "\x01"
+                               "0") +
+                           rec(0x001E,
+                               "\x0A"
+                               "d\\-mmm\\-yy") +
+                           rec(0x001E, "\x07h:mm:ss") + xf0 + xfDate + xfTime + number(0, 0, 45000.75, 1) +
+                           number(0, 1, 45000.75, 2) + number(0, 2, 45000.75, 1) + number(0, 3, 45000.75, 9) +
+                           kEof;
   std::vector<Field> fields{{1, 10}, {1, 10}, {1, 10}, {1, 10}};
   struct NoModule : hcy::Converters {
     std::unique_ptr<hcy::SerialDateModule> loadSerialDates(std::u16string_view) override { return nullptr; }
-    std::unique_ptr<hcy::StringConverterModule> loadStringConverter(std::u16string_view) override { return nullptr; }
+    std::unique_ptr<hcy::StringConverterModule> loadStringConverter(std::u16string_view) override {
+      return nullptr;
+    }
   } noModule;
   for (int pass = 0; pass < 3; ++pass) {
     // Pass 0 converts; pass 1 does not ask for it; pass 2 asks without the converter module.
@@ -362,7 +381,8 @@ TEST_F(BiffWorksheetRead, DatesAndTimesByTheCellsFormat) {
     }
     if (pass == 0) {
       // An XF outside the file's XF records is neither a date nor a time.
-      EXPECT_EQ(got, (std::vector<std::string>{"2023-03-15", "18:00:00", "4.5000750000E+04", "4.5000750000E+04"}));
+      EXPECT_EQ(got,
+                (std::vector<std::string>{"2023-03-15", "18:00:00", "4.5000750000E+04", "4.5000750000E+04"}));
     } else {
       EXPECT_EQ(got, std::vector<std::string>(4, "4.5000750000E+04"));
     }
@@ -371,10 +391,11 @@ TEST_F(BiffWorksheetRead, DatesAndTimesByTheCellsFormat) {
 
 TEST_F(BiffWorksheetRead, FormulasRksBlanksAndNumbersAsText) {
   const std::string textResult = std::string("\0\0\0\0\0\0\xFF\xFF", 8);
-  const std::string file = kBof4 + rec(0x0406, cell(0, 0) + f64(6.5) + u16(0) + std::string(4, '\0')) +
-                           rec(0x0406, cell(0, 1) + textResult + u16(0) + std::string(4, '\0')) +
-                           rec(0x027E, cell(0, 2) + std::string("\x0F\x27\x00\x00", 4) /* 0x270F: 2499.75 / 100 */) +
-                           rec(0x0201, cell(0, 3)) + rec(0x0205, cell(0, 4) + std::string("\x01\x00", 2)) + kEof;
+  const std::string file =
+      kBof4 + rec(0x0406, cell(0, 0) + f64(6.5) + u16(0) + std::string(4, '\0')) +
+      rec(0x0406, cell(0, 1) + textResult + u16(0) + std::string(4, '\0')) +
+      rec(0x027E, cell(0, 2) + std::string("\x0F\x27\x00\x00", 4) /* 0x270F: 2499.75 / 100 */) +
+      rec(0x0201, cell(0, 3)) + rec(0x0205, cell(0, 4) + std::string("\x01\x00", 2)) + kEof;
   auto u = upload(file, kLuTfPcBiff4, {{18, 8}, {18, 8}, {1, 20}, {18, 8}, {18, 8}}, false, true);
   u->h->fields[2].sqlType = 448;
   Read formula = readField(*u, 0, 0), text = readField(*u, 1, 0), rk = readField(*u, 2, 0);
@@ -393,8 +414,8 @@ TEST_F(BiffWorksheetRead, LongLabelsAndOverlongRecords) {
   // A label claiming more bytes than its record holds gives only the record's bytes; a record too long
   // for the buffer is passed over.
   std::string lying = rec(0x0204, cell(0, 1) + u16(200) + "short");
-  const std::string file = kBof3 + label(0, 0, std::string(256, 'x')) + lying + rec(0x00FC, std::string(5000, 'z')) +
-                           label(0, 2, std::string(300, 'y')) + kEof;
+  const std::string file = kBof3 + label(0, 0, std::string(256, 'x')) + lying +
+                           rec(0x00FC, std::string(5000, 'z')) + label(0, 2, std::string(300, 'y')) + kEof;
   auto u = upload(file, kLuTfPcBiff3, {{1, 400}, {1, 400}, {1, 400}});
   EXPECT_EQ(readField(*u, 0, 0).value, std::string(256, 'x'));
   EXPECT_EQ(readField(*u, 1, 0).value, "short");
@@ -437,9 +458,9 @@ TEST(BiffCommon, RkValues) {
     double value;
   };
   const uint32_t oneHigh = 0x3FF00000;  // the high word of 1.0
-  for (const Case& c : {Case{(5u << 2) | 2, 5}, Case{(static_cast<uint32_t>(-7) << 2) | 2, -7},
-                        Case{(1234u << 2) | 3, 12.34}, Case{oneHigh, 1.0}, Case{oneHigh | 1, 0.01},
-                        Case{0xC0000000u, -2.0}}) {
+  for (const Case& c :
+       {Case{(5u << 2) | 2, 5}, Case{(static_cast<uint32_t>(-7) << 2) | 2, -7}, Case{(1234u << 2) | 3, 12.34},
+        Case{oneHigh, 1.0}, Case{oneHigh | 1, 0.01}, Case{0xC0000000u, -2.0}}) {
     SCOPED_TRACE(c.rk);
     EXPECT_DOUBLE_EQ(hcy::biffDecodeRk(c.rk), c.value);
   }
