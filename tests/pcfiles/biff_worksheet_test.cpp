@@ -322,12 +322,22 @@ TEST_F(BiffWorksheetRead, MissingCellsAndTheEndOfTheRecord) {
   }
 }
 
+// Either reader takes either form, and reads the records of the form the file's BOF names: a BIFF4
+// file read as type 10 keeps its formula results and its date formats.
 TEST_F(BiffWorksheetRead, EitherReaderTakesEitherForm) {
+  const std::string formula4 = rec(0x0406, cell(0, 1, 1) + f64(45000) + u16(0) + std::string(4, '\0'));
+  const std::string dates4 = rec(0x041E, u16(0) + "\x06m/d/yy") + rec(0x0443, std::string(12, '\0')) +
+                             rec(0x0443, std::string(1, '\0') + std::string(1, '\0') + std::string(10, '\0'));
   for (uint16_t type : {kLuTfPcBiff3, kLuTfPcBiff4}) {
+    SCOPED_TRACE(type);
     for (const std::string& bof : {kBof3, kBof4}) {
       auto u = upload(bof + label(0, 0, "x") + kEof, type, {{1, 10}});
       EXPECT_EQ(readField(*u, 0, 0).value, "x");
     }
+    auto u = upload(kBof4 + dates4 + label(0, 0, "x") + formula4 + kEof, type, {{1, 10}, {1, 10}}, true);
+    u->h->fields[1].sqlType = 384;
+    EXPECT_EQ(readField(*u, 0, 0).value, "x");
+    EXPECT_EQ(readField(*u, 1, 0).value, "2023-03-15");
   }
 }
 
