@@ -1,6 +1,8 @@
 #include <memory>
 
+#include "pcfiles/formats/biff_worksheet.hpp"
 #include "pcfiles/formats/biff5.hpp"
+#include "pcfiles/formats/biff8.hpp"
 #include "pcfiles/formats/delimited.hpp"
 #include "pcfiles/formats/dif.hpp"
 #include "pcfiles/formats/tab_text.hpp"
@@ -12,6 +14,8 @@ std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handl
     case kLuTfPcBiff5:
     case kLuTfPcBiff7:
       return std::make_unique<LuTfBiffFile>(handle);
+    case kLuTfPcBiff8:
+      return std::make_unique<LuTfBiff8File>(handle);
     case kLuTfPcDif:
       return std::make_unique<LuTfDifFile>(handle);
     case kLuTfPcTabText:
@@ -21,6 +25,10 @@ std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handl
       return std::make_unique<hcy::DelimitedFile>(handle, handle.decimalChar);
     case kLuTfPcXmlSpreadsheet:
       return std::make_unique<hcy::XmlSpreadsheetFile>(handle);
+    case kLuTfPcBiff3:
+      return std::make_unique<hcy::BiffWorksheetFormat>(handle, std::make_unique<LuTfBiff3File>());
+    case kLuTfPcBiff4:
+      return std::make_unique<hcy::BiffWorksheetFormat>(handle, std::make_unique<LuTfBiff4File>());
     default:
       return nullptr;
   }

@@ -13,6 +13,7 @@
 #include "foundation/trace.hpp"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "pcfiles/formats/biff_worksheet.hpp"
 #include "pcfiles/formats/biff5.hpp"
 #include "pcfiles/formats/tab_text.hpp"
 #include "pcfiles/formats/text_records.hpp"
@@ -232,6 +233,7 @@ bool luTfPfcReceiveFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
   if (h->pcFileType == kLuTfPcText) h->endMark = (request->FileOps & LuTfReceiveRequest::kFileOpsEndOfFileMark) ? 1 : 0;
   h->format = hcy::makePcFileFormat(*h);
   if (auto* tab = dynamic_cast<LuTfTabTextFile*>(h->format.get())) tab->setDownloadRequest(request);
+  hcy::biffWorksheetTakeDownload(h->format.get(), reporter, *request);
   if (auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get())) book->SetDownloadRequest(reporter, request);
   if (familyMissing(reporter, h)) {
     dropTable(h);
@@ -249,6 +251,7 @@ bool luTfPfcSendFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuT
   if (h == nullptr || request == nullptr) return rc;
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
   h->format = hcy::makePcFileFormat(*h);
+  hcy::biffWorksheetTakeUpload(h->format.get(), *request);
   if (auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get())) book->SetUploadRequest(reporter, request);
   if (auto* xml = dynamic_cast<hcy::XmlSpreadsheetFile*>(h->format.get())) xml->setUploadRequest(request);
   if (familyMissing(reporter, h)) {

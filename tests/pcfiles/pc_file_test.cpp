@@ -59,7 +59,7 @@ TEST_F(PcFileLayer, TypesWithoutRecordsAndWithoutFile) {
 }
 
 TEST_F(PcFileLayer, FamiliesNotBuiltInFailWithAMessage) {
-  for (uint16_t type : {9, 10, 13, 16, 17, 19}) {
+  for (uint16_t type : {13, 17, 19}) {
     const size_t before = heldIds().size();
     LuTfPcFileHandle* h = handle(type, {{1, 3}});
     LuTfReceiveRequest receive;

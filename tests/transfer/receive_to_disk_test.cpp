@@ -285,7 +285,7 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
 }
 
 TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
-  for (uint32_t type : {9u, 13u, 16u, 19u}) {
+  for (uint32_t type : {13u, 19u}) {
     SCOPED_TRACE(type);
     request_.PCFileType = type;
     EXPECT_EQ(receiveApi(), 0u);
@@ -318,13 +318,26 @@ TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
   EXPECT_EQ(delimited.rfind("1,\"ADAMS", 0), 0u) << delimited;
   EXPECT_EQ(status_.rows, 4u);
 
-  // A workbook: a compound file whose stream holds the rows.
-  request_.PCFileType = 11;
-  ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
-  const std::string book = content();
-  EXPECT_EQ(book.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0), 0u);
-  EXPECT_NE(book.find("ADAMS"), std::string::npos);
-  EXPECT_EQ(status_.rows, 4u);
+  // Worksheets: BOF first, a LABEL with the name, EOF last.
+  for (uint32_t type : {9u, 10u}) {
+    request_.PCFileType = type;
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    const std::string sheet = content();
+    EXPECT_EQ(sheet.substr(0, 2), type == 9 ? std::string("\x09\x04") : std::string("\x09\x02"));
+    EXPECT_NE(sheet.find("ADAMS"), std::string::npos);
+    EXPECT_EQ(sheet.substr(sheet.size() - 4), std::string("\x0A\0\0\0", 4));
+    EXPECT_EQ(status_.rows, 4u);
+  }
+
+  // Workbooks: a compound file whose stream holds the rows.
+  for (uint32_t type : {11u, 16u}) {
+    request_.PCFileType = type;
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    const std::string book = content();
+    EXPECT_EQ(book.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0), 0u);
+    EXPECT_NE(book.find("ADAMS"), std::string::npos);
+    EXPECT_EQ(status_.rows, 4u);
+  }
 }
 
 // API mode with an owner window: progress notices every interval rows and a final one; never a notice

@@ -1,0 +1,423 @@
+#include "pcfiles/formats/biff8.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/message_reporter.hpp"
+#include "foundation/text.hpp"
+#include "hcytfutl/messages.h"
+#include "hcytfutl/names.h"
+#include "hcytfutl/requests.h"
+#include "hcytfutl/settings.h"
+#include "pcfiles/formats/biff8_records.hpp"
+#include "pcfiles/formats/biff_common.hpp"
+#include "pcfiles/formats/dif.hpp"
+#include "platform/codepages.hpp"
+#include "platform/converters.hpp"
+
+namespace b8 = hcy::biff8;
+
+namespace {
+constexpr uint32_t kModeCreate = hcy::kStgmCreate | hcy::kStgmShareExclusive | hcy::kStgmReadWrite;  // 0x1012
+constexpr uint32_t kModeRead = hcy::kStgmRead | hcy::kStgmShareDenyWrite;                            // 0x20
+constexpr uint32_t kModeStream = hcy::kStgmRead | hcy::kStgmShareExclusive;                          // 0x10
+constexpr char16_t kWorkbookStream[] = u"Workbook";
+constexpr uint32_t kMinStream = 4096;
+constexpr uint32_t kRowsPerBlock = 32;
+constexpr uint16_t kSqlDate = 384, kSqlTime = 388;
+constexpr uint32_t kMsgMoreSheets = 72;
+constexpr uint32_t kStyleYesNo = 36;
+constexpr int32_t kIdYes = 6;
+
+// Drive, folders and extension off a file name (either separator).
+std::u16string stemOf(const std::u16string& path) {
+  std::u16string name;
+  luTfGetFileNamePart(name, path.c_str());
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos) name.erase(dot);
+  return name;
+}
+
+// Records as built into the record buffer.
+void load(hcy::BiffRecord& r, const std::string& bytes) {
+  r.type = hcy::biffGet16(reinterpret_cast<const uint8_t*>(bytes.data()));
+  r.length = 0;
+  r.addBytes(bytes.data() + 4, bytes.size() - 4);
+}
+}  // namespace
+
+LuTfBiff8File::LuTfBiff8File(LuTfPcFileHandle& handle) : LuTfBiffFile(handle) {}
+
+LuTfBiff8File::~LuTfBiff8File() {
+  sst_.reset();
+}
+
+bool LuTfBiff8File::WriteString(const std::string& records) {
+  return WriteBytes(records.data(), static_cast<uint32_t>(records.size()));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Download.
+
+bool LuTfBiff8File::WriteCell(const LuTfFieldDesc& field, const void* value, uint32_t column,
+                              uint32_t /*row*/, bool decFloatAsText) {
+  if (currentSheet_ == nullptr) return false;
+  if (column == 0) {
+    currentSheet_->rowStarts.push_back(static_cast<uint32_t>(currentSheet_->offset()));
+    currentRow_ = static_cast<uint32_t>(currentSheet_->rowStarts.size() - 1);
+  }
+  if (field.nullIndicator) return true;
+  std::string bytes;
+  if (!b8::cellRecord(reporter_, field, value, static_cast<uint16_t>(currentRow_),
+                      static_cast<uint16_t>(column), decFloatAsText, static_cast<char>(decimalChar_),
+                      &cutAccepted_, &bytes))
+    return false;
+  load(record_, bytes);
+  return WriteTempRecord();
+}
+
+std::u16string LuTfBiff8File::WideBaseSheetName() {
+  char buffer[11];
+  std::u16string base;
+  if (luTfBiffGetBaseSheetName(buffer, hcy::kCpAcp) && hcy::codePages().toUtf16(hcy::kCpAcp, buffer, &base) &&
+      !base.empty())
+    return base;
+  return stemOf(pcFileName_);
+}
+
+bool LuTfBiff8File::Close(uint32_t /*endCode*/) {
+  if (upload_ != nullptr || !storage_) return ReleaseStorage();
+  hcy::HResult hr = storage_->createStream(kWorkbookStream, kModeCreate, &stream_);
+  if (!hcy::succeeded(hr)) {
+    ReportError(hr);
+    return false;
+  }
+  if (!WriteString(b8::globals(static_cast<uint16_t>(codePage_)))) return false;
+  const std::u16string base = WideBaseSheetName();
+  const uint32_t count = static_cast<uint32_t>(sheets_.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t at = 0;
+    if (!Tell(&at)) return false;
+    sheets_[i]->boundSheetPosition = static_cast<uint32_t>(at);
+    if (!WriteString(b8::boundSheet(0, b8::sheetName(base, i + 1, count)))) return false;
+  }
+  if (!WriteString(b8::globalsEnd())) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    currentSheet_ = sheets_[i].get();
+    if (!WriteSheetStart(i) || !WriteSheetCells() || !WriteSheetEnd()) return false;
+    currentSheet_ = nullptr;
+    sheets_[i].reset();
+  }
+  uint64_t at = 0;
+  if (!Tell(&at)) return false;
+  if (at < kMinStream) {
+    const std::string zeros(kMinStream - at, '\0');
+    if (!WriteString(zeros)) return false;
+  }
+  (void)WriteSummaryInformation();
+  stream_.reset();
+  hr = storage_->close();
+  if (!hcy::succeeded(hr)) {
+    ReportError(hr);
+    ReleaseStorage();
+    return false;
+  }
+  return ReleaseStorage();
+}
+
+bool LuTfBiff8File::WriteSheetStart(uint32_t index) {
+  const uint32_t count = static_cast<uint32_t>(sheets_.size());
+  if (!Tell(&sheetPosition_) || !SeekTo(currentSheet_->boundSheetPosition)) return false;
+  if (!WriteString(b8::boundSheet(static_cast<uint32_t>(sheetPosition_),
+                                  b8::sheetName(WideBaseSheetName(), index + 1, count))) ||
+      !SeekTo(sheetPosition_) || !WriteString(b8::sheetBof()) || !Tell(&indexPosition_))
+    return false;
+  const uint32_t rows = static_cast<uint32_t>(currentSheet_->rowStarts.size());
+  const uint32_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
+  if (!WriteString(b8::index(rows, 0, blocks)) || !WriteString(b8::sheetFixed())) return false;
+  if (!Tell(&defColWidthPosition_) || !PatchIndex(-1) || !SeekTo(defColWidthPosition_)) return false;
+  return WriteString(b8::defColWidth() + b8::dimensions(rows, static_cast<uint16_t>(fieldCount_)));
+}
+
+bool LuTfBiff8File::PatchIndex(int32_t block) {
+  if (!SeekTo(indexPosition_)) return false;
+  uint8_t header[4];
+  uint32_t got = 0;
+  hcy::HResult hr = stream_->read(header, 4, &got);
+  if (!hcy::succeeded(hr)) {
+    ReportError(hr);
+    return false;
+  }
+  const uint16_t length = hcy::biffGet16(header + 2);
+  if (got != 4 || hcy::biffGet16(header) != kIndex || length < 16) return false;
+  std::vector<uint8_t> body(length);
+  hr = stream_->read(body.data(), length, &got);
+  if (!hcy::succeeded(hr)) {
+    ReportError(hr);
+    return false;
+  }
+  if (got != length) return false;
+  hcy::biffPut32(body.data() + b8::kIndexDefColWidthAt, static_cast<uint32_t>(defColWidthPosition_));
+  if (block >= 0) {
+    const size_t at = b8::indexDbCellAt(static_cast<size_t>(block));
+    if (at + 4 > body.size()) return false;
+    hcy::biffPut32(body.data() + at, static_cast<uint32_t>(dbCellPosition_));
+  }
+  return SeekTo(indexPosition_) && WriteBytes(header, 4) && WriteBytes(body.data(), length);
+}
+
+bool LuTfBiff8File::WriteSheetEnd() {
+  return WriteString(b8::sheetEnd());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Upload.
+
+bool LuTfBiff8File::Open(uint32_t fieldCount) {
+  fieldCount_ = std::max<uint32_t>(fieldCount, 1);
+  hcy::HResult hr = hcy::storage().isStorageFile(pcFileName_);
+  if (hr != hcy::kSOk) {
+    ReportError(hr);
+    return false;
+  }
+  hr = hcy::storage().openStorage(pcFileName_, kModeRead, &storage_);
+  if (hcy::succeeded(hr)) hr = storage_->openStream(kWorkbookStream, kModeStream, &stream_);
+  if (!hcy::succeeded(hr)) {
+    ReportError(hr);
+    return false;
+  }
+  if (!ReadRecord(1)) return false;
+  bool globals = false;
+  if (endOfData_ || record_.type != kBof || !b8::acceptedBof(record_.body, record_.length, &globals))
+    return BadFile();
+  if (!globals) return true;  // one worksheet without globals
+  for (;;) {
+    if (!ReadRecord(1)) return false;
+    if (endOfData_) return BadFile();
+    switch (record_.type) {
+      case kXf:
+        xfFormats_.push_back(record_.u16(2));
+        break;
+      case kFormat: {
+        b8::FormatInfo info;
+        if (b8::readFormat(record_.body, record_.length, &info)) {
+          if (info.date) dateFormats_.push_back(info.index);
+          if (info.time) timeFormats_.push_back(info.index);
+        }
+        break;
+      }
+      case kBoundSheet:
+        if (sheetsListed_ >= 1 && !questionAsked_) {
+          const LuTfWindowHandle owner = reporter_ ? reporter_->OwnerWindow() : 0;
+          if (!(reporter_ && reporter_->IsApiMode()) && owner != 0)
+            firstSheetOnly_ = luTfShowMessage(owner, kMsgMoreSheets, 1, kStyleYesNo) == kIdYes ? 0 : 1;
+          questionAsked_ = 1;
+        }
+        ++sheetsListed_;
+        break;
+      case b8::kSst:
+        if (!sst_) sst_ = std::make_unique<LuTfBiffSst>(stream_.get());
+        if (!sst_->Load(record_.body, record_.length)) return false;
+        break;
+      case kBof:
+        if (record_.u16(2) != b8::kWorksheetType) return BadFile();
+        workbookForm_ = 1;
+        return true;
+      default:
+        break;
+    }
+  }
+}
+
+bool LuTfBiff8File::LabelFromSst() {
+  return sst_ &&
+         b8::labelFromSst(*sst_, record_.body, &record_.type, &record_.length, hcy::BiffRecord::kMaxBody);
+}
+
+bool LuTfBiff8File::NextCellRecord(uint32_t several) {
+  bool pending = false;  // a record read at a worksheet change still awaits its test
+  for (;;) {
+    if (!pending && !ReadRecord(several)) return false;
+    pending = false;
+    if (endOfData_) return true;
+    if (endOfSheet_ && several == 0) return true;
+    if (record_.type == kEof && workbookForm_) {
+      char16_t* names = luTfPfcGetFieldNames(reporter_, &handle_);
+      if (names == nullptr) return false;
+      bool namesRow = false;
+      const bool ok = CheckHeaderRow(names, &namesRow);
+      delete[] names;
+      if (!ok) return false;
+      if (!namesRow) currentRow_ += 1;
+      if (!ReadRecord(1)) return false;
+      pending = true;
+      continue;
+    }
+    if (!IsCellRecord()) continue;
+    if (record_.type == kLabelSst && !LabelFromSst()) return false;
+    return true;
+  }
+}
+
+void LuTfBiff8File::GiveNumber(double number, bool empty, void* value, LuTfFieldDesc* field) {
+  char* out = static_cast<char*>(value);
+  field->valueLength = 0;
+  std::u16string wide;
+  bool done = false;
+  if (numbersAsText_ && IsTextHostType(field->sqlType)) {
+    wide = hcy::biff::formatNumberWide(number, decimalChar_);
+    done = true;
+  } else if (field->type == kLuTfFieldFloat4) {
+    const float f = static_cast<float>(number);
+    std::memcpy(out, &f, 4);
+    field->valueLength = 4;
+    return;
+  } else if (field->type == kLuTfFieldFloat8 || field->type == kLuTfFieldDecFloatWide) {
+    std::memcpy(out, &number, 8);
+    field->valueLength = 8;
+    return;
+  } else if (convertDates_ && field->sqlType == kSqlDate && LoadConverter() &&
+             converter_->hasEntry(hcy::kCrtDateTextW)) {
+    wide = converter_->dateTextW(number);
+    done = !wide.empty();
+  } else if (convertDates_ && field->sqlType == kSqlTime && LoadConverter() &&
+             converter_->hasEntry(hcy::kCrtTimeTextW)) {
+    wide = converter_->timeTextW(number);
+    done = !wide.empty();
+  }
+  if (done) {
+    bool cut = false;
+    field->type = kLuTfFieldUtf16;
+    b8::giveLabel(wide, field, value, kLuTfPcValueBuffer, &cut);
+    return;
+  }
+  if (empty) return;
+  const std::string text = hcy::biff::exponentText(number, field->length, static_cast<char>(decimalChar_));
+  const size_t n = std::min(text.size(), kLuTfPcValueBuffer - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+  field->type = kLuTfFieldNumericText;
+  field->valueLength = n;
+}
+
+bool LuTfBiff8File::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status, uint32_t column,
+                             uint32_t row, uint32_t mode) {
+  if (!stream_ || value == nullptr || field == nullptr || status == nullptr) return false;
+  // A place in the stream with the reading state that belongs to it: a walk that went past the end of a
+  // worksheet and comes back gives the row offset and the worksheet count back too, so that the end is
+  // neither counted nor skipped twice.
+  struct Place {
+    uint64_t position = 0;
+    uint32_t rowOffset = 0;
+    uint32_t listed = 0;
+  };
+  auto here = [&](Place* place) {
+    place->rowOffset = currentRow_;
+    place->listed = sheetsListed_;
+    return Tell(&place->position);
+  };
+  auto back = [&](const Place& place) {
+    currentRow_ = place.rowOffset;
+    sheetsListed_ = place.listed;
+    return SeekTo(place.position);
+  };
+  if (!readStarted_) {
+    readStarted_ = true;
+    savedRowOffset_ = currentRow_;
+    savedListed_ = sheetsListed_;
+  }
+  if (mode == 0) {
+    if (!Tell(&savePoint_)) return false;
+    savedRowOffset_ = currentRow_;
+    savedListed_ = sheetsListed_;
+  } else if (mode == 1) {
+    if (!SeekTo(savePoint_)) return false;
+    currentRow_ = savedRowOffset_;
+    sheetsListed_ = savedListed_;
+  }
+  *status = 0;
+  auto cellRow = [&] { return uint32_t{record_.u16(0)} + currentRow_; };
+  Place p;
+  do {
+    if (!here(&p) || !NextCellRecord(1)) return false;
+  } while (!endOfData_ && cellRow() < row);
+
+  bool fromMulti = false;
+  uint32_t lastColumn = 0;
+  if (!endOfData_ && cellRow() == row) {
+    fromMulti = TakeMultiCell(column, &lastColumn);
+    if (!fromMulti && record_.u16(2) < column) {
+      do {
+        if (!here(&p) || !NextCellRecord(1)) return false;
+        if (endOfData_) break;
+        fromMulti = TakeMultiCell(column, &lastColumn);
+        if (fromMulti) break;
+      } while (cellRow() == row && record_.u16(2) < column);
+    }
+  }
+
+  if (!endOfData_ && cellRow() == row && record_.u16(2) == column) {
+    const uint16_t type = record_.type;
+    if (type == kRk || type == kNumber || type == kFormula) {
+      luTfSetNumericColumn(column, 1);
+      const bool empty = type == kFormula && record_.u16(12) == 0xFFFF;  // a text, boolean or error result
+      if (empty) *status |= kLuTfReadEmpty;
+      GiveNumber(empty         ? 0.0
+                 : type == kRk ? hcy::biffDecodeRk(record_.u32(6))
+                               : record_.f64(6),
+                 empty, value, field);
+    } else if (type == kLabel) {
+      luTfSetNumericColumn(column, 0);
+      bool cut = false;
+      b8::giveLabel(b8::labelText(record_.body, record_.length), field, value, kLuTfPcValueBuffer, &cut);
+      if (cut) {
+        // Longer than the value buffer holds: cut, and said so as every text reader says it.
+        *status |= kLuTfReadCut;
+        if (!hcy::handleFormatCut(reporter_, &cutShown_, upload_, kLuTfRcValueCut, false)) return false;
+      }
+    } else {
+      *status |= kLuTfReadEmpty;
+      field->valueLength = 0;
+    }
+  } else {
+    if (endOfData_) *status |= kLuTfReadEndOfData;
+    if (!back(p)) return false;
+    *status |= kLuTfReadEmpty;
+    field->valueLength = 0;
+  }
+
+  if (fromMulti && !lastColumn) return back(p);  // the same record gives the next column
+  Place q;
+  if (!here(&q) || !NextCellRecord(0)) return false;
+  const bool sheetEnds = endOfSheet_ != 0;
+  if (endOfData_ || sheetEnds || cellRow() > row) *status |= kLuTfReadEndOfRecord;
+  if (!back(q)) return false;
+  if (sheetEnds) currentRow_ = row;
+  return true;
+}
+
+bool LuTfBiff8File::CheckHeaderRow(const char16_t* names, bool* namesRow) {
+  *namesRow = false;
+  if (names == nullptr || !stream_) return false;
+  uint64_t start = 0;
+  if (!Tell(&start)) return false;
+  bool all = true;
+  for (uint32_t i = 0; i < fieldCount_; ++i) {
+    if (!NextCellRecord(1)) return false;
+    if (endOfData_ || record_.u16(0) != 0 || record_.u16(2) != i || record_.type != kLabel) {
+      all = false;
+      break;
+    }
+    const char16_t* name = names + size_t{i} * kLuTfFieldNameChars;
+    if (!b8::namesRowMatch(b8::labelText(record_.body, record_.length),
+                           std::u16string_view(name, hcy::wideLength(name)))) {
+      all = false;
+      break;
+    }
+  }
+  if (all) {
+    *namesRow = true;
+    return true;
+  }
+  return SeekTo(start);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// PC file type 16: a BIFF8 workbook in a compound file (stream "Workbook", and the summary information of
+// the BIFF5/7 workbook). The class is the BIFF5/7 workbook with the records of BIFF8: 16-bit character
+// counts, texts in 8-bit or UTF-16 form, 32-bit rows in INDEX and DIMENSIONS. Downloads write every text
+// as a LABEL; uploads also read the LABELSST cells of the shared string table.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pcfiles/formats/biff5.hpp"
+#include "pcfiles/formats/biff8_sst.hpp"
+
+class LuTfBiff8File : public LuTfBiffFile {
+ public:
+  explicit LuTfBiff8File(LuTfPcFileHandle& handle);
+  ~LuTfBiff8File() override;
+
+  bool Open(uint32_t fieldCount) override;
+  bool Close(uint32_t endCode) override;
+  bool WriteCell(const LuTfFieldDesc& field, const void* value, uint32_t column, uint32_t row,
+                 bool decFloatAsText) override;
+  bool ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status, uint32_t column, uint32_t row,
+                uint32_t mode) override;
+  bool CheckHeaderRow(const char16_t* names, bool* namesRow) override;
+
+ protected:
+  bool PatchIndex(int32_t block) override;
+  bool WriteSheetStart(uint32_t index) override;
+  bool WriteSheetEnd() override;
+  bool NextCellRecord(uint32_t several) override;
+
+ private:
+  bool WriteString(const std::string& records);
+  std::u16string WideBaseSheetName();
+  bool LabelFromSst();
+  // The value of a NUMBER, RK or FORMULA cell in the form the field asks for.
+  void GiveNumber(double number, bool empty, void* value, LuTfFieldDesc* field);
+
+  std::unique_ptr<LuTfBiffSst> sst_;
+  uint32_t cutShown_ = 0;     // a label cut to the value buffer was reported once
+  uint32_t savedListed_ = 0;  // the worksheets still to read at the save point
+};
