@@ -528,13 +528,12 @@ TEST_F(ReceiveToDiskTest, XmlSpreadsheetWorksheetsAtTheRowLimit) {
   EXPECT_EQ(std::system(("xmllint --noout '" + file("out.xml") + "'").c_str()), 0);
 }
 
-// A workbook's sheet holds 16384 rows: the next rows go to a new sheet when the request allows it, with
-// the names row again when both of its bits are set; otherwise the run stops there. An outside reader
-// counts the rows of each sheet.
+// A workbook's sheet holds 16384 rows (65536 in BIFF8): the next rows go to a new sheet when the request
+// allows it, with the names row again when both of its bits are set; otherwise the run stops there. An
+// outside reader counts the rows of each sheet and reads the last value of each.
 TEST_F(ReceiveToDiskTest, WorkbookSheetsAtTheRowLimit) {
   if (std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xlrd";
-  manyRows(16390);
-  request_.PCFileType = 11;
+  manyRows(65540);
   request_.PCFile = fromUtf8(file("out.xls"));
   const auto sheets = [&] {
     const std::string script = "/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1]); "
@@ -544,16 +543,23 @@ TEST_F(ReceiveToDiskTest, WorkbookSheetsAtTheRowLimit) {
     return content("sheets.txt");
   };
   struct Case {
+    uint32_t type;
+    const char* where;
     uint32_t fileOps;
     uint32_t rows;
     const char* sheets;
   } cases[] = {
-      {0x2000 | 0x8000 | 0x4000, 16390, "16384:16383.0 8:16390.0\n"},  // names on both sheets
-      {0x2000 | 0x4000, 16390, "16384:16383.0 7:16390.0\n"},           // names on the first only
-      {0x4000, 16383, "16384:16383.0\n"},                                // no new sheet: the limit
+      {11, "N <= 16390", 0x2000 | 0x8000 | 0x4000, 16390, "16384:16383.0 8:16390.0\n"},  // names on both
+      {11, "N <= 16390", 0x2000 | 0x4000, 16390, "16384:16383.0 7:16390.0\n"},           // on the first
+      {11, "N <= 16390", 0x4000, 16383, "16384:16383.0\n"},                                // the limit
+      {15, "N <= 16390", 0x20000, 16390, "16384:16384.0 6:16390.0\n"},
+      {16, "", 0x8 | 0x20 | 0x10, 65540, "65536:65535.0 6:65540.0\n"},
+      {16, "", 0, 65536, "65536:65536.0\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fileOps);
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.fileOps));
+    request_.PCFileType = c.type;
+    request_.sql.Where = fromUtf8(c.where);
     request_.FileOps = c.fileOps;
     ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(status_.rows, c.rows);
