@@ -151,6 +151,7 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   uint32_t endOfData_ = 0;
   uint32_t endOfSheet_ = 0;
   uint32_t sheetsListed_ = 0;
+  uint32_t savedListed_ = 0;  // the worksheets still to read at the save point
   uint32_t questionAsked_ = 0;
   uint32_t firstSheetOnly_ = 1;
   std::u16string pcFileName_;

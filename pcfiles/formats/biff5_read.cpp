@@ -278,21 +278,43 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
                             uint32_t mode) {
   if (!stream_ || value == nullptr || field == nullptr || status == nullptr) return false;
   char* out = static_cast<char*>(value);
+  // A place in the stream with the reading state that belongs to it: a walk that went past the end of a
+  // worksheet and comes back gives the row offset and the worksheet count back too, so that the end is
+  // neither counted twice nor skipped (counted twice, it ended the data before the later worksheets).
+  struct Place {
+    uint64_t position = 0;
+    uint32_t rowOffset = 0;
+    uint32_t listed = 0;
+  };
+  auto here = [&](Place* place) {
+    place->rowOffset = currentRow_;
+    place->listed = sheetsListed_;
+    return Tell(&place->position);
+  };
+  auto back = [&](const Place& place) {
+    currentRow_ = place.rowOffset;
+    sheetsListed_ = place.listed;
+    return SeekTo(place.position);
+  };
   if (!readStarted_) {
     readStarted_ = true;
     savedRowOffset_ = currentRow_;
+    savedListed_ = sheetsListed_;
   }
   if (mode == 0) {
     if (!Tell(&savePoint_)) return false;
+    savedRowOffset_ = currentRow_;
+    savedListed_ = sheetsListed_;
   } else if (mode == 1) {
     if (!SeekTo(savePoint_)) return false;
     currentRow_ = savedRowOffset_;
+    sheetsListed_ = savedListed_;
   }
   *status = 0;
   auto cellRow = [&] { return uint32_t{record_.u16(0)} + currentRow_; };
-  uint64_t p = 0;
+  Place p;
   do {
-    if (!Tell(&p) || !NextCellRecord(1)) return false;
+    if (!here(&p) || !NextCellRecord(1)) return false;
   } while (!endOfData_ && cellRow() < row);
 
   bool fromMulti = false;
@@ -302,11 +324,11 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
     if (!fromMulti && record_.u16(2) < column) {
       // Cells before the column are passed over.
       do {
-        if (!Tell(&p) || !NextCellRecord(1)) return false;
+        if (!here(&p) || !NextCellRecord(1)) return false;
         if (endOfData_) break;
         fromMulti = TakeMultiCell(column, &lastColumn);
         if (fromMulti) break;
-      } while (record_.u16(2) < column);
+      } while (cellRow() == row && record_.u16(2) < column);
     }
   }
 
@@ -363,17 +385,19 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
     }
   } else {
     if (endOfData_) *status |= kLuTfReadEndOfData;
-    if (!SeekTo(p)) return false;
+    if (!back(p)) return false;
     *status |= kLuTfReadEmpty;
     field->valueLength = 0;
   }
 
-  if (fromMulti && !lastColumn) return SeekTo(p);  // the same record gives the next column
-  uint64_t q = 0;
-  if (!Tell(&q) || !NextCellRecord(0)) return false;
-  if (endOfSheet_) currentRow_ = row;
-  if (endOfData_ || endOfSheet_ || cellRow() > row) *status |= kLuTfReadEndOfRecord;
-  return SeekTo(q);
+  if (fromMulti && !lastColumn) return back(p);  // the same record gives the next column
+  Place q;
+  if (!here(&q) || !NextCellRecord(0)) return false;
+  const bool sheetEnds = endOfSheet_ != 0;
+  if (endOfData_ || sheetEnds || cellRow() > row) *status |= kLuTfReadEndOfRecord;
+  if (!back(q)) return false;
+  if (sheetEnds) currentRow_ = row;
+  return true;
 }
 
 bool LuTfBiffFile::CheckHeaderRow(const char16_t* names, bool* namesRow) {

@@ -39,5 +39,4 @@ class LuTfBiff8File : public LuTfBiffFile {
 
   std::unique_ptr<LuTfBiffSst> sst_;
   uint32_t cutShown_ = 0;     // a label cut to the value buffer was reported once
-  uint32_t savedListed_ = 0;  // the worksheets still to read at the save point
 };

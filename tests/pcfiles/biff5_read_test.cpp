@@ -321,6 +321,21 @@ TEST_F(BiffReadTest, FurtherWorksheets) {
   }
 }
 
+// A worksheet whose last row lacks its last cells: looking for them passes the worksheet's end and
+// comes back, and the worksheets after it are still read.
+TEST_F(BiffReadTest, AShortLastRowDoesNotEndTheData) {
+  const std::vector<Field> fields = {{18, 8, u"A"}, {18, 8, u"B"}};
+  BookBuilder book;
+  book.globals({}, {}, 3);
+  book.sheet().number(0, 0, 1).number(0, 1, 2).number(1, 0, 3).eof();
+  book.sheet().number(0, 0, 4).eof();
+  book.sheet().number(0, 0, 5).number(0, 1, 6).eof();
+  book.store(dir.native("short.xls"));
+  Book b = openBook("short.xls", fields, 0, 0, nullptr, 1);
+  ASSERT_TRUE(b.opened);
+  EXPECT_EQ(readRows(*b.u, 0, nullptr, true), "1 2|\n3| -|\n4| -|\n5 6|\n-|$\n");
+}
+
 TEST_F(BiffReadTest, AWorksheetWithoutGlobalsAndATruncatedStream) {
   BookBuilder lone;
   lone.sheet().label(0, 0, "x").number(0, 1, 7).label(1, 0, "y").eof();
