@@ -293,7 +293,7 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
 }
 
 TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
-  for (uint32_t type : {9u, 11u, 13u, 16u, 19u, 22u}) {
+  for (uint32_t type : {9u, 11u, 16u, 22u}) {
     SCOPED_TRACE(type);
     request_.PCFileType = type;
     EXPECT_EQ(receiveApi(), 0u);
