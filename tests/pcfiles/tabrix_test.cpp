@@ -499,31 +499,35 @@ TEST_F(TabrixFile, WideRowsDoNotStopTheReader) {
 // Two worksheets, the second one starting with a names row.
 class TabrixSheets : public TabrixFile {
  protected:
+  static constexpr uint16_t kTypes[] = {kLuTfPcTabrix2, kLuTfPcTabrix3, kLuTfPcTabrix5};
+  static std::string fileOf(uint16_t type) { return "two" + std::to_string(type) + ".wk"; }
   void SetUp() override {
     TabrixFile::SetUp();
-    LuTfPcFileHandle* h = handle(kLuTfPcTabrix3, fields3);
-    LuTfReceiveRequest request;
-    ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u".", 0));
-    ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("two.wk").c_str(), true));
-    ASSERT_TRUE(writeRow(h, 0, "a", "1", 1));
-    ASSERT_TRUE(writeRow(h, 1, "b", "2", 2));
-    auto* sheets = dynamic_cast<hcy::TabrixFormat*>(h->format.get());
-    ASSERT_NE(sheets, nullptr);
-    EXPECT_EQ(sheets->rowsInSheet(), 2u);
-    sheets->newSheet();
-    ASSERT_TRUE(luTfPfcWriteFieldNames(api.get(), h, &request));
-    ASSERT_TRUE(writeRow(h, 2, "c", "3", 3));
-    EXPECT_EQ(sheets->sheetCount(), 2u);
-    ASSERT_TRUE(luTfPfcClose(api.get(), h, 1));
-    luTfPfcFree(api.get(), h);
+    for (uint16_t type : kTypes) {
+      LuTfPcFileHandle* h = handle(type, fields3);
+      LuTfReceiveRequest request;
+      ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u".", 0));
+      ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path(fileOf(type).c_str()).c_str(), true));
+      ASSERT_TRUE(writeRow(h, 0, "a", "1", 1));
+      ASSERT_TRUE(writeRow(h, 1, "b", "2", 2));
+      auto* sheets = dynamic_cast<hcy::TabrixFormat*>(h->format.get());
+      ASSERT_NE(sheets, nullptr);
+      EXPECT_EQ(sheets->rowsInSheet(), 2u);
+      sheets->newSheet();
+      ASSERT_TRUE(luTfPfcWriteFieldNames(api.get(), h, &request));
+      ASSERT_TRUE(writeRow(h, 2, "c", "3", 3));
+      EXPECT_EQ(sheets->sheetCount(), 2u);
+      ASSERT_TRUE(luTfPfcClose(api.get(), h, 1));
+      luTfPfcFree(api.get(), h);
+    }
   }
-  std::vector<std::string> firstFields(uint32_t sheetBits, bool option) {
+  std::vector<std::string> firstFields(uint16_t type, uint32_t sheetBits, bool option) {
     luTfSetApiSheetOption(option ? 1 : 0);
     auto u = std::make_unique<Upload>();
-    u->h = handle(kLuTfPcTabrix3, fields3);
+    u->h = handle(type, fields3);
     EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, nullptr, 3, u".", 0));
     u->h->sheetBits = sheetBits;
-    EXPECT_TRUE(luTfPfcOpen(api.get(), u->h, path("two.wk").c_str()));
+    EXPECT_TRUE(luTfPfcOpen(api.get(), u->h, path(fileOf(type).c_str()).c_str()));
     std::vector<std::string> out;
     for (uint32_t r = 0; r < 5; ++r) {
       const Read a = readField(*u, 0, r);
@@ -538,21 +542,43 @@ class TabrixSheets : public TabrixFile {
 };
 
 TEST_F(TabrixSheets, DownloadWritesBothSheets) {
-  const std::string b = bytes("two.wk");
-  const auto recs = records(b);
-  EXPECT_EQ(recs[0].body[10], 1);  // last sheet
-  EXPECT_EQ(u16At(recs[0].body, 8), 1);  // names row and one row on the second sheet
-  // Second sheet: the names row at row 0 and the data at row 1.
-  EXPECT_NE(b.find(addr(0, 1, 0) + label("NAME")), std::string::npos);
-  EXPECT_NE(b.find(addr(1, 1, 0) + label("c")), std::string::npos);
-  EXPECT_NE(b.find(bytesOf({0x02, 0x02, 0x18, 0x00, 0x02, 0x00, 0x09, 0, 0, 0, 0x0C, 0, 0, 0})), std::string::npos);
+  for (uint16_t type : kTypes) {
+    SCOPED_TRACE(type);
+    const std::string b = bytes(fileOf(type).c_str());
+    const auto recs = records(b);
+    EXPECT_EQ(recs[0].body[10], 1);        // last sheet
+    EXPECT_EQ(u16At(recs[0].body, 8), 1);  // names row and one row on the second sheet
+    // Second sheet: the names row at row 0 and the data at row 1.
+    EXPECT_NE(b.find(addr(0, 1, 0) + label("NAME")), std::string::npos);
+    EXPECT_NE(b.find(addr(1, 1, 0) + label("c")), std::string::npos);
+    const std::string list = bytesOf({0x02, 0x02, 0x18, 0x00, 0x02, 0x00, type == kLuTfPcTabrix3 ? 9 : 8, 0, 0, 0,
+                                      0x0C, 0, 0, 0});
+    EXPECT_EQ(b.find(list) != std::string::npos, type != kLuTfPcTabrix2);
+  }
+}
+
+TEST_F(TabrixSheets, IndependentReaderSeesBothSheets) {
+  if (!pctest::haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
+  for (uint16_t type : kTypes) {
+    SCOPED_TRACE(type);
+    std::remove(dir.native("sheet0.csv").c_str());
+    std::remove(dir.native("sheet1.csv").c_str());
+    pctest::run("cd '" + dir.path() + "' && ssconvert -S " + fileOf(type) + " sheet%n.csv 2>/dev/null");
+    EXPECT_EQ(hcy::test::readFile(dir.native("sheet0.csv")), "a,1,1\nb,2,2\n");
+    EXPECT_EQ(hcy::test::readFile(dir.native("sheet1.csv")), "NAME,QTY,PRICE\nc,3,3\n");
+  }
 }
 
 TEST_F(TabrixSheets, ReadAllSheetsOnlyWhenAsked) {
-  // The type's bit (16 for type 17) with the switch on: both sheets, the names row skipped, rows continuing.
-  EXPECT_EQ(firstFields(16, true), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(firstFields(8, true), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(firstFields(16, false), (std::vector<std::string>{"a", "b"}));
+  const std::vector<std::string> both = {"a", "b", "c"}, first = {"a", "b"};
+  for (uint16_t type : kTypes) {
+    SCOPED_TRACE(type);
+    // The type's bit with the switch on: both sheets, the names row skipped, the rows continuing.
+    const uint32_t bit = type == kLuTfPcTabrix2 ? 8 : type == kLuTfPcTabrix3 ? 16 : 32;
+    EXPECT_EQ(firstFields(type, bit, true), both);
+    EXPECT_EQ(firstFields(type, 63 & ~bit, true), first);
+    EXPECT_EQ(firstFields(type, bit, false), first);
+  }
 }
 
 TEST_F(TabrixSheets, QuestionOutsideApiMode) {
@@ -564,7 +590,7 @@ TEST_F(TabrixSheets, QuestionOutsideApiMode) {
     auto u = std::make_unique<Upload>();
     u->h = handle(kLuTfPcTabrix3, fields3);
     ASSERT_TRUE(luTfPfcSendFileInit(&owned, u->h, &u->request, nullptr, 3, u".", 0));
-    ASSERT_TRUE(luTfPfcOpen(&owned, u->h, path("two.wk").c_str()));
+    ASSERT_TRUE(luTfPfcOpen(&owned, u->h, path(fileOf(kLuTfPcTabrix3).c_str()).c_str()));
     EXPECT_EQ(ui.boxes, 1);
     int rows = 0;
     for (uint32_t r = 0; r < 5 && !(readField(*u, 0, r, &owned).status & kLuTfReadEndOfData); ++r) {
