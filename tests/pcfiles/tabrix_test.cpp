@@ -796,3 +796,37 @@ TEST_F(TabrixFile, IndependentReaderReadsOurFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters that no group holds are lost on the way into the file: message 77 once per file, and only
+// OK goes on.
+TEST_F(TabrixFile, LostCharactersOnWriteAskOnce) {
+  hcy::test::ScopedEnv utf8("HCY_ANSI_CODEPAGE", "65001");
+  for (int answer : {1, 2}) {
+    SCOPED_TRACE(answer);
+    LuTfMessageReporter owned(kLuTfModeInteractive, 0, 0);
+    owned.SetOwnerWindow(ui.createWindow(u"owner", nullptr));
+    ui.scriptMessageBoxAnswers({1, answer});  // message 61 (no group of its own for the page), then 77
+    ui.boxes = 0;
+    LuTfPcFileHandle* h = handle(kLuTfPcTabrix5, {{kLuTfFieldChar, 10, u"T"}});
+    LuTfReceiveRequest request;
+    ASSERT_TRUE(luTfPfcReceiveFileInit(&owned, h, &request, 0, 0, u".", 0));
+    ASSERT_TRUE(luTfPfcCreate(&owned, 0, h, path("lost.wk").c_str(), true));
+    LuTfFieldDesc d = pctest::desc({kLuTfFieldChar, 10, u"T"});
+    const std::string snowman = "a\xE2\x98\x83";
+    d.valueLength = snowman.size();
+    EXPECT_EQ(luTfPfcWriteField(&owned, h, d, snowman.data(), 0, 0, false, 0, false), answer == 1);
+    if (answer == 1) {
+      EXPECT_TRUE(luTfPfcWriteField(&owned, h, d, snowman.data(), 0, 1, false, 0, false));
+    }
+    luTfPfcClose(&owned, h, 1);
+    luTfPfcFree(&owned, h);
+    EXPECT_EQ(ui.boxes, 2);
+    if (answer == 1) {
+      EXPECT_NE(bytes("lost.wk").find(addr(1, 0, 0) + label("a?")), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
