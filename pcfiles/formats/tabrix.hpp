@@ -54,9 +54,8 @@ struct LuTfTabrixFile {
   LuTfTabrixRecord record;
   uint32_t savedPosition = 0;        // reader: the position remembered at the first field of a record
   LuTfFileRecord file;
-  // Not part of the fixed layout: the PC file type and the end of the last full row written.
+  // Not part of the fixed layout: the PC file type (13, 17 or 19).
   uint16_t pcFileType = 0;
-  uint32_t lastColumn = 0;
 };
 
 // Made zero-filled with a closed file record and the decimal char '.'; null (message 8 of the core
