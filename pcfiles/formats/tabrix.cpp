@@ -389,6 +389,7 @@ bool open(LuTfMessageReporter* reporter, LuTfTabrixFile* o, const char16_t* name
   o->pcFileType = type;
   o->fieldCount = fieldCount;
   o->rowOffset = o->currentSheet = 0;
+  o->fieldsRead = o->namesRowTaken = 0;
   if (!luTfFileOpen(o->file, reporter, name, hcy::kGenericRead, hcy::kFileShareRead, hcy::kOpenExisting, 0))
     return false;
   bool end = false;
@@ -507,6 +508,13 @@ bool readCell(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, void* val
   char* out = static_cast<char*>(value);
   out[0] = 0;
   field->valueLength = 0;
+  if (!o->fieldsRead) {
+    // The first worksheet starts at the caller's row of the first field read (after a names row that the
+    // header test took), so that callers counting rows from 1 read the same records as those counting
+    // from 0.
+    o->fieldsRead = 1;
+    o->rowOffset = o->namesRowTaken && row > 0 ? row - 1 : row;
+  }
   if (mode == 0) o->savedPosition = luTfFileTell(o->file);
   if (mode == 1 && !seekTo(o, o->savedPosition)) return false;
   const uint32_t p = luTfFileTell(o->file);
@@ -744,6 +752,7 @@ bool luTfTabrixCheckHeaderRow(LuTfMessageReporter* reporter, LuTfTabrixFile* o, 
   }
   if (matched) {
     *namesRow = true;
+    if (!o->fieldsRead) o->namesRowTaken = 1;
     return true;
   }
   return seekTo(o, start);

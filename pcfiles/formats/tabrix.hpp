@@ -54,8 +54,11 @@ struct LuTfTabrixFile {
   LuTfTabrixRecord record;
   uint32_t savedPosition = 0;        // reader: the position remembered at the first field of a record
   LuTfFileRecord file;
-  // Not part of the fixed layout: the PC file type (13, 17 or 19).
+  // Not part of the fixed layout: the PC file type (13, 17 or 19); reader: whether a field was read
+  // and whether the header test took a names row before the first field.
   uint16_t pcFileType = 0;
+  uint8_t fieldsRead = 0;
+  uint8_t namesRowTaken = 0;
 };
 
 // Made zero-filled with a closed file record and the decimal char '.'; null (message 8 of the core

@@ -830,3 +830,33 @@ TEST_F(TabrixFile, LostCharactersOnWriteAskOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caller's first row number is where the first worksheet starts, whether it counts from 0 or from 1
+// (and a names row taken by the header test counts as one row).
+TEST_F(TabrixFile, RowsCountedFromTheCallersFirstRow) {
+  struct Case {
+    bool names;
+    uint32_t firstRow;
+  };
+  for (const Case& c : {Case{false, 0}, Case{false, 1}, Case{true, 1}, Case{true, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.names << " " << c.firstRow);
+    ASSERT_TRUE(download3("rows.wk", kLuTfPcTabrix3, 3, c.names));
+    auto u = upload("rows.wk", kLuTfPcTabrix3, fields3);
+    bool namesRow = false;
+    ASSERT_TRUE(luTfPfcCheckHeaderRow(api.get(), u->h, &namesRow, false));
+    EXPECT_EQ(namesRow, c.names);
+    std::vector<std::string> got;
+    for (uint32_t r = c.firstRow; r < c.firstRow + 4; ++r) {
+      const Read a = readField(*u, 0, r);
+      if (a.status & kLuTfReadEndOfData) break;
+      got.push_back(a.value);
+      readField(*u, 1, r);
+      readField(*u, 2, r);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"row0\xE9", "row1\xE9", "row2\xE9"}));
+  }
+}
+
+}  // namespace
