@@ -408,6 +408,10 @@ bool open(LuTfMessageReporter* reporter, LuTfTabrixFile* o, const char16_t* name
     o->firstSheetOnly = answer == kIdYes ? 0 : 1;
   }
   o->codePageGroup = r.length > 16 ? r.body[16] : 0;
+  // The cells are read through the read buffer from here on.
+  o->bufferStart = luTfFileTell(o->file);
+  o->bufferBytes = o->bufferPos = 0;
+  if (o->bufferStart == kLuTfInvalidFilePosition) return false;
   return luTfLoadStringConverter(reporter, o) != 0;
 }
 
@@ -425,11 +429,80 @@ bool isCellRecord(uint16_t type, bool v2) {
   return type == kRecPacked || type == kRecNumber3 || type == kRecFormula3;
 }
 
+constexpr uint32_t kReadBlock = 4096;
+
+// The reader's position in the file.
+uint32_t position(const LuTfTabrixFile* o) { return o->bufferStart + o->bufferPos; }
+
+bool seekTo(LuTfTabrixFile* o, uint32_t to) {
+  if (to >= o->bufferStart && to - o->bufferStart <= o->bufferBytes) {
+    o->bufferPos = to - o->bufferStart;
+    return true;
+  }
+  if (to > 0x7FFFFFFF || luTfFileSeek(o->file, static_cast<int32_t>(to), hcy::kFileBegin) == kLuTfInvalidFilePosition)
+    return false;
+  o->bufferStart = to;
+  o->bufferBytes = o->bufferPos = 0;
+  return true;
+}
+
+// Up to n bytes from the read buffer, refilled from the file; *got < n at the end of the file.
+bool readBytes(LuTfMessageReporter* reporter, LuTfTabrixFile* o, uint8_t* out, uint32_t n, uint32_t* got) {
+  *got = 0;
+  if (o->readBuffer.size() < kReadBlock) o->readBuffer.assign(kReadBlock, 0);
+  while (*got < n) {
+    if (o->bufferPos == o->bufferBytes) {
+      o->bufferStart += o->bufferBytes;
+      o->bufferBytes = o->bufferPos = 0;
+      uint32_t read = 0;
+      if (!luTfFileRead(o->file, reporter, o->readBuffer.data(), kReadBlock, &read)) return false;
+      if (read == 0) return true;
+      o->bufferBytes = read;
+    }
+    const uint32_t take = std::min(n - *got, o->bufferBytes - o->bufferPos);
+    if (out) std::memcpy(out + *got, o->readBuffer.data() + o->bufferPos, take);
+    o->bufferPos += take;
+    *got += take;
+  }
+  return true;
+}
+
+// luTfTabrixReadRecord through the read buffer.
+bool readRecord(LuTfMessageReporter* reporter, LuTfTabrixFile* o, bool* end) {
+  *end = false;
+  LuTfTabrixRecord* record = &o->record;
+  uint8_t header[4];
+  uint32_t got = 0;
+  if (!readBytes(reporter, o, header, 4, &got)) return false;
+  if (got < 4) {
+    *end = true;
+    return true;
+  }
+  record->type = get16(header);
+  record->length = get16(header + 2);
+  if (record->type == kRecEof) {
+    *end = true;
+    return true;
+  }
+  const uint32_t kept = std::min<uint32_t>(record->length, kLuTfTabrixBodyRoom);
+  if (!readBytes(reporter, o, record->body, kept, &got)) return false;
+  if (got < kept) {
+    *end = true;
+    return true;
+  }
+  record->body[kept] = 0;
+  if (record->length > kept) {
+    if (!readBytes(reporter, o, nullptr, record->length - kept, &got)) return false;
+    if (got < record->length - kept) *end = true;
+  }
+  return true;
+}
+
 Next nextCell(LuTfMessageReporter* reporter, LuTfTabrixFile* o, Cell* cell) {
   const bool v2 = o->pcFileType == kLuTfPcTabrix2;
   for (;;) {
     bool end = false;
-    if (!luTfTabrixReadRecord(reporter, o->file, &o->record, &end)) return Next::kError;
+    if (!readRecord(reporter, o, &end)) return Next::kError;
     if (end) return Next::kEnd;
     if (!isCellRecord(o->record.type, v2) || o->record.length < 4) continue;
     cell->row = get16(o->record.body);
@@ -441,10 +514,6 @@ Next nextCell(LuTfMessageReporter* reporter, LuTfTabrixFile* o, Cell* cell) {
     }
     return Next::kCell;
   }
-}
-
-bool seekTo(LuTfTabrixFile* o, uint32_t position) {
-  return luTfFileSeek(o->file, static_cast<int32_t>(position), hcy::kFileBegin) != kLuTfInvalidFilePosition;
 }
 
 // The text of the label in o->record, after its prefix.
@@ -496,6 +565,12 @@ bool cellNumber(const LuTfTabrixFile* o, double* value) {
   }
 }
 
+// The caller's row of a record's row. The offset counts as signed: a names row that the caller does not
+// count puts the worksheet's first row at -1.
+int64_t sheetRow(const LuTfTabrixFile* o, uint16_t row) {
+  return int64_t{row} + static_cast<int32_t>(o->rowOffset);
+}
+
 LuTfTabrixFile* objectOf(LuTfPcFileHandle* handle) {
   auto* format = handle ? dynamic_cast<hcy::TabrixFormat*>(handle->format.get()) : nullptr;
   return format ? format->object() : nullptr;
@@ -513,15 +588,15 @@ bool readCell(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, void* val
     // header test took), so that callers counting rows from 1 read the same records as those counting
     // from 0.
     o->fieldsRead = 1;
-    o->rowOffset = o->namesRowTaken && row > 0 ? row - 1 : row;
+    o->rowOffset = o->namesRowTaken ? row - 1 : row;
   }
-  if (mode == 0) o->savedPosition = luTfFileTell(o->file);
+  if (mode == 0) o->savedPosition = position(o);
   if (mode == 1 && !seekTo(o, o->savedPosition)) return false;
-  const uint32_t p = luTfFileTell(o->file);
+  const uint32_t p = position(o);
   if (p == kLuTfInvalidFilePosition) return false;
   Cell cell;
   for (;;) {
-    const uint32_t before = luTfFileTell(o->file);
+    const uint32_t before = position(o);
     const Next got = nextCell(reporter, o, &cell);
     if (got == Next::kError) return false;
     if (got == Next::kEnd) {
@@ -546,10 +621,10 @@ bool readCell(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, void* val
       }
       continue;
     }
-    const uint64_t at = uint64_t{cell.row} + o->rowOffset;
+    const int64_t at = sheetRow(o, cell.row);
     // Records before the asked cell (of this row, or left over from earlier rows and sheets) are passed
     // over, so that a row wider than the field table cannot stop the reader.
-    if (cell.sheet < o->currentSheet || at < row || (at == row && cell.column < column)) continue;
+    if (cell.sheet < o->currentSheet || at < int64_t{row} || (at == row && cell.column < column)) continue;
     if (at != row || cell.column != column) {
       *status |= kLuTfReadEmpty;
       return seekTo(o, p);
@@ -606,12 +681,12 @@ bool readCell(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, void* val
   }
 
   // Look ahead: the record ends when the next cell lies in a later row, on another sheet, or there is none.
-  const uint32_t q = luTfFileTell(o->file);
+  const uint32_t q = position(o);
   LuTfTabrixRecord kept = o->record;
   Cell next;
   const Next got = nextCell(reporter, o, &next);
   if (got == Next::kError) return false;
-  if (got == Next::kEnd || next.sheet != o->currentSheet || uint64_t{next.row} + o->rowOffset > row)
+  if (got == Next::kEnd || next.sheet != o->currentSheet || sheetRow(o, next.row) > int64_t{row})
     *status |= kLuTfReadEndOfRecord;
   o->record = kept;
   return seekTo(o, q);
@@ -732,7 +807,7 @@ bool luTfTabrixCheckHeaderRow(LuTfMessageReporter* reporter, LuTfTabrixFile* o, 
     return true;
   }
   if (!o->file.isOpen() || names == nullptr) return false;
-  const uint32_t start = luTfFileTell(o->file);
+  const uint32_t start = position(o);
   if (start == kLuTfInvalidFilePosition) return false;
   bool matched = true;
   for (uint32_t i = 0; i < o->fieldCount && matched; ++i) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/file_wrappers.hpp"
 #include "hcytfutl/field_desc.h"
@@ -59,6 +60,11 @@ struct LuTfTabrixFile {
   uint16_t pcFileType = 0;
   uint8_t fieldsRead = 0;
   uint8_t namesRowTaken = 0;
+  // Reader: the block of the file read ahead, and the file position of its first byte.
+  std::vector<uint8_t> readBuffer;
+  uint32_t bufferStart = 0;
+  uint32_t bufferBytes = 0;
+  uint32_t bufferPos = 0;
 };
 
 // Made zero-filled with a closed file record and the decimal char '.'; null (message 8 of the core

@@ -833,14 +833,14 @@ TEST_F(TabrixFile, LostCharactersOnWriteAskOnce) {
 
 namespace {
 
-// The caller's first row number is where the first worksheet starts, whether it counts from 0 or from 1
-// (and a names row taken by the header test counts as one row).
+// The caller's first row number is where the first worksheet starts (after a names row that the header
+// test took), whether the caller counts from 0 or from 1, with or without the names row.
 TEST_F(TabrixFile, RowsCountedFromTheCallersFirstRow) {
   struct Case {
     bool names;
     uint32_t firstRow;
   };
-  for (const Case& c : {Case{false, 0}, Case{false, 1}, Case{true, 1}, Case{true, 2}}) {
+  for (const Case& c : {Case{false, 0}, Case{false, 1}, Case{true, 0}, Case{true, 1}, Case{true, 2}}) {
     SCOPED_TRACE(testing::Message() << c.names << " " << c.firstRow);
     ASSERT_TRUE(download3("rows.wk", kLuTfPcTabrix3, 3, c.names));
     auto u = upload("rows.wk", kLuTfPcTabrix3, fields3);
