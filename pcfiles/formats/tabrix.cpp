@@ -233,7 +233,8 @@ bool convertText(LuTfTabrixFile* o, bool toSheet, const std::string& text, uint3
   o->converterLibrary->finish(to, buffer.data(), &length);
   if (length == 0 || length > buffer.size()) length = 1;
   out->assign(buffer.data(), length - 1);
-  *lost = (words[0] & hcy::kStrcvLostCharacters) != 0 || (rc != 0 && out->size() + 1 < buffer.size());
+  // The buffers are sized so that only lost characters make the call fail.
+  *lost = (words[0] & hcy::kStrcvLostCharacters) != 0 || rc != 0;
   return true;
 }
 
@@ -637,7 +638,8 @@ bool readCell(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, void* val
     std::string text;
     bool lost = false;
     const std::string raw = labelText(o);
-    if (!raw.empty() && !convertText(o, false, raw, static_cast<uint32_t>(2 * raw.size() + 1), &text, &lost))
+    // One byte of a group can take up to three bytes of the PC's code page (UTF-8).
+    if (!raw.empty() && !convertText(o, false, raw, static_cast<uint32_t>(4 * raw.size() + 1), &text, &lost))
       return false;
     if (lost) {
       if (reporter) reporter->SetLastCode(kLuTfRcCharactersLost);
@@ -821,7 +823,7 @@ bool luTfTabrixCheckHeaderRow(LuTfMessageReporter* reporter, LuTfTabrixFile* o, 
               hcy::codePages().fromUtf16(hcy::kCpAcp, std::u16string_view(name, hcy::wideLength(name)), &ansiName);
     if (matched) {
       const std::string raw = labelText(o);
-      if (!raw.empty()) convertText(o, false, raw, static_cast<uint32_t>(2 * raw.size() + 1), &text, &lost);
+      if (!raw.empty()) convertText(o, false, raw, static_cast<uint32_t>(4 * raw.size() + 1), &text, &lost);
       matched = text == ansiName;
     }
   }

@@ -860,3 +860,38 @@ TEST_F(TabrixFile, RowsCountedFromTheCallersFirstRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every character of this text needs a group byte in the file: the label takes twice the value's bytes.
+TEST_F(TabrixFile, TextFromOtherGroupsIsWrittenWhole) {
+  LuTfPcFileHandle* h = handle(kLuTfPcTabrix3, {{kLuTfFieldChar, 3, u"T"}});
+  LuTfReceiveRequest request;
+  ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u".", 0));
+  ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("euro.wk").c_str(), true));
+  LuTfFieldDesc d = pctest::desc({kLuTfFieldChar, 3, u"T"});
+  d.valueLength = 3;
+  EXPECT_TRUE(luTfPfcWriteField(api.get(), h, d, "\x80\x80\x80", 0, 0, false, 0, false));  // three euro signs
+  ASSERT_TRUE(luTfPfcClose(api.get(), h, 1));
+  luTfPfcFree(api.get(), h);
+  EXPECT_TRUE(heldIds().empty());
+  const auto recs = records(bytes("euro.wk"));
+  ASSERT_GT(recs.size(), 62u);
+  EXPECT_EQ(recs[62].body, addr(0, 0, 0) + label("\x03\x80\x03\x80\x03\x80"));
+  auto u = upload("euro.wk", kLuTfPcTabrix3, {{kLuTfFieldChar, 3, u"T"}});
+  EXPECT_EQ(readField(*u, 0, 0).value, "\x80\x80\x80");
+}
+
+// A number read into a long text field: exponent text with as many digits as fit 65 characters with a
+// three-digit exponent (57 after the point).
+TEST_F(TabrixFile, NumberTextOfALongField) {
+  put("long.wk", sheetFile(0x1003, 0, {{0x27, addr(0, 0, 0) + dbl(-1.0 / 3)}}));
+  auto u = upload("long.wk", kLuTfPcTabrix3, {{kLuTfFieldChar, 2000, u"C"}});
+  const Read r = readField(*u, 0, 0);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.value.size(), 2 + 1 + 57 + 4u);
+  EXPECT_EQ(r.value.substr(0, 8), "-3.33333");
+  EXPECT_EQ(r.value.substr(r.value.size() - 4), "E-01");
+}
+
+}  // namespace
