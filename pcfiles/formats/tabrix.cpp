@@ -468,13 +468,14 @@ bool readBytes(LuTfMessageReporter* reporter, LuTfTabrixFile* o, uint8_t* out, u
   return true;
 }
 
-// luTfTabrixReadRecord through the read buffer.
-bool readRecord(LuTfMessageReporter* reporter, LuTfTabrixFile* o, bool* end) {
+// One record: `read(buffer, n, &got)` gives up to n bytes (false on a read error), `skip(n)` passes over
+// the rest of a body longer than the record buffer (false on an error).
+template <class Read, class Skip>
+bool readRecordFrom(Read&& read, Skip&& skip, LuTfTabrixRecord* record, bool* end) {
   *end = false;
-  LuTfTabrixRecord* record = &o->record;
   uint8_t header[4];
   uint32_t got = 0;
-  if (!readBytes(reporter, o, header, 4, &got)) return false;
+  if (!read(header, 4, &got)) return false;
   if (got < 4) {
     *end = true;
     return true;
@@ -486,17 +487,25 @@ bool readRecord(LuTfMessageReporter* reporter, LuTfTabrixFile* o, bool* end) {
     return true;
   }
   const uint32_t kept = std::min<uint32_t>(record->length, kLuTfTabrixBodyRoom);
-  if (!readBytes(reporter, o, record->body, kept, &got)) return false;
-  if (got < kept) {
-    *end = true;
-    return true;
+  if (kept > 0) {
+    if (!read(record->body, kept, &got)) return false;
+    if (got < kept) {
+      *end = true;
+      return true;
+    }
   }
   record->body[kept] = 0;
-  if (record->length > kept) {
-    if (!readBytes(reporter, o, nullptr, record->length - kept, &got)) return false;
-    if (got < record->length - kept) *end = true;
-  }
-  return true;
+  return record->length <= kept || skip(record->length - kept);
+}
+
+// luTfTabrixReadRecord through the read buffer.
+bool readRecord(LuTfMessageReporter* reporter, LuTfTabrixFile* o, bool* end) {
+  auto read = [&](uint8_t* out, uint32_t n, uint32_t* got) { return readBytes(reporter, o, out, n, got); };
+  auto skip = [&](uint32_t n) {
+    uint32_t got = 0;
+    return readBytes(reporter, o, nullptr, n, &got);
+  };
+  return readRecordFrom(read, skip, &o->record, end);
 }
 
 Next nextCell(LuTfMessageReporter* reporter, LuTfTabrixFile* o, Cell* cell) {
@@ -845,33 +854,11 @@ bool luTfTabrixWriteRecord(LuTfMessageReporter* reporter, LuTfFileRecord& file, 
 }
 
 bool luTfTabrixReadRecord(LuTfMessageReporter* reporter, LuTfFileRecord& file, LuTfTabrixRecord* record, bool* end) {
-  *end = false;
-  uint8_t header[4];
-  uint32_t got = 0;
-  if (!luTfFileRead(file, reporter, header, 4, &got)) return false;
-  if (got < 4) {
-    *end = true;
-    return true;
-  }
-  record->type = get16(header);
-  record->length = get16(header + 2);
-  if (record->type == kRecEof) {
-    *end = true;
-    return true;
-  }
-  const uint32_t kept = std::min<uint32_t>(record->length, kLuTfTabrixBodyRoom);
-  if (kept > 0) {
-    if (!luTfFileRead(file, reporter, record->body, kept, &got)) return false;
-    if (got < kept) {
-      *end = true;
-      return true;
-    }
-  }
-  record->body[kept] = 0;
-  if (record->length > kept &&
-      luTfFileSeek(file, static_cast<int32_t>(record->length - kept), hcy::kFileCurrent) == kLuTfInvalidFilePosition)
-    return false;
-  return true;
+  auto read = [&](uint8_t* out, uint32_t n, uint32_t* got) { return luTfFileRead(file, reporter, out, n, got); };
+  auto skip = [&](uint32_t n) {
+    return luTfFileSeek(file, static_cast<int32_t>(n), hcy::kFileCurrent) != kLuTfInvalidFilePosition;
+  };
+  return readRecordFrom(read, skip, record, end);
 }
 
 int luTfTabrixFree(LuTfMessageReporter* /*reporter*/, LuTfTabrixFile* o) {

@@ -895,3 +895,21 @@ TEST_F(TabrixFile, NumberTextOfALongField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bodies longer than the record buffer are cut to it and the rest passed over.
+TEST_F(TabrixFile, LongRecordsArePassedOver) {
+  put("big.wk", sheetFile(0x1003, 0, {{0x0099, std::string(2000, 'q')},
+                                      {0x16, addr(0, 0, 0) + label(std::string(700, 'L'))},
+                                      {0x16, addr(0, 0, 1) + label("next")}}));
+  auto u = upload("big.wk", kLuTfPcTabrix3, {{kLuTfFieldChar, 1000, u"A"}, {kLuTfFieldChar, 10, u"B"}});
+  const Read a = readField(*u, 0, 0);
+  ASSERT_TRUE(a.ok);
+  EXPECT_EQ(a.value, std::string(kLuTfTabrixBodyRoom - 5, 'L'));
+  const Read b = readField(*u, 1, 0);
+  EXPECT_EQ(b.value, "next");
+  EXPECT_EQ(b.status, kLuTfReadEndOfRecord);
+}
+
+}  // namespace
