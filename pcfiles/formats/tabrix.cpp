@@ -945,8 +945,10 @@ bool hcy::TabrixFormat::close(LuTfMessageReporter* reporter, uint32_t /*endCode*
 
 uint32_t hcy::TabrixFormat::sheetCount() const { return object_ ? object_->sheetNumber + 1 : 0; }
 uint32_t hcy::TabrixFormat::rowsInSheet() const { return object_ ? object_->rowInSheet : 0; }
-void hcy::TabrixFormat::newSheet() {
-  if (object_ == nullptr) return;
+bool hcy::TabrixFormat::startSheet(LuTfMessageReporter* /*reporter*/) {
+  // A cell address holds the sheet in one byte.
+  if (object_ == nullptr || object_->sheetNumber >= 255) return false;
   ++object_->sheetNumber;
   object_->rowInSheet = 0;
+  return true;
 }

@@ -119,7 +119,7 @@ std::string tabrixTrailerItems(uint16_t pcFileType, uint32_t sheets);
 
 // The format object of the PC-file layer for types 13, 17 and 19. The download engine reaches the sheet
 // operations through it: the object counts the rows of the current sheet itself (a row ends with its
-// last field), and newSheet starts the next worksheet at its row 0.
+// last field), and startSheet starts the next worksheet at its row 0 (false once 256 sheets are made).
 class TabrixFormat : public PcFileFormat {
  public:
   explicit TabrixFormat(LuTfPcFileHandle& handle);
@@ -136,7 +136,7 @@ class TabrixFormat : public PcFileFormat {
 
   uint32_t sheetCount() const;
   uint32_t rowsInSheet() const;
-  void newSheet();
+  bool startSheet(LuTfMessageReporter* reporter);
   // The download's warnings are accepted already: the cut and conversion warnings count as shown.
   void acceptWarnings();
   LuTfTabrixFile* object() { return object_; }

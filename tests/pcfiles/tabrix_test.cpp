@@ -513,7 +513,7 @@ class TabrixSheets : public TabrixFile {
       auto* sheets = dynamic_cast<hcy::TabrixFormat*>(h->format.get());
       ASSERT_NE(sheets, nullptr);
       EXPECT_EQ(sheets->rowsInSheet(), 2u);
-      sheets->newSheet();
+      ASSERT_TRUE(sheets->startSheet(api.get()));
       ASSERT_TRUE(luTfPfcWriteFieldNames(api.get(), h, &request));
       ASSERT_TRUE(writeRow(h, 2, "c", "3", 3));
       EXPECT_EQ(sheets->sheetCount(), 2u);
@@ -554,6 +554,29 @@ TEST_F(TabrixSheets, DownloadWritesBothSheets) {
     const std::string list = bytesOf({0x02, 0x02, 0x18, 0x00, 0x02, 0x00, type == kLuTfPcTabrix3 ? 9 : 8, 0, 0, 0,
                                       0x0C, 0, 0, 0});
     EXPECT_EQ(b.find(list) != std::string::npos, type != kLuTfPcTabrix2);
+  }
+}
+
+TEST_F(TabrixSheets, AtMost256Sheets) {
+  LuTfPcFileHandle* h = handle(kLuTfPcTabrix5, fields3);
+  LuTfReceiveRequest request;
+  ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u".", 0));
+  ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("many.wk").c_str(), true));
+  auto* sheets = dynamic_cast<hcy::TabrixFormat*>(h->format.get());
+  for (int i = 1; i < 256; ++i) ASSERT_TRUE(sheets->startSheet(api.get())) << i;
+  EXPECT_EQ(sheets->sheetCount(), 256u);
+  EXPECT_FALSE(sheets->startSheet(api.get()));
+  ASSERT_TRUE(writeRow(h, 0, "z", "1", 1));
+  ASSERT_TRUE(luTfPfcClose(api.get(), h, 1));
+  luTfPfcFree(api.get(), h);
+  const std::string b = bytes("many.wk");
+  EXPECT_EQ(static_cast<uint8_t>(records(b)[0].body[10]), 255);
+  EXPECT_NE(b.find(addr(0, 255, 0) + label("z")), std::string::npos);
+  // The last worksheet is named IV.
+  EXPECT_NE(b.find(std::string("\x02\x00IV\x00\x5F", 6)), std::string::npos);
+  if (pctest::haveProgram("ssconvert")) {
+    pctest::run("cd '" + dir.path() + "' && ssconvert -S many.wk many%n.csv 2>/dev/null");
+    EXPECT_EQ(hcy::test::readFile(dir.native("many255.csv")), "z,1,1\n");
   }
 }
 
