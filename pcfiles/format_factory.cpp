@@ -6,6 +6,7 @@
 #include "pcfiles/formats/delimited.hpp"
 #include "pcfiles/formats/dif.hpp"
 #include "pcfiles/formats/tab_text.hpp"
+#include "pcfiles/formats/tabrix.hpp"
 #include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "pcfiles/pc_file.hpp"
 
@@ -29,6 +30,10 @@ std::unique_ptr<hcy::PcFileFormat> hcy::makePcFileFormat(LuTfPcFileHandle& handl
       return std::make_unique<hcy::BiffWorksheetFormat>(handle, std::make_unique<LuTfBiff3File>());
     case kLuTfPcBiff4:
       return std::make_unique<hcy::BiffWorksheetFormat>(handle, std::make_unique<LuTfBiff4File>());
+    case kLuTfPcTabrix2:
+    case kLuTfPcTabrix3:
+    case kLuTfPcTabrix5:
+      return std::make_unique<hcy::TabrixFormat>(handle);
     default:
       return nullptr;
   }

@@ -16,6 +16,7 @@
 #include "pcfiles/formats/biff_worksheet.hpp"
 #include "pcfiles/formats/biff5.hpp"
 #include "pcfiles/formats/tab_text.hpp"
+#include "pcfiles/formats/tabrix.hpp"
 #include "pcfiles/formats/text_records.hpp"
 #include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "platform/codepages.hpp"
@@ -235,6 +236,10 @@ bool luTfPfcReceiveFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
   if (auto* tab = dynamic_cast<LuTfTabTextFile*>(h->format.get())) tab->setDownloadRequest(request);
   hcy::biffWorksheetTakeDownload(h->format.get(), reporter, *request);
   if (auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get())) book->SetDownloadRequest(reporter, request);
+  if (auto* tabrix = dynamic_cast<hcy::TabrixFormat*>(h->format.get())) {
+    const uint32_t bit = reporter && reporter->IsApiMode() ? 0x4 : 0x1;
+    if (request->properties.ShowWarnings & bit) tabrix->acceptWarnings();
+  }
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;

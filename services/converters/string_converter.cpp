@@ -2,6 +2,7 @@
 // group bytes of a worksheet, with the groups' code pages taken from the table file "HCYTFSTR.TLB".
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct Converter {
   uint32_t id = 0;  // a code page, or kStrcvGroupId
   uint8_t group = 0;
   Table table;      // copied: a converter outlives the close of its table
+  // The group bytes of characters outside ASCII, found once: looking through the groups' pages is slow.
+  std::mutex cacheMutex;
+  std::map<std::u16string, std::string> encoded;
 };
 
 bool readFile(const std::u16string& path, std::string* out, bool* missing) {
@@ -138,7 +142,11 @@ class BuiltInStringConverter : public StringConverterModule {
     if (t == tables_.end() || id == 0 || (id != kStrcvGroupId && !codePages().isValid(id))) return kStrcvBadId;
     if (t->second.groups.count(group) == 0) return kStrcvBadGroup;
     *converter = next_++;
-    converters_[*converter] = Converter{id, group, t->second};
+    auto c = std::make_shared<Converter>();
+    c->id = id;
+    c->group = group;
+    c->table = t->second;
+    converters_[*converter] = std::move(c);
     return kStrcvOk;
   }
 
@@ -147,14 +155,16 @@ class BuiltInStringConverter : public StringConverterModule {
     for (int i = 0; i < 4; ++i) words[i] = 0;
     if (!out || size == 0) return 1;
     out[0] = 0;
-    Converter a, b;
+    std::shared_ptr<Converter> pa, pb;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const auto fa = converters_.find(from), fb = converters_.find(to);
       if (fa == converters_.end() || fb == converters_.end()) return 1;
-      a = fa->second;
-      b = fb->second;
+      pa = fa->second;
+      pb = fb->second;
     }
+    Converter& a = *pa;
+    Converter& b = *pb;
     const std::string_view input(text ? text : "", text ? std::strlen(text) : 0);
     bool lost = false;
     std::vector<std::string> pieces;  // the output, one character per piece
@@ -216,7 +226,7 @@ class BuiltInStringConverter : public StringConverterModule {
     return (s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size()) ? 2 : 1;
   }
 
-  static void encodeGroups(const Converter& c, const std::u16string& wide, std::vector<std::string>* out,
+  static void encodeGroups(Converter& c, const std::u16string& wide, std::vector<std::string>* out,
                            bool* lost) {
     const auto own = c.table.groups.find(c.group);
     std::string bytes;
@@ -236,20 +246,39 @@ class BuiltInStringConverter : public StringConverterModule {
         out->push_back(std::string(1, static_cast<char>(ch)));
         continue;
       }
+      const std::u16string key(one);
+      {
+        std::lock_guard<std::mutex> lock(c.cacheMutex);
+        const auto hit = c.encoded.find(key);
+        if (hit != c.encoded.end()) {
+          if (hit->second.empty()) {
+            *lost = true;
+            out->push_back("?");
+          } else {
+            out->push_back(hit->second);
+          }
+          continue;
+        }
+      }
+      std::string found;
       if (own != c.table.groups.end() && inPage(own->second, one, &bytes)) {
-        out->push_back(bytes);
-        continue;
+        found = bytes;
+      } else {
+        for (const auto& [group, page] : c.table.groups) {
+          if (group == c.group || !inPage(page, one, &bytes)) continue;
+          found = static_cast<char>(group) + bytes;
+          break;
+        }
       }
-      bool found = false;
-      for (const auto& [group, page] : c.table.groups) {
-        if (group == c.group || !inPage(page, one, &bytes)) continue;
-        out->push_back(static_cast<char>(group) + bytes);
-        found = true;
-        break;
+      {
+        std::lock_guard<std::mutex> lock(c.cacheMutex);
+        c.encoded.emplace(key, found);
       }
-      if (!found) {
+      if (found.empty()) {
         *lost = true;
         out->push_back("?");
+      } else {
+        out->push_back(found);
       }
     }
   }
@@ -331,7 +360,7 @@ class BuiltInStringConverter : public StringConverterModule {
 
   std::mutex mutex_;
   std::map<uint32_t, Table> tables_;
-  std::map<uint32_t, Converter> converters_;
+  std::map<uint32_t, std::shared_ptr<Converter>> converters_;
   uint32_t next_ = 1;
 };
 

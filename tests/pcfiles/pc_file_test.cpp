@@ -58,32 +58,6 @@ TEST_F(PcFileLayer, TypesWithoutRecordsAndWithoutFile) {
   }
 }
 
-TEST_F(PcFileLayer, FamiliesNotBuiltInFailWithAMessage) {
-  for (uint16_t type : {13, 17, 19}) {
-    const size_t before = heldIds().size();
-    LuTfPcFileHandle* h = handle(type, {{1, 3}});
-    LuTfReceiveRequest receive;
-    EXPECT_FALSE(luTfPfcReceiveFileInit(api.get(), h, &receive, 0, 0, u".", 100)) << type;
-    EXPECT_EQ(api->LastCode(), 7026u);
-    ASSERT_EQ(heldIds().size(), before + 1);
-    EXPECT_EQ(heldIds().back(), 590u);
-    EXPECT_FALSE(h->hasTable) << "a failed set-up releases the table";
-    // Every later operation still fails cleanly.
-    EXPECT_FALSE(luTfPfcCreate(api.get(), 0, h, path("x.dat").c_str(), true));
-    EXPECT_FALSE(luTfPfcOpen(api.get(), h, path("x.dat").c_str()));
-    EXPECT_FALSE(std::filesystem::exists(dir.native("x.dat")));
-    LuTfFieldDesc d = pctest::desc({1, 3});
-    EXPECT_FALSE(luTfPfcWriteField(api.get(), h, d, "abc", 0, 0, false, 0, false));
-    luTfPfcClose(api.get(), h, 1);
-    luTfPfcFree(api.get(), h);
-
-    LuTfPcFileHandle* up = handle(type, {{1, 3}});
-    LuTfSendRequest send;
-    EXPECT_FALSE(luTfPfcSendFileInit(api.get(), up, &send, up->fields.data(), 1, u".", 65536)) << type;
-    luTfPfcFree(api.get(), up);
-  }
-}
-
 TEST_F(PcFileLayer, FileDescriptionWrittenAndReadBack) {
   const std::vector<Field> fields{{1, 10, u"NAME"}, {2, 7, u"AMOUNT"}, {1, 3, u"CODE"}, {1, 2, u"TAIL"}};
   struct Case {

@@ -284,17 +284,6 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
   EXPECT_FALSE(exists());
 }
 
-TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
-  for (uint32_t type : {13u, 19u}) {
-    SCOPED_TRACE(type);
-    request_.PCFileType = type;
-    EXPECT_EQ(receiveApi(), 0u);
-    EXPECT_FALSE(reported().empty());
-    EXPECT_NE(status_.resultCode, 0u);
-    EXPECT_EQ(request_.PCFileType, type);
-  }
-}
-
 // The format families of the layer are reached through the same engine: DIF, tab-delimited text and
 // delimited files.
 TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
@@ -336,6 +325,19 @@ TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
     const std::string book = content();
     EXPECT_EQ(book.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0), 0u);
     EXPECT_NE(book.find("ADAMS"), std::string::npos);
+    EXPECT_EQ(status_.rows, 4u);
+  }
+
+  // Worksheets: the first record holds the range of the rows written.
+  for (uint32_t type : {13u, 17u, 19u}) {
+    SCOPED_TRACE(type);
+    request_.PCFileType = type;
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    const std::string sheet = content();
+    ASSERT_GT(sheet.size(), 30u);
+    EXPECT_EQ(sheet.substr(0, 4), std::string("\0\0\x1A\0", 4));
+    EXPECT_EQ(static_cast<uint8_t>(sheet[4 + 8]), 3);  // rows 0 to 3
+    EXPECT_NE(sheet.find("'ADAMS"), std::string::npos);
     EXPECT_EQ(status_.rows, 4u);
   }
 }
