@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hcytfutl/devices.h"
 #include "hcytfutl/export.h"
 
 class LuTfFormatOptions;
@@ -19,11 +20,11 @@ struct LuTfFdfColumn {
   uint32_t scale = 0;
 };
 
-// The text-file device of the writer.
-class HCY_EXPORT LuTfTextFile {
+// The text-file device of the writer: a file device of its own kind, with no fields of its own.
+class HCY_EXPORT LuTfTextFile : public LuTfFileDevice {
  public:
   LuTfTextFile();
-  virtual ~LuTfTextFile();
+  ~LuTfTextFile() override;
 };
 
 // Owned by the caller, who sets its two fields.

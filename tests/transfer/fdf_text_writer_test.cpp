@@ -109,3 +109,18 @@ TEST(FdfTextWriter, BadNamesThrow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writer's text file is a file device: both of its operations do nothing and succeed, and it
+// carries the device's statement holder.
+TEST(FdfTextFile, IsAFileDevice) {
+  LuTfTextFile file;
+  LuTfFileDevice& device = file;
+  EXPECT_TRUE(device.Download(nullptr, nullptr, nullptr));
+  EXPECT_TRUE(device.Upload(nullptr, nullptr, nullptr));
+  EXPECT_TRUE(static_cast<LuTfDevice&>(file).IsReady());
+  EXPECT_NE(file.dbInfo, nullptr);
+}
+
+}  // namespace
