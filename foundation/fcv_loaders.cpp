@@ -116,10 +116,29 @@ void storeShortDigits(uint8_t* to, const char* text, size_t start, size_t intRun
              static_cast<uint64_t>(digits >> 64) & (0x0F * kByteOnes));
 }
 
+// The digits of a number text whose shape is known good, into the digit form.
+inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength, size_t end,
+                        bool checkScale, unsigned scale, bool negative, size_t intStart, size_t intRun,
+                        size_t fracStart, size_t fracRun, size_t digitsEnd) {
+  *textLength = end;
+  if (checkScale && fracRun != scale) return invalid(warnings, digitsEnd);
+  if (intRun + fracRun == 0) {  // a point without digits
+    bcdSetZero(bcd);
+    return true;
+  }
+  if (intRun + fracRun <= 16) {
+    storeShortDigits(bcd->digits, text, intStart, intRun);
+  } else {
+    copyDigitRun(bcd->digits, text + intStart, intRun);
+    copyDigitRun(bcd->digits + intRun, text + fracStart, fracRun);
+  }
+  return loaded(bcd, negative, intRun + fracRun, fracRun);
+}
+
 bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
                      char point, bool checkScale, unsigned scale) {
   const size_t length = *textLength;
-  uint64_t blank = 0, digit = 0, dot = 0, zero = 0;
+  uint64_t blank = 0, digit = 0, dot = 0, zero = 0, minus = 0, plus = 0;
   const __m128i blanks = _mm_set1_epi8(' '), points = _mm_set1_epi8(point);
   const __m128i below = _mm_set1_epi8('0' - 1), above = _mm_set1_epi8('9' + 1);
   for (size_t b = 0; b * 16 < length; ++b) {
@@ -127,6 +146,10 @@ bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* tex
     const unsigned shift = static_cast<unsigned>(16 * b);
     blank |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks))))
              << shift;
+    minus |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')))))
+             << shift;
+    plus |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')))))
+            << shift;
     digit |= static_cast<uint64_t>(static_cast<uint16_t>(
                  _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)))))
              << shift;
@@ -146,42 +169,67 @@ bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* tex
   dot &= live;
   const uint64_t starts = digit | dot;
 
-  size_t i = runFrom(blank, 0);
-  if (i == end) {
+  size_t intStart, intRun, fracStart, fracRun, digitsEnd;
+  bool negative;
+  // The common shape, told from the masks at once rather than by a walk whose every step waits for the
+  // one before: blanks, a sign, blanks, then one run of digits with at most one point, then blanks.
+  // Anything else takes the walk, which finds the position of the fault.
+  const uint64_t filled = live & ~blank;
+  if (filled == 0) {
     *textLength = end;
     bcdSetZero(bcd);
     return true;
   }
+  const unsigned first = static_cast<unsigned>(__builtin_ctzll(filled));
+  const uint64_t signBit = (minus | plus) & (uint64_t{1} << first);
+  const uint64_t body = filled & ~signBit;
+  if (body) {
+    const unsigned bodyFirst = static_cast<unsigned>(__builtin_ctzll(body));
+    const unsigned bodyLast = 63 - static_cast<unsigned>(__builtin_clzll(body));
+    const uint64_t upTo = bodyLast == 63 ? ~uint64_t{0} : (uint64_t{1} << (bodyLast + 1)) - 1;
+    const uint64_t span = upTo & ~((uint64_t{1} << bodyFirst) - 1);
+    const uint64_t points = dot & body;
+    if (body == span && (body & ~starts) == 0 && (points & (points - 1)) == 0) {
+      negative = (minus & signBit) != 0;
+      intStart = bodyFirst;
+      if (points) {
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(points));
+        intRun = at - bodyFirst;
+        fracStart = at + 1;
+        fracRun = bodyLast - at;
+      } else {
+        intRun = bodyLast - bodyFirst + 1;
+        fracStart = bodyLast + 1;
+        fracRun = 0;
+      }
+      digitsEnd = bodyLast + 1;
+      return finishPlain(bcd, warnings, text, textLength, end, checkScale, scale, negative, intStart, intRun,
+                         fracStart, fracRun, digitsEnd);
+    }
+  }
+
+  size_t i = runFrom(blank, 0);
   // The sign without a branch (it differs from value to value): blanks after it are skipped the
   // same way, and none follow a digit or a point.
-  const bool negative = text[i] == '-';
+  negative = text[i] == '-';
   i += static_cast<size_t>(negative | (text[i] == '+'));
   i += runFrom(blank, i);
   if (i >= end || !((starts >> i) & 1)) return invalid(warnings, i);
-  const size_t intStart = i, intRun = runFrom(digit, i);
+  intStart = i;
+  intRun = runFrom(digit, i);
   i += intRun;
-  size_t fracStart = i, fracRun = 0;
+  fracStart = i;
+  fracRun = 0;
   if (i < end && ((dot >> i) & 1)) {
     fracStart = ++i;
     fracRun = runFrom(digit, i);
     i += fracRun;
   }
-  const size_t digitsEnd = i;
+  digitsEnd = i;
   i += runFrom(blank, i);
   if (i != end) return invalid(warnings, i);
-  *textLength = end;
-  if (checkScale && fracRun != scale) return invalid(warnings, digitsEnd);
-  if (intRun + fracRun == 0) {  // a point without digits
-    bcdSetZero(bcd);
-    return true;
-  }
-  if (intRun + fracRun <= 16) {
-    storeShortDigits(bcd->digits, text, intStart, intRun);
-  } else {
-    copyDigitRun(bcd->digits, text + intStart, intRun);
-    copyDigitRun(bcd->digits + intRun, text + fracStart, fracRun);
-  }
-  return loaded(bcd, negative, intRun + fracRun, fracRun);
+  return finishPlain(bcd, warnings, text, textLength, end, checkScale, scale, negative, intStart, intRun,
+                     fracStart, fracRun, digitsEnd);
 }
 #endif
 
