@@ -110,8 +110,11 @@ inline uint64_t fcvDigits8(uint64_t value) {
 // Sixteen bytes from two words in one store.
 inline void fcvStore16(uint8_t* p, uint64_t lo, uint64_t hi) {
 #if defined(__SSE2__)
+  // Both halves moved over from the general registers (the compiler would otherwise put one of them on
+  // the stack first and have the store wait for it).
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                   _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo)));
+                   _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(lo)),
+                                      _mm_cvtsi64_si128(static_cast<long long>(hi))));
 #else
   fcvStore8(p, lo);
   fcvStore8(p + 8, hi);
