@@ -104,6 +104,10 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   };
 
  protected:
+  // The value of a NUMBER, RK or FORMULA cell (with its format record) in the form the field asks for.
+  virtual void GiveNumber(double number, bool empty, uint16_t xf, void* value, LuTfFieldDesc* field);
+  // The value of the LABEL cell in hand; false when the read is to stop.
+  virtual bool GiveLabel(void* value, LuTfFieldDesc* field, uint32_t* status);
   virtual bool PatchIndex(int32_t block);
   virtual bool WriteSheetCells();
   virtual bool WriteSheetStart(uint32_t index);

@@ -274,10 +274,48 @@ bool LuTfBiffFile::IsTextHostType(uint16_t sqlType) {
   }
 }
 
+void LuTfBiffFile::GiveNumber(double number, bool empty, uint16_t xf, void* value, LuTfFieldDesc* field) {
+  char* out = static_cast<char*>(value);
+  field->valueLength = 0;
+  if (numbersAsText_ && IsTextHostType(field->sqlType)) {
+    FormatNumber(number, field, out, static_cast<char>(decimalChar_));
+  } else if (field->type == kLuTfFieldFloat4) {
+    const float f = static_cast<float>(number);
+    std::memcpy(out, &f, 4);
+    field->valueLength = 4;
+  } else if (field->type == kLuTfFieldFloat8 || field->type == kLuTfFieldDecFloat) {
+    std::memcpy(out, &number, 8);
+    field->valueLength = 8;
+  } else {
+    bool done = false;
+    if (convertDates_ && field->sqlType == kSqlDate && IsDateFormat(xf))
+      done = SerialToDate(number, field, out);
+    else if (convertDates_ && field->sqlType == kSqlTime && IsTimeFormat(xf))
+      done = SerialToTime(number, field, out);
+    if (!done && !empty) {
+      const std::string format = "%." + std::to_string(field->length) + "E";
+      std::string text = luTfFormatString(format.c_str(), number);
+      if (text.size() > kLuTfPcValueBuffer - 1) text.resize(kLuTfPcValueBuffer - 1);
+      if (decimalChar_ != '.') std::replace(text.begin(), text.end(), '.', static_cast<char>(decimalChar_));
+      std::memcpy(out, text.c_str(), text.size() + 1);
+      field->type = kLuTfFieldNumericText;
+      field->valueLength = text.size();
+    }
+  }
+}
+
+bool LuTfBiffFile::GiveLabel(void* value, LuTfFieldDesc* field, uint32_t*) {
+  if (field->type != kLuTfFieldDecFloat) field->type = kLuTfFieldChar;
+  field->scale = 0;
+  const uint16_t k = record_.u16(6);
+  std::memcpy(value, record_.body + 8, k);
+  field->valueLength = k;
+  return true;
+}
+
 bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status, uint32_t column, uint32_t row,
                             uint32_t mode) {
   if (!stream_ || value == nullptr || field == nullptr || status == nullptr) return false;
-  char* out = static_cast<char*>(value);
   // A place in the stream with the reading state that belongs to it: a walk that went past the end of a
   // worksheet and comes back gives the row offset and the worksheet count back too, so that the end is
   // neither counted twice nor skipped (counted twice, it ended the data before the later worksheets).
@@ -336,49 +374,14 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
     const uint16_t type = record_.type;
     if (type == kRk || type == kNumber || type == kFormula) {
       luTfSetNumericColumn(column, 1);
-      *status &= ~kLuTfReadEmpty;
-      double number = type == kRk ? hcy::biffDecodeRk(record_.u32(6)) : record_.f64(6);
-      bool empty = false;
-      if (type == kFormula && record_.u16(12) == 0xFFFF) {
-        // A text, boolean or error result: no number.
-        empty = true;
-        number = 0.0;
-        *status |= kLuTfReadEmpty;
-      }
-      field->valueLength = 0;
-      if (numbersAsText_ && IsTextHostType(field->sqlType)) {
-        FormatNumber(number, field, out, static_cast<char>(decimalChar_));
-      } else if (field->type == kLuTfFieldFloat4) {
-        const float f = static_cast<float>(number);
-        std::memcpy(out, &f, 4);
-        field->valueLength = 4;
-      } else if (field->type == kLuTfFieldFloat8 || field->type == kLuTfFieldDecFloat) {
-        std::memcpy(out, &number, 8);
-        field->valueLength = 8;
-      } else {
-        const uint16_t xf = record_.u16(4);
-        bool done = false;
-        if (convertDates_ && field->sqlType == kSqlDate && IsDateFormat(xf))
-          done = SerialToDate(number, field, out);
-        else if (convertDates_ && field->sqlType == kSqlTime && IsTimeFormat(xf))
-          done = SerialToTime(number, field, out);
-        if (!done && !empty) {
-          const std::string format = "%." + std::to_string(field->length) + "E";
-          std::string text = luTfFormatString(format.c_str(), number);
-          if (text.size() > kLuTfPcValueBuffer - 1) text.resize(kLuTfPcValueBuffer - 1);
-          if (decimalChar_ != '.') std::replace(text.begin(), text.end(), '.', static_cast<char>(decimalChar_));
-          std::memcpy(out, text.c_str(), text.size() + 1);
-          field->type = kLuTfFieldNumericText;
-          field->valueLength = text.size();
-        }
-      }
+      // A formula with a text, boolean or error result has no number.
+      const bool empty = type == kFormula && record_.u16(12) == 0xFFFF;
+      if (empty) *status |= kLuTfReadEmpty;
+      GiveNumber(empty ? 0.0 : type == kRk ? hcy::biffDecodeRk(record_.u32(6)) : record_.f64(6), empty,
+                 record_.u16(4), value, field);
     } else if (type == kLabel) {
       luTfSetNumericColumn(column, 0);
-      if (field->type != kLuTfFieldDecFloat) field->type = kLuTfFieldChar;
-      field->scale = 0;
-      const uint16_t k = record_.u16(6);
-      std::memcpy(out, record_.body + 8, k);
-      field->valueLength = k;
+      if (!GiveLabel(value, field, status)) return false;
     } else {
       *status |= kLuTfReadEmpty;
       field->valueLength = 0;

@@ -259,7 +259,7 @@ bool LuTfBiff8File::NextCellRecord(uint32_t several) {
   }
 }
 
-void LuTfBiff8File::GiveNumber(double number, bool empty, void* value, LuTfFieldDesc* field) {
+void LuTfBiff8File::GiveNumber(double number, bool empty, uint16_t, void* value, LuTfFieldDesc* field) {
   char* out = static_cast<char*>(value);
   field->valueLength = 0;
   std::u16string wide;
@@ -300,100 +300,13 @@ void LuTfBiff8File::GiveNumber(double number, bool empty, void* value, LuTfField
   field->valueLength = n;
 }
 
-bool LuTfBiff8File::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status, uint32_t column,
-                             uint32_t row, uint32_t mode) {
-  if (!stream_ || value == nullptr || field == nullptr || status == nullptr) return false;
-  // A place in the stream with the reading state that belongs to it: a walk that went past the end of a
-  // worksheet and comes back gives the row offset and the worksheet count back too, so that the end is
-  // neither counted nor skipped twice.
-  struct Place {
-    uint64_t position = 0;
-    uint32_t rowOffset = 0;
-    uint32_t listed = 0;
-  };
-  auto here = [&](Place* place) {
-    place->rowOffset = currentRow_;
-    place->listed = sheetsListed_;
-    return Tell(&place->position);
-  };
-  auto back = [&](const Place& place) {
-    currentRow_ = place.rowOffset;
-    sheetsListed_ = place.listed;
-    return SeekTo(place.position);
-  };
-  if (!readStarted_) {
-    readStarted_ = true;
-    savedRowOffset_ = currentRow_;
-    savedListed_ = sheetsListed_;
-  }
-  if (mode == 0) {
-    if (!Tell(&savePoint_)) return false;
-    savedRowOffset_ = currentRow_;
-    savedListed_ = sheetsListed_;
-  } else if (mode == 1) {
-    if (!SeekTo(savePoint_)) return false;
-    currentRow_ = savedRowOffset_;
-    sheetsListed_ = savedListed_;
-  }
-  *status = 0;
-  auto cellRow = [&] { return uint32_t{record_.u16(0)} + currentRow_; };
-  Place p;
-  do {
-    if (!here(&p) || !NextCellRecord(1)) return false;
-  } while (!endOfData_ && cellRow() < row);
-
-  bool fromMulti = false;
-  uint32_t lastColumn = 0;
-  if (!endOfData_ && cellRow() == row) {
-    fromMulti = TakeMultiCell(column, &lastColumn);
-    if (!fromMulti && record_.u16(2) < column) {
-      do {
-        if (!here(&p) || !NextCellRecord(1)) return false;
-        if (endOfData_) break;
-        fromMulti = TakeMultiCell(column, &lastColumn);
-        if (fromMulti) break;
-      } while (cellRow() == row && record_.u16(2) < column);
-    }
-  }
-
-  if (!endOfData_ && cellRow() == row && record_.u16(2) == column) {
-    const uint16_t type = record_.type;
-    if (type == kRk || type == kNumber || type == kFormula) {
-      luTfSetNumericColumn(column, 1);
-      const bool empty = type == kFormula && record_.u16(12) == 0xFFFF;  // a text, boolean or error result
-      if (empty) *status |= kLuTfReadEmpty;
-      GiveNumber(empty         ? 0.0
-                 : type == kRk ? hcy::biffDecodeRk(record_.u32(6))
-                               : record_.f64(6),
-                 empty, value, field);
-    } else if (type == kLabel) {
-      luTfSetNumericColumn(column, 0);
-      bool cut = false;
-      b8::giveLabel(b8::labelText(record_.body, record_.length), field, value, kLuTfPcValueBuffer, &cut);
-      if (cut) {
-        // Longer than the value buffer holds: cut, and said so as every text reader says it.
-        *status |= kLuTfReadCut;
-        if (!hcy::handleFormatCut(reporter_, &cutShown_, upload_, kLuTfRcValueCut, false)) return false;
-      }
-    } else {
-      *status |= kLuTfReadEmpty;
-      field->valueLength = 0;
-    }
-  } else {
-    if (endOfData_) *status |= kLuTfReadEndOfData;
-    if (!back(p)) return false;
-    *status |= kLuTfReadEmpty;
-    field->valueLength = 0;
-  }
-
-  if (fromMulti && !lastColumn) return back(p);  // the same record gives the next column
-  Place q;
-  if (!here(&q) || !NextCellRecord(0)) return false;
-  const bool sheetEnds = endOfSheet_ != 0;
-  if (endOfData_ || sheetEnds || cellRow() > row) *status |= kLuTfReadEndOfRecord;
-  if (!back(q)) return false;
-  if (sheetEnds) currentRow_ = row;
-  return true;
+bool LuTfBiff8File::GiveLabel(void* value, LuTfFieldDesc* field, uint32_t* status) {
+  bool cut = false;
+  b8::giveLabel(b8::labelText(record_.body, record_.length), field, value, kLuTfPcValueBuffer, &cut);
+  if (!cut) return true;
+  // Longer than the value buffer holds: cut, and said so as every text reader says it.
+  *status |= kLuTfReadCut;
+  return hcy::handleFormatCut(reporter_, &cutShown_, upload_, kLuTfRcValueCut, false);
 }
 
 bool LuTfBiff8File::CheckHeaderRow(const char16_t* names, bool* namesRow) {

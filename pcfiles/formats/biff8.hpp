@@ -20,11 +20,11 @@ class LuTfBiff8File : public LuTfBiffFile {
   bool Close(uint32_t endCode) override;
   bool WriteCell(const LuTfFieldDesc& field, const void* value, uint32_t column, uint32_t row,
                  bool decFloatAsText) override;
-  bool ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status, uint32_t column, uint32_t row,
-                uint32_t mode) override;
   bool CheckHeaderRow(const char16_t* names, bool* namesRow) override;
 
  protected:
+  void GiveNumber(double number, bool empty, uint16_t xf, void* value, LuTfFieldDesc* field) override;
+  bool GiveLabel(void* value, LuTfFieldDesc* field, uint32_t* status) override;
   bool PatchIndex(int32_t block) override;
   bool WriteSheetStart(uint32_t index) override;
   bool WriteSheetEnd() override;
@@ -34,8 +34,6 @@ class LuTfBiff8File : public LuTfBiffFile {
   bool WriteString(const std::string& records);
   std::u16string WideBaseSheetName();
   bool LabelFromSst();
-  // The value of a NUMBER, RK or FORMULA cell in the form the field asks for.
-  void GiveNumber(double number, bool empty, void* value, LuTfFieldDesc* field);
 
   std::unique_ptr<LuTfBiffSst> sst_;
   uint32_t cutShown_ = 0;     // a label cut to the value buffer was reported once
