@@ -44,6 +44,7 @@ struct DisplayState {
   uint32_t columnCount = 0;
   uint32_t rowsShown = 0;
   uint32_t busy = 0;
+  bool stoppedHere = false;  // the window set the session's stop event
   hcy::Handle worker = nullptr;
   std::unique_ptr<LuTfDisplayRow> currentRow;
   std::vector<uint32_t> sortFlags;
@@ -108,7 +109,11 @@ const LuTfDisplayRow* rowOf(hcy::WindowHandle list, int32_t item) {
 
 void stopSession() {
   const LuTfReceiveRequest* request = state().block.request;
-  if (request && request->session && request->session->StopEvent()) hcy::sync().setEvent(request->session->StopEvent());
+  if (request && request->session && request->session->StopEvent()) {
+    hcy::Handle event = request->session->StopEvent();
+    if (hcy::sync().wait(event, 0) != hcy::kWaitObject0) state().stoppedHere = true;
+    hcy::sync().setEvent(event);
+  }
 }
 
 // Waits up to `ms` for the worker, handling what it sends meanwhile.
@@ -451,6 +456,7 @@ uint32_t luTfDisplayShow(LuTfWindowHandle owner, LuTfReceiveRequest* request, Lu
   const std::u16string path = std::u16string(directory) + kDialogModule;
   s.module = hcy::modules().load(path);
   s.closed.store(0);
+  s.stoppedHere = false;
   LuTfTransferStatus status{};
   LuTfDisplayWorkerBlock creation{hcy::kNoWindow, request, &status, notifyProc};
   s.decimalSeparator = request ? request->formatOptions.decimalSeparator : nullptr;
@@ -466,6 +472,12 @@ uint32_t luTfDisplayShow(LuTfWindowHandle owner, LuTfReceiveRequest* request, Lu
     hcy::sync().closeHandle(s.worker);
     s.worker = nullptr;
   }
+  // A stop the window asked for ends with the window: the session serves the caller's next transfer.
+  // A stop the caller asked for stays.
+  if (s.stoppedHere && request && request->session && request->session->StopEvent()) {
+    hcy::sync().resetEvent(request->session->StopEvent());
+  }
+  s.stoppedHere = false;
   s.window.store(hcy::kNoWindow);
   s.block = LuTfDisplayWorkerBlock{};
   s.statusBar = hcy::kNoWindow;
@@ -558,16 +570,14 @@ int luTfDisplayCompareRows(const LuTfDisplayRow* a, const LuTfDisplayRow* b, uin
   static const std::u16string kEmpty;
   const std::u16string& x = k < a->size() ? (*a)[k] : kEmpty;
   const std::u16string& y = k < b->size() ? (*b)[k] : kEmpty;
-  const uint32_t t = s.columnTypes[k];
-  int r;
-  if (t == kLuTfFieldChar || t == kLuTfFieldBinaryData || t == kLuTfFieldUtf16) {
-    r = textCompare(x, y);
-  } else if (t == kLuTfFieldDecFloatWide) {
-    r = specialCompare(x, y);
-  } else {
-    r = numericCompare(x, y);
-  }
+  const int r = luTfDisplayCompareCells(x, y, s.columnTypes[k]);
   return s.sortFlags[k] == 1 ? r : -r;
+}
+
+int luTfDisplayCompareCells(const std::u16string& x, const std::u16string& y, uint32_t type) {
+  if (type == kLuTfFieldChar || type == kLuTfFieldBinaryData || type == kLuTfFieldUtf16) return textCompare(x, y);
+  if (type == kLuTfFieldDecFloatWide) return specialCompare(x, y);
+  return numericCompare(x, y);
 }
 
 uint32_t luTfDisplayParseNumber(const char16_t* text, double* value) {

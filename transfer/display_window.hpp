@@ -72,6 +72,8 @@ intptr_t luTfDisplayDlgProc(hcy::WindowHandle dialog, uint32_t message, uintptr_
 uint32_t luTfDisplayWorker(LuTfDisplayWorkerBlock* block);
 // Negative, 0 or positive: row a against row b by column k, as the column's last sort asks.
 int luTfDisplayCompareRows(const LuTfDisplayRow* a, const LuTfDisplayRow* b, uint32_t k);
+// The ascending order of two cells of a column of this PC field type.
+int luTfDisplayCompareCells(const std::u16string& x, const std::u16string& y, uint32_t type);
 // 1 when the text is not a number, 0 when it is; *value is set in both cases.
 uint32_t luTfDisplayParseNumber(const char16_t* text, double* value);
 void luTfDisplayFreeRows(std::vector<LuTfDisplayRow*>* rows);
