@@ -134,7 +134,8 @@ void HeadlessUi::deliverSent(WindowHandle window, const std::shared_ptr<Window>&
     std::shared_ptr<SentMessage> item;
     {
       std::lock_guard lock(mutex_);
-      if (w->sent.empty()) return;
+      // An ended dialog handles nothing more: its senders get 0.
+      if (w->sent.empty() || w->ended || w->destroyed) return;
       item = w->sent.front();
       w->sent.pop_front();
     }
@@ -164,14 +165,15 @@ bool HeadlessUi::getMessage(WindowHandle window, WindowMessage* out, uint32_t ti
   for (;;) {
     if (own) deliverSent(window, w);
     std::unique_lock lock(mutex_);
-    auto ready = [&] { return w->destroyed || !w->queue.empty() || (own && !w->sent.empty()); };
+    const bool takeSent = own && !w->ended;
+    auto ready = [&] { return w->destroyed || !w->queue.empty() || (takeSent && !w->sent.empty()); };
     if (timeoutMs == kInfinite) {
       posted_.wait(lock, ready);
     } else if (!posted_.wait_until(lock, deadline, ready)) {
       setLastError(kWaitTimeout);
       return false;
     }
-    if (own && !w->sent.empty() && !w->destroyed) continue;
+    if (takeSent && !w->sent.empty() && !w->destroyed) continue;
     if (w->queue.empty()) return false;
     if (out) *out = w->queue.front();
     w->queue.pop_front();
