@@ -421,6 +421,16 @@ TEST_F(DisplayWindowTest, SelectedRowsAreCopiedAsTextAndAsTheCommaSeparatedImage
             "          1\tADAMS   \t    10\t    1200.50\r\n          3\tALLEN   \t    10\t     100.01\r\n");
   const std::vector<uint8_t> csv = clipboard(displayUi_.registerClipboardFormat(u"Csv"));
   EXPECT_EQ(std::string(csv.begin(), csv.end()), "1,\"ADAMS   \",10,1200.50\r\n3,\"ALLEN   \",10,100.01\r\n");
+  const uint32_t biffFormat = displayUi_.registerClipboardFormat(u"Biff3");
+#if __has_include("pcfiles/formats/biff_clip.hpp")
+  // The worksheet image: a BIFF3 stream from BOF to EOF.
+  const std::vector<uint8_t> biff = clipboard(biffFormat);
+  ASSERT_GE(biff.size(), 8u);
+  EXPECT_EQ(biff[0] | (biff[1] << 8), 0x0209);
+  EXPECT_EQ(biff[biff.size() - 4] | (biff[biff.size() - 3] << 8), 0x000A);
+#else
+  EXPECT_FALSE(displayUi_.clipboardData(biffFormat, nullptr)) << "built without the worksheet image";
+#endif
   // Invert, then copy again: the other two rows, in list order.
   command(kLuTfDisplayInvert);
   command(kLuTfDisplayCopy);
@@ -452,6 +462,40 @@ TEST_F(DisplayWindowTest, TheDecimalSeparatorOfTheRequestGoesIntoTheImage) {
   EXPECT_EQ(rows[1][3], "      99,99");
   // The image reads the cell's number with the request's separator and writes it as a number.
   EXPECT_EQ(std::string(csv.begin(), csv.end()), "2,\"BAKER   \",20,99.99\r\n");
+}
+
+TEST_F(DisplayWindowTest, FloatingPointCellsAreCopiedAsTheNumbersShown) {
+  run("CREATE TABLE LIB/F (D DOUBLE, R REAL)");
+  run("INSERT INTO LIB/F VALUES (2.5, -0.125)");
+  request_.sql.HostFile = u"LIB/F";
+  request_.sql.OrderBy.clear();
+  openAndFill();
+  const auto rows = shown();
+  ASSERT_EQ(rows.size(), 1u);
+  selectRows({0});
+  command(kLuTfDisplayCopy);
+  const std::vector<uint8_t> csv = clipboard(displayUi_.registerClipboardFormat(u"Csv"));
+  // The cells are number texts whatever the column's field type: the image takes them as numbers.
+  EXPECT_EQ(std::string(csv.begin(), csv.end()), "2.50000000000000,-0.125000000\r\n") << rows[0][0] << "|" << rows[0][1];
+}
+
+TEST_F(DisplayWindowTest, TheRequestsDisplayFontGoesToTheList) {
+  LuTfLogFont logFont{};
+  logFont.lfHeight = -13;
+  logFont.lfWeight = 700;
+  std::copy_n(u"Mono", 5, logFont.lfFaceName);
+  LuTfChooseFont font{};
+  font.lStructSize = sizeof font;
+  font.rgbColors = 0x00FF0000;
+  request_.displayFont.Set(font, logFont);
+  request_.displayFont.present = 1;
+  openAndFill();
+  LogFont shownFont;
+  ASSERT_TRUE(displayUi_.font(displayUi_.list, &shownFont));
+  EXPECT_EQ(shownFont.height, -13);
+  EXPECT_EQ(shownFont.weight, 700);
+  EXPECT_EQ(std::u16string(shownFont.faceName), u"Mono");
+  EXPECT_EQ(displayUi_.textColor(displayUi_.list), 0x00FF0000u);
 }
 
 // The clipboard can be held by another program: the copy then leaves nothing behind.
