@@ -18,6 +18,7 @@
 #include "platform/modules.hpp"
 #include "platform/sync.hpp"
 #include "transfer/display_window.hpp"
+#include "transfer/log_font.hpp"
 
 namespace {
 
@@ -69,26 +70,6 @@ std::u16string resourceString(uint32_t id, uint32_t capacity) {
 
 void setStatusText(const std::u16string& text) {
   if (state().statusBar != hcy::kNoWindow) hcy::ui().setWindowText(state().statusBar, text);
-}
-
-hcy::LogFont logFontOf(const LuTfLogFont& from) {
-  hcy::LogFont f;
-  f.height = from.lfHeight;
-  f.width = from.lfWidth;
-  f.escapement = from.lfEscapement;
-  f.orientation = from.lfOrientation;
-  f.weight = from.lfWeight;
-  f.italic = from.lfItalic;
-  f.underline = from.lfUnderline;
-  f.strikeOut = from.lfStrikeOut;
-  f.charSet = from.lfCharSet;
-  f.outPrecision = from.lfOutPrecision;
-  f.clipPrecision = from.lfClipPrecision;
-  f.quality = from.lfQuality;
-  f.pitchAndFamily = from.lfPitchAndFamily;
-  std::copy(std::begin(from.lfFaceName), std::end(from.lfFaceName), f.faceName);
-  f.faceName[31] = 0;
-  return f;
 }
 
 // The list fills the client area above the status bar.
@@ -156,7 +137,7 @@ intptr_t onInitDialog(hcy::WindowHandle dialog, intptr_t lParam) {
     ui.setWindowText(dialog, request->HostName + u" - " + request->sql.HostFile);
     const LuTfDisplayFont& font = request->displayFont;
     if (font.font && font.present && font.font->lpLogFont) {
-      ui.setFont(s.list, logFontOf(*font.font->lpLogFont));
+      ui.setFont(s.list, hcy::logFontOf(*font.font->lpLogFont));
       ui.setTextColor(s.list, font.font->rgbColors);
     }
   }

@@ -38,6 +38,12 @@ std::shared_ptr<HeadlessUi::Window> HeadlessUi::find(WindowHandle window) {
   return it == windows_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<HeadlessUi::Window> HeadlessUi::findOrFail(WindowHandle window) {
+  auto w = find(window);
+  if (!w) setLastError(kErrorInvalidWindowHandle);
+  return w;
+}
+
 WindowHandle HeadlessUi::addWindow(std::u16string_view title, WindowProcedure procedure, WindowHandle owner,
                                    Rect rect) {
   auto w = std::make_shared<Window>();
@@ -182,18 +188,7 @@ bool HeadlessUi::getMessage(WindowHandle window, WindowMessage* out, uint32_t ti
 }
 
 bool HeadlessUi::peekMessage(WindowHandle window, WindowMessage* out, bool remove) {
-  std::shared_ptr<Window> w;
-  {
-    std::lock_guard lock(mutex_);
-    w = find(window);
-    if (!w) return false;
-  }
-  if (onLoopThread(w)) deliverSent(window, w);
-  std::lock_guard lock(mutex_);
-  if (w->queue.empty()) return false;
-  if (out) *out = w->queue.front();
-  if (remove) w->queue.pop_front();
-  return true;
+  return peekMessageRange(window, 0, 0xFFFFFFFFu, out, remove);
 }
 
 intptr_t HeadlessUi::dispatchMessage(const WindowMessage& message) {
@@ -470,11 +465,8 @@ bool HeadlessUi::peekMessageRange(WindowHandle window, uint32_t first, uint32_t 
 
 bool HeadlessUi::setWindowText(WindowHandle window, std::u16string_view text) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto w = findOrFail(window);
+  if (!w) return false;
   w->title = std::u16string(text);
   return true;
 }
@@ -487,11 +479,8 @@ std::u16string HeadlessUi::windowText(WindowHandle window) {
 
 intptr_t HeadlessUi::setWindowLong(WindowHandle window, int32_t index, intptr_t value) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return 0;
-  }
+  auto w = findOrFail(window);
+  if (!w) return 0;
   return std::exchange(w->longs[index], value);
 }
 
@@ -505,11 +494,8 @@ intptr_t HeadlessUi::windowLong(WindowHandle window, int32_t index) {
 
 bool HeadlessUi::moveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto w = findOrFail(window);
+  if (!w) return false;
   // Children are placed in their parent's client area; their rectangle is kept in screen terms.
   int32_t left = x, top = y;
   if (auto parent = find(w->owner)) {
@@ -534,11 +520,8 @@ bool HeadlessUi::screenToClient(WindowHandle window, Point* point) {
 
 bool HeadlessUi::setFont(WindowHandle window, const LogFont& font) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto w = findOrFail(window);
+  if (!w) return false;
   w->hasFont = true;
   w->logFont = font;
   return true;
@@ -554,11 +537,8 @@ bool HeadlessUi::font(WindowHandle window, LogFont* out) {
 
 bool HeadlessUi::setTextColor(WindowHandle window, uint32_t colorRef) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto w = findOrFail(window);
+  if (!w) return false;
   w->textColor = colorRef;
   return true;
 }
@@ -571,11 +551,8 @@ uint32_t HeadlessUi::textColor(WindowHandle window) {
 
 WindowHandle HeadlessUi::createStatusWindow(uint32_t, std::u16string_view text, WindowHandle parent, uint32_t id) {
   std::lock_guard lock(mutex_);
-  auto p = find(parent);
-  if (!p) {
-    setLastError(kErrorInvalidWindowHandle);
-    return kNoWindow;
-  }
+  auto p = findOrFail(parent);
+  if (!p) return kNoWindow;
   constexpr int32_t kHeight = 20;
   const WindowHandle bar = addWindow(text, nullptr, parent,
                                      Rect{p->rect.left, p->rect.bottom - kHeight, p->rect.right, p->rect.bottom});

@@ -136,6 +136,8 @@ class HeadlessUi : public Ui {
   };
   WindowHandle addWindow(std::u16string_view title, WindowProcedure procedure, WindowHandle owner, Rect rect);
   std::shared_ptr<Window> find(WindowHandle window);
+  // find, with error 1400 for an unknown window.
+  std::shared_ptr<Window> findOrFail(WindowHandle window);
   // Handles the messages other threads sent the dialog; on the dialog's own thread only.
   void deliverSent(WindowHandle window, const std::shared_ptr<Window>& w);
   bool onLoopThread(const std::shared_ptr<Window>& w) const;
