@@ -46,6 +46,7 @@ struct DisplayState {
   uint32_t rowsShown = 0;
   uint32_t busy = 0;
   bool stoppedHere = false;  // the window set the session's stop event
+  hcy::WindowHandle minimised = hcy::kNoWindow;  // the window minimised while the display runs
   hcy::Handle worker = nullptr;
   std::unique_ptr<LuTfDisplayRow> currentRow;
   std::vector<uint32_t> sortFlags;
@@ -115,9 +116,8 @@ bool waitForWorker(hcy::WindowHandle dialog, LuTfHostSession* session, uint32_t 
 intptr_t onInitDialog(hcy::WindowHandle dialog, intptr_t lParam) {
   hcy::Ui& ui = hcy::ui();
   DisplayState& s = state();
-  if (const hcy::WindowHandle parent = ui.owner(dialog); parent != hcy::kNoWindow) {
-    ui.showWindow(parent, hcy::kSwShowMinimized);
-  }
+  s.minimised = ui.owner(dialog);
+  if (s.minimised != hcy::kNoWindow) ui.showWindow(s.minimised, hcy::kSwShowMinimized);
   s.window.store(dialog);
   s.columnCount = 0;
   s.rowsShown = 0;
@@ -464,9 +464,10 @@ uint32_t luTfDisplayShow(LuTfWindowHandle owner, LuTfReceiveRequest* request, Lu
   s.statusBar = hcy::kNoWindow;
   hcy::modules().free(s.module);
   s.module = nullptr;
-  if (const hcy::WindowHandle parent = hcy::ui().owner(owner); parent != hcy::kNoWindow) {
-    hcy::ui().showWindow(parent, hcy::kSwShowNormal);
-  }
+  // The window minimised for the display comes back (a dialog's owner is the top-level window of
+  // the owner given).
+  if (s.minimised != hcy::kNoWindow) hcy::ui().showWindow(s.minimised, hcy::kSwShowNormal);
+  s.minimised = hcy::kNoWindow;
   return 0;
 }
 

@@ -50,6 +50,13 @@ class DisplayUi : public ConsoleUi {
     changed.notify_all();
     return ConsoleUi::setFocus(window);
   }
+  bool showWindow(WindowHandle window, int32_t command) override {
+    {
+      std::lock_guard lock(mutex);
+      shows.push_back({window, command});
+    }
+    return ConsoleUi::showWindow(window, command);
+  }
   intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
     if (message == kLuTfDisplayMsgAddCell) {
       const auto* cell = reinterpret_cast<const LuTfDisplayCellRecord*>(lParam);
@@ -94,6 +101,7 @@ class DisplayUi : public ConsoleUi {
   WindowHandle dialog = kNoWindow;
   WindowHandle list = kNoWindow;
   int focusCount = 0;
+  std::vector<std::pair<WindowHandle, int32_t>> shows;
   int holdAtRow = -1;
   bool held = false;
 };
@@ -290,6 +298,9 @@ TEST_F(DisplayWindowTest, EveryCellOfEveryRowIsShownThroughTheDisplayInfo) {
   close();
   EXPECT_EQ(showResult_, 0u);
   EXPECT_EQ(utf8(displayUi_.windowText(bar)), "Closing the window...");
+  // The caller's window is minimised while the display runs, and comes back after.
+  EXPECT_EQ(displayUi_.shows, (std::vector<std::pair<WindowHandle, int32_t>>{{owner_, kSwShowMinimized},
+                                                                             {owner_, kSwShowNormal}}));
 }
 
 TEST_F(DisplayWindowTest, TheStatusBarCountsTheRowsAfterEveryRow) {
