@@ -48,7 +48,7 @@ std::u16string cellText(const LuTfFieldDesc& field, const std::vector<uint8_t>& 
   const size_t bytes = static_cast<size_t>(std::min<uint64_t>(field.valueLength, value.size()));
   std::u16string text;
   if (wideValue(field.type)) {
-    for (size_t i = 0; i + 1 < bytes + 1 && 2 * i + 1 < bytes; ++i) {
+    for (size_t i = 0; 2 * i + 1 < bytes; ++i) {
       const char16_t c = static_cast<char16_t>(value[2 * i] | (value[2 * i + 1] << 8));
       if (c == 0) break;
       text += c;

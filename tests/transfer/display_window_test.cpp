@@ -698,6 +698,12 @@ TEST_F(DisplayWindowTest, WithoutAWindowColumnsAndCellsAreRefusedAndTheEngineSto
   luTfDisplayDlgProc(displayUi_.dialog, kWmNotify, 0, reinterpret_cast<intptr_t>(&info));
   ASSERT_NE(info.text, nullptr);
   EXPECT_EQ(std::u16string(info.text), u"");
+  // Only a question for the text alone is answered.
+  ListViewDisplayInfo other = info;
+  other.mask = kLvifText | kLvifParam;
+  other.text = nullptr;
+  luTfDisplayDlgProc(displayUi_.dialog, kWmNotify, 0, reinterpret_cast<intptr_t>(&other));
+  EXPECT_EQ(other.text, nullptr);
 }
 
 TEST_F(DisplayWindowTest, AStopAskedForBeforeTheStartShowsNothing) {
