@@ -262,7 +262,7 @@ class DisplayWindowTest : public RecordSetTest {
   std::unique_ptr<LuTfHostSession> stopSession_;
   WindowHandle owner_ = kNoWindow;
   std::thread show_;
-  uint32_t showResult_ = 99;
+  std::atomic<uint32_t> showResult_{99};
 };
 
 TEST_F(DisplayWindowTest, EveryCellOfEveryRowIsShownThroughTheDisplayInfo) {
@@ -643,7 +643,9 @@ TEST_F(DisplayWindowTest, YesToTheQuestionEndsTheHostConversationAndCloses) {
   ASSERT_TRUE(waitForBoxes(1));
   ASSERT_TRUE(displayUi_.waitFor([&] { return !displayUi_.isWindow(displayUi_.dialog); }));
   EXPECT_EQ(stopSession_->State(), LuTfHostSession::kFailed) << "the forced wait ended the conversation";
-  // The window is gone; luTfDisplayShow still waits for the worker, which uses the caller's request.
+  // The window is gone; luTfDisplayShow still waits for the worker, which uses the caller's request
+  // and the status block of its frame.
+  EXPECT_EQ(showResult_, 99u) << "returned before its worker ended";
   policy.release();
   show_.join();
   EXPECT_EQ(showResult_, 0u);
