@@ -17,6 +17,7 @@
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/ui.hpp"
+#include "transfer/log_font.hpp"
 #include "transfer/rcs.hpp"
 
 namespace {
@@ -92,26 +93,6 @@ void replaceSpecialNumber(LuTfFieldDesc& f, std::vector<uint8_t>& value) {
     f.valueLength = 2 * n;
     return;
   }
-}
-
-hcy::LogFont logFontOf(const LuTfLogFont& from) {
-  hcy::LogFont f;
-  f.height = from.lfHeight;
-  f.width = from.lfWidth;
-  f.escapement = from.lfEscapement;
-  f.orientation = from.lfOrientation;
-  f.weight = from.lfWeight;
-  f.italic = from.lfItalic;
-  f.underline = from.lfUnderline;
-  f.strikeOut = from.lfStrikeOut;
-  f.charSet = from.lfCharSet;
-  f.outPrecision = from.lfOutPrecision;
-  f.clipPrecision = from.lfClipPrecision;
-  f.quality = from.lfQuality;
-  f.pitchAndFamily = from.lfPitchAndFamily;
-  std::copy(std::begin(from.lfFaceName), std::end(from.lfFaceName), f.faceName);
-  f.faceName[31] = 0;
-  return f;
 }
 
 // Reads the next field of the record set into the context's buffers; false after a failed fetch.
@@ -258,7 +239,7 @@ uint32_t luTfPrtStart(LuTfWindowHandle owner, LuTfReceiveRequest* request, LuTfP
   const LuTfDisplayFont& display = request->displayFont;
   c->font = 0;
   if (display.present && display.font && display.font->lpLogFont) {
-    hcy::LogFont logFont = logFontOf(*display.font->lpLogFont);
+    hcy::LogFont logFont = hcy::logFontOf(*display.font->lpLogFont);
     if (dc->mapMode() == hcy::kMmText) {
       logFont.height = -luTfPrtMulDiv(display.font->iPointSize / 10, dc->deviceCaps(hcy::kLogPixelsY), 72);
     }

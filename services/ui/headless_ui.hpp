@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/ui.hpp"
 
@@ -46,7 +47,59 @@ class HeadlessUi : public Ui {
   std::vector<MessageBoxRecord> shownMessageBoxes() override;
   void clearShownMessageBoxes() override;
 
+  bool peekMessageRange(WindowHandle window, uint32_t first, uint32_t last, WindowMessage* out,
+                        bool remove) override;
+  bool setWindowText(WindowHandle window, std::u16string_view text) override;
+  std::u16string windowText(WindowHandle window) override;
+  intptr_t setWindowLong(WindowHandle window, int32_t index, intptr_t value) override;
+  intptr_t windowLong(WindowHandle window, int32_t index) override;
+  bool moveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  bool screenToClient(WindowHandle window, Point* point) override;
+  bool setFont(WindowHandle window, const LogFont& font) override;
+  bool font(WindowHandle window, LogFont* out) override;
+  bool setTextColor(WindowHandle window, uint32_t colorRef) override;
+  uint32_t textColor(WindowHandle window) override;
+  WindowHandle createStatusWindow(uint32_t style, std::u16string_view text, WindowHandle parent,
+                                  uint32_t id) override;
+  int32_t listInsertColumn(WindowHandle list, int32_t index, const ListViewColumn& column) override;
+  bool listSetColumnWidth(WindowHandle list, int32_t column, int32_t width) override;
+  bool listColumn(WindowHandle list, int32_t column, ListViewColumn* out) override;
+  int32_t listColumnCount(WindowHandle list) override;
+  int32_t listInsertItem(WindowHandle list, int32_t index, intptr_t param, uint32_t state,
+                         const char16_t* text) override;
+  bool listSetItemText(WindowHandle list, int32_t item, int32_t subItem, const char16_t* text) override;
+  int32_t listItemCount(WindowHandle list) override;
+  bool listItem(WindowHandle list, int32_t item, ListViewItem* out) override;
+  uint32_t listItemState(WindowHandle list, int32_t item, uint32_t mask) override;
+  bool listSetItemState(WindowHandle list, int32_t item, uint32_t state, uint32_t mask) override;
+  bool listSortItems(WindowHandle list, const std::function<int(intptr_t, intptr_t)>& compare) override;
+  int32_t listHitTest(WindowHandle list, Point client) override;
+  std::vector<std::vector<std::u16string>> renderList(WindowHandle list) override;
+  intptr_t clickListColumn(WindowHandle list, int32_t column) override;
+  MenuHandle loadMenu(Module* module, uint32_t id) override;
+  MenuHandle subMenu(MenuHandle menu, int32_t position) override;
+  bool trackPopupMenu(MenuHandle menu, uint32_t flags, int32_t x, int32_t y, WindowHandle owner) override;
+  bool destroyMenu(MenuHandle menu) override;
+  std::vector<PopupMenuRecord> shownPopupMenus() override;
+  GlobalHandle globalAlloc(uint32_t flags, size_t bytes) override;
+  void* globalLock(GlobalHandle memory) override;
+  bool globalUnlock(GlobalHandle memory) override;
+  size_t globalSize(GlobalHandle memory) override;
+  bool globalFree(GlobalHandle memory) override;
+  bool openClipboard(WindowHandle owner) override;
+  bool emptyClipboard() override;
+  uint32_t registerClipboardFormat(std::u16string_view name) override;
+  bool setClipboardData(uint32_t format, GlobalHandle memory) override;
+  bool closeClipboard() override;
+  bool clipboardData(uint32_t format, std::vector<uint8_t>* out) override;
+
  private:
+  // A message sent to a dialog from another thread, waiting for the dialog's thread to handle it.
+  struct SentMessage {
+    WindowMessage message;
+    intptr_t result = 0;
+    bool done = false;
+  };
   struct Window {
     std::u16string title;
     WindowProcedure procedure;
@@ -60,9 +113,34 @@ class HeadlessUi : public Ui {
     intptr_t result = 0;
     std::map<int32_t, WindowHandle> controls;
     bool animationOpen = false;
+    // The thread of the dialog's modal loop, and the messages other threads sent it.
+    bool looping = false;
+    std::thread::id loopThread;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::map<int32_t, intptr_t> longs;
+    bool hasFont = false;
+    LogFont logFont;
+    uint32_t textColor = 0;
+    uintptr_t controlId = 0;
+    // List-view state.
+    std::vector<ListViewColumn> columns;
+    std::vector<ListViewItem> items;
+  };
+  struct Menu {
+    uint32_t id = 0;
+    int32_t subMenu = -1;
+  };
+  struct GlobalBlock {
+    std::vector<uint8_t> bytes;
+    uint32_t locks = 0;
   };
   WindowHandle addWindow(std::u16string_view title, WindowProcedure procedure, WindowHandle owner, Rect rect);
   std::shared_ptr<Window> find(WindowHandle window);
+  // find, with error 1400 for an unknown window.
+  std::shared_ptr<Window> findOrFail(WindowHandle window);
+  // Handles the messages other threads sent the dialog; on the dialog's own thread only.
+  void deliverSent(WindowHandle window, const std::shared_ptr<Window>& w);
+  bool onLoopThread(const std::shared_ptr<Window>& w) const;
 
   std::mutex mutex_;
   std::condition_variable posted_;
@@ -74,6 +152,15 @@ class HeadlessUi : public Ui {
   uint32_t nextRegistered_ = kFirstRegisteredMessage;
   std::deque<int32_t> answers_;
   std::vector<MessageBoxRecord> shown_;
+  std::condition_variable replied_;
+  std::map<MenuHandle, Menu> menus_;
+  MenuHandle nextMenu_ = 0x20010;
+  std::vector<PopupMenuRecord> popups_;
+  std::map<GlobalHandle, GlobalBlock> globals_;
+  GlobalHandle nextGlobal_ = 0x30010;
+  WindowHandle clipboardOwner_ = kNoWindow;
+  bool clipboardOpen_ = false;
+  std::map<uint32_t, std::vector<uint8_t>> clipboard_;
 };
 
 }  // namespace hcy
