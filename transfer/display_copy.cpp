@@ -10,10 +10,7 @@
 #include "platform/ui.hpp"
 #include "transfer/display_window.hpp"
 
-#if __has_include("pcfiles/formats/biff_clip.hpp")
 #include "pcfiles/formats/biff_clip.hpp"
-#define HCY_DISPLAY_BIFF_CLIP 1
-#endif
 
 namespace {
 
@@ -102,12 +99,10 @@ void luTfDisplayCopy(hcy::WindowHandle dialog) {
   luTfCsvClipBegin(reinterpret_cast<void*>(dialog), lineSize, &csv, &csvData);
   const char16_t decimal = source.decimalSeparator && *source.decimalSeparator ? *source.decimalSeparator : u'.';
   luTfCsvClipSetDecimalChar(reinterpret_cast<void*>(dialog), csv, decimal);
-#ifdef HCY_DISPLAY_BIFF_CLIP
   LuTfBiffClipState* biff = nullptr;
   hcy::BiffClipMemory biffData;
   luTfBiffClipBegin(reinterpret_cast<void*>(dialog), &biff, &biffData, columns);
   luTfBiffClipSetDecimalChar(reinterpret_cast<void*>(dialog), biff, static_cast<uint8_t>(decimal & 0xFF));
-#endif
 
   size_t at = 0;
   for (uint32_t r = 0; r < rows.size(); ++r) {
@@ -124,9 +119,7 @@ void luTfDisplayCopy(hcy::WindowHandle dialog) {
       }
       const uint32_t type = c < source.columnTypes->size() ? (*source.columnTypes)[c] : uint32_t{kLuTfFieldUtf16};
       const LuTfFieldDesc wide = cellDescription(type, cell.size());
-#ifdef HCY_DISPLAY_BIFF_CLIP
       luTfBiffClipAddCell(dialog, biff, &biffData, wide, cell.c_str(), static_cast<uint16_t>(c), r);
-#endif
       if (wide.type == kLuTfFieldUtf16) {
         luTfCsvClipAddCell(dialog, csv, &csvData, wide, cell.c_str(), c, r);
       } else {
@@ -141,11 +134,9 @@ void luTfDisplayCopy(hcy::WindowHandle dialog) {
   uint64_t csvSize = 0;
   luTfCsvClipEnd(reinterpret_cast<void*>(dialog), csv, &csvData, &csvSize);
   luTfCsvClipFree(reinterpret_cast<void*>(dialog), &csv);
-#ifdef HCY_DISPLAY_BIFF_CLIP
   uint64_t biffSize = 0;
   luTfBiffClipEnd(dialog, biff, &biffData, &biffSize);
   luTfBiffClipFree(reinterpret_cast<void*>(dialog), &biff, nullptr);
-#endif
 
   if (!ui.openClipboard(dialog)) {
     ui.globalFree(textBlock);
@@ -156,12 +147,10 @@ void luTfDisplayCopy(hcy::WindowHandle dialog) {
   if (const hcy::GlobalHandle block = globalCopy(csvData.block, csvSize)) {
     if (!ui.setClipboardData(csvFormat, block)) ui.globalFree(block);
   }
-#ifdef HCY_DISPLAY_BIFF_CLIP
   const uint32_t biffFormat = ui.registerClipboardFormat(hcy::kBiffClipFormat);
   if (const hcy::GlobalHandle block = globalCopy(biffData.block, biffSize)) {
     if (!ui.setClipboardData(biffFormat, block)) ui.globalFree(block);
   }
-#endif
   if (!ui.setClipboardData(hcy::kCfUnicodeText, textBlock)) ui.globalFree(textBlock);
   ui.closeClipboard();
 }

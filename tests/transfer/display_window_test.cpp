@@ -433,15 +433,11 @@ TEST_F(DisplayWindowTest, SelectedRowsAreCopiedAsTextAndAsTheCommaSeparatedImage
   const std::vector<uint8_t> csv = clipboard(displayUi_.registerClipboardFormat(u"Csv"));
   EXPECT_EQ(std::string(csv.begin(), csv.end()), "1,\"ADAMS   \",10,1200.50\r\n3,\"ALLEN   \",10,100.01\r\n");
   const uint32_t biffFormat = displayUi_.registerClipboardFormat(u"Biff3");
-#if __has_include("pcfiles/formats/biff_clip.hpp")
   // The worksheet image: a BIFF3 stream from BOF to EOF.
   const std::vector<uint8_t> biff = clipboard(biffFormat);
   ASSERT_GE(biff.size(), 8u);
   EXPECT_EQ(biff[0] | (biff[1] << 8), 0x0209);
   EXPECT_EQ(biff[biff.size() - 4] | (biff[biff.size() - 3] << 8), 0x000A);
-#else
-  EXPECT_FALSE(displayUi_.clipboardData(biffFormat, nullptr)) << "built without the worksheet image";
-#endif
   // Invert, then copy again: the other two rows, in list order.
   command(kLuTfDisplayInvert);
   command(kLuTfDisplayCopy);
