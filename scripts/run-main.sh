@@ -2,8 +2,9 @@
 # Sets up a fresh Debian machine, builds the library in release form and runs the main job: a sample
 # host system is made on the embedded host, a query over it is downloaded through the library's record
 # set and printed as the PC values of a text file, the host file is downloaded by the download engine
-# into a text file and a comma-text file (with its file description), which are printed, and the
-# comma-text file is uploaded by the upload engine into a second host file, which is then listed.
+# into a text file and a comma-text file (with its file description), which are printed, and into a
+# BIFF8 workbook, which an outside reader lists; the comma-text file is uploaded by the upload engine
+# into a second host file, which is then listed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -27,5 +28,14 @@ SQL
 "$build/tools/hcyread" --dir "$host" --where "PRICE < 10" --order-by "ID" SAMPLE SHOP/ITEMS
 "$build/tools/hcydownload" --dir "$host" --order-by "ID" SAMPLE SHOP/ITEMS "$build/main-job/items.txt"
 "$build/tools/hcydownload" --dir "$host" --order-by "ID" --type 3 --fdf 1 SAMPLE SHOP/ITEMS "$build/main-job/items.csv"
+"$build/tools/hcydownload" --dir "$host" --order-by "ID" --type 16 SAMPLE SHOP/ITEMS "$build/main-job/items.xls"
+/usr/bin/python3 - "$build/main-job/items.xls" <<'PY'
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+for sheet in book.sheets():
+    print("workbook sheet %s:" % sheet.name)
+    for r in range(sheet.nrows):
+        print("  " + " | ".join(str(v) for v in sheet.row_values(r)))
+PY
 "$build/tools/hcyupload" --dir "$host" --type 3 SAMPLE "$build/main-job/items.csv" SHOP/COPY
 echo "SELECT * FROM SHOP/COPY ORDER BY ID" | "$build/tools/hcyhost" --dir "$host" SAMPLE

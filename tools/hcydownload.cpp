@@ -1,7 +1,7 @@
 // hcydownload [--dir DIR] [--select LIST] [--where CLAUSE] [--order-by CLAUSE] [--type N] [--fdf 0|1]
 //             SYSTEM HOSTFILE PCFILE
 // Downloads a host file (or a query over it) from an embedded host system into a PC file with the
-// library's download engine, then prints the file. The PC file type is 1 (text) unless --type says
+// library's download engine, then prints the file (a file of text; binary types are only named). The PC file type is 1 (text) unless --type says
 // otherwise; an existing file is replaced. With --fdf 1 the file description is written beside it (the
 // PC file's name with the extension .FDF), as an upload of the file needs it.
 #include <cstdlib>
@@ -77,9 +77,14 @@ int main(int argc, char** argv) {
       LuTfTransferStatus transfer{};
       if (luTfReceiveToDisk(&reporter, &request, &transfer, nullptr) == 1) {
         status = 0;
-        std::ifstream file(pcFile, std::ios::binary);
-        std::cout << file.rdbuf();
-        std::cout.flush();
+        // Files of text are printed; workbooks and worksheets are binary and only named.
+        const bool text = type == 1 || type == 3 || type == 5 || type == 12 || type == 14 || type == 18 ||
+                          type == 21 || type == 22;
+        if (text) {
+          std::ifstream file(pcFile, std::ios::binary);
+          std::cout << file.rdbuf();
+          std::cout.flush();
+        }
         std::fprintf(stderr, "hcydownload: %u rows into %s\n", transfer.rows, pcFile.c_str());
       }
     }
