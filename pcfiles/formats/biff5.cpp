@@ -2,6 +2,7 @@
 // workbook stream at close, the summary information, and the error report. The reading side is in
 // biff5_read.cpp.
 #include "pcfiles/formats/biff5.hpp"
+#include "pcfiles/formats/biff_common.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -270,13 +271,11 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
     case kLuTfFieldChar:
       label = true;
       break;
-    case kLuTfFieldNumericText: {
-      std::string text(reinterpret_cast<const char*>(bytes), length);
-      for (char& c : text)
-        if (c == static_cast<char>(decimalChar_)) c = '.';
-      number = hcy::biffParseNumber(text);
+    case kLuTfFieldNumericText:
+      // A text that holds no number is kept as a label rather than written as a 0 that was never there.
+      label = !hcy::biff::numberFromText(std::string_view(reinterpret_cast<const char*>(bytes), length),
+                                         static_cast<char>(decimalChar_), &number);
       break;
-    }
     case kLuTfFieldFloat4: {
       float f;
       std::memcpy(&f, bytes, 4);

@@ -28,25 +28,6 @@ double biffDecodeRk(uint32_t rk) {
   return (rk & 0x1) ? value / 100.0 : value;
 }
 
-double biffParseNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  double value = 0.0;
-  const char* begin = text.data() + i;
-  const auto r = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Beyond the double's range the run time gives infinity, below it zero.
-    const std::string_view rest(begin, text.size() - i);
-    const size_t e = rest.find_first_of("eE");
-    value = e != std::string_view::npos && e + 1 < rest.size() && rest[e + 1] == '-' ? 0.0 : HUGE_VAL;
-  } else if (r.ec != std::errc()) {
-    return 0.0;
-  }
-  return negative ? -value : value;
-}
-
 bool biffAcceptCut(LuTfMessageReporter* reporter, uint32_t* cutAccepted) {
   if (reporter && reporter->IsApiMode()) {
     const bool accepted = (reporter->WarningOption() & kLuTfWarnAccept) != 0;

@@ -83,10 +83,6 @@ struct BiffRecord {
 // value divided by 100.
 double biffDecodeRk(uint32_t rk);
 
-// Parses a number text as the C run time's atof does, without the locale: leading blanks, a sign, the
-// longest number prefix; 0 when there is none.
-double biffParseNumber(std::string_view text);
-
 // A LABEL text longer than 255 bytes on download. Interactively the question (message 11, OK and
 // Cancel) is asked until one cut is accepted (*cutAccepted then stays 1); in API mode each cut is
 // reported with code 7011, as a warning when the reporter's warning option accepts it, else as an error.

@@ -30,6 +30,19 @@ TEST_F(BiffTest, DownloadReadsBackInOutsideReaders) {
   EXPECT_EQ(bytes("book.csv"), "alpha,1.5,12.5,2.25\n,-3,-7,0.5\n");
 }
 
+// A number text that holds no number is written as the text it is, not as a 0 that was never there; a
+// text that starts with a number keeps that number.
+TEST_F(BiffTest, NumberTextThatHoldsNoNumberIsKeptAsText) {
+  const std::vector<Field> fields = {{2, 8, u"QTY"}};
+  ASSERT_TRUE(writeBook("text.xls", kLuTfPcBiff5, fields, {{"12abc"}, {"abc"}, {"1,5"}}));
+  const std::string seen = xlrd("text.xls");
+  if (seen.empty()) GTEST_SKIP() << "python3-xlrd is not installed";
+  EXPECT_EQ(seen,
+            "version 70 codepage 850\n"
+            "sheet text 3 1\n"
+            "0,0 2 12.0 General\n1,0 1 'abc' General\n2,0 2 1.0 General\n");
+}
+
 TEST_F(BiffTest, StreamLayoutWithoutRows) {
   ASSERT_TRUE(writeBook("empty.xls", kLuTfPcBiff5, kMixed, {}));
   const std::string book = stream("empty.xls");
