@@ -114,6 +114,9 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   virtual bool WriteSheetEnd();
   virtual bool ReadRecord(uint32_t several);
   virtual bool NextCellRecord(uint32_t several);
+  // The cell record just read, made ready for the reader (a LABEL's length word bounded; BIFF8 takes a
+  // shared string's text into it); false on a fault.
+  virtual bool TakeCellRecord();
   virtual bool WriteDbCell();
 
   bool WriteRecord(const hcy::BiffRecord& record);

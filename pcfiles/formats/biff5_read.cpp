@@ -170,15 +170,19 @@ bool LuTfBiffFile::NextCellRecord(uint32_t several) {
       continue;
     }
     if (!IsCellRecord()) continue;
-    if (record_.type == kLabel) {
-      // The text's length word is trusted only as far as the record holds it.
-      uint32_t k = std::min<uint32_t>(record_.u16(6), record_.length >= 8 ? record_.length - 8u : 0);
-      if (k > 256) k = 255;
-      hcy::biffPut16(record_.body + 6, static_cast<uint16_t>(k));
-      record_.body[8 + k] = 0;
-    }
-    return true;
+    return TakeCellRecord();
   }
+}
+
+bool LuTfBiffFile::TakeCellRecord() {
+  if (record_.type == kLabel) {
+    // The text's length word is trusted only as far as the record holds it.
+    uint32_t k = std::min<uint32_t>(record_.u16(6), record_.length >= 8 ? record_.length - 8u : 0);
+    if (k > 256) k = 255;
+    hcy::biffPut16(record_.body + 6, static_cast<uint16_t>(k));
+    record_.body[8 + k] = 0;
+  }
+  return true;
 }
 
 bool LuTfBiffFile::TakeMultiCell(uint32_t column, uint32_t* lastColumn) {

@@ -234,29 +234,8 @@ bool LuTfBiff8File::LabelFromSst() {
          b8::labelFromSst(*sst_, record_.body, &record_.type, &record_.length, hcy::BiffRecord::kMaxBody);
 }
 
-bool LuTfBiff8File::NextCellRecord(uint32_t several) {
-  bool pending = false;  // a record read at a worksheet change still awaits its test
-  for (;;) {
-    if (!pending && !ReadRecord(several)) return false;
-    pending = false;
-    if (endOfData_) return true;
-    if (endOfSheet_ && several == 0) return true;
-    if (record_.type == kEof && workbookForm_) {
-      char16_t* names = luTfPfcGetFieldNames(reporter_, &handle_);
-      if (names == nullptr) return false;
-      bool namesRow = false;
-      const bool ok = CheckHeaderRow(names, &namesRow);
-      delete[] names;
-      if (!ok) return false;
-      if (!namesRow) currentRow_ += 1;
-      if (!ReadRecord(1)) return false;
-      pending = true;
-      continue;
-    }
-    if (!IsCellRecord()) continue;
-    if (record_.type == kLabelSst && !LabelFromSst()) return false;
-    return true;
-  }
+bool LuTfBiff8File::TakeCellRecord() {
+  return record_.type != kLabelSst || LabelFromSst();
 }
 
 void LuTfBiff8File::GiveNumber(double number, bool empty, uint16_t, void* value, LuTfFieldDesc* field) {

@@ -28,7 +28,7 @@ class LuTfBiff8File : public LuTfBiffFile {
   bool PatchIndex(int32_t block) override;
   bool WriteSheetStart(uint32_t index) override;
   bool WriteSheetEnd() override;
-  bool NextCellRecord(uint32_t several) override;
+  bool TakeCellRecord() override;
 
  private:
   bool WriteString(const std::string& records);
