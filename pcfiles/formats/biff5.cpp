@@ -466,6 +466,10 @@ bool LuTfBiffFile::Close(uint32_t /*endCode*/) {
   }
   record_.start(kEof);
   if (!WriteRecord(record_)) return false;
+  return FinishBook(0xFF);
+}
+
+bool LuTfBiffFile::FinishBook(uint8_t fill) {
   for (uint32_t i = 0; i < sheets_.size(); ++i) {
     currentSheet_ = sheets_[i].get();
     if (!WriteSheetStart(i) || !WriteSheetCells() || !WriteSheetEnd()) return false;
@@ -475,13 +479,13 @@ bool LuTfBiffFile::Close(uint32_t /*endCode*/) {
   uint64_t at = 0;
   if (!Tell(&at)) return false;
   if (at < kMinStream) {
-    const std::vector<uint8_t> fill(kMinStream - at, 0xFF);
-    if (!WriteBytes(fill.data(), static_cast<uint32_t>(fill.size()))) return false;
+    const std::vector<uint8_t> bytes(kMinStream - at, fill);
+    if (!WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()))) return false;
   }
   (void)WriteSummaryInformation();
   stream_.reset();
   // Closing the compound file writes its FAT and directory: a failure there leaves no readable file.
-  hr = storage_->close();
+  const hcy::HResult hr = storage_->close();
   if (!hcy::succeeded(hr)) {
     ReportError(hr);
     ReleaseStorage();

@@ -109,6 +109,9 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   // The value of the LABEL cell in hand; false when the read is to stop.
   virtual bool GiveLabel(void* value, LuTfFieldDesc* field, uint32_t* status);
   virtual bool PatchIndex(int32_t block);
+  // After the globals: every sheet written, the stream padded to its least size with `fill`, the summary
+  // information written and the compound file closed.
+  bool FinishBook(uint8_t fill);
   virtual bool WriteSheetCells();
   virtual bool WriteSheetStart(uint32_t index);
   virtual bool WriteSheetEnd();

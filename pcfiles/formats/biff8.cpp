@@ -22,7 +22,6 @@ constexpr uint32_t kModeCreate = hcy::kStgmCreate | hcy::kStgmShareExclusive | h
 constexpr uint32_t kModeRead = hcy::kStgmRead | hcy::kStgmShareDenyWrite;                            // 0x20
 constexpr uint32_t kModeStream = hcy::kStgmRead | hcy::kStgmShareExclusive;                          // 0x10
 constexpr char16_t kWorkbookStream[] = u"Workbook";
-constexpr uint32_t kMinStream = 4096;
 constexpr uint32_t kRowsPerBlock = 32;
 constexpr uint16_t kSqlDate = 384, kSqlTime = 388;
 constexpr uint32_t kMsgMoreSheets = 72;
@@ -102,27 +101,7 @@ bool LuTfBiff8File::Close(uint32_t /*endCode*/) {
     if (!WriteString(b8::boundSheet(0, b8::sheetName(base, i + 1, count)))) return false;
   }
   if (!WriteString(b8::globalsEnd())) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    currentSheet_ = sheets_[i].get();
-    if (!WriteSheetStart(i) || !WriteSheetCells() || !WriteSheetEnd()) return false;
-    currentSheet_ = nullptr;
-    sheets_[i].reset();
-  }
-  uint64_t at = 0;
-  if (!Tell(&at)) return false;
-  if (at < kMinStream) {
-    const std::string zeros(kMinStream - at, '\0');
-    if (!WriteString(zeros)) return false;
-  }
-  (void)WriteSummaryInformation();
-  stream_.reset();
-  hr = storage_->close();
-  if (!hcy::succeeded(hr)) {
-    ReportError(hr);
-    ReleaseStorage();
-    return false;
-  }
-  return ReleaseStorage();
+  return FinishBook(0x00);
 }
 
 bool LuTfBiff8File::WriteSheetStart(uint32_t index) {
