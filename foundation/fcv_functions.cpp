@@ -829,8 +829,8 @@ uint64_t pairNibbles(uint64_t digits) {
 // Packed fields of up to 8 bytes (15 digits) with nothing to round, whose integer digits fit: the
 // digits are moved into their nibble positions as they stand, without adjusting the digit form.
 // False when the value needs the general path (rounding, overflow, longer fields).
-bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles, uint8_t positive,
-                    uint8_t negativeSign) {
+[[gnu::always_inline]] inline bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles,
+                                                  uint8_t positive, uint8_t negativeSign) {
   const LuTfFcvBcd& b = c->bcd;
   const unsigned scale = t->scale, precision = t->precision;
   const unsigned count = b.digitCount, fraction = b.fractionDigits;
@@ -868,7 +868,11 @@ bool packedAsPlaced(LuTfFcvConverter* c, LuTfFieldDesc* t, unsigned nibbles, uin
 
 }  // namespace
 
-bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+namespace {
+
+// Every case of packed decimal from digits: nulls, bad descriptions, values to round or cut, fields of
+// more than 8 bytes. Apart from the common case below so that its register saves stay off that path.
+[[gnu::noinline]] bool packedFromBcdGeneral(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
   const uint64_t length = t->length;
   const unsigned scale = t->scale, precision = t->precision;
   const bool hostSigns = t->type == kLuTfFieldHostPacked || c->targetPcType != hcy::kFcvPcFixed2;
@@ -902,6 +906,19 @@ bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc
   out[length - 1] = static_cast<uint8_t>(d[nibbles - 1] << 4 | sign);
   adopt(c, t, length);
   return true;
+}
+
+}  // namespace
+
+bool luTfFcvPackedFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
+  // The common case: a value that is there, into a host packed field of up to 8 bytes that holds its
+  // digits as they stand.
+  const uint64_t length = t->length;
+  if (t->type == kLuTfFieldHostPacked && length >= 1 && length <= 8 && c->fits(length) &&
+      !c->current.nullIndicator && t->precision >= t->scale &&
+      packedAsPlaced(c, t, static_cast<unsigned>(2 * length - 1), 0x0F, 0x0D))
+    return true;
+  return packedFromBcdGeneral(c, w, t);
 }
 
 bool luTfFcvBasFloatFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {

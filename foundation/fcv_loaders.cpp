@@ -135,8 +135,9 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
   return loaded(bcd, negative, intRun + fracRun, fracRun);
 }
 
-bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
-                     char point, bool checkScale, unsigned scale) {
+[[gnu::always_inline]] inline bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text,
+                                                   size_t* textLength, char point, bool checkScale,
+                                                   unsigned scale) {
   const size_t length = *textLength;
   uint64_t blank = 0, digit = 0, dot = 0, zero = 0, minus = 0, plus = 0;
   const __m128i blanks = _mm_set1_epi8(' '), points = _mm_set1_epi8(point);
