@@ -14,6 +14,7 @@
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
 #include "pcfiles/formats/tab_text.hpp"
+#include "pcfiles/formats/tabrix.hpp"
 #include "pcfiles/formats/text_records.hpp"
 #include "platform/codepages.hpp"
 #include "platform/core.hpp"
@@ -230,6 +231,10 @@ bool luTfPfcReceiveFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
   if (h->pcFileType == kLuTfPcText) h->endMark = (request->FileOps & LuTfReceiveRequest::kFileOpsEndOfFileMark) ? 1 : 0;
   h->format = hcy::makePcFileFormat(*h);
   if (auto* tab = dynamic_cast<LuTfTabTextFile*>(h->format.get())) tab->setDownloadRequest(request);
+  if (auto* tabrix = dynamic_cast<hcy::TabrixFormat*>(h->format.get())) {
+    const uint32_t bit = reporter && reporter->IsApiMode() ? 0x4 : 0x1;
+    if (request->properties.ShowWarnings & bit) tabrix->acceptWarnings();
+  }
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;

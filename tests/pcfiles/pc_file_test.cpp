@@ -59,7 +59,7 @@ TEST_F(PcFileLayer, TypesWithoutRecordsAndWithoutFile) {
 }
 
 TEST_F(PcFileLayer, FamiliesNotBuiltInFailWithAMessage) {
-  for (uint16_t type : {9, 10, 11, 13, 15, 16, 17, 19, 22}) {
+  for (uint16_t type : {9, 10, 11, 15, 16, 22}) {
     const size_t before = heldIds().size();
     LuTfPcFileHandle* h = handle(type, {{1, 3}});
     LuTfReceiveRequest receive;

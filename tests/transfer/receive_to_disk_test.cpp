@@ -293,7 +293,7 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
 }
 
 TEST_F(ReceiveToDiskTest, WorksheetTypesFailWhileTheirFamiliesAreMissing) {
-  for (uint32_t type : {9u, 11u, 13u, 16u, 19u, 22u}) {
+  for (uint32_t type : {9u, 11u, 16u, 22u}) {
     SCOPED_TRACE(type);
     request_.PCFileType = type;
     EXPECT_EQ(receiveApi(), 0u);
@@ -325,6 +325,19 @@ TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
   const std::string delimited = content();
   EXPECT_EQ(delimited.rfind("1,\"ADAMS", 0), 0u) << delimited;
   EXPECT_EQ(status_.rows, 4u);
+
+  // Worksheets: the first record holds the range of the rows written.
+  for (uint32_t type : {13u, 17u, 19u}) {
+    SCOPED_TRACE(type);
+    request_.PCFileType = type;
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    const std::string sheet = content();
+    ASSERT_GT(sheet.size(), 30u);
+    EXPECT_EQ(sheet.substr(0, 4), std::string("\0\0\x1A\0", 4));
+    EXPECT_EQ(static_cast<uint8_t>(sheet[4 + 8]), 3);  // rows 0 to 3
+    EXPECT_NE(sheet.find("'ADAMS"), std::string::npos);
+    EXPECT_EQ(status_.rows, 4u);
+  }
 }
 
 // API mode with an owner window: progress notices every interval rows and a final one; never a notice

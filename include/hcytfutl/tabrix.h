@@ -1,0 +1,16 @@
+#pragma once
+// The worksheet string converter of the Tabrix worksheet files, offered to other programs: it loads the
+// converter module with its table into a worksheet object and releases it again.
+#include <cstdint>
+
+#include "hcytfutl/export.h"
+
+class LuTfMessageReporter;
+struct LuTfTabrixFile;
+
+// 182: nonzero when the module, its table and both converters are ready; on failure everything loaded
+// is released again (all handles zero), after the failure was reported.
+HCY_API int luTfLoadStringConverter(LuTfMessageReporter* reporter, LuTfTabrixFile* object);
+// 183: closes both converters and the table, releases the module and zeroes each handle; a second call
+// does nothing.
+HCY_API void luTfFreeStringConverter(LuTfTabrixFile* object);
