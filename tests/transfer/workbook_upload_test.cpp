@@ -73,11 +73,11 @@ class WorkbookUploadTest : public RqsEngineTest {
     RqsEngineTest::TearDown();
   }
 
-  void writeFdf(const std::vector<FdfField>& fields, uint16_t pcType = 1) {
+  void writeFdf(const std::vector<FdfField>& fields, uint16_t pcType = 1, uint32_t form = 1) {
     LuTfMessageReporter r(kLuTfModeInteractive, kNoWindow, 0);
     LuTfFormatOptions o;
     LuTfFdfHandle* h = luTfFdfAlloc(&r);
-    ASSERT_TRUE(luTfFdfCreate(&r, h, pcType, o, send_.FDFFile.c_str(), 1));
+    ASSERT_TRUE(luTfFdfCreate(&r, h, pcType, o, send_.FDFFile.c_str(), form));
     for (const FdfField& f : fields) {
       LuTfFieldDesc d{};
       d.type = f.type;
@@ -358,6 +358,240 @@ TEST_F(WorkbookRangeTest, RangeUploadsInBothReferenceStyles) {
                            {"BAKER", "2", "9.99", "2023-03-16", "06.00.00"},
                        }));
   }
+}
+
+
+TEST_F(WorkbookRangeTest, HeadingsPickTheFieldsOfTheFileDescription) {
+  // The sheet's columns in another order than the description's, the headings in the row above.
+  row(1, {text(u"price"), text(u"Qty"), text(u"tm"), text(u"NAME"), text(u"d")});
+  row(2, {real(7.25), real(3), real(0.5), text(u"CLARK"), date(45000)});
+  app_->setCell(2, 3, real(0.5), u"h:mm");
+  app_->setCell(2, 5, date(45000), u"dd.mm.yyyy");
+  run("CREATE TABLE LIB/T2 (PRICE DECIMAL(9, 2), QTY INTEGER, TM TIME, NAME VARCHAR(10), D DATE)");
+  send_.HostFile = u"LIB/T2";
+  context_->cursor.useHeadings = 1;
+  range(u"A", u"2", u"E", u"2");
+  upload();
+  ASSERT_TRUE(succeeded()) << ui_.console;
+  EXPECT_EQ(rows("SELECT NAME, QTY, PRICE, CHAR(D), CHAR(TM) FROM LIB/T2"),
+            (std::vector<std::vector<std::string>>{{"CLARK", "3", "7.25", "2023-03-15", "12.00.00"}}));
+  // The cursor is back on the range.
+  EXPECT_EQ(toUtf8(std::u16string(context_->cursor.firstRow)), "2");
+}
+
+TEST_F(WorkbookRangeTest, NumbersAsBinaryReachEveryNumericColumn) {
+  run("CREATE TABLE LIB/N (I INTEGER, P DECIMAL(7, 3), F DOUBLE)");
+  writeFdf({{u"I", 2, 9}, {u"P", 2, 7, 3}, {u"F", 2, 20}});
+  send_.HostFile = u"LIB/N";
+  context_->cursor.numbersBinary = 1;
+  row(1, {real(42), real(1.25), real(0.1)});
+  range(u"A", u"1", u"C", u"1");
+  upload();
+  ASSERT_TRUE(succeeded()) << ui_.console;
+  EXPECT_EQ(rows("SELECT I, P, F FROM LIB/N"), (std::vector<std::vector<std::string>>{{"42", "1.250", "0.1"}}));
+}
+
+TEST_F(WorkbookRangeTest, EmptyCellsAskOnceAndCancelEndsTheUpload) {
+  const WindowHandle owner = ui_.createWindow(u"caller", nullptr);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> answers;
+    uint32_t showWarnings;
+    LuTfWindowHandle window;
+    bool uploaded;
+    size_t boxes;
+  } cases[] = {
+      {"OK goes on, asked once", {1}, 0, owner, true, 1},
+      {"Cancel ends it", {2}, 0, owner, false, 1},
+      {"warnings off with a window: not asked", {}, 1, owner, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM LIB/T");
+    row(1, {text(u"A"), real(1), Variant(), Variant(), Variant()});
+    row(2, {Variant(), real(2), real(3), Variant(), Variant()});
+    range(u"A", u"1", u"E", u"2");
+    send_.properties.ShowWarnings = c.showWarnings;
+    ui_.clearShownMessageBoxes();
+    ui_.scriptMessageBoxAnswers(c.answers);
+    upload(kLuTfModeInteractive, c.window);
+    EXPECT_EQ(succeeded(), c.uploaded);
+    const std::vector<MessageBoxRecord> boxes = ui_.shownMessageBoxes();
+    ASSERT_EQ(boxes.size(), c.boxes);
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0].style, 49u);
+      EXPECT_NE(boxes[0].text.find(u"C1"), std::u16string::npos) << toUtf8(boxes[0].text);
+    }
+    if (c.uploaded) {
+      EXPECT_EQ(table(), (std::vector<std::vector<std::string>>{{"A", "1", "<null>", "<null>", "<null>"},
+                                                                {"<null>", "2", "3.00", "<null>", "<null>"}}));
+    } else {
+      EXPECT_TRUE(table().empty());
+    }
+  }
+}
+
+TEST_F(WorkbookRangeTest, ARangeThatDoesNotFitTheFieldTableIsRefused) {
+  row(1, {text(u"A"), real(1), real(2), real(3)});
+  row(2, {text(u"B"), real(4), real(5), real(6)});
+  // Four columns against five fields: rows would run into each other.
+  range(u"A", u"1", u"D", u"2");
+  upload();
+  EXPECT_TRUE(failed());
+  EXPECT_EQ(context_->cursor.errorCode, 514u);
+  EXPECT_TRUE(table().empty());
+
+  // With the description to be saved, the host table's columns are counted first.
+  context_->cursor.saveFdf = 1;
+  context_->cursor.columnCount = 4;
+  context_->cursor.errorCode = 0;
+  upload();
+  EXPECT_TRUE(failed());
+  EXPECT_EQ(context_->cursor.errorCode, 514u);
+}
+
+TEST_F(WorkbookRangeTest, SavedDescriptionDescribesTheRange) {
+  row(1, {text(u"A"), real(1), real(2), Variant(), Variant()});
+  range(u"A", u"1", u"E", u"1");
+  context_->cursor.saveFdf = 1;
+  ui_.scriptMessageBoxAnswers({1});
+  upload();
+  ASSERT_TRUE(succeeded()) << ui_.console;
+  LuTfMessageReporter r(kLuTfModeInteractive, kNoWindow, 0);
+  auto* handle = new LuTfPcFileHandle;
+  LuTfFormatOptions o;
+  uint16_t type = 0;
+  ASSERT_TRUE(luTfPfcSetFDTbyFDF(&r, handle, &type, &o, send_.FDFFile.c_str(), u"."));
+  EXPECT_EQ(type, 18);
+  ASSERT_EQ(handle->fields.size(), 5u);
+  EXPECT_EQ(toUtf8(handle->fields[0].name), "NAME");
+  EXPECT_EQ(handle->fields[0].type, kLuTfFieldUtf16);
+  EXPECT_EQ(handle->fields[1].type, kLuTfFieldNumericUtf16);
+  luTfPfcFree(&r, handle);
+}
+
+TEST_F(WorkbookRangeTest, HeadingFailuresWithTheirMessagesAndCodes) {
+  run("CREATE TABLE LIB/H (A INTEGER)");
+  send_.HostFile = u"LIB/H";
+  context_->cursor.useHeadings = 1;
+  row(1, {text(u"A")});
+  row(2, {real(1)});
+  range(u"A", u"2", u"A", u"2");
+  struct Case {
+    const char* name;
+    std::vector<FdfField> fields;
+    const char* heading;
+    std::string message;  // as the error handle holds it
+  } cases[] = {
+      {"heading without a field", {{u"B", 2, 9}}, "A", "510:"},
+      {"description without fields", {}, "A", "24:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFdf(c.fields);
+    upload(kLuTfModeApi);
+    EXPECT_TRUE(failed());
+    const std::vector<std::string> held = reported();
+    bool found = false;
+    for (const std::string& m : held) found = found || m.rfind(c.message, 0) == 0;
+    EXPECT_TRUE(found) << ::testing::PrintToString(held);
+  }
+  // More fields than a description may hold.
+  std::vector<FdfField> many;
+  for (int i = 0; i < 8001; ++i) many.push_back({u"F" + wideDecimal(i), 2, 9});
+  writeFdf(many, 1, 0);  // the line form: quicker to write and read than the INI form
+  upload(kLuTfModeApi);
+  EXPECT_TRUE(failed());
+  EXPECT_EQ(reporter_->LastCode(), 7024u);
+}
+
+TEST_F(WorkbookRangeTest, EveryEarlyEndIsAFailure) {
+  row(1, {text(u"A"), real(1), real(2), Variant(), Variant()});
+  class Refusing : public AdminPolicy {
+   public:
+    bool allowedWithWindow(void*, uint32_t id, const HostSystem*) override { return id != refused; }
+    bool allowed(uint32_t id, const HostSystem*) override { return id != refused; }
+    bool allowedWithText(uint32_t id, const HostSystem*, std::u16string*) override { return id != refused; }
+    uint32_t refused = 0;
+  } policy;
+  ScopedService<AdminPolicy> scope(policy);
+  struct Case {
+    const char* name;
+    std::u16string hostFile;
+    uint32_t refused;
+    const char* console;  // a piece of what was shown
+  } cases[] = {
+      {"upload refused", u"LIB/T", 3251, ""},
+      {"member override refused", u"LIB/T", 3211, ""},
+      {"host name not valid", u"LIB/\"T", 0, "not valid"},
+      {"host file missing", u"LIB/NOSUCH", 0, "cannot be used"},
+      {"library not on the list", u"NOSUCH", 0, "not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.console.clear();
+    policy.refused = c.refused;
+    send_.HostFile = c.hostFile;
+    range(u"A", u"1", u"E", u"1");
+    upload();
+    EXPECT_TRUE(failed());
+    EXPECT_NE(ui_.console.find(c.console), std::string::npos) << ui_.console;
+  }
+  EXPECT_TRUE(table().empty());
+}
+
+TEST_F(WorkbookRangeTest, MemberOverrideMadeForTheUploadAndRemovedAfter) {
+  run("CREATE TABLE LIB/M (NAME VARCHAR(10), QTY INTEGER, PRICE DECIMAL(9, 2), D DATE, TM TIME)");
+  LuTfMessageReporter r(kLuTfModeInteractive, kNoWindow, 0);
+  auto catalog = hostDatabase().createCatalogRequest();
+  catalog->attach(*admin_);
+  ASSERT_EQ(catalog->addMember(128, u"LIB", u"M", u"M2", u""), 0);
+  row(1, {text(u"X"), real(5), real(1), Variant(), Variant()});
+  range(u"A", u"1", u"E", u"1");
+  send_.HostFile = u"LIB/M(M2)";
+  ui_.scriptMessageBoxAnswers({1});
+  upload();
+  ASSERT_TRUE(succeeded()) << ui_.console;
+  EXPECT_TRUE(rows("SELECT * FROM LIB/M").empty()) << "the first member stays empty";
+  ASSERT_EQ(catalog->overrideMember(128, u"M", u"LIB", u"M", u"M2"), 0);
+  EXPECT_EQ(rows("SELECT NAME, QTY FROM LIB/M"), (std::vector<std::vector<std::string>>{{"X", "5"}}));
+  EXPECT_NE(session_.State(), 4u);
+}
+
+TEST_F(WorkbookUploadTest, BuildSelectForFetchQuotesTheNames) {
+  run("CREATE TABLE LIB/\"A\"\"B.C\" (X INTEGER, Y INTEGER)");
+  LuTfMessageReporter r(kLuTfModeInteractive, kNoWindow, 0);
+  uint32_t count = 0;
+  EXPECT_TRUE(luTfBuildSelectForFetch(&r, u"LIB/\"A\"\"B.C\"", &properties_, &count, info_.get())) << ui_.console;
+  EXPECT_EQ(count, 2u);
+  // A name that tries to end the statement stays one name: the table is not found.
+  count = 0;
+  EXPECT_FALSE(luTfBuildSelectForFetch(&r, u"LIB/\"EMP\"\" FOR FETCH ONLY --\"", &properties_, &count,
+                                       info_.get()));
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(luTfBuildSelectForFetch(&r, u"LIB/EMP", &properties_, &count, info_.get()));
+  EXPECT_EQ(count, 4u);
+}
+
+TEST_F(WorkbookUploadTest, ConverterRunOfExport192) {
+  LuTfCrtTransferBlock block;
+  block.request = &send_;
+  block.cursor = &context_->cursor;
+  send_.decimalSeparator = u",";
+  EXPECT_EQ(luTfRunCrtTransfer(0, &block), 0u);
+  EXPECT_EQ(context_->cursor.cellRead, 1u);
+  EXPECT_EQ(context_->cursor.errorCode, 0u);
+  EXPECT_EQ(std::u16string(send_.decimalSeparator), u".");
+
+  class Missing : public Converters {
+   public:
+    std::unique_ptr<SerialDateModule> loadSerialDates(std::u16string_view) override { return nullptr; }
+    std::unique_ptr<StringConverterModule> loadStringConverter(std::u16string_view) override { return nullptr; }
+  } missing;
+  ScopedService<Converters> scope(missing);
+  EXPECT_EQ(luTfRunCrtTransfer(0, &block), 1u);
+  EXPECT_EQ(context_->cursor.cellRead, 0u);
+  EXPECT_EQ(context_->cursor.errorCode, 506u);
 }
 
 }  // namespace
