@@ -2,10 +2,14 @@
 // added, overridden or the file created by the creation option.
 #include "transfer/workbook_upload_host.hpp"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/message_reporter.hpp"
+#include "hcytfutl/catalog.h"
 #include "hostdb/catalog.hpp"
+#include "hostdb/select_text.hpp"
 #include "hcytfutl/host_session.h"
 #include "platform/hostdb.hpp"
 #include "platform/db_errors.hpp"
@@ -18,8 +22,94 @@ constexpr uint32_t kStyleError = 16;
 constexpr uint32_t kMsgLibraryNotFound = 41;
 constexpr uint32_t kOption = 128;
 
+constexpr uint32_t kMsgBadReference = 40;
+constexpr uint32_t kSourceOption = 240;
+
 bool namesMember(const std::u16string& member) {
   return !member.empty() && member != u"*FIRST";
+}
+
+uint32_t authorityCode(uint32_t objAuth) {
+  switch (objAuth) {
+    case 1: return 4;
+    case 2: return 1;
+    case 3: return 3;
+    default: return 2;
+  }
+}
+
+// CREATE TABLE ... LIKE for names longer than system names; each name stays one name in the statement.
+bool createLike(LuTfMessageReporter& reporter, DbInfo& info, const LuTfObjectName& name,
+                const LuTfObjectName& reference, std::u16string_view systemName) {
+  const std::u16string sql = u"CREATE TABLE " + tableReference({name.library, name.file}) + u" LIKE " +
+                             tableReference({reference.library, reference.file});
+  std::unique_ptr<DcStatement> statement = hostDatabase().createStatement();
+  statement->attach(info.Connection()->DatabaseConnection());
+  DcSqlText text(sql);
+  DcPrepareOptions options;
+  options.text = &text;
+  int32_t code = statement->prepare(options);
+  if (code == 0) code = statement->execute(128, 241, 0, 6);
+  if (code != 0) reporter.ReportStatementRc(static_cast<uint32_t>(code), statement.get(), systemName);
+  return code == 0;
+}
+
+// Creation option 1: the file made (from the reference file with a file description, as a source file
+// without one), then only the named member kept.
+template <class Refused>
+bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo& info, const LuTfObjectName& name,
+                Refused&& refused) {
+  DcCatalogRequest& catalog = info.Catalog();
+  const uint32_t authority = authorityCode(request.ObjAuth);
+  if (request.UseFDF) {
+    LuTfObjectName reference;
+    const char16_t* cursor = request.FRFFile.c_str();
+    if (!luTfParseObjectListItem(nullptr, &cursor, &reference)) {
+      luTfShowMessage(reporter.OwnerWindow(), kMsgBadReference, kCaption, kStyleError);
+      return false;
+    }
+    if (name.file.size() > 10 || reference.file.size() > 10) {
+      if (!createLike(reporter, info, name, reference, request.HostName)) return false;
+    } else {
+      if (request.properties.DispLongSchemaName) {
+        std::u16string system;
+        if (luTfGetSystemLibraryName(reference.library, &system, *info.Connection()) == 0 && !system.empty())
+          reference.library = system;
+      }
+      const int32_t code = catalog.createFromReference(kOption, name.library, name.file, reference.library,
+                                                       reference.file, authority, request.FileText, 0);
+      if (code != 0) return refused(code);
+    }
+    request.sourceFileSwitch = request.HostFileType == 0 ? 1 : 2;
+  } else {
+    const int32_t code = catalog.createSourceFile(
+        kSourceOption, name.library, name.file, namesMember(name.member) ? name.member : std::u16string(),
+        static_cast<uint16_t>(request.RecLen), 65535, authority, request.FileText, request.MbrText);
+    if (code != 0) return refused(code);
+    request.sourceFileSwitch = 1;
+  }
+  if (!namesMember(name.member)) return true;
+  // Only the named member stays; it is added when the creation did not make it.
+  std::vector<LuTfCatalogEntry> members;
+  const uint32_t listed = luTfGetObjectList(&reporter, name.library + u"/" + name.file, info.Connection(), &members,
+                                            request.properties.DisSysName == 0 ? 1 : 0,
+                                            request.properties.DispLongSchemaName ? 1 : 0);
+  bool found = false;
+  if (listed == 0) {
+    for (const LuTfCatalogEntry& m : members) {
+      if (name.member == m.Name) {
+        found = true;
+        continue;
+      }
+      const int32_t code = catalog.memberRequest(kOption, name.library, name.file, m.Name);
+      if (code != 0) return refused(code);
+    }
+  }
+  if (!found) {
+    const int32_t code = catalog.addMember(kOption, name.library, name.file, name.member, request.MbrText);
+    if (code != 0) return refused(code);
+  }
+  return true;
 }
 
 }  // namespace
@@ -66,7 +156,7 @@ bool prepareWorkbookHostFile(LuTfMessageReporter& reporter, LuTfSendRequest& req
       return overrideToMember();
     }
     case 1:
-      return false;
+      return createFile(reporter, request, info, name, refused);
     case 2:
     case 3:
       return namesMember(name.member) ? overrideToMember() : true;

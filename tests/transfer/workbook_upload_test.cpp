@@ -12,6 +12,7 @@
 
 #include "foundation/globals.hpp"
 #include "foundation/text.hpp"
+#include "hcytfutl/catalog.h"
 #include "hcytfutl/fdf.h"
 #include "pcfiles/pc_file.hpp"
 #include "platform/admin.hpp"
@@ -556,6 +557,30 @@ TEST_F(WorkbookRangeTest, MemberOverrideMadeForTheUploadAndRemovedAfter) {
   ASSERT_EQ(catalog->overrideMember(128, u"M", u"LIB", u"M", u"M2"), 0);
   EXPECT_EQ(rows("SELECT NAME, QTY FROM LIB/M"), (std::vector<std::vector<std::string>>{{"X", "5"}}));
   EXPECT_NE(session_.State(), 4u);
+}
+
+TEST_F(WorkbookRangeTest, CreatedFromTheReferenceFileKeepingOnlyTheNamedMember) {
+  row(1, {text(u"NEW"), real(9), real(4.5), Variant(), Variant()});
+  range(u"A", u"1", u"E", u"1");
+  send_.CrtOpt = 1;
+  send_.UseFDF = 1;
+  send_.FRFFile = u"LIB/T";
+  send_.HostFile = u"LIB/NEWFILE(MBR1)";
+  send_.FileText = u"made from a workbook";
+  ui_.scriptMessageBoxAnswers({1});
+  upload();
+  ASSERT_TRUE(succeeded()) << ui_.console;
+  auto catalog = hostDatabase().createCatalogRequest();
+  catalog->attach(*admin_);
+  std::vector<LuTfCatalogEntry> members;
+  LuTfMessageReporter r(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_EQ(luTfGetObjectList(&r, u"LIB/NEWFILE", &session_.Connection(), &members, 1, 0), 0u);
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(toUtf8(members[0].Name), "MBR1");
+  ASSERT_EQ(catalog->overrideMember(128, u"NEWFILE", u"LIB", u"NEWFILE", u"MBR1"), 0);
+  EXPECT_EQ(rows("SELECT NAME, QTY, PRICE FROM LIB/NEWFILE"),
+            (std::vector<std::vector<std::string>>{{"NEW", "9", "4.50"}}));
+  EXPECT_EQ(send_.sourceFileSwitch, 2u);
 }
 
 TEST_F(WorkbookUploadTest, BuildSelectForFetchQuotesTheNames) {
