@@ -117,6 +117,22 @@ class WorkbookUploadTest : public RqsEngineTest {
     context_->cursor.cellRead = 1;
     luTfStartSendExcel(reporter_.get(), &send_, &status_, nullptr, context_.get());
   }
+  // Where luTfExcelCellText puts the current cell: a value buffer of `capacity` bytes, flags, field.
+  struct CellTarget {
+    std::vector<uint8_t> value;
+    uint32_t flags = 0;
+    LuTfFieldDesc field{};
+  };
+  LuTfExcelRangeCursor& target(CellTarget& t, size_t capacity) {
+    t.value.assign(capacity + 2, 0);
+    LuTfExcelRangeCursor& c = context_->cursor;
+    c.value = t.value.data();
+    c.valueCapacity = capacity;
+    c.flags = &t.flags;
+    c.field = &t.field;
+    return c;
+  }
+
   bool succeeded() const { return status_.success == 1 && context_->cursor.cellRead == 1; }
   bool failed() const { return status_.success == 0 && context_->cursor.cellRead == 0; }
 
@@ -204,16 +220,13 @@ TEST_F(WorkbookUploadTest, CellTextByVariantTypeAndNumberFormat) {
     SCOPED_TRACE(c.name);
     range(u"A", u"1", u"A", u"1");
     app_->setCell(1, 1, c.value, c.format);
-    uint8_t value[256] = {};
-    uint32_t flags = 0;
-    LuTfFieldDesc field{};
+    CellTarget t;
+    LuTfExcelRangeCursor& cursor = target(t, 254);
+    const uint8_t* value = t.value.data();
+    const uint32_t& flags = t.flags;
+    LuTfFieldDesc& field = t.field;
     field.type = 99;
     field.sqlType = c.sqlType;
-    LuTfExcelRangeCursor& cursor = context_->cursor;
-    cursor.value = value;
-    cursor.valueCapacity = sizeof value - 2;
-    cursor.flags = &flags;
-    cursor.field = &field;
     cursor.convertDates = c.convertDates;
     cursor.numbersBinary = c.numbersBinary;
     cursor.formatForChar = c.formatForChar;
@@ -247,14 +260,10 @@ TEST_F(WorkbookUploadTest, EmptyCellOfADateOrTimeColumnIsSerialZero) {
   luTfColumnDescTable[0].typeName = u"DATE";
   luTfColumnDescTable[1].typeName = u"TIME";
   range(u"A", u"1", u"B", u"1");
-  uint8_t value[64] = {};
-  uint32_t flags = 0;
-  LuTfFieldDesc field{};
-  LuTfExcelRangeCursor& cursor = context_->cursor;
-  cursor.value = value;
-  cursor.valueCapacity = sizeof value;
-  cursor.flags = &flags;
-  cursor.field = &field;
+  CellTarget t;
+  LuTfExcelRangeCursor& cursor = target(t, 64);
+  const uint8_t* value = t.value.data();
+  LuTfFieldDesc& field = t.field;
   cursor.convertDates = 1;
   const char* expected[] = {"1899-12-30", "00:00:00"};
   const uint16_t kinds[] = {384, 388};
@@ -271,14 +280,10 @@ TEST_F(WorkbookUploadTest, EmptyCellOfADateOrTimeColumnIsSerialZero) {
 
 TEST_F(WorkbookUploadTest, CellFailures) {
   range(u"A", u"1", u"A", u"1");
-  uint8_t value[8] = {};
-  uint32_t flags = 0;
-  LuTfFieldDesc field{};
-  LuTfExcelRangeCursor& cursor = context_->cursor;
-  cursor.value = value;
-  cursor.valueCapacity = sizeof value;
-  cursor.flags = &flags;
-  cursor.field = &field;
+  CellTarget t;
+  LuTfExcelRangeCursor& cursor = target(t, 8);
+  const uint8_t* value = t.value.data();
+  LuTfFieldDesc& field = t.field;
 
   // A value longer than the caller's buffer is refused, not written past it.
   app_->setCell(1, 1, text(u"longer than eight bytes"));
@@ -304,14 +309,10 @@ TEST_F(WorkbookUploadTest, DatesStayNumbersWithoutTheConverterModule) {
   ScopedService<Converters> scope(none);
   range(u"A", u"1", u"A", u"1");
   app_->setCell(1, 1, date(45000), u"m/d/yyyy");
-  uint8_t value[64] = {};
-  uint32_t flags = 0;
-  LuTfFieldDesc field{};
-  LuTfExcelRangeCursor& cursor = context_->cursor;
-  cursor.value = value;
-  cursor.valueCapacity = sizeof value;
-  cursor.flags = &flags;
-  cursor.field = &field;
+  CellTarget t;
+  LuTfExcelRangeCursor& cursor = target(t, 64);
+  const uint8_t* value = t.value.data();
+  LuTfFieldDesc& field = t.field;
   cursor.convertDates = 1;
   ASSERT_TRUE(luTfExcelCellText(context_.get()));
   EXPECT_EQ(field.type, kLuTfFieldNumericUtf16);
