@@ -282,8 +282,6 @@ TEST_F(WorkbookUploadTest, CellFailures) {
   range(u"A", u"1", u"A", u"1");
   CellTarget t;
   LuTfExcelRangeCursor& cursor = target(t, 8);
-  const uint8_t* value = t.value.data();
-  LuTfFieldDesc& field = t.field;
 
   // A value longer than the caller's buffer is refused, not written past it.
   app_->setCell(1, 1, text(u"longer than eight bytes"));
@@ -311,7 +309,6 @@ TEST_F(WorkbookUploadTest, DatesStayNumbersWithoutTheConverterModule) {
   app_->setCell(1, 1, date(45000), u"m/d/yyyy");
   CellTarget t;
   LuTfExcelRangeCursor& cursor = target(t, 64);
-  const uint8_t* value = t.value.data();
   LuTfFieldDesc& field = t.field;
   cursor.convertDates = 1;
   ASSERT_TRUE(luTfExcelCellText(context_.get()));
@@ -582,6 +579,20 @@ TEST_F(WorkbookRangeTest, CreatedFromTheReferenceFileKeepingOnlyTheNamedMember) 
   EXPECT_EQ(rows("SELECT NAME, QTY, PRICE FROM LIB/NEWFILE"),
             (std::vector<std::vector<std::string>>{{"NEW", "9", "4.50"}}));
   EXPECT_EQ(send_.sourceFileSwitch, 2u);
+}
+
+TEST_F(WorkbookRangeTest, LongFileNameIsCreatedLikeTheReferenceFile) {
+  row(1, {text(u"LONG"), real(3), real(1.5), Variant(), Variant()});
+  range(u"A", u"1", u"E", u"1");
+  send_.CrtOpt = 1;
+  send_.UseFDF = 1;
+  send_.FRFFile = u"LIB/T";
+  send_.HostFile = u"LIB/WORKBOOK_ROWS";
+  ui_.scriptMessageBoxAnswers({1});
+  upload();
+  ASSERT_TRUE(succeeded()) << ui_.console;
+  EXPECT_EQ(rows("SELECT NAME, QTY, PRICE FROM LIB/WORKBOOK_ROWS"),
+            (std::vector<std::vector<std::string>>{{"LONG", "3", "1.50"}}));
 }
 
 TEST_F(WorkbookUploadTest, BuildSelectForFetchQuotesTheNames) {
