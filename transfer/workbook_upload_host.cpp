@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/format.hpp"
 #include "foundation/message_reporter.hpp"
+#include "foundation/text.hpp"
 #include "hcytfutl/catalog.h"
 #include "hostdb/catalog.hpp"
 #include "hostdb/select_text.hpp"
@@ -54,10 +56,61 @@ bool createLike(LuTfMessageReporter& reporter, DbInfo& info, const LuTfObjectNam
   return code == 0;
 }
 
+// A name that may stand in a host command as it is: an ordinary system name.
+bool commandName(std::u16string_view name) {
+  if (name.empty() || name.size() > 10) return false;
+  for (char16_t c : name) {
+    const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'$' || c == u'#' || c == u'@' ||
+                    c == u'_' || c == u'.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The text of a file ("CHGPF") or of its first member ("CHGPFM") through the host's command processor.
+// The text is one quoted value of the command, its apostrophes doubled for the command and again for
+// the statement; names that are not system names are refused rather than written into the command.
+bool changeText(LuTfMessageReporter& reporter, DbInfo& info, const std::u16string& library,
+                const std::u16string& file, const std::u16string& text, bool member,
+                std::u16string_view systemName) {
+  if ((!library.empty() && !commandName(library)) || !commandName(file)) {
+    reporter.ReportStatementRc(static_cast<uint32_t>(kDcNotFound), &info.Statement(), systemName);
+    return false;
+  }
+  std::u16string quoted;
+  size_t apostrophes = 0;
+  for (char16_t c : text) {
+    if (c == u'\'') {
+      quoted += u"''''";
+      ++apostrophes;
+    } else {
+      quoted += c;
+    }
+  }
+  const std::u16string command = std::u16string(member ? u"CHGPFM" : u"CHGPF") + u" FILE(" +
+                                 (library.empty() ? std::u16string() : library + u"/") + file + u")" +
+                                 (member ? u" MBR(*FIRST)" : u"") + u" TEXT(''" + quoted + u"'')";
+  DcConnection& connection = info.Connection()->DatabaseConnection();
+  const int64_t length =
+      static_cast<int64_t>(connection.sqlLength(command)) - 2 - 2 * static_cast<int64_t>(apostrophes);
+  const std::u16string sql =
+      u"CALL QSYS/QCMDEXC('" + command + u"', " +
+      widen(luTfFormatString("%016.5f", static_cast<double>(static_cast<float>(length)))) + u")";
+  std::unique_ptr<DcStatement> statement = hostDatabase().createStatement();
+  statement->attach(connection);
+  DcSqlText sqlText(sql);
+  DcPrepareOptions options;
+  options.text = &sqlText;
+  int32_t code = statement->prepare(options);
+  if (code == 0) code = statement->execute(128, 241, 0, 6);
+  if (code != 0) reporter.ReportStatementRc(static_cast<uint32_t>(code), statement.get(), u"");
+  return code == 0;
+}
+
 // Creation option 1: the file made (from the reference file with a file description, as a source file
 // without one), then only the named member kept.
 template <class Refused>
-bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo& info, const LuTfObjectName& name,
+bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo& info, LuTfObjectName& name,
                 Refused&& refused) {
   DcCatalogRequest& catalog = info.Catalog();
   const uint32_t authority = authorityCode(request.ObjAuth);
@@ -70,6 +123,16 @@ bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo&
     }
     if (name.file.size() > 10 || reference.file.size() > 10) {
       if (!createLike(reporter, info, name, reference, request.HostName)) return false;
+      // The new file's system name stands for it in the commands that follow.
+      bool named = true;
+      if (request.properties.DisSysName == 0 && name.file.size() > 10) {
+        std::u16string system;
+        named = luTfGetSystemFileName(name.library, *info.Connection(), name.file, &system) == 0 && !system.empty();
+        if (named) name.file = system;
+      }
+      if (named && !request.FileText.empty() &&
+          !changeText(reporter, info, name.library, name.file, request.FileText, false, request.HostName))
+        return false;
     } else {
       if (request.properties.DispLongSchemaName) {
         std::u16string system;
@@ -88,7 +151,10 @@ bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo&
     if (code != 0) return refused(code);
     request.sourceFileSwitch = 1;
   }
-  if (!namesMember(name.member)) return true;
+  if (!namesMember(name.member)) {
+    return request.MbrText.empty() ||
+           changeText(reporter, info, name.library, name.file, request.MbrText, true, request.HostName);
+  }
   // Only the named member stays; it is added when the creation did not make it.
   std::vector<LuTfCatalogEntry> members;
   const uint32_t listed = luTfGetObjectList(&reporter, name.library + u"/" + name.file, info.Connection(), &members,
@@ -105,10 +171,12 @@ bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo&
       if (code != 0) return refused(code);
     }
   }
-  if (!found) {
-    const int32_t code = catalog.addMember(kOption, name.library, name.file, name.member, request.MbrText);
-    if (code != 0) return refused(code);
+  if (found) {
+    return request.MbrText.empty() ||
+           changeText(reporter, info, name.library, name.file, request.MbrText, true, request.HostName);
   }
+  const int32_t code = catalog.addMember(kOption, name.library, name.file, name.member, request.MbrText);
+  if (code != 0) return refused(code);
   return true;
 }
 

@@ -588,11 +588,22 @@ TEST_F(WorkbookRangeTest, LongFileNameIsCreatedLikeTheReferenceFile) {
   send_.UseFDF = 1;
   send_.FRFFile = u"LIB/T";
   send_.HostFile = u"LIB/WORKBOOK_ROWS";
+  // The texts go through host commands; an apostrophe stays part of the text.
+  send_.FileText = u"Bob's rows";
+  send_.MbrText = u"first 'member'";
   ui_.scriptMessageBoxAnswers({1});
   upload();
   ASSERT_TRUE(succeeded()) << ui_.console;
   EXPECT_EQ(rows("SELECT NAME, QTY, PRICE FROM LIB/WORKBOOK_ROWS"),
             (std::vector<std::vector<std::string>>{{"LONG", "3", "1.50"}}));
+  LuTfCatalogEntry entry{};
+  ASSERT_EQ(luTfGetObjectText(0, &session_.Connection(), u"LIB/WORKBOOK_ROWS", &entry, 0), 0u);
+  EXPECT_EQ(toUtf8(entry.Text), "Bob's rows");
+  std::vector<LuTfCatalogEntry> members;
+  LuTfMessageReporter r(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_EQ(luTfGetObjectList(&r, u"LIB/WORKBOOK_ROWS", &session_.Connection(), &members, 1, 0), 0u);
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(toUtf8(members[0].Text), "first 'member'");
 }
 
 TEST_F(WorkbookUploadTest, BuildSelectForFetchQuotesTheNames) {
