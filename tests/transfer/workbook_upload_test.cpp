@@ -606,6 +606,94 @@ TEST_F(WorkbookRangeTest, LongFileNameIsCreatedLikeTheReferenceFile) {
   EXPECT_EQ(toUtf8(members[0].Text), "first 'member'");
 }
 
+// Catalog requests of the embedded host whose override removal fails: with a code, or by throwing.
+class FailingRemoval : public DcCatalogRequest {
+ public:
+  FailingRemoval(std::unique_ptr<DcCatalogRequest> real, int32_t code, bool throws)
+      : real_(std::move(real)), code_(code), throws_(throws) {}
+  int32_t attach(DcConnection& c) override { return real_->attach(c); }
+  int32_t lastCode() const override { return real_->lastCode(); }
+  DcResultSet& result() override { return real_->result(); }
+  int32_t addLibrary(std::u16string_view l, uint32_t p) override { return real_->addLibrary(l, p); }
+  int32_t listMembers(uint32_t o, std::u16string_view l, std::u16string_view f, uint32_t a, std::u16string_view m,
+                      uint32_t k, uint32_t b) override {
+    return real_->listMembers(o, l, f, a, m, k, b);
+  }
+  int32_t objectInformation(uint32_t o, std::u16string_view n, uint32_t m, uint32_t f) override {
+    return real_->objectInformation(o, n, m, f);
+  }
+  int32_t filesOfLibrary(uint32_t o, std::u16string_view l, std::u16string_view f, bool n, uint32_t a, uint32_t b,
+                         uint32_t c, uint32_t m, uint32_t d) override {
+    return real_->filesOfLibrary(o, l, f, n, a, b, c, m, d);
+  }
+  int32_t createSourceFile(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m,
+                           uint16_t r, uint32_t c, uint32_t a, std::u16string_view ft,
+                           std::u16string_view mt) override {
+    return real_->createSourceFile(o, l, f, m, r, c, a, ft, mt);
+  }
+  int32_t memberRequest(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m) override {
+    return real_->memberRequest(o, l, f, m);
+  }
+  int32_t addMember(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m,
+                    std::u16string_view t) override {
+    return real_->addMember(o, l, f, m, t);
+  }
+  int32_t overrideMember(uint32_t o, std::u16string_view n, std::u16string_view l, std::u16string_view f,
+                         std::u16string_view m) override {
+    return real_->overrideMember(o, n, l, f, m);
+  }
+  int32_t removeOverride(uint32_t o, std::u16string_view n) override {
+    if (throws_) throw DcCommException(code_);
+    real_->removeOverride(o, n);
+    return code_;
+  }
+  int32_t overrideBeforeFirstInsert(uint32_t o, std::u16string_view l, std::u16string_view f,
+                                    std::u16string_view m) override {
+    return real_->overrideBeforeFirstInsert(o, l, f, m);
+  }
+  int32_t createFromReference(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view rl,
+                              std::u16string_view rf, uint32_t a, std::u16string_view t, uint32_t g) override {
+    return real_->createFromReference(o, l, f, rl, rf, a, t, g);
+  }
+  DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
+
+ private:
+  std::unique_ptr<DcCatalogRequest> real_;
+  int32_t code_;
+  bool throws_;
+};
+
+TEST_F(WorkbookRangeTest, AFailedOverrideRemovalMarksTheSessionFailed) {
+  run("CREATE TABLE LIB/M (NAME VARCHAR(10), QTY INTEGER, PRICE DECIMAL(9, 2), D DATE, TM TIME)");
+  auto catalog = hostDatabase().createCatalogRequest();
+  catalog->attach(*admin_);
+  ASSERT_EQ(catalog->addMember(128, u"LIB", u"M", u"M2", u""), 0);
+  row(1, {text(u"X"), real(5), real(1), Variant(), Variant()});
+  send_.HostFile = u"LIB/M(M2)";
+  for (bool throws : {false, true}) {
+    SCOPED_TRACE(throws);
+    class Host : public HostDatabase {
+     public:
+      explicit Host(bool t) : throws(t) {}
+      std::unique_ptr<DcConnection> createConnection() override { return real.createConnection(); }
+      std::unique_ptr<DcStatement> createStatement() override { return real.createStatement(); }
+      std::unique_ptr<DcParameterBlock> createParameterBlock() override { return real.createParameterBlock(); }
+      std::unique_ptr<DcCatalogRequest> createCatalogRequest() override {
+        return std::make_unique<FailingRemoval>(real.createCatalogRequest(), kDcNotFound, throws);
+      }
+      HostDatabase& real = ServiceTraits<HostDatabase>::defaultInstance();
+      bool throws;
+    } host(throws);
+    ScopedService<HostDatabase> scope(host);
+    session_.SetState(0);
+    range(u"A", u"1", u"E", u"1");
+    ui_.scriptMessageBoxAnswers({1});
+    upload();
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(session_.State(), 4u);
+  }
+}
+
 TEST_F(WorkbookUploadTest, BuildSelectForFetchQuotesTheNames) {
   run("CREATE TABLE LIB/\"A\"\"B.C\" (X INTEGER, Y INTEGER)");
   LuTfMessageReporter r(kLuTfModeInteractive, kNoWindow, 0);
