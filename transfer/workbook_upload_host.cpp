@@ -40,11 +40,9 @@ uint32_t authorityCode(uint32_t objAuth) {
   }
 }
 
-// CREATE TABLE ... LIKE for names longer than system names; each name stays one name in the statement.
-bool createLike(LuTfMessageReporter& reporter, DbInfo& info, const LuTfObjectName& name,
-                const LuTfObjectName& reference, std::u16string_view systemName) {
-  const std::u16string sql = u"CREATE TABLE " + tableReference({name.library, name.file}) + u" LIKE " +
-                             tableReference({reference.library, reference.file});
+// Runs one statement that is not a query on a statement of its own; a failure is reported.
+bool runStatement(LuTfMessageReporter& reporter, DbInfo& info, const std::u16string& sql,
+                  std::u16string_view detail) {
   std::unique_ptr<DcStatement> statement = hostDatabase().createStatement();
   statement->attach(info.Connection()->DatabaseConnection());
   DcSqlText text(sql);
@@ -52,8 +50,17 @@ bool createLike(LuTfMessageReporter& reporter, DbInfo& info, const LuTfObjectNam
   options.text = &text;
   int32_t code = statement->prepare(options);
   if (code == 0) code = statement->execute(128, 241, 0, 6);
-  if (code != 0) reporter.ReportStatementRc(static_cast<uint32_t>(code), statement.get(), systemName);
+  if (code != 0) reporter.ReportStatementRc(static_cast<uint32_t>(code), statement.get(), detail);
   return code == 0;
+}
+
+// CREATE TABLE ... LIKE for names longer than system names; each name stays one name in the statement.
+bool createLike(LuTfMessageReporter& reporter, DbInfo& info, const LuTfObjectName& name,
+                const LuTfObjectName& reference, std::u16string_view systemName) {
+  return runStatement(reporter, info,
+                      u"CREATE TABLE " + tableReference({name.library, name.file}) + u" LIKE " +
+                          tableReference({reference.library, reference.file}),
+                      systemName);
 }
 
 // A name that may stand in a host command as it is: an ordinary system name.
@@ -96,15 +103,7 @@ bool changeText(LuTfMessageReporter& reporter, DbInfo& info, const std::u16strin
   const std::u16string sql =
       u"CALL QSYS/QCMDEXC('" + command + u"', " +
       widen(luTfFormatString("%016.5f", static_cast<double>(static_cast<float>(length)))) + u")";
-  std::unique_ptr<DcStatement> statement = hostDatabase().createStatement();
-  statement->attach(connection);
-  DcSqlText sqlText(sql);
-  DcPrepareOptions options;
-  options.text = &sqlText;
-  int32_t code = statement->prepare(options);
-  if (code == 0) code = statement->execute(128, 241, 0, 6);
-  if (code != 0) reporter.ReportStatementRc(static_cast<uint32_t>(code), statement.get(), u"");
-  return code == 0;
+  return runStatement(reporter, info, sql, u"");
 }
 
 // Creation option 1: the file made (from the reference file with a file description, as a source file
