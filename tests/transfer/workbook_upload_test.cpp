@@ -430,6 +430,15 @@ TEST_F(WorkbookRangeTest, EmptyCellsAskOnceAndCancelEndsTheUpload) {
   }
 }
 
+TEST_F(WorkbookRangeTest, AValueTheColumnCannotTakeFailsTheUpload) {
+  row(1, {text(u"A"), text(u"not a number"), real(2), Variant(), Variant()});
+  range(u"A", u"1", u"E", u"1");
+  upload(kLuTfModeApi);
+  EXPECT_TRUE(failed());
+  EXPECT_FALSE(reported().empty());
+  EXPECT_TRUE(table().empty());
+}
+
 TEST_F(WorkbookRangeTest, ARangeThatDoesNotFitTheFieldTableIsRefused) {
   row(1, {text(u"A"), real(1), real(2), real(3)});
   row(2, {text(u"B"), real(4), real(5), real(6)});
