@@ -54,6 +54,9 @@ class HandleFieldTable : public PcFieldTable {
 // value such as *FIRST. Nothing a command could read as a further parameter or a quote.
 bool isCommandName(std::u16string_view name);
 
+// The authority code of the creation requests by the request's ObjAuth.
+uint32_t creationAuthority(uint32_t objAuth);
+
 // "<head> TEXT(''<text>'')": the text parameter of a host command with every apostrophe of the text
 // written four times (doubled for the command, and again for the SQL literal it travels in).
 std::u16string textCommand(std::u16string_view head, std::u16string_view text);

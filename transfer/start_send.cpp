@@ -106,14 +106,6 @@ bool allowed(LuTfMessageReporter* reporter, const hcy::HostSystem* system, uint3
   return hcy::adminPolicy().allowed(noWindowFunction, system);
 }
 
-uint32_t authorityCode(uint32_t objAuth) {
-  switch (objAuth) {
-    case 1: return 4;
-    case 2: return 1;
-    case 3: return 3;
-    default: return 2;
-  }
-}
 
 bool isFirst(const std::u16string& member) { return member.empty() || hcy::iequals(member, u"*FIRST"); }
 
@@ -170,6 +162,15 @@ bool runTextCommand(LuTfMessageReporter* reporter, LuTfDBConnection* connection,
 }
 
 }  // namespace
+
+uint32_t hcy::creationAuthority(uint32_t objAuth) {
+  switch (objAuth) {
+    case 1: return 4;
+    case 2: return 1;
+    case 3: return 3;
+    default: return 2;
+  }
+}
 
 bool luTfCrtTblBasedOn(LuTfMessageReporter* reporter, LuTfDBConnection* connection, const std::u16string& library,
                        const std::u16string& file, const std::u16string& refLibrary,
@@ -308,7 +309,7 @@ bool StartSend::keepNamedMember() {
 }
 
 bool StartSend::createFile() {
-  const uint32_t authority = authorityCode(request_->ObjAuth);
+  const uint32_t authority = hcy::creationAuthority(request_->ObjAuth);
   if (request_->UseFDF) {
     LuTfObjectName reference;
     const char16_t* cursor = request_->FRFFile.c_str();

@@ -15,6 +15,7 @@
 #include "hcytfutl/host_session.h"
 #include "platform/hostdb.hpp"
 #include "platform/db_errors.hpp"
+#include "transfer/send.hpp"
 
 namespace hcy {
 namespace {
@@ -31,88 +32,13 @@ bool namesMember(const std::u16string& member) {
   return !member.empty() && member != u"*FIRST";
 }
 
-uint32_t authorityCode(uint32_t objAuth) {
-  switch (objAuth) {
-    case 1: return 4;
-    case 2: return 1;
-    case 3: return 3;
-    default: return 2;
-  }
-}
-
-// Runs one statement that is not a query on a statement of its own; a failure is reported.
-bool runStatement(LuTfMessageReporter& reporter, DbInfo& info, const std::u16string& sql,
-                  std::u16string_view detail) {
-  std::unique_ptr<DcStatement> statement = hostDatabase().createStatement();
-  statement->attach(info.Connection()->DatabaseConnection());
-  DcSqlText text(sql);
-  DcPrepareOptions options;
-  options.text = &text;
-  int32_t code = statement->prepare(options);
-  if (code == 0) code = statement->execute(128, 241, 0, 6);
-  if (code != 0) reporter.ReportStatementRc(static_cast<uint32_t>(code), statement.get(), detail);
-  return code == 0;
-}
-
-// CREATE TABLE ... LIKE for names longer than system names; each name stays one name in the statement.
-bool createLike(LuTfMessageReporter& reporter, DbInfo& info, const LuTfObjectName& name,
-                const LuTfObjectName& reference, std::u16string_view systemName) {
-  return runStatement(reporter, info,
-                      u"CREATE TABLE " + tableReference({name.library, name.file}) + u" LIKE " +
-                          tableReference({reference.library, reference.file}),
-                      systemName);
-}
-
-// A name that may stand in a host command as it is: an ordinary system name.
-bool commandName(std::u16string_view name) {
-  if (name.empty() || name.size() > 10) return false;
-  for (char16_t c : name) {
-    const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'$' || c == u'#' || c == u'@' ||
-                    c == u'_' || c == u'.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-// The text of a file ("CHGPF") or of its first member ("CHGPFM") through the host's command processor.
-// The text is one quoted value of the command, its apostrophes doubled for the command and again for
-// the statement; names that are not system names are refused rather than written into the command.
-bool changeText(LuTfMessageReporter& reporter, DbInfo& info, const std::u16string& library,
-                const std::u16string& file, const std::u16string& text, bool member,
-                std::u16string_view systemName) {
-  if ((!library.empty() && !commandName(library)) || !commandName(file)) {
-    reporter.ReportStatementRc(static_cast<uint32_t>(kDcNotFound), &info.Statement(), systemName);
-    return false;
-  }
-  std::u16string quoted;
-  size_t apostrophes = 0;
-  for (char16_t c : text) {
-    if (c == u'\'') {
-      quoted += u"''''";
-      ++apostrophes;
-    } else {
-      quoted += c;
-    }
-  }
-  const std::u16string command = std::u16string(member ? u"CHGPFM" : u"CHGPF") + u" FILE(" +
-                                 (library.empty() ? std::u16string() : library + u"/") + file + u")" +
-                                 (member ? u" MBR(*FIRST)" : u"") + u" TEXT(''" + quoted + u"'')";
-  DcConnection& connection = info.Connection()->DatabaseConnection();
-  const int64_t length =
-      static_cast<int64_t>(connection.sqlLength(command)) - 2 - 2 * static_cast<int64_t>(apostrophes);
-  const std::u16string sql =
-      u"CALL QSYS/QCMDEXC('" + command + u"', " +
-      widen(luTfFormatString("%016.5f", static_cast<double>(static_cast<float>(length)))) + u")";
-  return runStatement(reporter, info, sql, u"");
-}
-
 // Creation option 1: the file made (from the reference file with a file description, as a source file
 // without one), then only the named member kept.
 template <class Refused>
 bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo& info, LuTfObjectName& name,
                 Refused&& refused) {
   DcCatalogRequest& catalog = info.Catalog();
-  const uint32_t authority = authorityCode(request.ObjAuth);
+  const uint32_t authority = hcy::creationAuthority(request.ObjAuth);
   if (request.UseFDF) {
     LuTfObjectName reference;
     const char16_t* cursor = request.FRFFile.c_str();
@@ -121,7 +47,9 @@ bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo&
       return false;
     }
     if (name.file.size() > 10 || reference.file.size() > 10) {
-      if (!createLike(reporter, info, name, reference, request.HostName)) return false;
+      if (!luTfCrtTblBasedOn(&reporter, info.Connection(), name.library, name.file, reference.library,
+                             reference.file))
+        return false;
       // The new file's system name stands for it in the commands that follow.
       bool named = true;
       if (request.properties.DisSysName == 0 && name.file.size() > 10) {
@@ -130,7 +58,7 @@ bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo&
         if (named) name.file = system;
       }
       if (named && !request.FileText.empty() &&
-          !changeText(reporter, info, name.library, name.file, request.FileText, false, request.HostName))
+          !luTfChgDefaultFileTxt(&reporter, info.Connection(), name.library, name.file, request.FileText))
         return false;
     } else {
       if (request.properties.DispLongSchemaName) {
@@ -152,7 +80,7 @@ bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo&
   }
   if (!namesMember(name.member)) {
     return request.MbrText.empty() ||
-           changeText(reporter, info, name.library, name.file, request.MbrText, true, request.HostName);
+           luTfChgDefaultMbrTxt(&reporter, info.Connection(), name.library, name.file, request.MbrText);
   }
   // Only the named member stays; it is added when the creation did not make it.
   std::vector<LuTfCatalogEntry> members;
@@ -172,7 +100,7 @@ bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo&
   }
   if (found) {
     return request.MbrText.empty() ||
-           changeText(reporter, info, name.library, name.file, request.MbrText, true, request.HostName);
+           luTfChgDefaultMbrTxt(&reporter, info.Connection(), name.library, name.file, request.MbrText);
   }
   const int32_t code = catalog.addMember(kOption, name.library, name.file, name.member, request.MbrText);
   if (code != 0) return refused(code);

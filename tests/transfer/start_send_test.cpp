@@ -15,6 +15,7 @@
 #include "hostdb/rqs.hpp"
 #include "platform/sync.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
+#include "tests/support/forwarding_host.hpp"
 #include "transfer/send.hpp"
 
 namespace hcy::test {
@@ -739,56 +740,16 @@ TEST_F(StartSendTest, WorkbookTypesFailWhileTheirFamiliesAreMissing) {
 }
 
 // A catalog request of the embedded host whose override removal fails, by a code or by an exception.
-class FailingRemoval : public DcCatalogRequest {
+class FailingRemoval : public ForwardingCatalogRequest {
  public:
-  explicit FailingRemoval(std::unique_ptr<DcCatalogRequest> real, int32_t code, bool raise)
-      : real_(std::move(real)), code_(code), raise_(raise) {}
-  int32_t attach(DcConnection& c) override { return real_->attach(c); }
-  int32_t lastCode() const override { return real_->lastCode(); }
-  DcResultSet& result() override { return real_->result(); }
-  DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
-  int32_t addLibrary(std::u16string_view l, uint32_t p) override { return real_->addLibrary(l, p); }
-  int32_t listMembers(uint32_t o, std::u16string_view l, std::u16string_view f, uint32_t g, std::u16string_view m,
-                      uint32_t k, uint32_t h) override {
-    return real_->listMembers(o, l, f, g, m, k, h);
-  }
-  int32_t objectInformation(uint32_t o, std::u16string_view n, uint32_t m, uint32_t f) override {
-    return real_->objectInformation(o, n, m, f);
-  }
-  int32_t filesOfLibrary(uint32_t o, std::u16string_view l, std::u16string_view f, bool n, uint32_t a, uint32_t b,
-                         uint32_t c, uint32_t m, uint32_t d) override {
-    return real_->filesOfLibrary(o, l, f, n, a, b, c, m, d);
-  }
-  int32_t createSourceFile(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m,
-                           uint16_t r, uint32_t c, uint32_t a, std::u16string_view t1, std::u16string_view t2) override {
-    return real_->createSourceFile(o, l, f, m, r, c, a, t1, t2);
-  }
-  int32_t memberRequest(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m) override {
-    return real_->memberRequest(o, l, f, m);
-  }
-  int32_t addMember(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m,
-                    std::u16string_view t) override {
-    return real_->addMember(o, l, f, m, t);
-  }
-  int32_t overrideMember(uint32_t o, std::u16string_view n, std::u16string_view l, std::u16string_view f,
-                         std::u16string_view m) override {
-    return real_->overrideMember(o, n, l, f, m);
-  }
+  FailingRemoval(std::unique_ptr<DcCatalogRequest> real, int32_t code, bool raise)
+      : ForwardingCatalogRequest(std::move(real)), code_(code), raise_(raise) {}
   int32_t removeOverride(uint32_t, std::u16string_view) override {
     if (raise_) throw DcCommException(code_);
     return code_;
   }
-  int32_t overrideBeforeFirstInsert(uint32_t o, std::u16string_view l, std::u16string_view f,
-                                    std::u16string_view m) override {
-    return real_->overrideBeforeFirstInsert(o, l, f, m);
-  }
-  int32_t createFromReference(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view rl,
-                              std::u16string_view rf, uint32_t a, std::u16string_view t, uint32_t g) override {
-    return real_->createFromReference(o, l, f, rl, rf, a, t, g);
-  }
 
  private:
-  std::unique_ptr<DcCatalogRequest> real_;
   int32_t code_;
   bool raise_;
 };

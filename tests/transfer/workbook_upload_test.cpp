@@ -20,6 +20,7 @@
 #include "requests/fdf.hpp"
 #include "services/spreadsheet/memory_application.hpp"
 #include "tests/hostdb/rqs_engine_fixture.hpp"
+#include "tests/support/forwarding_host.hpp"
 #include "transfer/workbook_upload.hpp"
 
 namespace hcy::test {
@@ -616,58 +617,17 @@ TEST_F(WorkbookRangeTest, LongFileNameIsCreatedLikeTheReferenceFile) {
 }
 
 // Catalog requests of the embedded host whose override removal fails: with a code, or by throwing.
-class FailingRemoval : public DcCatalogRequest {
+class FailingRemoval : public ForwardingCatalogRequest {
  public:
   FailingRemoval(std::unique_ptr<DcCatalogRequest> real, int32_t code, bool throws)
-      : real_(std::move(real)), code_(code), throws_(throws) {}
-  int32_t attach(DcConnection& c) override { return real_->attach(c); }
-  int32_t lastCode() const override { return real_->lastCode(); }
-  DcResultSet& result() override { return real_->result(); }
-  int32_t addLibrary(std::u16string_view l, uint32_t p) override { return real_->addLibrary(l, p); }
-  int32_t listMembers(uint32_t o, std::u16string_view l, std::u16string_view f, uint32_t a, std::u16string_view m,
-                      uint32_t k, uint32_t b) override {
-    return real_->listMembers(o, l, f, a, m, k, b);
-  }
-  int32_t objectInformation(uint32_t o, std::u16string_view n, uint32_t m, uint32_t f) override {
-    return real_->objectInformation(o, n, m, f);
-  }
-  int32_t filesOfLibrary(uint32_t o, std::u16string_view l, std::u16string_view f, bool n, uint32_t a, uint32_t b,
-                         uint32_t c, uint32_t m, uint32_t d) override {
-    return real_->filesOfLibrary(o, l, f, n, a, b, c, m, d);
-  }
-  int32_t createSourceFile(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m,
-                           uint16_t r, uint32_t c, uint32_t a, std::u16string_view ft,
-                           std::u16string_view mt) override {
-    return real_->createSourceFile(o, l, f, m, r, c, a, ft, mt);
-  }
-  int32_t memberRequest(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m) override {
-    return real_->memberRequest(o, l, f, m);
-  }
-  int32_t addMember(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view m,
-                    std::u16string_view t) override {
-    return real_->addMember(o, l, f, m, t);
-  }
-  int32_t overrideMember(uint32_t o, std::u16string_view n, std::u16string_view l, std::u16string_view f,
-                         std::u16string_view m) override {
-    return real_->overrideMember(o, n, l, f, m);
-  }
+      : ForwardingCatalogRequest(std::move(real)), code_(code), throws_(throws) {}
   int32_t removeOverride(uint32_t o, std::u16string_view n) override {
     if (throws_) throw DcCommException(code_);
     real_->removeOverride(o, n);
     return code_;
   }
-  int32_t overrideBeforeFirstInsert(uint32_t o, std::u16string_view l, std::u16string_view f,
-                                    std::u16string_view m) override {
-    return real_->overrideBeforeFirstInsert(o, l, f, m);
-  }
-  int32_t createFromReference(uint32_t o, std::u16string_view l, std::u16string_view f, std::u16string_view rl,
-                              std::u16string_view rf, uint32_t a, std::u16string_view t, uint32_t g) override {
-    return real_->createFromReference(o, l, f, rl, rf, a, t, g);
-  }
-  DcMessageRecord messageRecord() const override { return real_->messageRecord(); }
 
  private:
-  std::unique_ptr<DcCatalogRequest> real_;
   int32_t code_;
   bool throws_;
 };
