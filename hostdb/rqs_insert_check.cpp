@@ -122,6 +122,9 @@ void luTfPfcInsertSourceFields(LuTfFieldDesc* fields, uint32_t count) {
     to.scale = from.scale;
     to.precision = from.precision;
     to.nullIndicator = from.nullIndicator;
+    // The flags go with their field: left behind, every moved field carried the flags of the field two
+    // places on (a varying text lost its leave to be empty, a fixed one took another's).
+    to.flags = from.flags;
     std::copy_n(from.name, kLuTfFieldNameChars, to.name);
   }
   auto sourceField = [](LuTfFieldDesc& f, uint64_t length, uint16_t scale) {
@@ -130,6 +133,7 @@ void luTfPfcInsertSourceFields(LuTfFieldDesc* fields, uint32_t count) {
     f.scale = scale;
     f.precision = 6;
     f.nullIndicator = 0;
+    f.flags = 0;
     f.name[0] = 0;
   };
   sourceField(fields[0], 8, 2);  // the sequence number

@@ -421,7 +421,8 @@ TEST_F(RqsInsertTest, InsertSourceFieldsMovesTheFieldsOn) {
   EXPECT_EQ(t[3].type, 6);
   EXPECT_EQ(t[3].scale, 2);
   EXPECT_EQ(t[3].name[0], u'B');
-  EXPECT_EQ(t[3].flags, 0u);  // flags are not moved
+  EXPECT_EQ(t[3].flags, 0x40u) << "the flags go with their field";
+  EXPECT_EQ(t[1].flags, 0u) << "the source fields have none";
   EXPECT_EQ(t[0].length, 8u);
   EXPECT_EQ(t[1].length, 6u);
   EXPECT_EQ(t[0].name[0], 0);

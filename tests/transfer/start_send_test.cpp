@@ -301,20 +301,22 @@ TEST_F(StartSendTest, SourceMemberWithoutADescription) {
 }
 
 // A description that names the data column of a source file: the sequence and date columns are
-// still made by the upload.
+// still made by the upload, and the data field keeps its own description when they are put before it
+// (an empty line is an empty text, as without a description).
 TEST_F(StartSendTest, SourceMemberWithADescription) {
   auto catalog = hostDatabase().createCatalogRequest();
   catalog->attach(*admin_);
   ASSERT_EQ(catalog->createSourceFile(240, u"LIB", u"QSRC", u"", 32, 65535, 2, u"", u""), 0);
   fdf(1, {"SRCDTA 1 20"});
-  pcDir_.write("in.txt", "alpha\r\nbeta\r\ngamma\r\n");
+  pcDir_.write("in.txt", "alpha\r\nbeta\r\n\r\ngamma\r\n");
   send_.HostFile = u"LIB/QSRC";
   ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
   EXPECT_EQ(table("QSRC", "SRCSEQ"),
             (std::vector<std::vector<std::string>>{{"1.00", "0", "alpha" + std::string(15, ' ')},
                                                    {"2.00", "0", "beta" + std::string(16, ' ')},
-                                                   {"3.00", "0", "gamma" + std::string(15, ' ')}}));
-  EXPECT_EQ(status_.rows, 3u);
+                                                   {"3.00", "0", std::string(20, ' ')},
+                                                   {"4.00", "0", "gamma" + std::string(15, ' ')}}));
+  EXPECT_EQ(status_.rows, 4u);
 }
 
 TEST_F(StartSendTest, ARecordLengthBeyondSixteenBitsIsNotWrapped) {
