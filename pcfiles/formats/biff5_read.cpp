@@ -407,6 +407,13 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
   return true;
 }
 
+bool LuTfBiffFile::LabelIsName(std::u16string_view name) {
+  std::string narrow;
+  hcy::codePages().fromUtf16(hcy::kCpAcp, name, &narrow);
+  const std::string_view label(reinterpret_cast<const char*>(record_.body + 8), record_.u16(6));
+  return hcy::iequals(narrow, label);
+}
+
 bool LuTfBiffFile::CheckHeaderRow(const char16_t* names, bool* namesRow) {
   *namesRow = false;
   if (names == nullptr || !stream_) return false;
@@ -420,10 +427,7 @@ bool LuTfBiffFile::CheckHeaderRow(const char16_t* names, bool* namesRow) {
       break;
     }
     const char16_t* name = names + size_t{i} * kLuTfFieldNameChars;
-    std::string narrow;
-    hcy::codePages().fromUtf16(hcy::kCpAcp, std::u16string_view(name, hcy::wideLength(name)), &narrow);
-    const std::string_view label(reinterpret_cast<const char*>(record_.body + 8), record_.u16(6));
-    if (!hcy::iequals(narrow, label)) {
+    if (!LabelIsName(std::u16string_view(name, hcy::wideLength(name)))) {
       all = false;
       break;
     }

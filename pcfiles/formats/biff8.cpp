@@ -267,28 +267,6 @@ bool LuTfBiff8File::GiveLabel(void* value, LuTfFieldDesc* field, uint32_t* statu
   return hcy::handleFormatCut(reporter_, &cutShown_, upload_, kLuTfRcValueCut, false);
 }
 
-bool LuTfBiff8File::CheckHeaderRow(const char16_t* names, bool* namesRow) {
-  *namesRow = false;
-  if (names == nullptr || !stream_) return false;
-  uint64_t start = 0;
-  if (!Tell(&start)) return false;
-  bool all = true;
-  for (uint32_t i = 0; i < fieldCount_; ++i) {
-    if (!NextCellRecord(1)) return false;
-    if (endOfData_ || record_.u16(0) != 0 || record_.u16(2) != i || record_.type != kLabel) {
-      all = false;
-      break;
-    }
-    const char16_t* name = names + size_t{i} * kLuTfFieldNameChars;
-    if (!b8::namesRowMatch(b8::labelText(record_.body, record_.length),
-                           std::u16string_view(name, hcy::wideLength(name)))) {
-      all = false;
-      break;
-    }
-  }
-  if (all) {
-    *namesRow = true;
-    return true;
-  }
-  return SeekTo(start);
+bool LuTfBiff8File::LabelIsName(std::u16string_view name) {
+  return b8::namesRowMatch(b8::labelText(record_.body, record_.length), name);
 }

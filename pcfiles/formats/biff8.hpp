@@ -20,7 +20,6 @@ class LuTfBiff8File : public LuTfBiffFile {
   bool Close(uint32_t endCode) override;
   bool WriteCell(const LuTfFieldDesc& field, const void* value, uint32_t column, uint32_t row,
                  bool decFloatAsText) override;
-  bool CheckHeaderRow(const char16_t* names, bool* namesRow) override;
 
  protected:
   void GiveNumber(double number, bool empty, uint16_t xf, void* value, LuTfFieldDesc* field) override;
@@ -29,6 +28,7 @@ class LuTfBiff8File : public LuTfBiffFile {
   bool WriteSheetStart(uint32_t index) override;
   bool WriteSheetEnd() override;
   bool TakeCellRecord() override;
+  bool LabelIsName(std::u16string_view name) override;
 
  private:
   bool WriteString(const std::string& records);
