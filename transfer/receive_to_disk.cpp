@@ -423,10 +423,8 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     if (limit != 0 && sheetRows >= limit) {
       const SheetRule* rule = sheetRule(type);
       if (rule && (fileOps & rule->newSheet)) {
-        const uint32_t sheets = xml ? xml->SheetNumber() : (handle->format ? handle->format->sheetCount() : kMaxSheets);
-        if (sheets < kMaxSheets) {
-          const bool started = xml ? xml->NextSheet() : handle->format->startSheet(reporter);
-          if (!started) return fail(false);
+        if (handle->format && handle->format->sheetCount() < kMaxSheets) {
+          if (!handle->format->startSheet(reporter)) return fail(false);
           sheetStart = rows;
           sheetNames = (fileOps & rule->names) == rule->names;
           if (sheetNames && !luTfPfcWriteFieldNames(reporter, handle, request)) return fail(false);

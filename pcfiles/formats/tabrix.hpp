@@ -134,9 +134,9 @@ class TabrixFormat : public PcFileFormat {
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
   bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
 
-  uint32_t sheetCount() const;
+  uint32_t sheetCount() const override;
   uint32_t rowsInSheet() const;
-  bool startSheet(LuTfMessageReporter* reporter);
+  bool startSheet(LuTfMessageReporter* reporter) override;
   // The download's warnings are accepted already: the cut and conversion warnings count as shown.
   void acceptWarnings();
   LuTfTabrixFile* object() { return object_; }

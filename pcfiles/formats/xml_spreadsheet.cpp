@@ -51,6 +51,14 @@ bool XmlSpreadsheetFile::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) { r
 
 bool XmlSpreadsheetFile::close(LuTfMessageReporter* /*reporter*/, uint32_t /*endCode*/) { return true; }
 
+uint32_t XmlSpreadsheetFile::sheetCount() const {
+  return writer_ ? writer_->SheetNumber() : 1;
+}
+
+bool XmlSpreadsheetFile::startSheet(LuTfMessageReporter*) {
+  return writer_ && writer_->NextSheet();
+}
+
 LuTfXMLSpreadsheetWriter* xmlSpreadsheetWriter(const LuTfPcFileHandle& handle) {
   if (handle.pcFileType != kLuTfPcXmlSpreadsheet) return nullptr;
   const auto* file = dynamic_cast<const XmlSpreadsheetFile*>(handle.format.get());

@@ -26,6 +26,9 @@ class XmlSpreadsheetFile : public PcFileFormat {
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
   // Nothing: the writer's trailer closes its file, and the reader is ended when the handle is freed.
   bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
+  // The writer's worksheets: those begun so far, and the next one.
+  uint32_t sheetCount() const override;
+  bool startSheet(LuTfMessageReporter* reporter) override;
 
   LuTfXMLSpreadsheetWriter* writer() const { return writer_.get(); }
   LuTfXMLReader* reader() const { return reader_.get(); }
