@@ -68,6 +68,13 @@ std::string narrowAscii(std::u16string_view text) {
   return out;
 }
 
+std::u16string fromUtf16Le(const void* value, size_t bytes) {
+  const auto* p = static_cast<const uint8_t*>(value);
+  std::u16string text(bytes / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  return text;
+}
+
 std::string decimal(int64_t value) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, value);

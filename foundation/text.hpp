@@ -40,6 +40,8 @@ size_t copyWide(char16_t* buffer, size_t capacity, std::u16string_view text);
 std::u16string widen(std::string_view ascii);
 // UTF-16 holding only ASCII back to bytes (others become '?').
 std::string narrowAscii(std::u16string_view text);
+// The text of a UTF-16 little-endian value of `bytes` bytes (an odd last byte is not part of it).
+std::u16string fromUtf16Le(const void* value, size_t bytes);
 
 // Decimal text of integers ("%d", "%u", "%I64d" and friends).
 std::string decimal(int64_t value);

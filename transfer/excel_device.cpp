@@ -8,6 +8,7 @@
 
 #include "foundation/globals.hpp"
 #include "foundation/message_reporter.hpp"
+#include "foundation/text.hpp"
 #include "foundation/trace.hpp"
 #include "hcytfutl/codepages.h"
 #include "hcytfutl/db_info.h"
@@ -108,13 +109,6 @@ std::u16string cellName(uint32_t column, uint32_t row) {
   std::u16string name = letters(column);
   for (char c : std::to_string(row)) name += static_cast<char16_t>(c);
   return name;
-}
-
-std::u16string utf16Value(const uint8_t* bytes, size_t length) {
-  std::u16string text(length / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  return text;
 }
 
 // A string of the device's resource module (empty when the module or the string is missing).
@@ -449,7 +443,7 @@ bool LuTfExcelDevice::FetchRows(uint32_t lastRow, bool* stopped) {
         static const char16_t* const kTexts[] = {u"Infinity", u"-Infinity", u"NaN", u"-NaN"};
         static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN,
                                                    kLuTfNegativeNaN};
-        const std::u16string value = utf16Value(valueArea, bytes);
+        const std::u16string value = hcy::fromUtf16Le(valueArea, bytes);
         for (int k = 0; k < 4; ++k) {
           if (value != kTexts[k]) continue;
           const std::u16string& word = luTfSpecialNumberWord(kWords[k]);
@@ -478,7 +472,7 @@ bool LuTfExcelDevice::FetchRows(uint32_t lastRow, bool* stopped) {
             longTextAnswered = 1;
           }
         }
-        cell = Variant::fromText(utf16Value(valueArea, length));
+        cell = Variant::fromText(hcy::fromUtf16Le(valueArea, length));
       } else if (type == kLuTfFieldFloat8 || type == kLuTfFieldBasicFloat8 || type == kLuTfFieldDecFloatWide) {
         double v = 0;
         std::memcpy(&v, valueArea, sizeof v);

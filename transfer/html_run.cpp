@@ -87,8 +87,7 @@ bool isWide(const LuTfFieldDesc& field) {
 std::string cellText(const LuTfFieldDesc& field, const uint8_t* value, size_t capacity, uint32_t codePage) {
   const size_t length = static_cast<size_t>(std::min<uint64_t>(field.valueLength, capacity));
   if (!isWide(field)) return std::string(reinterpret_cast<const char*>(value), length);
-  std::u16string wide(length / 2, u'\0');
-  for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<char16_t>(value[2 * i] | (value[2 * i + 1] << 8));
+  const std::u16string wide = hcy::fromUtf16Le(value, length);
   std::string out;
   if (!hcy::codePages().fromUtf16(codePage, wide, &out)) out.clear();
   return out;

@@ -155,9 +155,7 @@ bool replaceSpecialNumber(LuTfMessageReporter* reporter, uint32_t type, LuTfFiel
   const size_t length = std::min(static_cast<size_t>(desc.valueLength), value.size());
   int which = -1;
   if (desc.type == kLuTfFieldDecFloatWide) {
-    std::u16string text(length / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(value[2 * i] | (value[2 * i + 1] << 8));
-    which = specialNumber(text);
+    which = specialNumber(hcy::fromUtf16Le(value.data(), length));
     if (which < 0) return true;
     const std::u16string& word = luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(which));
     const size_t n = std::min(word.size(), (value.size() - 2) / 2);

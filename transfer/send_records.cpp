@@ -663,8 +663,7 @@ void luTfSndNormaliseFloatWords(void* value, LuTfFieldDesc* field, uint16_t fiel
   auto* bytes = static_cast<uint8_t*>(value);
   const size_t length = static_cast<size_t>(field->valueLength);
   if (fieldType == kLuTfFieldDecFloatWide) {
-    std::u16string text(length / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    const std::u16string text = hcy::fromUtf16Le(bytes, length);
     for (size_t w = 0; w < 4; ++w) {
       const std::u16string& word = luTfSpecialNumberWord(kWords[w]);
       if (word.empty() || !hcy::iequals(text, word)) continue;

@@ -54,14 +54,6 @@ XfAttributes xfOf(int i) {
   return {1, kStyleFormats[i - 16], 0xFFF5, 0xF8};
 }
 
-// The units of a UTF-16 value (little-endian bytes).
-std::u16string unitsOf(const void* value, size_t count) {
-  const auto* p = static_cast<const uint8_t*>(value);
-  std::u16string out(count, u'\0');
-  for (size_t i = 0; i < count; ++i) out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-  return out;
-}
-
 }  // namespace
 
 std::string globals(uint16_t codePage) {
@@ -252,12 +244,12 @@ bool cellRecord(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const
       number = b::floatValue(field.type, value);
       break;
     case kLuTfFieldUtf16:
-      text = unitsOf(value, length / 2);
+      text = hcy::fromUtf16Le(value, length);
       isLabel = true;
       break;
     case kLuTfFieldDecFloatWide:
       if (decFloatAsText) {
-        text = unitsOf(value, length / 2);
+        text = hcy::fromUtf16Le(value, length);
         isLabel = true;
       } else {
         std::memcpy(&number, value, sizeof number);
