@@ -216,6 +216,18 @@ const std::u16string& luTfSpecialNumberWord(LuTfSpecialNumber which) {
   return luTfGlobals().specialWords[which & 3];
 }
 
+bool luTfSpecialNumberOf(std::u16string_view text, bool ignoreCase, LuTfSpecialNumber* which) {
+  static const char16_t* const kTexts[] = {u"Infinity", u"-Infinity", u"NaN", u"-NaN"};
+  static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN, kLuTfNegativeNaN};
+  for (size_t i = 0; i < 4; ++i) {
+    if (ignoreCase ? hcy::iequals(text, kTexts[i]) : text == kTexts[i]) {
+      *which = kWords[i];
+      return true;
+    }
+  }
+  return false;
+}
+
 const std::u16string* luTfNumericFormatter() {
   const auto& f = luTfGlobals().numericFormatter;
   return f ? &*f : nullptr;

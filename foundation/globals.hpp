@@ -75,5 +75,8 @@ bool luTfIniAlternateEOL();
 
 // The special-number word, the numeric formatter (null when none) and the tabs switch.
 const std::u16string& luTfSpecialNumberWord(LuTfSpecialNumber which);
+// The special number whose English text ("Infinity", "-Infinity", "NaN", "-NaN") the text is, compared
+// exactly or without regard to case; false for any other text.
+bool luTfSpecialNumberOf(std::u16string_view text, bool ignoreCase, LuTfSpecialNumber* which);
 const std::u16string* luTfNumericFormatter();
 bool luTfTabsToSpaces();

@@ -1,5 +1,6 @@
 #include "foundation/text.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace hcy {
@@ -73,6 +74,18 @@ std::u16string fromUtf16Le(const void* value, size_t bytes) {
   std::u16string text(bytes / 2, u'\0');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   return text;
+}
+
+size_t putUtf16Le(void* out, size_t capacity, std::u16string_view text) {
+  if (capacity < 2) return 0;
+  auto* p = static_cast<uint8_t*>(out);
+  const size_t n = std::min(text.size(), capacity / 2 - 1);
+  for (size_t i = 0; i < n; ++i) {
+    p[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+    p[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
+  p[2 * n] = p[2 * n + 1] = 0;
+  return 2 * n;
 }
 
 std::string decimal(int64_t value) {

@@ -62,14 +62,8 @@ std::u16string cellText(const LuTfFieldDesc& field, const std::vector<uint8_t>& 
 }
 
 void replaceSpecialWord(std::u16string& text) {
-  static const char16_t* const kTexts[] = {u"Infinity", u"-Infinity", u"NaN", u"-NaN"};
-  static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN, kLuTfNegativeNaN};
-  for (size_t i = 0; i < 4; ++i) {
-    if (text == kTexts[i]) {
-      text = luTfSpecialNumberWord(kWords[i]);
-      return;
-    }
-  }
+  LuTfSpecialNumber which;
+  if (luTfSpecialNumberOf(text, false, &which)) text = luTfSpecialNumberWord(which);
 }
 
 }  // namespace

@@ -440,20 +440,9 @@ bool LuTfExcelDevice::FetchRows(uint32_t lastRow, bool* stopped) {
           type == kLuTfFieldUtf16 || (type == kLuTfFieldDecFloatWide && properties.StoreDecFAsChar);
       if (type == kLuTfFieldDecFloatWide && text && !description.nullIndicator) {
         // The special texts become the configured words.
-        static const char16_t* const kTexts[] = {u"Infinity", u"-Infinity", u"NaN", u"-NaN"};
-        static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN,
-                                                   kLuTfNegativeNaN};
-        const std::u16string value = hcy::fromUtf16Le(valueArea, bytes);
-        for (int k = 0; k < 4; ++k) {
-          if (value != kTexts[k]) continue;
-          const std::u16string& word = luTfSpecialNumberWord(kWords[k]);
-          const size_t n = std::min(word.size(), capacity / 2 - 1);
-          for (size_t j = 0; j < n; ++j) {
-            valueArea[2 * j] = static_cast<uint8_t>(word[j] & 0xFF);
-            valueArea[2 * j + 1] = static_cast<uint8_t>(word[j] >> 8);
-          }
-          description.valueLength = 2 * n;
-        }
+        LuTfSpecialNumber which;
+        if (luTfSpecialNumberOf(hcy::fromUtf16Le(valueArea, bytes), false, &which))
+          description.valueLength = hcy::putUtf16Le(valueArea, capacity, luTfSpecialNumberWord(which));
       }
       const uint32_t column = startColumn + i;
       if (i + startColumn > maxColumns || i >= columnsPerBlock_) continue;

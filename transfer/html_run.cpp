@@ -157,17 +157,12 @@ uint32_t breakIfDue(LuTfMessageReporter* reporter, const LuTfHtmlOptions& html, 
 }  // namespace
 
 bool luTfHtmlSpecialNumber(std::string& text) {
-  static const char* const kTexts[] = {"infinity", "-infinity", "nan", "-nan"};
-  static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN, kLuTfNegativeNaN};
-  for (size_t i = 0; i < 4; ++i) {
-    if (hcy::iequals(std::string_view(text), std::string_view(kTexts[i]))) {
-      std::string word;
-      hcy::codePages().fromUtf16(hcy::kCpThreadAcp, luTfSpecialNumberWord(kWords[i]), &word);
-      text = word;
-      return true;
-    }
-  }
-  return false;
+  LuTfSpecialNumber which;
+  if (!luTfSpecialNumberOf(hcy::widen(text), true, &which)) return false;
+  std::string word;
+  hcy::codePages().fromUtf16(hcy::kCpThreadAcp, luTfSpecialNumberWord(which), &word);
+  text = word;
+  return true;
 }
 
 uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuTfReceiveProgress progress,

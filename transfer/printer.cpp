@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/globals.hpp"
+#include "foundation/text.hpp"
 #include "foundation/trace.hpp"
 #include "hcytfutl/db_info.h"
 #include "hcytfutl/host_session.h"
@@ -77,22 +78,10 @@ std::string_view narrowValue(const LuTfFieldDesc& f, const std::vector<uint8_t>&
 // "Infinity", "-Infinity", "NaN" and "-NaN" (with case) become the words of this installation. The word
 // is cut to the buffer.
 void replaceSpecialNumber(LuTfFieldDesc& f, std::vector<uint8_t>& value) {
-  static const char16_t* const kTexts[] = {u"Infinity", u"-Infinity", u"NaN", u"-NaN"};
-  static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN, kLuTfNegativeNaN};
   if (!isWide(f.type) || value.size() < 2) return;
-  const std::u16string text = wideValue(f, value);
-  for (size_t i = 0; i < 4; ++i) {
-    if (text != kTexts[i]) continue;
-    const std::u16string& word = luTfSpecialNumberWord(kWords[i]);
-    const size_t n = std::min(word.size(), value.size() / 2 - 1);
-    for (size_t k = 0; k < n; ++k) {
-      value[2 * k] = static_cast<uint8_t>(word[k] & 0xFF);
-      value[2 * k + 1] = static_cast<uint8_t>(word[k] >> 8);
-    }
-    value[2 * n] = value[2 * n + 1] = 0;
-    f.valueLength = 2 * n;
-    return;
-  }
+  LuTfSpecialNumber which;
+  if (!luTfSpecialNumberOf(wideValue(f, value), false, &which)) return;
+  f.valueLength = hcy::putUtf16Le(value.data(), value.size(), luTfSpecialNumberWord(which));
 }
 
 // Reads the next field of the record set into the context's buffers; false after a failed fetch.

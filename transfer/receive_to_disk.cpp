@@ -140,12 +140,8 @@ size_t valueBufferBytes(const LuTfFieldDesc* host, const LuTfFieldDesc* pc, uint
 
 // The special word a decimal floating-point text stands for, or -1 for an ordinary value.
 int specialNumber(std::u16string_view text) {
-  static const char16_t* const kTexts[] = {u"infinity", u"-infinity", u"nan", u"-nan"};
-  static const LuTfSpecialNumber kWords[] = {kLuTfInfinity, kLuTfNegativeInfinity, kLuTfNaN, kLuTfNegativeNaN};
-  for (size_t i = 0; i < 4; ++i) {
-    if (hcy::iequals(text, kTexts[i])) return static_cast<int>(kWords[i]);
-  }
-  return -1;
+  LuTfSpecialNumber which;
+  return luTfSpecialNumberOf(text, true, &which) ? static_cast<int>(which) : -1;
 }
 
 // Replaces a special decimal floating-point text in the value buffer by its word. False (after the
@@ -157,14 +153,8 @@ bool replaceSpecialNumber(LuTfMessageReporter* reporter, uint32_t type, LuTfFiel
   if (desc.type == kLuTfFieldDecFloatWide) {
     which = specialNumber(hcy::fromUtf16Le(value.data(), length));
     if (which < 0) return true;
-    const std::u16string& word = luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(which));
-    const size_t n = std::min(word.size(), (value.size() - 2) / 2);
-    for (size_t i = 0; i < n; ++i) {
-      value[2 * i] = static_cast<uint8_t>(word[i] & 0xFF);
-      value[2 * i + 1] = static_cast<uint8_t>(word[i] >> 8);
-    }
-    value[2 * n] = value[2 * n + 1] = 0;
-    desc.valueLength = static_cast<decltype(desc.valueLength)>(2 * n);
+    desc.valueLength = hcy::putUtf16Le(value.data(), value.size(),
+                                       luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(which)));
     return true;
   }
   if (desc.type != kLuTfFieldDecFloat) return true;
