@@ -42,24 +42,6 @@ const uint8_t kWorkbookClass[16] = {0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x
 const char16_t kBookStream[] = u"Book";
 const char16_t kSummaryStream[] = u"\x05SummaryInformation";
 
-const uint8_t kWindow1[18] = {0x68, 0x01, 0x3B, 0x01, 0x20, 0x2B, 0x8E, 0x17, 0x38,
-                              0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x58, 0x02};
-
-struct FormatEntry {
-  uint16_t index;
-  const char* text;
-};
-const FormatEntry kFormats[] = {
-    {5, "\"$\"#,##0_);\\(\"$\"#,##0\\)"},
-    {6, "\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)"},
-    {7, "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)"},
-    {8, "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)"},
-    {42, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
-    {41, "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
-    {44, "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
-    {43, "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"},
-};
-
 struct XfEntry {
   uint16_t font, format, type;
   uint8_t attributes;
@@ -416,12 +398,12 @@ bool LuTfBiffFile::WriteGlobals() {
       !put(0x0013, {0, 0}))
     return false;
   r.start(0x003D);
-  r.addBytes(kWindow1, sizeof kWindow1);
+  r.addBytes(hcy::kBiffWindow1, sizeof hcy::kBiffWindow1);
   if (!WriteRecord(r)) return false;
   if (!put(0x0040, {0, 0}) || !put(0x008D, {0, 0}) || !put(0x0022, {0, 0}) || !put(0x000E, {0x01, 0x00}) ||
       !put(0x00DA, {0, 0}))
     return false;
-  for (const FormatEntry& f : kFormats) {
+  for (const hcy::BiffFormatText& f : hcy::kBiffBookFormats) {
     r.start(kFormat);
     r.add16(f.index);
     r.add8(static_cast<uint8_t>(std::strlen(f.text)));
@@ -645,7 +627,7 @@ bool LuTfBiffFile::WriteDbCell() {
 
 bool LuTfBiffFile::WriteSheetEnd() {
   record_.start(0x003D);
-  record_.addBytes(kWindow1, sizeof kWindow1);
+  record_.addBytes(hcy::kBiffWindow1, sizeof hcy::kBiffWindow1);
   if (!WriteRecord(record_)) return false;
   record_.set(0x023E, {0xB6, 0x06, 0, 0, 0, 0, 0, 0, 0, 0});
   if (!WriteRecord(record_)) return false;

@@ -120,6 +120,8 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   // The cell record just read, made ready for the reader (a LABEL's length word bounded; BIFF8 takes a
   // shared string's text into it); false on a fault.
   virtual bool TakeCellRecord();
+  // A BOUNDSHEET of the globals read: one worksheet more to read.
+  void ListSheet();
   // Whether the LABEL cell in hand holds the field name, without regard to case (the names-row test).
   virtual bool LabelIsName(std::u16string_view name);
   virtual bool WriteDbCell();

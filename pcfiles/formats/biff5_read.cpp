@@ -84,13 +84,7 @@ bool LuTfBiffFile::Open(uint32_t fieldCount) {
         break;
       }
       case kBoundSheet:
-        if (sheetsListed_ >= 1 && !questionAsked_) {
-          const LuTfWindowHandle owner = reporter_ ? reporter_->OwnerWindow() : 0;
-          if (!(reporter_ && reporter_->IsApiMode()) && owner != 0)
-            firstSheetOnly_ = luTfShowMessage(owner, kMsgMoreSheets, 1, kStyleYesNo) == kIdYes ? 0 : 1;
-          questionAsked_ = 1;
-        }
-        ++sheetsListed_;
+        ListSheet();
         break;
       case kBof:
         if (record_.u16(2) != kBofSheet) return BadFile();
@@ -137,6 +131,17 @@ bool LuTfBiffFile::ReadRecord(uint32_t several) {
   }
   if (got < record_.length) endOfData_ = 1;
   return true;
+}
+
+void LuTfBiffFile::ListSheet() {
+  // A second worksheet: an interactive user is asked once whether the further ones are read too.
+  if (sheetsListed_ >= 1 && !questionAsked_) {
+    const LuTfWindowHandle owner = reporter_ ? reporter_->OwnerWindow() : 0;
+    if (!(reporter_ && reporter_->IsApiMode()) && owner != 0)
+      firstSheetOnly_ = luTfShowMessage(owner, kMsgMoreSheets, 1, kStyleYesNo) == kIdYes ? 0 : 1;
+    questionAsked_ = 1;
+  }
+  ++sheetsListed_;
 }
 
 bool LuTfBiffFile::IsCellRecord() const {

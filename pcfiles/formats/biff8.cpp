@@ -186,13 +186,7 @@ bool LuTfBiff8File::Open(uint32_t fieldCount) {
         break;
       }
       case kBoundSheet:
-        if (sheetsListed_ >= 1 && !questionAsked_) {
-          const LuTfWindowHandle owner = reporter_ ? reporter_->OwnerWindow() : 0;
-          if (!(reporter_ && reporter_->IsApiMode()) && owner != 0)
-            firstSheetOnly_ = luTfShowMessage(owner, kMsgMoreSheets, 1, kStyleYesNo) == kIdYes ? 0 : 1;
-          questionAsked_ = 1;
-        }
-        ++sheetsListed_;
+        ListSheet();
         break;
       case b8::kSst:
         if (!sst_) sst_ = std::make_unique<LuTfBiffSst>(stream_.get());

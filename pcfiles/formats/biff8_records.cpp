@@ -20,25 +20,8 @@ std::string bytes(std::initializer_list<uint8_t> list) {
   return std::string(list.begin(), list.end());
 }
 
-const std::string kWindow1 = bytes({0x68, 0x01, 0x3B, 0x01, 0x20, 0x2B, 0x8E, 0x17, 0x38, 0x00, 0x00, 0x00,
-                                    0x00, 0x00, 0x01, 0x00, 0x58, 0x02});
 const std::string kZero2 = std::string(2, '\0');
 const std::string kOne2 = bytes({0x01, 0x00});
-
-struct FormatText {
-  uint16_t index;
-  const char* text;
-};
-constexpr FormatText kFormats[] = {
-    {5, "\"$\"#,##0_);\\(\"$\"#,##0\\)"},
-    {6, "\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)"},
-    {7, "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)"},
-    {8, "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)"},
-    {42, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
-    {41, "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
-    {44, "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
-    {43, "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"},
-};
 
 struct XfAttributes {
   uint16_t font, format, type;
@@ -77,14 +60,14 @@ std::string globals(uint16_t codePage) {
   out += b::record(0x013D, kOne2);
   out += b::record(0x009C, bytes({0x0E, 0x00}));
   for (uint16_t type : {0x0019, 0x0012, 0x0013, 0x01AF, 0x01BC}) out += b::record(type, kZero2);
-  out += b::record(0x003D, kWindow1);
+  out += b::record(0x003D, std::string(std::begin(kBiffWindow1), std::end(kBiffWindow1)));
   out += b::record(0x0040, kZero2);
   out += b::record(0x008D, kZero2);
   out += b::record(0x0022, kZero2);
   out += b::record(0x000E, kOne2);
   out += b::record(0x01B7, kZero2);
   out += b::record(0x00DA, kZero2);
-  for (const FormatText& f : kFormats) {
+  for (const BiffFormatText& f : kBiffBookFormats) {
     std::string body;
     b::put16(body, f.index);
     b::put16(body, static_cast<uint16_t>(std::strlen(f.text)));

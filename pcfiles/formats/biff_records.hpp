@@ -89,4 +89,23 @@ double biffDecodeRk(uint32_t rk);
 // True when the text is to be cut and written.
 bool biffAcceptCut(LuTfMessageReporter* reporter, uint32_t* cutAccepted);
 
+// What the globals of every workbook we write hold alike: the WINDOW1 record's body and the currency and
+// accounting number formats (FORMAT records, by index), each written in its BIFF version's form.
+inline constexpr uint8_t kBiffWindow1[18] = {0x68, 0x01, 0x3B, 0x01, 0x20, 0x2B, 0x8E, 0x17, 0x38,
+                                             0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x58, 0x02};
+struct BiffFormatText {
+  uint16_t index;
+  const char* text;
+};
+inline constexpr BiffFormatText kBiffBookFormats[] = {
+    {5, "\"$\"#,##0_);\\(\"$\"#,##0\\)"},
+    {6, "\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)"},
+    {7, "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)"},
+    {8, "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)"},
+    {42, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
+    {41, "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
+    {44, "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
+    {43, "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"},
+};
+
 }  // namespace hcy
