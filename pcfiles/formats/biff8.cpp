@@ -24,9 +24,6 @@ constexpr uint32_t kModeStream = hcy::kStgmRead | hcy::kStgmShareExclusive;     
 constexpr char16_t kWorkbookStream[] = u"Workbook";
 constexpr uint32_t kRowsPerBlock = 32;
 constexpr uint16_t kSqlDate = 384, kSqlTime = 388;
-constexpr uint32_t kMsgMoreSheets = 72;
-constexpr uint32_t kStyleYesNo = 36;
-constexpr int32_t kIdYes = 6;
 
 // Drive, folders and extension off a file name (either separator).
 std::u16string stemOf(const std::u16string& path) {
