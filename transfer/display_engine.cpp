@@ -130,10 +130,7 @@ uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* requ
 
   recordSet = new (std::nothrow) LuTfRecordSet{};
   if (!recordSet) return failure();
-  if (properties.Convert65535 == 1) {
-    const auto word = static_cast<uint16_t>(session->Connection().Attributes().pcCodePage);
-    info.SetCcsids(word, word);
-  }
+  luTfRcsTranslate65535(info, *session, properties);
   uint8_t endOfData = 0;
   if (!luTfRcsOpen(&reporter, recordSet, *request, &info, 0, &endOfData, properties) || endOfData) return failure();
   cursorOpen = true;

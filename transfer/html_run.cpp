@@ -205,10 +205,7 @@ uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   // take the option.
   const uint32_t option = html.ConvInd == 1 ? 0 : html.ConvInd == 2 ? kLuTfCodePageUtf8 : kLuTfCodePageAnsi;
   luTfSetCodePages(&info, option, 0, 1);
-  if (properties.Convert65535 == 1) {
-    const auto word = static_cast<uint16_t>(session->Connection().Attributes().pcCodePage);
-    info.SetCcsids(word, word);
-  }
+  luTfRcsTranslate65535(info, *session, properties);
 
   uint8_t endOfData = 0;
   if (!luTfRcsOpen(reporter, recordSet, *request, &info, 0, &endOfData, properties)) {

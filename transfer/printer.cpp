@@ -156,10 +156,7 @@ uint32_t luTfPrtRun(LuTfWindowHandle owner, LuTfReceiveRequest* request, LuTfRec
   LuTfHostSession* session = request->session;
   DbInfo info(session->Connection(), request->properties.ShowWarnings, 0, request->properties.Check4Untrans);
   info.session = session;
-  if (request->properties.Convert65535 == 1) {
-    const auto word = static_cast<uint16_t>(session->Connection().Attributes().pcCodePage);
-    info.SetCcsids(word, word);
-  }
+  luTfRcsTranslate65535(info, *session, request->properties);
   LuTfMessageReporter reporter(owner == 0 ? kModeNoWindow : kLuTfModeInteractive, owner, 0);
   context->reporter = &reporter;
   context->owner = owner;

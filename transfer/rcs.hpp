@@ -11,6 +11,7 @@
 #include "hcytfutl/requests.h"
 
 class DbInfo;
+class LuTfHostSession;
 class LuTfMessageReporter;
 struct LuTfRqsRecord;
 struct LuTfFcvConverter;
@@ -60,5 +61,8 @@ LuTfFieldDesc* luTfRcsCopyFDT(LuTfMessageReporter* reporter, LuTfRecordSet* reco
 void luTfRcsClose(LuTfRecordSet* recordSet);
 // Closes the statement's open cursor; a failure marks the request's session failed.
 void luTfRcsCloseCursor(LuTfMessageReporter* reporter, DbInfo* dbInfo, const LuTfReceiveRequest& request);
+// The CCSID-65535 switch of a download: with the request's Convert65535 set, the statement holder's
+// code-page pair becomes the connection's PC code page, so that host data tagged 65535 is translated.
+void luTfRcsTranslate65535(DbInfo& info, LuTfHostSession& session, const LuTfRequestProperties& properties);
 // True (refused) for PC file type 21 with the OEM (0) or ANSI (1) code-page option.
 bool luTfCheckUnicodeCodePage(uint32_t pcFileType, uint32_t codePageOption, uint32_t unused = 0);

@@ -15,6 +15,8 @@
 #include "foundation/codepage_options.hpp"
 #include "transfer/rcs.hpp"
 
+#include "hcytfutl/host_session.h"
+
 namespace hcy {
 
 namespace {
@@ -274,6 +276,12 @@ void luTfRcsCloseCursor(LuTfMessageReporter* reporter, DbInfo* dbInfo, const LuT
   DcStatement& statement = holderStatement(*dbInfo);
   const int32_t rc = rqsGuarded(reporter, &statement, holderSystemHandle(*dbInfo), [&] { return statement.closeCursor(); });
   if (rc != 0) holderSessionFailed(*dbInfo);
+}
+
+void luTfRcsTranslate65535(DbInfo& info, LuTfHostSession& session, const LuTfRequestProperties& properties) {
+  if (properties.Convert65535 != 1) return;
+  const auto word = static_cast<uint16_t>(session.Connection().Attributes().pcCodePage);
+  info.SetCcsids(word, word);
 }
 
 bool luTfCheckUnicodeCodePage(uint32_t pcFileType, uint32_t codePageOption, uint32_t) {
