@@ -12,11 +12,11 @@
 #include "hcytfutl/db_info.h"
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/requests.h"
-#include "platform/admin.hpp"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "transfer/display_window.hpp"
 #include "transfer/rcs.hpp"
+#include "transfer/engine_policy.hpp"
 
 namespace {
 
@@ -98,15 +98,10 @@ uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* requ
     return result = 0;
   };
 
-  bool allowed = true;
-  if (window != hcy::kNoWindow) {
-    if (properties.skipPolicyQuery != 1) {
-      allowed = hcy::adminPolicy().allowedWithWindow(reinterpret_cast<void*>(window), kFunctionWindow, session->System());
-    }
-  } else {
-    allowed = hcy::adminPolicy().allowed(kFunctionNoWindow, session->System());
+  if (!luTfEngineAllowed(nullptr, false, window, session->System(), 0, kFunctionWindow, kFunctionNoWindow,
+                         properties.skipPolicyQuery != 1)) {
+    return refuse();
   }
-  if (!allowed) return refuse();
   if (session->CheckStop()) return refuse();
 
   DbInfo info(session->Connection(), properties.ShowWarnings, 0, properties.Check4Untrans);

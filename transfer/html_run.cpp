@@ -19,13 +19,13 @@
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
 #include "hcytfutl/return_codes.h"
-#include "platform/admin.hpp"
 #include "platform/codepages.hpp"
 #include "platform/core.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/modules.hpp"
 #include "transfer/html_writer.hpp"
 #include "transfer/rcs.hpp"
+#include "transfer/engine_policy.hpp"
 
 namespace {
 
@@ -40,7 +40,6 @@ constexpr uint32_t kTextChars = 260;
 constexpr uint32_t kFunctionApi = 4202;
 constexpr uint32_t kFunctionWindow = 3011;
 constexpr uint32_t kFunctionNoWindow = 3021;
-constexpr uint32_t kRefusalCode = 8500;
 
 constexpr char16_t kStringsModule[] = u"HCYTFBR.DLL";
 constexpr char16_t kCoreMessagesUpper[] = u"HCYCOMSG.DLL";
@@ -334,17 +333,8 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
   };
   if (!session) return refuse();
 
-  if (api) {
-    std::u16string refusal;
-    if (!hcy::adminPolicy().allowedWithText(kFunctionApi, session->System(), &refusal)) {
-      reporter->ReportText(kErrorClass, refusal.c_str(), kRefusalCode);
-      return refuse();
-    }
-  } else if (owner == 0) {
-    if (!hcy::adminPolicy().allowed(kFunctionNoWindow, session->System())) return refuse();
-  } else if (request->properties.skipPolicyQuery != 1 &&
-             !hcy::adminPolicy().allowedWithWindow(reinterpret_cast<void*>(owner), kFunctionWindow,
-                                                   session->System())) {
+  if (!luTfEngineAllowed(reporter, api, owner, session->System(), kFunctionApi, kFunctionWindow, kFunctionNoWindow,
+                         request->properties.skipPolicyQuery != 1)) {
     return refuse();
   }
 

@@ -14,12 +14,12 @@
 #include "foundation/trace.hpp"
 #include "hcytfutl/db_info.h"
 #include "hcytfutl/host_session.h"
-#include "platform/admin.hpp"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/ui.hpp"
 #include "transfer/log_font.hpp"
 #include "transfer/rcs.hpp"
+#include "transfer/engine_policy.hpp"
 
 namespace {
 
@@ -125,15 +125,8 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
     return result;
   }
 
-  bool allowed = true;
-  if (owner != 0) {
-    if (request->properties.skipPolicyQuery != 1) {
-      allowed = hcy::adminPolicy().allowedWithWindow(reinterpret_cast<void*>(owner), kFunctionWindow, session->System());
-    }
-  } else {
-    allowed = hcy::adminPolicy().allowed(kFunctionNoWindow, session->System());
-  }
-  if (!allowed) {
+  if (!luTfEngineAllowed(nullptr, false, owner, session->System(), 0, kFunctionWindow, kFunctionNoWindow,
+                         request->properties.skipPolicyQuery != 1)) {
     status->success = 0;
     return result;
   }

@@ -20,10 +20,10 @@
 #include "hcytfutl/requests.h"
 #include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "pcfiles/pc_file.hpp"
-#include "platform/admin.hpp"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "transfer/rcs.hpp"
+#include "transfer/engine_policy.hpp"
 
 namespace {
 
@@ -205,18 +205,8 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   if (!session) return refuse();
 
   // Policy.
-  if (api) {
-    std::u16string refusal;
-    if (!hcy::adminPolicy().allowedWithText(kFunctionApi, session->System(), &refusal)) {
-      reporter->ReportText(kErrorClass, refusal.c_str(), 8500);
-      return refuse();
-    }
-  } else if (owner != 0) {
-    if (request->properties.skipPolicyQuery != 1 &&
-        !hcy::adminPolicy().allowedWithWindow(reinterpret_cast<void*>(owner), kFunctionWindow, session->System())) {
-      return refuse();
-    }
-  } else if (!hcy::adminPolicy().allowed(kFunctionNoWindow, session->System())) {
+  if (!luTfEngineAllowed(reporter, api, owner, session->System(), kFunctionApi, kFunctionWindow, kFunctionNoWindow,
+                         request->properties.skipPolicyQuery != 1)) {
     return refuse();
   }
   if (session->CheckStop()) return refuse();

@@ -21,11 +21,11 @@
 #include "hostdb/catalog.hpp"
 #include "hostdb/db_report.hpp"
 #include "hostdb/sql_names.hpp"
-#include "platform/admin.hpp"
 #include "platform/files.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
 #include "transfer/send.hpp"
+#include "transfer/engine_policy.hpp"
 
 namespace hcy {
 
@@ -92,18 +92,8 @@ constexpr uint32_t kWarnNoDescriptionBox = 0x1;
 // outside API mode.
 bool allowed(LuTfMessageReporter* reporter, const hcy::HostSystem* system, uint32_t apiFunction,
              uint32_t windowFunction, uint32_t noWindowFunction, bool askWithWindow) {
-  if (reporter->IsApiMode()) {
-    std::u16string refusal;
-    if (hcy::adminPolicy().allowedWithText(apiFunction, system, &refusal)) return true;
-    reporter->ReportText(kErrorClass, refusal.c_str(), kLuTfRcPolicyRefused);
-    return false;
-  }
-  const LuTfWindowHandle owner = reporter->OwnerWindow();
-  if (owner != 0) {
-    if (!askWithWindow) return true;
-    return hcy::adminPolicy().allowedWithWindow(reinterpret_cast<void*>(owner), windowFunction, system);
-  }
-  return hcy::adminPolicy().allowed(noWindowFunction, system);
+  return luTfEngineAllowed(reporter, reporter->IsApiMode(), reporter->OwnerWindow(), system, apiFunction,
+                           windowFunction, noWindowFunction, askWithWindow);
 }
 
 
