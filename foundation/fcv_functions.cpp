@@ -819,11 +819,23 @@ namespace {
 // Digit counts the packed fast path takes: it reads sixteen digits from where the value may start.
 constexpr unsigned kFastPackedDigits = kLuTfFcvBcdMaxDigits - 16;
 
-// Eight digit bytes (the first lowest) as four bytes of two nibbles each, the first digit high.
-uint64_t pairNibbles(uint64_t digits) {
-  uint64_t t = ((digits << 4) | (digits >> 8)) & 0x00FF00FF00FF00FFull;
-  t = (t | t >> 8) & 0x0000FFFF0000FFFFull;
-  return (t | t >> 16) & 0x00000000FFFFFFFFull;
+// Sixteen digit bytes (the first lowest) as eight bytes of two nibbles each, the first digit high.
+uint64_t pairNibbles(const uint8_t* digits) {
+#if defined(__SSE2__)
+  const __m128i d = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits)), _mm_set1_epi8(0x0F));
+  // Each pair of digit bytes as a 16-bit lane: the first digit up a nibble, the second down a byte.
+  const __m128i pairs =
+      _mm_and_si128(_mm_or_si128(_mm_slli_epi16(d, 4), _mm_srli_epi16(d, 8)), _mm_set1_epi16(0x00FF));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(pairs, pairs)));
+#else
+  auto half = [](uint64_t eight) {
+    uint64_t t = ((eight << 4) | (eight >> 8)) & 0x00FF00FF00FF00FFull;
+    t = (t | t >> 8) & 0x0000FFFF0000FFFFull;
+    return (t | t >> 16) & 0x00000000FFFFFFFFull;
+  };
+  const uint64_t mask = 0x0F * hcy::kByteOnes;
+  return half(hcy::fcvLoad8(digits) & mask) | half(hcy::fcvLoad8(digits + 8) & mask) << 32;
+#endif
 }
 
 // Packed fields of up to 8 bytes (15 digits) with nothing to round, whose integer digits fit: the
@@ -841,28 +853,24 @@ uint64_t pairNibbles(uint64_t digits) {
   const unsigned skip = integer > room ? integer - room : 0;
   for (unsigned k = 0; k < skip; ++k)
     if (b.digits[k]) return false;
-  // The sixteen digit bytes from `skip` on (at most `nibbles` of them the value's), loaded as two
-  // whole words where the loader stored them and paired into nibbles, then read as a big-endian
+  // The sixteen digit bytes from `skip` on (at most `nibbles` of them the value's), loaded where the
+  // loader stored them and paired into nibbles, then read as a big-endian
   // number (first digit highest): moving the digits to their nibbles is one shift, and the digits
   // after the value are masked off. Mask and sign are chosen without branches: they differ from
   // value to value.
   const unsigned used = count - skip;
   const unsigned at = nibbles - scale - (integer - skip);
-  const uint64_t low = hcy::fcvLoad8(b.digits + skip) & (0x0F * hcy::kByteOnes);
-  const uint64_t high = hcy::fcvLoad8(b.digits + skip + 8) & (0x0F * hcy::kByteOnes);
-  const uint64_t firstHighest =
-      __builtin_bswap64(pairNibbles(low) | pairNibbles(high) << 32) & ~(~uint64_t{0} >> (4 * used));
+  const uint64_t firstHighest = __builtin_bswap64(pairNibbles(b.digits + skip)) & ~(~uint64_t{0} >> (4 * used));
   const uint64_t minus = (b.negative != 0) & (firstHighest != 0);
   const uint64_t sign = positive ^ ((positive ^ negativeSign) & (0 - minus));
   const uint64_t packed = __builtin_bswap64(firstHighest >> (4 * at) | sign << (64 - 8 * t->length));
-  uint8_t* out = c->data.get();
-  hcy::fcvStore8(out, packed);  // the slack takes the bytes after a shorter value
+  // The bytes after the value are zero, the two that end it among them: one store, so that taking
+  // the value out finds it whole (the slack takes the rest of the block).
+  hcy::fcvStore16(c->data.get(), packed, 0);
   c->current.valueLength = t->length;
   c->current.nullIndicator = 0;
   c->adoptedFrom = t;
   c->adoptPending = 1;
-  out[t->length] = 0;
-  out[t->length + 1] = 0;
   return true;
 }
 

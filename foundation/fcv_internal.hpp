@@ -122,29 +122,45 @@ inline void fcvStore16(uint8_t* p, uint64_t lo, uint64_t hi) {
 }
 
 // Copies a value of up to 32 bytes into the data buffer as whole 16-byte blocks with zeros after
-// it (two at least), so that the loaders' word and block loads each find their bytes in one store;
-// reads exactly n bytes of the source. The buffer's slack takes the last block.
+// it up to the end of the next block, so that the loaders' word and block loads each find their
+// bytes in one store; reads exactly n bytes of the source. The buffer's slack takes the last block.
 inline constexpr size_t kFcvBlockCopyMax = 32;
 inline void fcvCopyIn(uint8_t* d, const uint8_t* src, size_t n) {
-  uint64_t lo, hi;
 #if defined(__SSE2__)
+  auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  auto load8 = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
   if (n >= 8 && n <= 16) {
     // Built in a vector register: the loader's first load then waits for one store only, with no
     // detour through the general registers or the stack.
-    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-    const __m128i last = _mm_srl_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + n - 8)),
-                                       _mm_cvtsi32_si128(static_cast<int>(8 * (16 - n))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi64(first, last));
-    d[16] = 0;
-    d[17] = 0;
+    const __m128i last = _mm_srl_epi64(load8(src + n - 8), _mm_cvtsi32_si128(static_cast<int>(8 * (16 - n))));
+    store(d, _mm_unpacklo_epi64(load8(src), last));
+    store(d + 16, _mm_setzero_si128());
     return;
   }
-#endif
+  if (n > 16) {
+    store(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+    // Bytes 16 to n - 1: the last sixteen bytes moved down by 32 - n, a word first when that is 8
+    // or more.
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+    const unsigned down = static_cast<unsigned>(32 - n);
+    const __m128i on = _mm_set1_epi64x(-static_cast<long long>(down >> 3));
+    const __m128i low = _mm_xor_si128(tail, _mm_and_si128(_mm_xor_si128(tail, _mm_srli_si128(tail, 8)), on));
+    const int bits = static_cast<int>(8 * (down & 7));
+    store(d + 16, _mm_or_si128(_mm_srl_epi64(low, _mm_cvtsi32_si128(bits)),
+                               _mm_sll_epi64(_mm_srli_si128(low, 8), _mm_cvtsi32_si128(64 - bits))));
+    store(d + 32, _mm_setzero_si128());
+    return;
+  }
+  uint64_t lo, hi;
+  fcvLoad16(src, n, &lo, &hi);
+  store(d, _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(lo)), _mm_setzero_si128()));
+  store(d + 16, _mm_setzero_si128());
+#else
+  uint64_t lo, hi;
   if (n <= 16) {
     fcvLoad16(src, n, &lo, &hi);
     fcvStore16(d, lo, hi);
-    d[16] = 0;
-    d[17] = 0;
+    fcvStore16(d + 16, 0, 0);
     return;
   }
   fcvStore16(d, fcvLoad8(src), fcvLoad8(src + 8));
@@ -153,8 +169,8 @@ inline void fcvCopyIn(uint8_t* d, const uint8_t* src, size_t n) {
       static_cast<unsigned __int128>(fcvLoad8(src + n - 8)) << 64 | fcvLoad8(src + n - 16);
   const unsigned __int128 moved = last >> (8 * (32 - n));
   fcvStore16(d + 16, static_cast<uint64_t>(moved), static_cast<uint64_t>(moved >> 64));
-  d[32] = 0;
-  d[33] = 0;
+  fcvStore16(d + 32, 0, 0);
+#endif
 }
 
 // memcpy of a value; short lengths without the call.

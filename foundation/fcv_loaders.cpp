@@ -83,6 +83,42 @@ bool readPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, siz
 // classified at once into bit masks, the parse then on the masks.
 constexpr size_t kVectorText = 64;
 
+inline __m128i loadBlock(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Which bytes of a text are blanks, digits, decimal points and zero bytes, and which are the text's,
+// one bit each.
+struct TextClasses {
+  uint64_t blank = 0, digit = 0, dot = 0, zero = 0, live = 0;
+};
+
+// The classes of the bytes of a text of up to 64 bytes, none past its end: its first zero byte or
+// its length, stored in *end.
+[[gnu::always_inline]] inline TextClasses classify(const char* text, size_t length, char point, size_t* end) {
+  TextClasses m;
+  const __m128i blanks = _mm_set1_epi8(' '), points = _mm_set1_epi8(point), nine = _mm_set1_epi8(9);
+  const __m128i zeroChar = _mm_set1_epi8('0');
+  auto bits = [](__m128i v) { return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v))); };
+  for (size_t b = 0; b * 16 < length; ++b) {
+    const __m128i v = loadBlock(text + 16 * b);
+    const unsigned shift = static_cast<unsigned>(16 * b);
+    const __m128i value = _mm_sub_epi8(v, zeroChar);  // a digit's value; other bytes above 9 unsigned
+    m.blank |= bits(_mm_cmpeq_epi8(v, blanks)) << shift;
+    m.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(value, nine), value)) << shift;
+    m.dot |= bits(_mm_cmpeq_epi8(v, points)) << shift;
+    m.zero |= bits(_mm_cmpeq_epi8(v, _mm_setzero_si128())) << shift;
+  }
+  const uint64_t inRange = length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+  const uint64_t stop = m.zero | ~inRange;
+  *end = stop ? static_cast<size_t>(__builtin_ctzll(stop)) : 64;
+  m.live = *end >= 64 ? ~uint64_t{0} : (uint64_t{1} << *end) - 1;
+  m.blank &= m.live;
+  m.digit &= m.live;
+  m.dot &= m.live;
+  return m;
+}
+
 size_t runFrom(uint64_t mask, size_t i) {
   if (i >= 64) return 0;
   const uint64_t inverse = ~(mask >> i);
@@ -97,24 +133,28 @@ void copyDigitRun(uint8_t* to, const char* from, size_t n) {
   for (size_t k = 0; k < n; k += 8) fcvStore8(to + k, fcvLoad8(from + k) & (0x0F * kByteOnes));
 }
 
-// The digits of a number text of at most sixteen digits starting at `start`, the point right after
-// the first intRun of them (if there is one) taken out, stored as sixteen digit bytes in one store.
-// Loads whole words at the text's own 8-byte offsets, where the copy into the data buffer stored
-// them, so that no load straddles stores still in flight; the slack takes the words past the text.
-void storeShortDigits(uint8_t* to, const char* text, size_t start, size_t intRun) {
-  using U128 = unsigned __int128;
-  const auto* p = reinterpret_cast<const uint8_t*>(text) + (start & ~size_t{7});
-  const unsigned shift = 8 * static_cast<unsigned>(start & 7);
-  auto word = [&](size_t k) {  // text bytes [start + 8k, start + 8k + 8)
-    return fcvLoad8(p + 8 * k) >> shift | (fcvLoad8(p + 8 * k + 8) << 1) << (63 - shift);
-  };
-  const U128 region = static_cast<U128>(word(1)) << 64 | word(0);
-  const U128 afterPoint = region >> 8 | static_cast<U128>(word(2)) << 120;
-  const U128 integer = intRun >= 16 ? ~U128{0} : (U128{1} << (8 * intRun)) - 1;
-  const U128 digits = (region & integer) | (afterPoint & ~integer);
-  fcvStore16(to, static_cast<uint64_t>(digits) & (0x0F * kByteOnes),
-             static_cast<uint64_t>(digits >> 64) & (0x0F * kByteOnes));
+// Sixteen text bytes from `start` on, out of the two blocks of the data buffer that hold them: the
+// loads are of whole blocks where the copy into the buffer stored them, so that neither straddles
+// stores still in flight, and the bytes are moved into place in the vector registers.
+inline __m128i textFrom(const char* text, size_t start) {
+  const char* base = text + (start & ~size_t{15});
+  const __m128i a = loadBlock(base), b = loadBlock(base + 16);
+  const unsigned r = static_cast<unsigned>(start & 15);
+  // The words of the 32 bytes in pairs: a = (0, 1), middle = (1, 2), b = (2, 3); a start in the
+  // upper half of the first block begins one word on.
+  const __m128i middle = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+  const __m128i on = _mm_set1_epi64x(-static_cast<long long>(r >> 3));
+  const __m128i low = _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, middle), on));
+  const __m128i high = _mm_xor_si128(middle, _mm_and_si128(_mm_xor_si128(middle, b), on));
+  const int bits = static_cast<int>(8 * (r & 7));
+  // A shift by 64 gives zero, which is what a start on a word boundary needs.
+  return _mm_or_si128(_mm_srl_epi64(low, _mm_cvtsi32_si128(bits)), _mm_sll_epi64(high, _mm_cvtsi32_si128(64 - bits)));
 }
+
+// 0xFF in the bytes from n on: the sixteen bytes at kFromByte + 16 - n.
+alignas(16) constexpr uint8_t kFromByte[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                               0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The digits of a number text whose shape is known good, into the digit form.
 inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength, size_t end,
@@ -122,115 +162,92 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
                         size_t fracStart, size_t fracRun, size_t digitsEnd) {
   *textLength = end;
   if (checkScale && fracRun != scale) return invalid(warnings, digitsEnd);
-  if (intRun + fracRun == 0) {  // a point without digits
+  const size_t count = intRun + fracRun;
+  if (count == 0) {  // a point without digits
     bcdSetZero(bcd);
     return true;
   }
-  if (intRun + fracRun <= 16) {
-    storeShortDigits(bcd->digits, text, intStart, intRun);
+  if (count < 16 || (count == 16 && fracRun == 0)) {
+    // Sixteen bytes from the first digit; the digits after the point come from the same bytes one
+    // on. Sixteen digits with a point would need a seventeenth byte and take the runs below.
+    const __m128i from = textFrom(text, intStart);
+    const __m128i fraction =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFromByte + 16 - (intRun < 16 ? intRun : 16)));
+    const __m128i digits = _mm_or_si128(_mm_andnot_si128(fraction, from), _mm_and_si128(fraction, _mm_srli_si128(from, 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bcd->digits), _mm_and_si128(digits, _mm_set1_epi8(0x0F)));
   } else {
     copyDigitRun(bcd->digits, text + intStart, intRun);
     copyDigitRun(bcd->digits + intRun, text + fracStart, fracRun);
   }
-  return loaded(bcd, negative, intRun + fracRun, fracRun);
+  return loaded(bcd, negative, count, fracRun);
+}
+
+// The parse by walking the masks: every shape the common one is not, with the position of a fault.
+[[gnu::noinline]] bool walkPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
+                                 char point, bool checkScale, unsigned scale) {
+  size_t end;
+  const TextClasses m = classify(text, *textLength, point, &end);
+  const uint64_t starts = m.digit | m.dot;
+  size_t i = runFrom(m.blank, 0);
+  // The sign without a branch (it differs from value to value): blanks after it are skipped the
+  // same way, and none follow a digit or a point.
+  const bool negative = text[i] == '-';
+  i += static_cast<size_t>(negative | (text[i] == '+'));
+  i += runFrom(m.blank, i);
+  if (i >= end || !((starts >> i) & 1)) return invalid(warnings, i);
+  const size_t intStart = i;
+  const size_t intRun = runFrom(m.digit, i);
+  i += intRun;
+  size_t fracStart = i, fracRun = 0;
+  if (i < end && ((m.dot >> i) & 1)) {
+    fracStart = ++i;
+    fracRun = runFrom(m.digit, i);
+    i += fracRun;
+  }
+  const size_t digitsEnd = i;
+  i += runFrom(m.blank, i);
+  if (i != end) return invalid(warnings, i);
+  return finishPlain(bcd, warnings, text, textLength, end, checkScale, scale, negative, intStart, intRun,
+                     fracStart, fracRun, digitsEnd);
 }
 
 [[gnu::always_inline]] inline bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text,
                                                    size_t* textLength, char point, bool checkScale,
                                                    unsigned scale) {
-  const size_t length = *textLength;
-  uint64_t blank = 0, digit = 0, dot = 0, zero = 0, minus = 0, plus = 0;
-  const __m128i blanks = _mm_set1_epi8(' '), points = _mm_set1_epi8(point);
-  const __m128i below = _mm_set1_epi8('0' - 1), above = _mm_set1_epi8('9' + 1);
-  for (size_t b = 0; b * 16 < length; ++b) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * b));
-    const unsigned shift = static_cast<unsigned>(16 * b);
-    blank |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks))))
-             << shift;
-    minus |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')))))
-             << shift;
-    plus |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')))))
-            << shift;
-    digit |= static_cast<uint64_t>(static_cast<uint16_t>(
-                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)))))
-             << shift;
-    dot |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, points))))
-           << shift;
-    zero |= static_cast<uint64_t>(
-                static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))))
-            << shift;
-  }
-  // The text ends at its first zero byte or at its length.
-  const uint64_t inRange = length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
-  zero = (zero & inRange) | ~inRange;
-  const size_t end = zero ? static_cast<size_t>(__builtin_ctzll(zero)) : 64;
-  const uint64_t live = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
-  blank &= live;
-  digit &= live;
-  dot &= live;
-  const uint64_t starts = digit | dot;
+  size_t end;
+  const TextClasses m = classify(text, *textLength, point, &end);
 
-  size_t intStart, intRun, fracStart, fracRun, digitsEnd;
-  bool negative;
   // The common shape, told from the masks at once rather than by a walk whose every step waits for the
   // one before: blanks, a sign, blanks, then one run of digits with at most one point, then blanks.
   // Anything else takes the walk, which finds the position of the fault.
-  const uint64_t filled = live & ~blank;
+  const uint64_t filled = m.live & ~m.blank;
   if (filled == 0) {
     *textLength = end;
     bcdSetZero(bcd);
     return true;
   }
   const unsigned first = static_cast<unsigned>(__builtin_ctzll(filled));
-  const uint64_t signBit = (minus | plus) & (uint64_t{1} << first);
-  const uint64_t body = filled & ~signBit;
+  const char lead = text[first];
+  const uint64_t signBit = static_cast<uint64_t>(lead == '-' || lead == '+') << first;
+  const uint64_t body = filled ^ signBit;
   if (body) {
     const unsigned bodyFirst = static_cast<unsigned>(__builtin_ctzll(body));
     const unsigned bodyLast = 63 - static_cast<unsigned>(__builtin_clzll(body));
-    const uint64_t upTo = bodyLast == 63 ? ~uint64_t{0} : (uint64_t{1} << (bodyLast + 1)) - 1;
-    const uint64_t span = upTo & ~((uint64_t{1} << bodyFirst) - 1);
-    const uint64_t points = dot & body;
-    if (body == span && (body & ~starts) == 0 && (points & (points - 1)) == 0) {
-      negative = (minus & signBit) != 0;
-      intStart = bodyFirst;
+    const uint64_t run = body >> bodyFirst;
+    const uint64_t points = m.dot & body;
+    if ((run & (run + 1)) == 0 && (body & ~(m.digit | m.dot)) == 0 && (points & (points - 1)) == 0) {
+      size_t intRun = bodyLast - bodyFirst + 1, fracStart = bodyLast + 1, fracRun = 0;
       if (points) {
         const unsigned at = static_cast<unsigned>(__builtin_ctzll(points));
         intRun = at - bodyFirst;
         fracStart = at + 1;
         fracRun = bodyLast - at;
-      } else {
-        intRun = bodyLast - bodyFirst + 1;
-        fracStart = bodyLast + 1;
-        fracRun = 0;
       }
-      digitsEnd = bodyLast + 1;
-      return finishPlain(bcd, warnings, text, textLength, end, checkScale, scale, negative, intStart, intRun,
-                         fracStart, fracRun, digitsEnd);
+      return finishPlain(bcd, warnings, text, textLength, end, checkScale, scale, lead == '-', bodyFirst, intRun,
+                         fracStart, fracRun, bodyLast + 1);
     }
   }
-
-  size_t i = runFrom(blank, 0);
-  // The sign without a branch (it differs from value to value): blanks after it are skipped the
-  // same way, and none follow a digit or a point.
-  negative = text[i] == '-';
-  i += static_cast<size_t>(negative | (text[i] == '+'));
-  i += runFrom(blank, i);
-  if (i >= end || !((starts >> i) & 1)) return invalid(warnings, i);
-  intStart = i;
-  intRun = runFrom(digit, i);
-  i += intRun;
-  fracStart = i;
-  fracRun = 0;
-  if (i < end && ((dot >> i) & 1)) {
-    fracStart = ++i;
-    fracRun = runFrom(digit, i);
-    i += fracRun;
-  }
-  digitsEnd = i;
-  i += runFrom(blank, i);
-  if (i != end) return invalid(warnings, i);
-  return finishPlain(bcd, warnings, text, textLength, end, checkScale, scale, negative, intStart, intRun,
-                     fracStart, fracRun, digitsEnd);
+  return walkPlain(bcd, warnings, text, textLength, point, checkScale, scale);
 }
 #endif
 

@@ -96,6 +96,29 @@ TEST(FcvSetAnum, LongTextsReadAsShortOnesDo) {
   EXPECT_EQ(cv.bcd(), "-12.5");
 }
 
+// Short texts have their digits taken out of the 16-byte blocks around them: a number of up to
+// seventeen digits at every place of a 64-byte field, its point at every place or missing.
+TEST(FcvSetAnum, DigitsAtEveryPlaceOfTheField) {
+  const std::string digits = "98765432109876543";
+  Converter cv;
+  for (size_t count = 1; count <= digits.size(); ++count) {
+    for (size_t pointAt = 0; pointAt <= count + 1; ++pointAt) {  // count + 1: no point
+      std::string number = digits.substr(0, count);
+      if (pointAt <= count) number.insert(pointAt, 1, '.');
+      const bool negative = (count + pointAt) % 2 == 1;
+      if (negative) number.insert(0, 1, '-');
+      std::string expect = number;
+      if (pointAt == count) expect.pop_back();  // a point with no digit after it
+      for (size_t at = 0; at + number.size() <= 64; ++at) {
+        std::string text(64, ' ');
+        text.replace(at, number.size(), number);
+        ASSERT_TRUE(cv.loadText(field(kLuTfFieldNumericText, 64), text)) << '"' << text << '"';
+        ASSERT_EQ(cv.bcd(), expect) << '"' << text << '"';
+      }
+    }
+  }
+}
+
 TEST(FcvSetAnum, ReadsWithTheConvertersDecimalPoint) {
   Converter cv(0, 0, 512, ",");
   ASSERT_TRUE(cv.loadText(field(kLuTfFieldNumericText, 10), "-12,75"));
@@ -404,6 +427,16 @@ TEST(FcvSetField, RawLoadsKeepTheBytes) {
   ASSERT_TRUE(cv.load(wide, bytesOf("41 00 42 00")));
   EXPECT_EQ(cv.c->data[4], 0);
   EXPECT_EQ(cv.c->data[5], 0);
+  // Every length the block copy takes and some beyond: the bytes as they were, two zeros after them,
+  // nothing read past the value (its buffer is exactly that long).
+  for (size_t n = 0; n <= 40; ++n) {
+    Bytes value(n);
+    for (size_t i = 0; i < n; ++i) value[i] = static_cast<uint8_t>(0xA0 + i);
+    ASSERT_TRUE(cv.load(field(kLuTfFieldChar, n), value));
+    ASSERT_EQ(Bytes(cv.c->data.get(), cv.c->data.get() + n), value) << n;
+    EXPECT_EQ(cv.c->data[n], 0) << n;
+    EXPECT_EQ(cv.c->data[n + 1], 0) << n;
+  }
   // Decimal floats with the raw flag clear hold their binary form unchanged.
   ASSERT_TRUE(cv.load(field(kLuTfFieldDecFloat, 8), doubleBytes(1.5), 0));
   EXPECT_EQ(cv.value(), doubleBytes(1.5));
