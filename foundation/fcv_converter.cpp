@@ -99,9 +99,72 @@ void luTfFcvFree(LuTfFcvConverter* converter) {
   delete converter;
 }
 
-bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const LuTfFieldDesc* source,
-                     const void* data, uint32_t row, uint32_t column, LuTfFcvWarnings* warnings,
-                     uint32_t showWarnings, uint8_t* consoleWarning, uint8_t raw) {
+namespace {
+
+// A float the transfer wants as digits, read through its text.
+[[gnu::noinline]] uint8_t loadFloatDigits(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
+  if (!luTfFcvSetIEEEFP(c, warnings)) return kLuTfFcvLoadFailed;
+  c->bcd.holds = 1;
+  return kLuTfFcvLoadedUnchecked;
+}
+
+// The value is in the data buffer: into the digit form where it is a decimal value. The loaders
+// answer as the load does (true is kLuTfFcvLoaded), so that they are called last.
+[[gnu::always_inline]] inline uint8_t loadInHand(LuTfFcvConverter* c, const LuTfFieldDesc* source, uint8_t raw,
+                                                 LuTfFcvWarnings* warnings) {
+  static_assert(kLuTfFcvLoaded == 1 && kLuTfFcvLoadFailed == 0);
+  switch (source->type) {
+    case kLuTfFieldFloat4:
+    case kLuTfFieldFloat8: {
+      const uint16_t pc = c->targetPcType;
+      if (pc == 2 || pc == 4 || pc == 8 || source->floatForm == 1) return loadFloatDigits(c, warnings);
+      break;
+    }
+    case kLuTfFieldNumericText:
+      return luTfFcvSetAnum(c, warnings);
+    case kLuTfFieldBinary:
+    case kLuTfFieldShort:
+      return luTfFcvSetBin(c, warnings);
+    case kLuTfFieldZoned:
+    case kLuTfFieldHostZoned:
+      return luTfFcvSetZoned(c, warnings);
+    case kLuTfFieldPacked:
+    case kLuTfFieldHostPacked:
+      return luTfFcvSetPacked(c, warnings);
+    case kLuTfFieldBasicFloat4:
+    case kLuTfFieldBasicFloat8:
+      return luTfFcvSetBasFloat(c, warnings);
+    case kLuTfFieldDecFloat:
+    case kLuTfFieldDecFloatWide:
+      // With the raw flag clear the value is the binary form the database or a worksheet delivers;
+      // it is passed on as it is.
+      c->binaryDecFloat = raw ? 0 : 1;
+      break;
+    default:
+      break;
+  }
+  // Not a decimal value: the data buffer holds it as it came.
+  c->bcd.holds = 0;
+  return kLuTfFcvLoaded;
+}
+
+// Values longer than the block copy takes, and nulls.
+[[gnu::noinline]] uint8_t loadLong(LuTfFcvConverter* c, const LuTfFieldDesc* source, const void* data,
+                                   uint8_t raw, LuTfFcvWarnings* warnings, uint64_t bytes) {
+  uint8_t* d = c->data.get();
+  if (data)
+    std::memcpy(d, data, bytes);
+  else
+    std::memset(d, 0, bytes);
+  d[bytes] = 0;
+  d[bytes + 1] = 0;
+  return loadInHand(c, source, raw, warnings);
+}
+
+}  // namespace
+
+uint8_t luTfFcvLoad(LuTfFcvConverter* c, const LuTfFieldDesc* source, const void* data, uint8_t raw,
+                    LuTfFcvWarnings* warnings) {
   hcy::fcvCopyDesc(&c->current, source);
   c->adoptedFrom = nullptr;
   c->adoptPending = 0;
@@ -110,76 +173,22 @@ bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const L
   if (!c->fits(bytes)) {
     // More than the converter was made to hold.
     warnings->bits |= kLuTfFcvBadData;
-    hcy::fcvReportLoadFailure(reporter, c, warnings, row, column);
-    return false;
+    return kLuTfFcvLoadFailed;
   }
-  uint8_t* d = c->data.get();
-  if (data && bytes <= hcy::kFcvBlockCopyMax) {
-    // Short values (every number) as whole blocks with the zeros after them, so that the loaders'
-    // word loads find them in one store each.
-    hcy::fcvCopyIn(d, static_cast<const uint8_t*>(data), bytes);
-  } else {
-    if (data)
-      std::memcpy(d, data, bytes);
-    else
-      std::memset(d, 0, bytes);
-    d[bytes] = 0;
-    d[bytes + 1] = 0;
-  }
+  if (!data || bytes > hcy::kFcvBlockCopyMax) return loadLong(c, source, data, raw, warnings, bytes);
+  // Short values (every number) as whole blocks with the zeros after them, so that the loaders' word
+  // loads find them in one store each.
+  hcy::fcvCopyIn(c->data.get(), static_cast<const uint8_t*>(data), bytes);
+  return loadInHand(c, source, raw, warnings);
+}
 
-  bool loaded = true;
-  bool decimal = true;
-  switch (source->type) {
-    case kLuTfFieldFloat4:
-    case kLuTfFieldFloat8: {
-      const uint16_t pc = c->targetPcType;
-      if (pc == 2 || pc == 4 || pc == 8 || source->floatForm == 1) {
-        if (luTfFcvSetIEEEFP(c, warnings)) {
-          c->bcd.holds = 1;
-          return true;
-        }
-        loaded = false;
-      } else {
-        decimal = false;
-      }
-      break;
-    }
-    case kLuTfFieldNumericText:
-      loaded = luTfFcvSetAnum(c, warnings);
-      break;
-    case kLuTfFieldBinary:
-    case kLuTfFieldShort:
-      loaded = luTfFcvSetBin(c, warnings);
-      break;
-    case kLuTfFieldZoned:
-    case kLuTfFieldHostZoned:
-      loaded = luTfFcvSetZoned(c, warnings);
-      break;
-    case kLuTfFieldPacked:
-    case kLuTfFieldHostPacked:
-      loaded = luTfFcvSetPacked(c, warnings);
-      break;
-    case kLuTfFieldBasicFloat4:
-    case kLuTfFieldBasicFloat8:
-      loaded = luTfFcvSetBasFloat(c, warnings);
-      break;
-    case kLuTfFieldDecFloat:
-    case kLuTfFieldDecFloatWide:
-      // With the raw flag clear the value is the binary form the database or a worksheet delivers;
-      // it is passed on as it is.
-      decimal = false;
-      c->binaryDecFloat = raw ? 0 : 1;
-      break;
-    default:
-      decimal = false;
-      break;
-  }
-  if (!decimal) c->bcd.holds = 0;
-  if (!loaded) {
+bool luTfFcvLoadEnd(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFcvWarnings* warnings, uint32_t row,
+                    uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning, uint8_t load) {
+  if (load == kLuTfFcvLoadFailed) {
     hcy::fcvReportLoadFailure(reporter, c, warnings, row, column);
     return false;
   }
-  return !warnings->bits ||
+  return load == kLuTfFcvLoadedUnchecked || !warnings->bits ||
          luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) != 0;
 }
 
@@ -237,9 +246,18 @@ bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, Lu
   return luTfFcvSetField(reporter, c, source, buffer, row, column, warnings, showWarnings, consoleWarning, 1);
 }
 
-bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFieldDesc* target, uint32_t row,
-                    uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
-                    uint8_t* consoleWarning, const hcy::FcvHostFacts* host) {
+bool luTfFcvConverted(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFcvWarnings* warnings,
+                      uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning, bool done) {
+  if (done)
+    return !warnings->bits ||
+           luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) == 1;
+  hcy::fcvReportConvertFailure(reporter, warnings, row, column);
+  return false;
+}
+
+bool luTfFcvConvertGeneral(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFieldDesc* target,
+                           uint32_t row, uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
+                           uint8_t* consoleWarning, const hcy::FcvHostFacts* host) {
   // A second conversion of the same value starts from the first one's result.
   if (c->adoptPending) luTfFcvSettle(c);
   // Decimal floats from a host that writes the decimal comma: "1.234,5" becomes "1234.5". Done for
@@ -277,14 +295,12 @@ bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFiel
     else
       target->converterCache = reinterpret_cast<void*>(fn);
   }
-  if (fn && fn(c, warnings, target))
-    return !warnings->bits ||
-           luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) == 1;
-  hcy::fcvReportConvertFailure(reporter, warnings, row, column);
-  return false;
+  const bool done = fn && fn(c, warnings, target);
+  return luTfFcvConverted(reporter, c, warnings, row, column, showWarnings, consoleWarning, done);
 }
 
-bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void* data, size_t capacity) {
+bool luTfFcvGetFieldGeneral(const LuTfFcvConverter* c, LuTfFieldDesc* description, void* data,
+                            size_t capacity) {
   if (description == c->adoptedFrom && description) {
     // The caller's own target description: only what the conversion changed in the copy.
     description->valueLength = c->current.valueLength;
@@ -300,11 +316,12 @@ bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void
   auto* out = static_cast<uint8_t*>(data);
   const uint64_t total = n + 2 < capacity ? n + 2 : capacity;
   const uint8_t* from = c->data.get();
-  if (total >= 8 && total <= 16 && c->fieldLength + LuTfFcvConverter::kSlack >= 16) {
+  static_assert(LuTfFcvConverter::kSlack >= 32, "the data buffer is read in whole words up to 32 bytes");
+  if (total >= 8 && total <= 16) {
     // Two words that overlap in the middle, without a branch on the length's bits.
     hcy::fcvStore8(out, hcy::fcvLoad8(from));
     hcy::fcvStore8(out + total - 8, hcy::fcvLoad8(from + total - 8));
-  } else if (total <= 32 && c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
+  } else if (total <= 32) {
     // Whole words from the data buffer, as the number writers stored them.
     size_t k = 0;
     if (total >= 16) {

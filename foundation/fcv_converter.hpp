@@ -6,6 +6,7 @@
 // kind.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "foundation/fcv_bcd.hpp"
@@ -102,9 +103,20 @@ using LuTfFcvConverterPtr = std::unique_ptr<LuTfFcvConverter, LuTfFcvConverterDe
 // Loads one value of the source field. data holds the value (value length bytes for text, the
 // field's length for fixed forms); null for a null value. False after a reported failure, or when the
 // warning report says stop.
-bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, const LuTfFieldDesc* source,
-                     const void* data, uint32_t row, uint32_t column, LuTfFcvWarnings* warnings,
-                     uint32_t showWarnings, uint8_t* consoleWarning, uint8_t raw);
+inline bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* converter,
+                            const LuTfFieldDesc* source, const void* data, uint32_t row, uint32_t column,
+                            LuTfFcvWarnings* warnings, uint32_t showWarnings, uint8_t* consoleWarning,
+                            uint8_t raw);
+
+// luTfFcvSetField in two steps: the load, which reports nothing, and, when the load failed or set
+// warnings, its report.
+inline constexpr uint8_t kLuTfFcvLoadFailed = 0;        // the warning word says why
+inline constexpr uint8_t kLuTfFcvLoaded = 1;            // in hand; its warnings are to be reported
+inline constexpr uint8_t kLuTfFcvLoadedUnchecked = 2;   // in hand (a float read through its text)
+uint8_t luTfFcvLoad(LuTfFcvConverter* converter, const LuTfFieldDesc* source, const void* data, uint8_t raw,
+                    LuTfFcvWarnings* warnings);
+bool luTfFcvLoadEnd(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, LuTfFcvWarnings* warnings,
+                    uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning, uint8_t load);
 
 // Builds the empty value of the source type in buffer (capacity bytes), marks the description (null
 // when nullable, value length, release flag from the host release) and loads it.
@@ -115,18 +127,72 @@ bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* conve
 
 // Converts the value in hand to the target field, choosing and caching the converter function in the
 // target description on first use.
-bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, LuTfFieldDesc* target,
-                    uint32_t row, uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
-                    uint8_t* consoleWarning, const hcy::FcvHostFacts* host);
+inline bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, LuTfFieldDesc* target,
+                           uint32_t row, uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
+                           uint8_t* consoleWarning, const hcy::FcvHostFacts* host);
 
 // Copies the current description and the value (value length bytes, then zero bytes up to value
 // length + 2) into the caller's buffer of `capacity` bytes. A value longer than the buffer is cut to it
 // and the result is false; nothing is written past capacity.
-bool luTfFcvGetField(const LuTfFcvConverter* converter, LuTfFieldDesc* description, void* data,
-                     size_t capacity);
+inline bool luTfFcvGetField(const LuTfFcvConverter* converter, LuTfFieldDesc* description, void* data,
+                            size_t capacity);
+
+// The whole of luTfFcvConvert and luTfFcvGetField. The three steps are inline for the common case,
+// which a transfer meets with every value, and call these for everything else.
+bool luTfFcvConvertGeneral(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, LuTfFieldDesc* target,
+                           uint32_t row, uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
+                           uint8_t* consoleWarning, const hcy::FcvHostFacts* host);
+bool luTfFcvGetFieldGeneral(const LuTfFcvConverter* converter, LuTfFieldDesc* description, void* data,
+                            size_t capacity);
+// The end of a conversion that ran: its warnings reported (done) or its failure (not done).
+bool luTfFcvConverted(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, LuTfFcvWarnings* warnings,
+                      uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning, bool done);
 
 LuTfFcvFunction luTfFcvSelectConverter(uint16_t sourceType, uint16_t targetType, bool holdsDecimal);
 
 // Reports each newly set warning kind once per converter; 1 go on, 0 stop. Clears the warning word.
 int32_t luTfFcvReportWarnings(LuTfMessageReporter* reporter, LuTfFcvWarnings* warnings, uint32_t* reported,
                               uint32_t showWarnings, uint8_t* consoleWarning);
+
+inline bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, const LuTfFieldDesc* source,
+                            const void* data, uint32_t row, uint32_t column, LuTfFcvWarnings* warnings,
+                            uint32_t showWarnings, uint8_t* consoleWarning, uint8_t raw) {
+  const uint8_t load = luTfFcvLoad(c, source, data, raw, warnings);
+  if (load == kLuTfFcvLoaded && !warnings->bits) return true;
+  return luTfFcvLoadEnd(reporter, c, warnings, row, column, showWarnings, consoleWarning, load);
+}
+
+inline bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFieldDesc* target,
+                           uint32_t row, uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
+                           uint8_t* consoleWarning, const hcy::FcvHostFacts* host) {
+  // The common case: the target's converter chosen, nothing pending, no decimal comma to mend.
+  const auto fn = reinterpret_cast<LuTfFcvFunction>(target->converterCache);
+  if (fn && !c->adoptPending && target->type != kLuTfFieldDecFloat) {
+    const bool done = fn(c, warnings, target);
+    if (done && !warnings->bits) return true;
+    return luTfFcvConverted(reporter, c, warnings, row, column, showWarnings, consoleWarning, done);
+  }
+  return luTfFcvConvertGeneral(reporter, c, target, row, column, warnings, showWarnings, consoleWarning, host);
+}
+
+inline bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void* data, size_t capacity) {
+  // The common case: into the caller's own target description (only what the conversion changed in
+  // the copy) and a buffer that holds the value and its two zeros, 6 to 14 bytes of value: two words
+  // that overlap in the middle.
+  const uint64_t n = c->current.valueLength;
+  if (description && description == c->adoptedFrom && data && n + 2 <= capacity && n + 2 >= 8 && n + 2 <= 16) {
+    description->valueLength = n;
+    description->nullIndicator = c->current.nullIndicator;
+    auto* out = static_cast<uint8_t*>(data);
+    const uint8_t* from = c->data.get();
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n + 2 - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n + 2 - 8, &tail, 8);
+    out[n] = 0;
+    out[n + 1] = 0;
+    return true;
+  }
+  return luTfFcvGetFieldGeneral(c, description, data, capacity);
+}

@@ -860,7 +860,9 @@ uint64_t pairNibbles(const uint8_t* digits) {
   // value to value.
   const unsigned used = count - skip;
   const unsigned at = nibbles - scale - (integer - skip);
-  const uint64_t firstHighest = __builtin_bswap64(pairNibbles(b.digits + skip)) & ~(~uint64_t{0} >> (4 * used));
+  // Usually nothing is skipped: the digits are then loaded without waiting for the count.
+  const uint64_t pairs = skip == 0 ? pairNibbles(b.digits) : pairNibbles(b.digits + skip);
+  const uint64_t firstHighest = __builtin_bswap64(pairs) & ~(~uint64_t{0} >> (4 * used));
   const uint64_t minus = (b.negative != 0) & (firstHighest != 0);
   const uint64_t sign = positive ^ ((positive ^ negativeSign) & (0 - minus));
   const uint64_t packed = __builtin_bswap64(firstHighest >> (4 * at) | sign << (64 - 8 * t->length));

@@ -380,6 +380,16 @@ namespace {
 constexpr size_t kWordPacked = 32;
 constexpr size_t kWordZoned = 64;
 
+// The zone of a zoned digit and the zone of the last one of a negative value: EBCDIC for host
+// fields, ASCII for PC fields (with the fixed-length files' own negative zone on upload).
+uint8_t zoneOf(const LuTfFcvConverter* c) {
+  return c->current.type == kLuTfFieldHostZoned ? 0xF0 : 0x30;
+}
+uint8_t negativeZoneOf(const LuTfFcvConverter* c) {
+  if (c->current.type == kLuTfFieldHostZoned) return 0xD0;
+  return c->upload && c->sourcePcType == hcy::kFcvPcFixed2 ? 0xB0 : 0x70;
+}
+
 void traceInvalid(const char* prefix, const LuTfFcvConverter* c, size_t length) {
   hcy::fcvTraceDump(prefix, c->data.get(), length);
 }
@@ -535,7 +545,11 @@ bool luTfFcvSetBin(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   return hcy::loaded(&c->bcd, negative, count, f.scale);
 }
 
-bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
+namespace {
+
+// Every case of zoned decimal: bad lengths, nulls, more than sixteen digits, invalid data with its
+// position. Apart from the common case below so that its register saves stay off that path.
+[[gnu::noinline]] bool setZonedGeneral(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const size_t n = f.length;
   if (n == 0 || n > kLuTfFcvBcdMaxDigits || !c->fits(n))
@@ -544,32 +558,9 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     bcdSetZero(&c->bcd, static_cast<uint16_t>(n), f.scale);
     return true;
   }
-  const bool ebcdic = f.type == kLuTfFieldHostZoned;
-  const uint8_t zone = ebcdic ? 0xF0 : 0x30;
-  uint8_t negativeZone = ebcdic ? 0xD0 : 0x70;
-  if (!ebcdic && c->upload && c->sourcePcType == hcy::kFcvPcFixed2) negativeZone = 0xB0;
+  const uint8_t zone = zoneOf(c), negativeZone = negativeZoneOf(c);
   const uint8_t* __restrict p = c->data.get();
   uint8_t* __restrict d = c->bcd.digits;
-#if defined(__SSE2__)
-  if (n <= 16) {
-    // One vector: the zones of all but the last byte, the digits of all.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i digits = _mm_and_si128(v, _mm_set1_epi8(0x0F));
-    const unsigned zoneOk = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-        _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(static_cast<char>(zone)))));
-    const unsigned digitBad =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9))));
-    const unsigned bad = ((~zoneOk & ((1u << (n - 1)) - 1)) | digitBad) & ((1u << n) - 1);
-    if (bad) {
-      warnings->bits |= kLuTfFcvInvalidData;
-      warnings->errorPosition = static_cast<uint32_t>(__builtin_ctz(bad));
-      traceInvalid("luTfFcvSetZoned - wrong data - ", c, n);
-      return false;
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), digits);
-    return hcy::loaded(&c->bcd, (p[n - 1] & 0xF0) == negativeZone, n, f.scale);
-  }
-#endif
   bool bad = false;
   if (n <= kWordZoned) {
     // Eight bytes at a time: the zones of all but the last byte, the digits of all.
@@ -605,6 +596,32 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   }
   d[n - 1] = last & 0x0F;
   return hcy::loaded(&c->bcd, (last & 0xF0) == negativeZone, n, f.scale);
+}
+
+}  // namespace
+
+bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
+#if defined(__SSE2__)
+  // The common case: a value that is there, of sixteen digits or fewer, every zone and digit good.
+  const LuTfFieldDesc& f = c->current;
+  const size_t n = f.length;
+  if (n >= 1 && n <= 16 && c->fits(n) && !f.nullIndicator) {
+    // One vector: the zones of all but the last byte, the digits of all.
+    const uint8_t* p = c->data.get();
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digits = _mm_and_si128(v, _mm_set1_epi8(0x0F));
+    const unsigned zoneOk = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(static_cast<char>(zoneOf(c))))));
+    const unsigned digitBad =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9))));
+    const unsigned bad = ((~zoneOk & ((1u << (n - 1)) - 1)) | digitBad) & ((1u << n) - 1);
+    if (!bad) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c->bcd.digits), digits);
+      return hcy::loaded(&c->bcd, (p[n - 1] & 0xF0) == negativeZoneOf(c), n, f.scale);
+    }
+  }
+#endif
+  return setZonedGeneral(c, warnings);
 }
 
 bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
