@@ -299,6 +299,19 @@ bool luTfFcvConvertGeneral(LuTfMessageReporter* reporter, LuTfFcvConverter* c, L
   return luTfFcvConverted(reporter, c, warnings, row, column, showWarnings, consoleWarning, done);
 }
 
+namespace {
+
+// Values of more than 30 bytes into the caller's buffer, and their zeros.
+[[gnu::noinline]] bool copyLongValue(uint8_t* out, const uint8_t* from, uint64_t n, size_t capacity,
+                                     uint64_t total) {
+  std::memcpy(out, from, total);
+  if (n < capacity) out[n] = 0;
+  if (n + 1 < capacity) out[n + 1] = 0;
+  return n <= capacity;
+}
+
+}  // namespace
+
 bool luTfFcvGetFieldGeneral(const LuTfFcvConverter* c, LuTfFieldDesc* description, void* data,
                             size_t capacity) {
   if (description == c->adoptedFrom && description) {
@@ -335,7 +348,7 @@ bool luTfFcvGetFieldGeneral(const LuTfFcvConverter* c, LuTfFieldDesc* descriptio
     }
     if (k < total) hcy::fcvStoreShort(out + k, hcy::fcvLoad8(from + k), total - k);
   } else {
-    std::memcpy(out, from, total);
+    return copyLongValue(out, from, n, capacity, total);
   }
   if (n < capacity) out[n] = 0;
   if (n + 1 < capacity) out[n + 1] = 0;

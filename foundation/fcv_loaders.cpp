@@ -156,6 +156,21 @@ alignas(16) constexpr uint8_t kFromByte[32] = {0,    0,    0,    0,    0,    0, 
                                                0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// Sixteen digits or fewer (sixteen only without a point) from the first one at intStart, into the
+// digit form in one store: sixteen text bytes from the first digit, the digits after the point
+// taken from the same bytes one on. Sixteen digits with a point would need a seventeenth byte.
+constexpr bool movesInOneStore(size_t count, size_t fracRun) {
+  return count < 16 || (count == 16 && fracRun == 0);
+}
+inline void moveShortDigits(uint8_t* to, const char* text, size_t intStart, size_t intRun) {
+  const __m128i from = textFrom(text, intStart);
+  const __m128i fraction =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFromByte + 16 - (intRun < 16 ? intRun : 16)));
+  const __m128i digits =
+      _mm_or_si128(_mm_andnot_si128(fraction, from), _mm_and_si128(fraction, _mm_srli_si128(from, 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(digits, _mm_set1_epi8(0x0F)));
+}
+
 // The digits of a number text whose shape is known good, into the digit form.
 inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength, size_t end,
                         bool checkScale, unsigned scale, bool negative, size_t intStart, size_t intRun,
@@ -167,14 +182,8 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
     bcdSetZero(bcd);
     return true;
   }
-  if (count < 16 || (count == 16 && fracRun == 0)) {
-    // Sixteen bytes from the first digit; the digits after the point come from the same bytes one
-    // on. Sixteen digits with a point would need a seventeenth byte and take the runs below.
-    const __m128i from = textFrom(text, intStart);
-    const __m128i fraction =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFromByte + 16 - (intRun < 16 ? intRun : 16)));
-    const __m128i digits = _mm_or_si128(_mm_andnot_si128(fraction, from), _mm_and_si128(fraction, _mm_srli_si128(from, 1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bcd->digits), _mm_and_si128(digits, _mm_set1_epi8(0x0F)));
+  if (movesInOneStore(count, fracRun)) {
+    moveShortDigits(bcd->digits, text, intStart, intRun);
   } else {
     copyDigitRun(bcd->digits, text + intStart, intRun);
     copyDigitRun(bcd->digits + intRun, text + fracStart, fracRun);
@@ -187,6 +196,11 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
                                  char point, bool checkScale, unsigned scale) {
   size_t end;
   const TextClasses m = classify(text, *textLength, point, &end);
+  if ((m.live & ~m.blank) == 0) {  // blanks only
+    *textLength = end;
+    bcdSetZero(bcd);
+    return true;
+  }
   const uint64_t starts = m.digit | m.dot;
   size_t i = runFrom(m.blank, 0);
   // The sign without a branch (it differs from value to value): blanks after it are skipped the
@@ -211,18 +225,16 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
                      fracStart, fracRun, digitsEnd);
 }
 
-[[gnu::always_inline]] inline bool readPlainVector(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text,
-                                                   size_t* textLength, char point, bool checkScale,
-                                                   unsigned scale) {
+// The common shape of a number text of up to 64 bytes (blanks, a sign, blanks, one run of digits with
+// at most one point, blanks) with sixteen digits or fewer, into the digit form; told from the masks at
+// once rather than by a walk whose every step waits for the one before. A scale of -1 takes any
+// number of fraction digits. False, with nothing reported, for everything else: the walk takes it.
+[[gnu::always_inline]] inline bool readCommonNumberText(LuTfFcvBcd* bcd, const char* text, size_t length, char point,
+                                                        int scale) {
   size_t end;
-  const TextClasses m = classify(text, *textLength, point, &end);
-
-  // The common shape, told from the masks at once rather than by a walk whose every step waits for the
-  // one before: blanks, a sign, blanks, then one run of digits with at most one point, then blanks.
-  // Anything else takes the walk, which finds the position of the fault.
+  const TextClasses m = classify(text, length, point, &end);
   const uint64_t filled = m.live & ~m.blank;
   if (filled == 0) {
-    *textLength = end;
     bcdSetZero(bcd);
     return true;
   }
@@ -230,24 +242,26 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
   const char lead = text[first];
   const uint64_t signBit = static_cast<uint64_t>(lead == '-' || lead == '+') << first;
   const uint64_t body = filled ^ signBit;
-  if (body) {
-    const unsigned bodyFirst = static_cast<unsigned>(__builtin_ctzll(body));
-    const unsigned bodyLast = 63 - static_cast<unsigned>(__builtin_clzll(body));
-    const uint64_t run = body >> bodyFirst;
-    const uint64_t points = m.dot & body;
-    if ((run & (run + 1)) == 0 && (body & ~(m.digit | m.dot)) == 0 && (points & (points - 1)) == 0) {
-      size_t intRun = bodyLast - bodyFirst + 1, fracStart = bodyLast + 1, fracRun = 0;
-      if (points) {
-        const unsigned at = static_cast<unsigned>(__builtin_ctzll(points));
-        intRun = at - bodyFirst;
-        fracStart = at + 1;
-        fracRun = bodyLast - at;
-      }
-      return finishPlain(bcd, warnings, text, textLength, end, checkScale, scale, lead == '-', bodyFirst, intRun,
-                         fracStart, fracRun, bodyLast + 1);
-    }
+  if (!body) return false;
+  const unsigned bodyFirst = static_cast<unsigned>(__builtin_ctzll(body));
+  const unsigned bodyLast = 63 - static_cast<unsigned>(__builtin_clzll(body));
+  const uint64_t run = body >> bodyFirst;
+  const uint64_t points = m.dot & body;
+  if ((run & (run + 1)) != 0 || (body & ~(m.digit | m.dot)) != 0 || (points & (points - 1)) != 0) return false;
+  size_t intRun = bodyLast - bodyFirst + 1, fracRun = 0;
+  if (points) {
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(points));
+    intRun = at - bodyFirst;
+    fracRun = bodyLast - at;
   }
-  return walkPlain(bcd, warnings, text, textLength, point, checkScale, scale);
+  const size_t count = intRun + fracRun;
+  if ((scale >= 0 && fracRun != static_cast<unsigned>(scale)) || !movesInOneStore(count, fracRun)) return false;
+  if (count == 0) {  // a point without digits
+    bcdSetZero(bcd);
+    return true;
+  }
+  moveShortDigits(bcd->digits, text, bodyFirst, intRun);
+  return loaded(bcd, lead == '-', count, fracRun);
 }
 #endif
 
@@ -408,7 +422,16 @@ bool isFloatField(const LuTfFieldDesc& f) {
 
 }  // namespace
 
-bool luTfFcvSetAnum(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
+namespace {
+
+// Fixed-position texts hold exactly the field's fraction digits (floats excepted).
+bool checksScale(const LuTfFcvConverter* c) {
+  return (c->sourcePcType == hcy::kFcvPcText || c->sourcePcType == hcy::kFcvPcUtf16Text) &&
+         !isFloatField(c->current);
+}
+
+// Every case of number text: nulls, long texts, the exponent form, faults with their positions.
+[[gnu::noinline]] bool setAnumGeneral(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   if (f.nullIndicator) {
     bcdSetZero(&c->bcd);
@@ -416,8 +439,7 @@ bool luTfFcvSetAnum(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   }
   const char* text = reinterpret_cast<const char*>(c->data.get());
   size_t length = c->fits(f.valueLength) ? f.valueLength : c->fieldLength;
-  const bool checkScale =
-      (c->sourcePcType == hcy::kFcvPcText || c->sourcePcType == hcy::kFcvPcUtf16Text) && !isFloatField(f);
+  const bool checkScale = checksScale(c);
   const char point = static_cast<char>(c->decimalPoint);
   // The plain form first: a text it takes has no exponent letter, so only a text it refuses can be
   // one in the exponent form. The text ends at its first zero byte.
@@ -425,7 +447,7 @@ bool luTfFcvSetAnum(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
 #if defined(__SSE2__)
   // The data buffer is readable in whole blocks past the value (its slack).
   if (length <= hcy::kVectorText
-          ? hcy::readPlainVector(&c->bcd, &plain, text, &length, point, checkScale, f.scale)
+          ? hcy::walkPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale)
           : hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale))
     return true;
 #else
@@ -441,6 +463,22 @@ bool luTfFcvSetAnum(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   }
   hcy::fcvTraceDump("luTfFcvSetAnum - invalid data - ", text, length);
   return false;
+}
+
+}  // namespace
+
+bool luTfFcvSetAnum(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
+#if defined(__SSE2__)
+  // The common case: a short text of the common shape (the data buffer is readable in whole blocks
+  // past the value, its slack).
+  const LuTfFieldDesc& f = c->current;
+  const uint64_t length = c->fits(f.valueLength) ? f.valueLength : c->fieldLength;
+  if (!f.nullIndicator && length <= hcy::kVectorText &&
+      hcy::readCommonNumberText(&c->bcd, reinterpret_cast<const char*>(c->data.get()), length,
+                                static_cast<char>(c->decimalPoint), checksScale(c) ? f.scale : -1))
+    return true;
+#endif
+  return setAnumGeneral(c, warnings);
 }
 
 bool luTfFcvSetIEEEFP(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
@@ -624,7 +662,17 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   return setZonedGeneral(c, warnings);
 }
 
-bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
+namespace {
+
+// Without a branch on D: the sign differs from value to value (the fixed-length files' B is rare).
+bool packedIsNegative(const LuTfFcvConverter* c, uint8_t sign) {
+  return (sign == 0x0D) | (sign == 0x0B && c->current.type == kLuTfFieldPacked && c->upload &&
+                           c->sourcePcType == hcy::kFcvPcFixed2);
+}
+
+// Every case of packed decimal: bad lengths, nulls, fields of more than 8 bytes, invalid data with its
+// position. Apart from the common case below so that its register saves stay off that path.
+[[gnu::noinline]] bool setPackedGeneral(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
   const LuTfFieldDesc& f = c->current;
   const size_t n = f.length;
   const size_t count = 2 * n - 1;
@@ -678,10 +726,32 @@ bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     traceInvalid("luTfFcvSetPacked - wrong data - ", c, n);
     return false;
   }
-  bool negative = sign == 0x0D;
-  if (sign == 0x0B && f.type == kLuTfFieldPacked && c->upload && c->sourcePcType == hcy::kFcvPcFixed2)
-    negative = true;
-  return hcy::loaded(&c->bcd, negative, count, f.scale);
+  return hcy::loaded(&c->bcd, packedIsNegative(c, sign), count, f.scale);
+}
+
+}  // namespace
+
+bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
+#if defined(__SSE2__)
+  // The common case: a value that is there, of up to 8 bytes (15 digits), every digit good. Both
+  // nibbles of each byte spread to two digit bytes in one vector.
+  const LuTfFieldDesc& f = c->current;
+  const size_t n = f.length;
+  if (n >= 1 && n <= 8 && c->fits(n) && !f.nullIndicator) {
+    const uint8_t* p = c->data.get();
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i digits = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(v, 4), nibble), _mm_and_si128(v, nibble));
+    const unsigned count = static_cast<unsigned>(2 * n - 1);
+    const unsigned bad =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9)))) & ((1u << count) - 1);
+    if (!bad) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c->bcd.digits), digits);
+      return hcy::loaded(&c->bcd, packedIsNegative(c, p[n - 1] & 0x0F), count, f.scale);
+    }
+  }
+#endif
+  return setPackedGeneral(c, warnings);
 }
 
 bool luTfFcvSetBasFloat(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
