@@ -524,10 +524,7 @@ __m128i positionsBelow(unsigned n, unsigned from) {
   const unsigned first = zeroFill ? 0 : firstShown(significant, intDigits);
   const unsigned length = 1 + intDigits + (scale ? 1 + scale : 0);
 
-  // The digits as characters, the leading zeros (before `first`) as blanks.
-  const __m128i before = positionsBelow(first, 0);
-  const __m128i chars = _mm_or_si128(_mm_andnot_si128(before, _mm_or_si128(digits, _mm_set1_epi8(0x30))),
-                                     _mm_and_si128(before, _mm_set1_epi8(' ')));
+  const __m128i chars = _mm_or_si128(digits, _mm_set1_epi8(0x30));
   // Text position p holds: 0 the sign slot; 1 to I digit p - 1; I + 1 the point; then digit p - 2;
   // zeros from the length on.
   const unsigned pointAt = scale ? intDigits + 1 : 32;
@@ -539,12 +536,14 @@ __m128i positionsBelow(unsigned n, unsigned from) {
     v = _mm_or_si128(_mm_andnot_si128(isPoint, v), _mm_and_si128(isPoint, point));
     return _mm_and_si128(v, positionsBelow(length, from));
   };
-  // Position 0 (shifted in as zero) becomes a blank; the blank at `first` becomes the minus.
+  // Positions 0 to `first` (the sign slot and the leading zeros, all within the first sixteen) are
+  // blanks, and the last of them the minus of a negative value.
+  const __m128i blanks = positionsBelow(first + 1, 0);
+  const __m128i signAt = _mm_andnot_si128(_mm_srli_si128(blanks, 1), blanks);
   const __m128i minus = _mm_and_si128(_mm_set1_epi32(-negative), _mm_set1_epi8('-' - ' '));
-  const __m128i signAt = _mm_andnot_si128(positionsBelow(first, 0), positionsBelow(first + 1, 0));
-  const __m128i t0 = _mm_or_si128(
-      _mm_or_si128(place(0, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2)), _mm_cvtsi32_si128(' ')),
-      _mm_and_si128(signAt, minus));
+  const __m128i lead = _mm_or_si128(_mm_and_si128(blanks, _mm_set1_epi8(' ')), _mm_and_si128(signAt, minus));
+  const __m128i t0 =
+      _mm_or_si128(_mm_andnot_si128(blanks, place(0, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2))), lead);
   const __m128i t1 =
       length > 16 ? place(16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14)) : _mm_setzero_si128();
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t0);
