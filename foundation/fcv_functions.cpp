@@ -656,7 +656,7 @@ namespace {
   uint8_t* const out = c->data.get();
   uint64_t n;
 #if defined(__SSE2__)
-  if (count <= 16 && c->fieldLength + LuTfFcvConverter::kSlack >= 32) {
+  if (count <= 16) {  // the slack takes the two vectors
     n = vectorText(c, out, intDigits, scale, !isVarying(*t));
     // The zeros after the text are in place.
     c->current.valueLength = n;
@@ -681,15 +681,17 @@ bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* 
 #if defined(__SSE2__)
   // The common case: a value that is there, already holding the field's digits (the target's text
   // was sized from the source), sixteen digits or fewer.
+  // The text is the digits with a sign slot and a point after the integer digits, of which there is
+  // one at least.
+  static_assert(LuTfFcvConverter::kSlack >= 32, "the text is stored as two whole vectors");
   const uint64_t length = t->length;
   const unsigned scale = t->scale;
   const LuTfFcvBcd& b = c->bcd;
-  const uint64_t integer = length - scale - 1 - (scale ? 1 : 0);
-  if (!c->current.nullIndicator && length <= c->fieldLength && length >= scale + 2u + (scale ? 1 : 0) &&
-      b.digitCount == integer + scale && b.fractionDigits == scale && b.digitCount <= 16 &&
-      c->fieldLength + LuTfFcvConverter::kSlack >= 32 && (!isVarying(*t) || c->zeroFill)) {
+  const unsigned count = b.digitCount;
+  if (!c->current.nullIndicator && b.fractionDigits == scale && count > scale && count <= 16 &&
+      length == count + 1u + (scale ? 1 : 0) && length <= c->fieldLength && (!isVarying(*t) || c->zeroFill)) {
     unsigned first;
-    const uint64_t n = vectorTextFull(c, c->data.get(), static_cast<unsigned>(integer), scale, &first);
+    const uint64_t n = vectorTextFull(c, c->data.get(), count - scale, scale, &first);
     // The zeros after the text are in place.
     c->current.valueLength = n;
     c->current.nullIndicator = 0;
