@@ -110,8 +110,8 @@ namespace {
 
 // The value is in the data buffer: into the digit form where it is a decimal value. The loaders
 // answer as the load does (true is kLuTfFcvLoaded), so that they are called last.
-[[gnu::always_inline]] inline uint8_t loadInHand(LuTfFcvConverter* c, const LuTfFieldDesc* source, uint8_t raw,
-                                                 LuTfFcvWarnings* warnings) {
+[[gnu::always_inline]] inline uint8_t loadInHand(LuTfFcvConverter* c, const LuTfFieldDesc* source,
+                                                 uint8_t raw, LuTfFcvWarnings* warnings) {
   static_assert(kLuTfFcvLoaded == 1 && kLuTfFcvLoadFailed == 0);
   switch (source->type) {
     case kLuTfFieldFloat4:
@@ -182,8 +182,9 @@ uint8_t luTfFcvLoad(LuTfFcvConverter* c, const LuTfFieldDesc* source, const void
   return loadInHand(c, source, raw, warnings);
 }
 
-bool luTfFcvLoadEnd(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFcvWarnings* warnings, uint32_t row,
-                    uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning, uint8_t load) {
+bool luTfFcvLoadEnd(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFcvWarnings* warnings,
+                    uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning,
+                    uint8_t load) {
   if (load == kLuTfFcvLoadFailed) {
     hcy::fcvReportLoadFailure(reporter, c, warnings, row, column);
     return false;
@@ -247,7 +248,8 @@ bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, Lu
 }
 
 bool luTfFcvConverted(LuTfMessageReporter* reporter, LuTfFcvConverter* c, LuTfFcvWarnings* warnings,
-                      uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning, bool done) {
+                      uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning,
+                      bool done) {
   if (done)
     return !warnings->bits ||
            luTfFcvReportWarnings(reporter, warnings, &c->warningsReported, showWarnings, consoleWarning) == 1;

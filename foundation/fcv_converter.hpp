@@ -55,7 +55,7 @@ struct LuTfFcvConverter {
   uint16_t targetPcType = 0;      // the download's PC file type, 0 for an upload
   uint16_t sourcePcType = 0;      // the upload's PC file type, 0 for a download
   uint32_t warningsReported = 0;  // data-warning kinds already reported by this converter
-  LuTfFieldDesc current{};        // the source field after loading, the target after conversion (see adoptPending)
+  LuTfFieldDesc current{};  // the source field after loading, the target after conversion (see adoptPending)
   LuTfFcvBcd bcd{};
   uint64_t fieldLength = 0;  // room of the data buffer (a terminating zero unit follows it)
   std::unique_ptr<uint8_t[]> data;
@@ -110,13 +110,16 @@ inline bool luTfFcvSetField(LuTfMessageReporter* reporter, LuTfFcvConverter* con
 
 // luTfFcvSetField in two steps: the load, which reports nothing, and, when the load failed or set
 // warnings, its report.
-inline constexpr uint8_t kLuTfFcvLoadFailed = 0;        // the warning word says why
-inline constexpr uint8_t kLuTfFcvLoaded = 1;            // in hand; its warnings are to be reported
-inline constexpr uint8_t kLuTfFcvLoadedUnchecked = 2;   // in hand (a float read through its text)
+// The load's outcome: refused (the warning word says why); in hand, its warnings to be reported; in
+// hand with its warnings not looked at (a float read as digits).
+inline constexpr uint8_t kLuTfFcvLoadFailed = 0;
+inline constexpr uint8_t kLuTfFcvLoaded = 1;
+inline constexpr uint8_t kLuTfFcvLoadedUnchecked = 2;
 uint8_t luTfFcvLoad(LuTfFcvConverter* converter, const LuTfFieldDesc* source, const void* data, uint8_t raw,
                     LuTfFcvWarnings* warnings);
 bool luTfFcvLoadEnd(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, LuTfFcvWarnings* warnings,
-                    uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning, uint8_t load);
+                    uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning,
+                    uint8_t load);
 
 // Builds the empty value of the source type in buffer (capacity bytes), marks the description (null
 // when nullable, value length, release flag from the host release) and loads it.
@@ -137,16 +140,18 @@ inline bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* conv
 inline bool luTfFcvGetField(const LuTfFcvConverter* converter, LuTfFieldDesc* description, void* data,
                             size_t capacity);
 
-// The whole of luTfFcvConvert and luTfFcvGetField. The three steps are inline for the common case,
-// which a transfer meets with every value, and call these for everything else.
+// The three steps are inline for the common case, which a transfer meets with every value; these
+// out-of-line parts take everything else: the whole of a conversion or a taking out, and the end of a
+// conversion that ran.
 bool luTfFcvConvertGeneral(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, LuTfFieldDesc* target,
                            uint32_t row, uint32_t column, LuTfFcvWarnings* warnings, uint32_t showWarnings,
                            uint8_t* consoleWarning, const hcy::FcvHostFacts* host);
 bool luTfFcvGetFieldGeneral(const LuTfFcvConverter* converter, LuTfFieldDesc* description, void* data,
                             size_t capacity);
-// The end of a conversion that ran: its warnings reported (done) or its failure (not done).
+// Reports a conversion's warnings (done) or its failure (not done).
 bool luTfFcvConverted(LuTfMessageReporter* reporter, LuTfFcvConverter* converter, LuTfFcvWarnings* warnings,
-                      uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning, bool done);
+                      uint32_t row, uint32_t column, uint32_t showWarnings, uint8_t* consoleWarning,
+                      bool done);
 
 LuTfFcvFunction luTfFcvSelectConverter(uint16_t sourceType, uint16_t targetType, bool holdsDecimal);
 
@@ -172,15 +177,18 @@ inline bool luTfFcvConvert(LuTfMessageReporter* reporter, LuTfFcvConverter* c, L
     if (done && !warnings->bits) return true;
     return luTfFcvConverted(reporter, c, warnings, row, column, showWarnings, consoleWarning, done);
   }
-  return luTfFcvConvertGeneral(reporter, c, target, row, column, warnings, showWarnings, consoleWarning, host);
+  return luTfFcvConvertGeneral(reporter, c, target, row, column, warnings, showWarnings, consoleWarning,
+                               host);
 }
 
-inline bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void* data, size_t capacity) {
+inline bool luTfFcvGetField(const LuTfFcvConverter* c, LuTfFieldDesc* description, void* data,
+                            size_t capacity) {
   // The common case: into the caller's own target description (only what the conversion changed in
   // the copy) and a buffer that holds the value and its two zeros, 6 to 14 bytes of value: two words
   // that overlap in the middle.
   const uint64_t n = c->current.valueLength;
-  if (description && description == c->adoptedFrom && data && n + 2 <= capacity && n + 2 >= 8 && n + 2 <= 16) {
+  if (description && description == c->adoptedFrom && data && n + 2 <= capacity && n + 2 >= 8 &&
+      n + 2 <= 16) {
     description->valueLength = n;
     description->nullIndicator = c->current.nullIndicator;
     auto* out = static_cast<uint8_t*>(data);

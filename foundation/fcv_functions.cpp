@@ -542,8 +542,8 @@ __m128i positionsBelow(unsigned n, unsigned from) {
   const __m128i signAt = _mm_andnot_si128(_mm_srli_si128(blanks, 1), blanks);
   const __m128i minus = _mm_and_si128(_mm_set1_epi32(-negative), _mm_set1_epi8('-' - ' '));
   const __m128i lead = _mm_or_si128(_mm_and_si128(blanks, _mm_set1_epi8(' ')), _mm_and_si128(signAt, minus));
-  const __m128i t0 =
-      _mm_or_si128(_mm_andnot_si128(blanks, place(0, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2))), lead);
+  const __m128i t0 = _mm_or_si128(
+      _mm_andnot_si128(blanks, place(0, _mm_slli_si128(chars, 1), _mm_slli_si128(chars, 2))), lead);
   const __m128i t1 =
       length > 16 ? place(16, _mm_srli_si128(chars, 15), _mm_srli_si128(chars, 14)) : _mm_setzero_si128();
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t0);
@@ -823,7 +823,8 @@ constexpr unsigned kFastPackedDigits = kLuTfFcvBcdMaxDigits - 16;
 // Sixteen digit bytes (the first lowest) as eight bytes of two nibbles each, the first digit high.
 uint64_t pairNibbles(const uint8_t* digits) {
 #if defined(__SSE2__)
-  const __m128i d = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits)), _mm_set1_epi8(0x0F));
+  const __m128i d =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(digits)), _mm_set1_epi8(0x0F));
   // Each pair of digit bytes as a 16-bit lane: the first digit up a nibble, the second down a byte.
   const __m128i pairs =
       _mm_and_si128(_mm_or_si128(_mm_slli_epi16(d, 4), _mm_srli_epi16(d, 8)), _mm_set1_epi16(0x00FF));

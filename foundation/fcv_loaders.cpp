@@ -148,13 +148,14 @@ inline __m128i textFrom(const char* text, size_t start) {
   const __m128i high = _mm_xor_si128(middle, _mm_and_si128(_mm_xor_si128(middle, b), on));
   const int bits = static_cast<int>(8 * (r & 7));
   // A shift by 64 gives zero, which is what a start on a word boundary needs.
-  return _mm_or_si128(_mm_srl_epi64(low, _mm_cvtsi32_si128(bits)), _mm_sll_epi64(high, _mm_cvtsi32_si128(64 - bits)));
+  return _mm_or_si128(_mm_srl_epi64(low, _mm_cvtsi32_si128(bits)),
+                      _mm_sll_epi64(high, _mm_cvtsi32_si128(64 - bits)));
 }
 
 // 0xFF in the bytes from n on: the sixteen bytes at kFromByte + 16 - n.
-alignas(16) constexpr uint8_t kFromByte[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-                                               0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+alignas(16) constexpr uint8_t kFromByte[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // Sixteen digits or fewer (sixteen only without a point) from the first one at intStart, into the
 // digit form in one store: sixteen text bytes from the first digit, the digits after the point
@@ -172,9 +173,9 @@ inline void moveShortDigits(uint8_t* to, const char* text, size_t intStart, size
 }
 
 // The digits of a number text whose shape is known good, into the digit form.
-inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength, size_t end,
-                        bool checkScale, unsigned scale, bool negative, size_t intStart, size_t intRun,
-                        size_t fracStart, size_t fracRun, size_t digitsEnd) {
+inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
+                        size_t end, bool checkScale, unsigned scale, bool negative, size_t intStart,
+                        size_t intRun, size_t fracStart, size_t fracRun, size_t digitsEnd) {
   *textLength = end;
   if (checkScale && fracRun != scale) return invalid(warnings, digitsEnd);
   const size_t count = intRun + fracRun;
@@ -192,8 +193,8 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
 }
 
 // The parse by walking the masks: every shape the common one is not, with the position of a fault.
-[[gnu::noinline]] bool walkPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text, size_t* textLength,
-                                 char point, bool checkScale, unsigned scale) {
+[[gnu::noinline]] bool walkPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* text,
+                                 size_t* textLength, char point, bool checkScale, unsigned scale) {
   size_t end;
   const TextClasses m = classify(text, *textLength, point, &end);
   if ((m.live & ~m.blank) == 0) {  // blanks only
@@ -229,8 +230,8 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
 // at most one point, blanks) with sixteen digits or fewer, into the digit form; told from the masks at
 // once rather than by a walk whose every step waits for the one before. A scale of -1 takes any
 // number of fraction digits. False, with nothing reported, for everything else: the walk takes it.
-[[gnu::always_inline]] inline bool readCommonNumberText(LuTfFcvBcd* bcd, const char* text, size_t length, char point,
-                                                        int scale) {
+[[gnu::always_inline]] inline bool readCommonNumberText(LuTfFcvBcd* bcd, const char* text, size_t length,
+                                                        char point, int scale) {
   size_t end;
   const TextClasses m = classify(text, length, point, &end);
   const uint64_t filled = m.live & ~m.blank;
@@ -247,7 +248,8 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
   const unsigned bodyLast = 63 - static_cast<unsigned>(__builtin_clzll(body));
   const uint64_t run = body >> bodyFirst;
   const uint64_t points = m.dot & body;
-  if ((run & (run + 1)) != 0 || (body & ~(m.digit | m.dot)) != 0 || (points & (points - 1)) != 0) return false;
+  if ((run & (run + 1)) != 0 || (body & ~(m.digit | m.dot)) != 0 || (points & (points - 1)) != 0)
+    return false;
   size_t intRun = bodyLast - bodyFirst + 1, fracRun = 0;
   if (points) {
     const unsigned at = static_cast<unsigned>(__builtin_ctzll(points));
@@ -255,7 +257,8 @@ inline bool finishPlain(LuTfFcvBcd* bcd, LuTfFcvWarnings* warnings, const char* 
     fracRun = bodyLast - at;
   }
   const size_t count = intRun + fracRun;
-  if ((scale >= 0 && fracRun != static_cast<unsigned>(scale)) || !movesInOneStore(count, fracRun)) return false;
+  if ((scale >= 0 && fracRun != static_cast<unsigned>(scale)) || !movesInOneStore(count, fracRun))
+    return false;
   if (count == 0) {  // a point without digits
     bcdSetZero(bcd);
     return true;
@@ -446,9 +449,8 @@ bool checksScale(const LuTfFcvConverter* c) {
   LuTfFcvWarnings plain{};
 #if defined(__SSE2__)
   // The data buffer is readable in whole blocks past the value (its slack).
-  if (length <= hcy::kVectorText
-          ? hcy::walkPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale)
-          : hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale))
+  if (length <= hcy::kVectorText ? hcy::walkPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale)
+                                 : hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale))
     return true;
 #else
   if (hcy::readPlain(&c->bcd, &plain, text, &length, point, checkScale, f.scale)) return true;
@@ -648,8 +650,9 @@ bool luTfFcvSetZoned(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     const uint8_t* p = c->data.get();
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i digits = _mm_and_si128(v, _mm_set1_epi8(0x0F));
-    const unsigned zoneOk = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-        _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(static_cast<char>(zoneOf(c))))));
+    const unsigned zoneOk = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))),
+                                         _mm_set1_epi8(static_cast<char>(zoneOf(c))))));
     const unsigned digitBad =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9))));
     const unsigned bad = ((~zoneOk & ((1u << (n - 1)) - 1)) | digitBad) & ((1u << n) - 1);
@@ -741,10 +744,11 @@ bool luTfFcvSetPacked(LuTfFcvConverter* c, LuTfFcvWarnings* warnings) {
     const uint8_t* p = c->data.get();
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i digits = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(v, 4), nibble), _mm_and_si128(v, nibble));
+    const __m128i digits =
+        _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(v, 4), nibble), _mm_and_si128(v, nibble));
     const unsigned count = static_cast<unsigned>(2 * n - 1);
-    const unsigned bad =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9)))) & ((1u << count) - 1);
+    const unsigned bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9)))) &
+                         ((1u << count) - 1);
     if (!bad) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(c->bcd.digits), digits);
       return hcy::loaded(&c->bcd, packedIsNegative(c, p[n - 1] & 0x0F), count, f.scale);
