@@ -529,6 +529,7 @@ bool LuTfBiffFile::WriteSheetStart(uint32_t index) {
 
 bool LuTfBiffFile::PatchIndex(int32_t block) {
   if (!SeekTo(indexPosition_)) return false;
+  const IndexOffsets at = IndexLayout();
   uint8_t header[4];
   uint32_t got = 0;
   hcy::HResult hr = stream_->read(header, 4, &got);
@@ -536,20 +537,20 @@ bool LuTfBiffFile::PatchIndex(int32_t block) {
     ReportError(hr);
     return false;
   }
-  const uint16_t type = hcy::biffGet16(header), length = hcy::biffGet16(header + 2);
-  if (got != 4 || type != kIndex || length == 0) return false;
+  const uint16_t length = hcy::biffGet16(header + 2);
+  if (got != 4 || hcy::biffGet16(header) != kIndex || length < at.firstDbCell) return false;
   std::vector<uint8_t> body(length);
   hr = stream_->read(body.data(), length, &got);
   if (!hcy::succeeded(hr)) {
     ReportError(hr);
     return false;
   }
-  if (got != length || length < 12) return false;
-  hcy::biffPut32(body.data() + 8, static_cast<uint32_t>(defColWidthPosition_));
+  if (got != length) return false;
+  hcy::biffPut32(body.data() + at.defColWidth, static_cast<uint32_t>(defColWidthPosition_));
   if (block >= 0) {
-    const size_t at = 12 + 4 * static_cast<size_t>(block);
-    if (at + 4 > body.size()) return false;
-    hcy::biffPut32(body.data() + at, static_cast<uint32_t>(dbCellPosition_));
+    const size_t cell = at.firstDbCell + 4 * static_cast<size_t>(block);
+    if (cell + 4 > body.size()) return false;
+    hcy::biffPut32(body.data() + cell, static_cast<uint32_t>(dbCellPosition_));
   }
   return SeekTo(indexPosition_) && WriteBytes(header, 4) && WriteBytes(body.data(), length);
 }

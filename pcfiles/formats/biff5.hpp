@@ -108,7 +108,16 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   virtual void GiveNumber(double number, bool empty, uint16_t xf, void* value, LuTfFieldDesc* field);
   // The value of the LABEL cell in hand; false when the read is to stop.
   virtual bool GiveLabel(void* value, LuTfFieldDesc* field, uint32_t* status);
-  virtual bool PatchIndex(int32_t block);
+  // Body offsets of the INDEX record's DEFCOLWIDTH position and of its first DBCELL position.
+  struct IndexOffsets {
+    size_t defColWidth, firstDbCell;
+  };
+  virtual IndexOffsets IndexLayout() const { return {8, 12}; }
+  // Fills in the sheet's INDEX record: the DEFCOLWIDTH position and, for a block of 0 or more, that
+  // block's DBCELL position.
+  bool PatchIndex(int32_t block);
+  // Opens the compound file's workbook stream for reading and reads its first record.
+  bool OpenBookStream(uint32_t fieldCount, std::u16string_view stream);
   // After the globals: every sheet written, the stream padded to its least size with `fill`, the summary
   // information written and the compound file closed.
   bool FinishBook(uint8_t fill);

@@ -43,7 +43,7 @@ bool LuTfBiffFile::BadFile() {
   return false;
 }
 
-bool LuTfBiffFile::Open(uint32_t fieldCount) {
+bool LuTfBiffFile::OpenBookStream(uint32_t fieldCount, std::u16string_view stream) {
   fieldCount_ = std::max<uint32_t>(fieldCount, 1);
   hcy::HResult hr = hcy::storage().isStorageFile(pcFileName_);
   if (hr != hcy::kSOk) {
@@ -51,12 +51,16 @@ bool LuTfBiffFile::Open(uint32_t fieldCount) {
     return false;
   }
   hr = hcy::storage().openStorage(pcFileName_, kModeRead, &storage_);
-  if (hcy::succeeded(hr)) hr = storage_->openStream(u"Book", kModeStream, &stream_);
+  if (hcy::succeeded(hr)) hr = storage_->openStream(stream, kModeStream, &stream_);
   if (!hcy::succeeded(hr)) {
     ReportError(hr);
     return false;
   }
-  if (!ReadRecord(1)) return false;
+  return ReadRecord(1);
+}
+
+bool LuTfBiffFile::Open(uint32_t fieldCount) {
+  if (!OpenBookStream(fieldCount, u"Book")) return false;
   if (endOfData_ || record_.type != kBof) return BadFile();
   const uint16_t kind = record_.u16(2);
   if (kind == kBofSheet) return true;  // one worksheet without globals

@@ -115,31 +115,8 @@ bool LuTfBiff8File::WriteSheetStart(uint32_t index) {
   return WriteString(b8::defColWidth() + b8::dimensions(rows, static_cast<uint16_t>(fieldCount_)));
 }
 
-bool LuTfBiff8File::PatchIndex(int32_t block) {
-  if (!SeekTo(indexPosition_)) return false;
-  uint8_t header[4];
-  uint32_t got = 0;
-  hcy::HResult hr = stream_->read(header, 4, &got);
-  if (!hcy::succeeded(hr)) {
-    ReportError(hr);
-    return false;
-  }
-  const uint16_t length = hcy::biffGet16(header + 2);
-  if (got != 4 || hcy::biffGet16(header) != kIndex || length < 16) return false;
-  std::vector<uint8_t> body(length);
-  hr = stream_->read(body.data(), length, &got);
-  if (!hcy::succeeded(hr)) {
-    ReportError(hr);
-    return false;
-  }
-  if (got != length) return false;
-  hcy::biffPut32(body.data() + b8::kIndexDefColWidthAt, static_cast<uint32_t>(defColWidthPosition_));
-  if (block >= 0) {
-    const size_t at = b8::indexDbCellAt(static_cast<size_t>(block));
-    if (at + 4 > body.size()) return false;
-    hcy::biffPut32(body.data() + at, static_cast<uint32_t>(dbCellPosition_));
-  }
-  return SeekTo(indexPosition_) && WriteBytes(header, 4) && WriteBytes(body.data(), length);
+LuTfBiffFile::IndexOffsets LuTfBiff8File::IndexLayout() const {
+  return {b8::kIndexDefColWidthAt, b8::indexDbCellAt(0)};
 }
 
 bool LuTfBiff8File::WriteSheetEnd() {
@@ -150,19 +127,7 @@ bool LuTfBiff8File::WriteSheetEnd() {
 // Upload.
 
 bool LuTfBiff8File::Open(uint32_t fieldCount) {
-  fieldCount_ = std::max<uint32_t>(fieldCount, 1);
-  hcy::HResult hr = hcy::storage().isStorageFile(pcFileName_);
-  if (hr != hcy::kSOk) {
-    ReportError(hr);
-    return false;
-  }
-  hr = hcy::storage().openStorage(pcFileName_, kModeRead, &storage_);
-  if (hcy::succeeded(hr)) hr = storage_->openStream(kWorkbookStream, kModeStream, &stream_);
-  if (!hcy::succeeded(hr)) {
-    ReportError(hr);
-    return false;
-  }
-  if (!ReadRecord(1)) return false;
+  if (!OpenBookStream(fieldCount, kWorkbookStream)) return false;
   bool globals = false;
   if (endOfData_ || record_.type != kBof || !b8::acceptedBof(record_.body, record_.length, &globals))
     return BadFile();

@@ -24,7 +24,7 @@ class LuTfBiff8File : public LuTfBiffFile {
  protected:
   void GiveNumber(double number, bool empty, uint16_t xf, void* value, LuTfFieldDesc* field) override;
   bool GiveLabel(void* value, LuTfFieldDesc* field, uint32_t* status) override;
-  bool PatchIndex(int32_t block) override;
+  IndexOffsets IndexLayout() const override;
   bool WriteSheetStart(uint32_t index) override;
   bool WriteSheetEnd() override;
   bool TakeCellRecord() override;
