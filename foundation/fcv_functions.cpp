@@ -40,11 +40,17 @@ bool invalidData(LuTfFcvWarnings* w, uint32_t position = 0) {
 }
 
 // The target becomes the current field with the given value length; the value is NUL-terminated.
-void adopt(LuTfFcvConverter* c, const LuTfFieldDesc* t, uint64_t valueLength, bool null = false) {
+// For a value the converter function stored with its two zero bytes after it.
+inline void adoptWithZeros(LuTfFcvConverter* c, const LuTfFieldDesc* t, uint64_t valueLength,
+                           bool null = false) {
   c->current.valueLength = valueLength;
   c->current.nullIndicator = null ? 1 : 0;
   c->adoptedFrom = t;
   c->adoptPending = 1;
+}
+
+void adopt(LuTfFcvConverter* c, const LuTfFieldDesc* t, uint64_t valueLength, bool null = false) {
+  adoptWithZeros(c, t, valueLength, null);
   c->data[valueLength] = 0;
   c->data[valueLength + 1] = 0;
 }
@@ -658,11 +664,7 @@ namespace {
 #if defined(__SSE2__)
   if (count <= 16) {  // the slack takes the two vectors
     n = vectorText(c, out, intDigits, scale, !isVarying(*t));
-    // The zeros after the text are in place.
-    c->current.valueLength = n;
-    c->current.nullIndicator = 0;
-    c->adoptedFrom = t;
-    c->adoptPending = 1;
+    adoptWithZeros(c, t, n);
     return true;
   }
 #endif
@@ -692,11 +694,7 @@ bool luTfFcvTextFromBCD(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* 
       length == count + 1u + (scale ? 1 : 0) && length <= c->fieldLength && (!isVarying(*t) || c->zeroFill)) {
     unsigned first;
     const uint64_t n = vectorTextFull(c, c->data.get(), count - scale, scale, &first);
-    // The zeros after the text are in place.
-    c->current.valueLength = n;
-    c->current.nullIndicator = 0;
-    c->adoptedFrom = t;
-    c->adoptPending = 1;
+    adoptWithZeros(c, t, n);
     return true;
   }
 #endif
@@ -871,10 +869,7 @@ uint64_t pairNibbles(const uint8_t* digits) {
   // The bytes after the value are zero, the two that end it among them: one store, so that taking
   // the value out finds it whole (the slack takes the rest of the block).
   hcy::fcvStore16(c->data.get(), packed, 0);
-  c->current.valueLength = t->length;
-  c->current.nullIndicator = 0;
-  c->adoptedFrom = t;
-  c->adoptPending = 1;
+  adoptWithZeros(c, t, t->length);
   return true;
 }
 
