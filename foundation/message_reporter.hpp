@@ -30,7 +30,10 @@ inline constexpr uint32_t kLuTfModeApi = 2;
 inline constexpr uint32_t kLuTfNotifySuccess = 0;
 inline constexpr uint32_t kLuTfNotifyWarning = 1;
 inline constexpr uint32_t kLuTfNotifyFailure = 2;
+inline constexpr uint32_t kLuTfNotifyCodePages = 6;
+inline constexpr uint32_t kLuTfNotifyHostReady = 7;
 inline constexpr uint32_t kLuTfNotifyProgress = 8;
+inline constexpr uint32_t kLuTfNotifyAllRows = 9;
 
 // The bit of the warning option that accepts data warnings (the transfer goes on).
 inline constexpr uint32_t kLuTfWarnAccept = 0x4;

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kFunctionWindow = 3011;
-constexpr uint32_t kFunctionNoWindow = 3021;
 constexpr uint8_t kRunDisplay = 3;
 constexpr size_t kFieldArea = 600;
 
@@ -98,8 +96,8 @@ uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* requ
     return result = 0;
   };
 
-  if (!luTfEngineAllowed(nullptr, false, window, session->System(), 0, kFunctionWindow, kFunctionNoWindow,
-                         properties.skipPolicyQuery != 1)) {
+  if (!luTfEngineAllowed(nullptr, false, window, session->System(), 0, kLuTfDownloadWindowFunction,
+                         kLuTfDownloadNoWindowFunction, properties.skipPolicyQuery != 1)) {
     return refuse();
   }
   if (session->CheckStop()) return refuse();

@@ -18,6 +18,7 @@
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/transfer_api.h"
 #include "hcytfutl/return_codes.h"
 #include "platform/codepages.hpp"
 #include "platform/core.hpp"
@@ -33,13 +34,9 @@ constexpr uint32_t kErrorClass = 2;
 constexpr uint32_t kCaption = 1;
 constexpr uint32_t kStyleError = 16;
 constexpr uint32_t kStyleExclamation = 48;
-constexpr uint32_t kNotifyMessage = 1025;
 constexpr uint32_t kCallbackRows = 43;
 constexpr uint32_t kTextChars = 260;
 
-constexpr uint32_t kFunctionApi = 4202;
-constexpr uint32_t kFunctionWindow = 3011;
-constexpr uint32_t kFunctionNoWindow = 3021;
 
 constexpr char16_t kStringsModule[] = u"HCYTFBR.DLL";
 constexpr char16_t kCoreMessagesUpper[] = u"HCYCOMSG.DLL";
@@ -246,7 +243,7 @@ uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
         if (callbackPath) {
           progress(owner, row);
         } else {
-          reporter->NotifyOwner(kNotifyMessage, kLuTfNotifyProgress, row);
+          reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, row);
         }
         counter = 0;
       }
@@ -301,7 +298,7 @@ uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   if (callbackPath) {
     progress(owner, rowsDone);
   } else if (notifyPath && rowsDone % interval != 0) {
-    reporter->NotifyOwner(kNotifyMessage, kLuTfNotifyProgress, rowsDone);
+    reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rowsDone);
   }
   if (!writeFailure && html.tabMapForm == 4 && html.tabMap1to6[0] && writer->GetTableRows() >= 2) {
     if (end) writer->SetTableRows(writer->GetTableRows() + 1);
@@ -333,7 +330,8 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
   };
   if (!session) return refuse();
 
-  if (!luTfEngineAllowed(reporter, api, owner, session->System(), kFunctionApi, kFunctionWindow, kFunctionNoWindow,
+  if (!luTfEngineAllowed(reporter, api, owner, session->System(), kLuTfDownloadApiFunction,
+                         kLuTfDownloadWindowFunction, kLuTfDownloadNoWindowFunction,
                          request->properties.skipPolicyQuery != 1)) {
     return refuse();
   }

@@ -9,6 +9,7 @@
 #include "foundation/text.hpp"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/transfer_api.h"
 #include "hcytfutl/return_codes.h"
 #include "platform/codepages.hpp"
 #include "platform/locale.hpp"
@@ -22,8 +23,6 @@ constexpr uint32_t kCaption = 1;
 constexpr uint32_t kStyleError = 16;
 constexpr uint32_t kStyleQuestion = 49;
 constexpr int32_t kButtonOk = 1;
-constexpr uint32_t kNotifyMessage = 1025;
-constexpr uint32_t kNotifyAllRows = 9;
 
 constexpr uint32_t kMsgPageExists = 469;
 constexpr uint32_t kMsgReplace = 2;
@@ -239,7 +238,7 @@ uint32_t LuTfHtmlWriter::RunPlain(LuTfReceiveProgress progress) {
   }
   if ((rc = WriteBodyEnd()) != 0) return rc;
   if ((rc = WriteHtmlEnd()) != 0) return rc;
-  if (reporter_->IsApiMode()) reporter_->NotifyOwner(kNotifyMessage, kNotifyAllRows, 0);
+  if (reporter_->IsApiMode()) reporter_->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
   return CloseOutputFile();
 }
 
@@ -255,7 +254,7 @@ uint32_t LuTfHtmlWriter::RunTemplate(LuTfReceiveProgress progress) {
   if ((rc = WriteTableEnd()) != 0) return rc;
   if ((rc = CopyTemplate(tagOffset_ + tagBytes_, UINT64_MAX)) != 0) return rc;
   luTfFileClose(template_);
-  if (reporter_->IsApiMode()) reporter_->NotifyOwner(kNotifyMessage, kNotifyAllRows, 0);
+  if (reporter_->IsApiMode()) reporter_->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
   return CloseOutputFile();
 }
 

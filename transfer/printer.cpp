@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kFunctionWindow = 3011;
-constexpr uint32_t kFunctionNoWindow = 3021;
 constexpr uint32_t kPrinterFileType = 21;  // character data as UTF-16 text
 constexpr size_t kDocumentNameChars = 63;
 constexpr uint16_t kDefaultCpi = 10;
@@ -125,8 +123,8 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
     return result;
   }
 
-  if (!luTfEngineAllowed(nullptr, false, owner, session->System(), 0, kFunctionWindow, kFunctionNoWindow,
-                         request->properties.skipPolicyQuery != 1)) {
+  if (!luTfEngineAllowed(nullptr, false, owner, session->System(), 0, kLuTfDownloadWindowFunction,
+                         kLuTfDownloadNoWindowFunction, request->properties.skipPolicyQuery != 1)) {
     status->success = 0;
     return result;
   }

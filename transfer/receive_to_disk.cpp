@@ -18,6 +18,7 @@
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/transfer_api.h"
 #include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "pcfiles/pc_file.hpp"
 #include "platform/codepages.hpp"
@@ -33,13 +34,8 @@ constexpr uint32_t kCaption = 1;
 constexpr uint32_t kStyleError = 16;
 constexpr uint32_t kStyleQuestion = 49;
 constexpr int32_t kButtonOk = 1;
-constexpr uint32_t kNotifyMessage = 1025;
-constexpr uint32_t kNotifyAllRows = 9;
 constexpr uint32_t kCallbackRows = 43;
 
-constexpr uint32_t kFunctionApi = 4202;
-constexpr uint32_t kFunctionWindow = 3011;
-constexpr uint32_t kFunctionNoWindow = 3021;
 
 constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
 constexpr uint32_t kFileOpsUtf8Trim = 0x1000000;
@@ -205,7 +201,8 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   if (!session) return refuse();
 
   // Policy.
-  if (!luTfEngineAllowed(reporter, api, owner, session->System(), kFunctionApi, kFunctionWindow, kFunctionNoWindow,
+  if (!luTfEngineAllowed(reporter, api, owner, session->System(), kLuTfDownloadApiFunction,
+                         kLuTfDownloadWindowFunction, kLuTfDownloadNoWindowFunction,
                          request->properties.skipPolicyQuery != 1)) {
     return refuse();
   }
@@ -284,7 +281,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   auto closeFile = [&](bool notify) {
     const bool workbook = type == 11 || type == 15 || type == 16;
     if (workbook && progress && !api) progress(owner, static_cast<uint32_t>(-1));
-    if (notify) reporter->NotifyOwner(kNotifyMessage, kNotifyAllRows, 0);
+    if (notify) reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
     luTfPfcClose(reporter, handle, request->CrtOpt);
     luTfPfcFree(reporter, handle);
     handle = nullptr;
@@ -449,7 +446,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
       progress(owner, rows);
       counter = 0;
     } else if (notifyPath && ++counter == interval) {
-      reporter->NotifyOwner(kNotifyMessage, kLuTfNotifyProgress, rows);
+      reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows);
       counter = 0;
     }
   }
@@ -460,7 +457,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   if (callbackPath) {
     progress(owner, rows);
   } else if (notifyPath && rows % interval != 0) {
-    reporter->NotifyOwner(kNotifyMessage, kLuTfNotifyProgress, rows);
+    reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows);
   }
   closeCommon();
   closeFile(true);

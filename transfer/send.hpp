@@ -8,6 +8,7 @@
 #include "hcytfutl/field_desc.h"
 #include "hcytfutl/send.h"
 #include "hcytfutl/status.h"
+#include "hcytfutl/transfer_api.h"
 #include "hostdb/rqs_insert.hpp"
 #include "pcfiles/pc_file.hpp"
 
@@ -29,7 +30,7 @@ inline constexpr uint32_t kStyleError = 16;
 inline constexpr uint32_t kStyleWarning = 48;
 inline constexpr uint32_t kStyleQuestion = 49;
 inline constexpr int32_t kButtonOk = 1;
-inline constexpr uint32_t kNotifyMessage = 1026;
+inline constexpr uint32_t kNotifyMessage = kLuTfApiUploadMessage;
 
 // A message of "HCYTFMSG.DLL": queued as an error with its code in API mode, otherwise shown with the
 // style; the button, OK in API mode.

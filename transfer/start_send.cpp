@@ -65,8 +65,6 @@ std::u16string commandCall(std::u16string_view command, uint32_t hostLength, std
 namespace {
 
 using namespace hcy::upload;
-constexpr uint32_t kNotifyCodePages = 6;
-constexpr uint32_t kNotifyHostReady = 7;
 constexpr uint32_t kCatalogOption = 128;
 constexpr uint32_t kSourceFileOption = 240;
 constexpr size_t kHostFileChars = 261;
@@ -462,10 +460,10 @@ uint32_t StartSend::run() {
     luTfSetCodePages(&info_, request_->ConvType, request_->OtherCCSID, 0);
     codePagesSet_ = true;
   }
-  reporter_->NotifyOwner(kNotifyMessage, kNotifyCodePages, 0);
+  reporter_->NotifyOwner(kNotifyMessage, kLuTfNotifyCodePages, 0);
 
   if (!prepareHost()) return abort();
-  reporter_->NotifyOwner(kNotifyMessage, kNotifyHostReady, 0);
+  reporter_->NotifyOwner(kNotifyMessage, kLuTfNotifyHostReady, 0);
 
   const uint32_t result = request_->UseFDF ? luTfSndSendWithFDF(reporter_, request_, &info_, status_, progress_)
                                            : luTfSndSendWithoutFDF(reporter_, request_, &info_, status_, progress_);
