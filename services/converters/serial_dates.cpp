@@ -7,6 +7,7 @@
 
 #include "platform/converters.hpp"
 #include "services/converters/converters_impl.hpp"
+#include "services/os/civil_days.hpp"
 
 namespace hcy {
 namespace {
@@ -17,21 +18,6 @@ constexpr double kLastSerial = 2958465.0;
 constexpr int64_t kSerialOfUnixEpoch = 25569;
 
 bool serialInRange(double serial) { return std::isfinite(serial) && serial >= 0.0 && serial < kLastSerial + 1.0; }
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void civilFromDays(int64_t z, int* year, int* month, int* day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  *year = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-  *month = static_cast<int>(m);
-  *day = static_cast<int>(d);
-}
 
 class BuiltInSerialDates : public SerialDateModule {
  public:
@@ -47,10 +33,9 @@ class BuiltInSerialDates : public SerialDateModule {
 
   std::string dateText(double serial) override {
     if (!serialInRange(serial)) return {};
-    int y = 0, m = 0, d = 0;
-    civilFromDays(static_cast<int64_t>(std::floor(serial)) - kSerialOfUnixEpoch, &y, &m, &d);
+    const CivilDate date = civilFromDays(static_cast<int64_t>(std::floor(serial)) - kSerialOfUnixEpoch);
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
     return text;
   }
 

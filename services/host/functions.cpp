@@ -10,6 +10,7 @@
 
 #include "services/host/codec.hpp"
 #include "services/host/forms.hpp"
+#include "services/os/civil_days.hpp"
 
 namespace hcy::host {
 
@@ -154,25 +155,9 @@ void dateError(sqlite3_context* c) {
   resultError(c, hostError(kDcValueError, "22007", "SQL0181", "Value in date, time or timestamp string not valid."));
 }
 
-int64_t daysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, DateTimeValue* v) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  v->day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  v->month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  v->year = static_cast<int>(yoe + era * 400 + (v->month <= 2));
+void civilFromDays(int64_t days, DateTimeValue* v) {
+  const CivilDate date = hcy::civilFromDays(days);
+  v->year = date.year, v->month = date.month, v->day = date.day;
 }
 
 // hcy_part(x): YEAR, MONTH, ... of a date, time or timestamp.
