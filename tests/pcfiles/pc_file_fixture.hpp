@@ -18,24 +18,16 @@
 #include "platform/core.hpp"
 #include "services/ui/headless_ui.hpp"
 #include "tests/services/os/os_test_util.hpp"
+#include "tests/support/commands.hpp"
 #include "tests/support/test_environment.hpp"
 
 namespace pctest {
 
-// Runs a shell command and gives its standard output (for the independent readers of our files).
+// The standard output of a shell command (for the independent readers of our files).
 inline std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
+  return hcy::test::commandOutput(command);
 }
-inline bool haveProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using hcy::test::haveProgram;
 
 class RecordingUi : public hcy::HeadlessUi {
  public:

@@ -1,20 +1,10 @@
 #pragma once
 // PDF files read back by poppler's command-line tools, as an independent reader of the pages we print.
-#include <cstdio>
 #include <string>
 
-namespace hcy::test {
+#include "tests/support/commands.hpp"
 
-inline std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+namespace hcy::test {
 
 // The text of a PDF file (page 0: every page) with its layout kept, as UTF-8. Pages end with '\f'.
 inline std::string pdfText(const std::string& path, int page = 0) {

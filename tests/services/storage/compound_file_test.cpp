@@ -12,22 +12,15 @@
 
 #include "platform/storage.hpp"
 #include "tests/services/os/os_test_util.hpp"
+#include "tests/support/commands.hpp"
 #include "tests/support/test_environment.hpp"
 
 namespace {
 
 using namespace hcy;
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using hcy::test::commandOutput;
+using hcy::test::haveProgram;
 
 // A python3 that has xlrd (the system one when a user-installed python3 comes first on the path).
 std::string pythonWithXlrd() {
@@ -109,8 +102,8 @@ class CompoundFileTest : public ::testing::Test {
                          "open(sys.argv[3], 'wb').write(s if s is not None else b'')\n"
                          "print('found' if s is not None else 'missing')\n");
     const std::string out = dir.native(std::string(name) + "." + stream);
-    const std::string said = run(py + " " + dir.native("cd.py") + " " + dir.native(name) + " " + stream + " " + out +
-                                 " 2>&1");
+    const std::string said =
+        commandOutput(py + " " + dir.native("cd.py") + " " + dir.native(name) + " " + stream + " " + out + " 2>&1");
     EXPECT_EQ(said, "found\n");
     *bytes = hcy::test::readFile(out);
     return true;
@@ -277,11 +270,11 @@ TEST_F(CompoundFileTest, ReadOnlyFilesRefuseWrites) {
 }
 
 TEST_F(CompoundFileTest, FilesOfAnotherWriterRead) {
-  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
+  if (!haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
   hcy::test::writeFile(dir.native("in.csv"), "a,1\nb,2\n");
-  run("ssconvert --export-type=Gnumeric_Excel:excel_biff7 " + dir.native("in.csv") + " " + dir.native("g5.xls") +
+  commandOutput("ssconvert --export-type=Gnumeric_Excel:excel_biff7 " + dir.native("in.csv") + " " + dir.native("g5.xls") +
       " >/dev/null 2>&1");
-  run("ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + dir.native("in.csv") + " " + dir.native("g8.xls") +
+  commandOutput("ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + dir.native("in.csv") + " " + dir.native("g8.xls") +
       " >/dev/null 2>&1");
   for (auto [name, stream] : {std::pair{"g5.xls", u"Book"}, std::pair{"g8.xls", u"workbook"}}) {
     SCOPED_TRACE(name);

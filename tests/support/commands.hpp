@@ -1,0 +1,25 @@
+#pragma once
+// Outside programs the tests run as independent readers of the files we write.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace hcy::test {
+
+// The standard output of a shell command.
+inline std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+inline bool haveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace hcy::test
