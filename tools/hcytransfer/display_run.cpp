@@ -1,0 +1,167 @@
+#include "hcytransfer/display_run.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hcytfutl/display.h"
+#include "hcytfutl/notice_window.h"
+#include "hcytfutl/status.h"
+#include "hcytransfer/transfer_run.hpp"
+
+namespace hcytransfer {
+
+namespace {
+
+constexpr uint32_t kInitDialog = 0x0110;
+// How long a window without a completion may stay unchanged before the download is taken as failed:
+// the window says nothing to its owner about a download that did not start.
+constexpr auto kQuietLimit = std::chrono::seconds(10);
+
+// Set by the notification dialog the window opens after a good download.
+std::atomic<LuTfWindowHandle> gNotifyDialog{0};
+std::atomic<uint32_t> gRows{0};
+
+intptr_t notifyProc(LuTfWindowHandle dialog, uint32_t message, uintptr_t, intptr_t lParam) {
+  if (message == kInitDialog) {
+    if (lParam) gRows.store(reinterpret_cast<const LuTfTransferStatus*>(lParam)->rows);
+    gNotifyDialog.store(dialog);
+    return 1;
+  }
+  return 0;
+}
+
+std::vector<LuTfWindowHandle> topLevelWindows() {
+  std::vector<LuTfWindowHandle> out(hcyUiTopLevelWindows(nullptr, 0) + 8);
+  out.resize(std::min(out.size(), hcyUiTopLevelWindows(out.data(), out.size())));
+  return out;
+}
+
+std::string windowText(LuTfWindowHandle window) {
+  std::string text(hcyUiWindowText(window, nullptr, 0) + 1, '\0');
+  text.resize(hcyUiWindowText(window, text.data(), text.size()));
+  return text;
+}
+
+// Lines with cells separated by tabs become columns as wide as their widest cell.
+std::string asTable(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    size_t from = 0;
+    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+      cells.push_back(line.substr(from, tab - from));
+    cells.push_back(line.substr(from));
+    lines.push_back(std::move(cells));
+  }
+  std::vector<size_t> widths;
+  const auto width = [](const std::string& s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  for (const auto& cells : lines) {
+    if (cells.size() < 2) continue;
+    if (widths.size() < cells.size()) widths.resize(cells.size());
+    for (size_t c = 0; c < cells.size(); ++c) widths[c] = std::max(widths[c], width(cells[c]));
+  }
+  std::string out;
+  for (const auto& cells : lines) {
+    for (size_t c = 0; c < cells.size(); ++c) {
+      out += cells[c];
+      if (cells.size() > 1 && c + 1 < cells.size()) out += std::string(widths[c] - width(cells[c]) + 2, ' ');
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// Waits for one key on the terminal, without echo and without waiting for a line.
+void waitForKey() {
+  termios saved{};
+  const bool raw = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (raw) {
+    termios keys = saved;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  }
+  char c;
+  while (::read(STDIN_FILENO, &c, 1) < 0 && !stopRequested()) {
+  }
+  if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace
+
+int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
+  gNotifyDialog.store(0);
+  gRows.store(0);
+  const std::vector<LuTfWindowHandle> before = topLevelWindows();
+  // The notification dialog is the window's one word that the rows are in.
+  request.properties.Notify = 1;
+  std::atomic<bool> ended{false};
+  uint32_t shown = 0;
+  std::thread window([&] {
+    shown = luTfDisplayShow(0, &request, notifyProc);
+    ended.store(true);
+  });
+
+  LuTfWindowHandle display = 0;
+  std::string last;
+  auto changed = std::chrono::steady_clock::now();
+  while (!ended.load() && gNotifyDialog.load() == 0 && !stopRequested()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (display == 0) {
+      for (const LuTfWindowHandle w : topLevelWindows())
+        if (std::find(before.begin(), before.end(), w) == before.end()) {
+          display = w;
+          break;
+        }
+      continue;
+    }
+    const std::string now = windowText(display);
+    if (now != last) {
+      last = now;
+      changed = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - changed > kQuietLimit) {
+      break;
+    }
+  }
+  const bool complete = gNotifyDialog.load() != 0;
+  int result = complete ? kExitSuccess : stopRequested() ? kExitStopped : kExitFailure;
+  if (display != 0 && hcyUiIsWindow(display)) {
+    const std::string text = windowText(display);
+    if (::isatty(STDOUT_FILENO) == 1) {
+      std::fputs(asTable(text).c_str(), stdout);
+      std::fputs("Press a key to close the display window.\n", stdout);
+      std::fflush(stdout);
+      if (complete) waitForKey();
+    } else {
+      std::fputs(text.c_str(), stdout);
+      std::fflush(stdout);
+    }
+  }
+  if (const LuTfWindowHandle notify = gNotifyDialog.load()) hcyUiDestroyWindow(notify);
+  if (display != 0) hcyUiPostMessage(display, kHcyUiClose, 0, 0);
+  window.join();
+  errors.flush();
+  if (shown == 1) {
+    toolError("the display window's dialog module could not be loaded");
+    result = kExitFailure;
+  } else if (!complete && result == kExitFailure) {
+    toolError("the display window received no rows");
+  }
+  if (complete) toolNote(std::to_string(gRows.load()) + " rows shown");
+  return result;
+}
+
+}  // namespace hcytransfer
