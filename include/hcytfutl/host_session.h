@@ -226,4 +226,4 @@ HCY_API void luTfResetReceiveRequest(LuTfReceiveRequest* request, uint32_t mask)
 HCY_API void luTfResetSendRequest(LuTfSendRequest* request, uint32_t flag);
 
 // Destroys the request's session when the request owns it, then clears the pointer.
-void luTfReleaseRequestSession(LuTfTransferRequest* request);
+HCY_EXPORT void luTfReleaseRequestSession(LuTfTransferRequest* request);
