@@ -67,12 +67,18 @@ class Hcytransfer : public ::testing::Test {
   }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir_ + "/" + name, std::ios::binary) << text; }
   std::string file(const std::string& name) { return readFile(dir_ + "/" + name); }
+  // A request file is UTF-16: its ASCII text without the zero bytes.
+  std::string asciiText(const std::string& name) {
+    std::string text = file(name);
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+  }
 
   // A host file of 2^doublings rows.
   void bigTable(int doublings) {
     std::string sql = "CREATE TABLE SHOP/BIG (ID INTEGER NOT NULL, NAME CHAR(20), PRICE DECIMAL(9, 2))\n"
-                      "INSERT INTO SHOP/BIG VALUES (1, 'a row of the big file', 1234.50)\n";
-    for (int i = 0; i < doublings; ++i) sql += "INSERT INTO SHOP/BIG SELECT * FROM SHOP/BIG\n";
+                      "INSERT INTO SHOP/BIG VALUES (1, 'a row of a big file', 1234.50)\n";
+    for (int i = 0; i < doublings; ++i) sql += "INSERT INTO SHOP/BIG (ID, NAME, PRICE) SELECT ID + 1, NAME, PRICE FROM SHOP/BIG\n";
     sql += "CREATE TABLE SHOP/BIGCOPY LIKE SHOP/BIG\n";
     host(sql);
   }
@@ -101,7 +107,8 @@ class Hcytransfer : public ::testing::Test {
   std::string dir_;
 };
 
-const std::string kItemsCsv = "1,\"Tea\",3.50\r\n2,\"Cake\",12.00\r\n3,\"Scone\",-0.75\r\n";
+// The comma text of the items: numbers without their trailing zeros, and the end-of-file mark.
+const std::string kItemsCsv = "1,\"Tea\",3.5\r\n2,\"Cake\",12.\r\n3,\"Scone\",-0.75\r\n\x1a";
 
 // Every kind of request file the library reads, run as "hcytransfer run FILE": the downloads write
 // the three rows, the uploads replace the copy's rows with them.
@@ -125,8 +132,8 @@ TEST_F(Hcytransfer, RunsSavedRequestFilesOfEveryKind) {
   } cases[] = {
       {"items.dtt", "", nullptr},
       {"old.tto",
-       "TRTOPC\r\nsaved\r\nFROM        SHOP/ITEMS\r\nSELECT      *\r\nORDER BY    ID\r\n3\r\nTTO.CSV\r\n3012\r\n"
-       "080120660\r\n\r\n12\r\nSYSTEM      SAMPLE\r\n",
+       "TRTOPC\r\nsaved\r\nFROM        SHOP/ITEMS\r\nSELECT      *\r\nWHERE\r\nORDER BY    ID\r\n3\r\nTTO.CSV\r\n"
+       "3012\r\n080120660\r\n\r\n12\r\nJOIN BY\r\nGROUP BY\r\nHAVING\r\nSYSTEM      SAMPLE\r\nOPTIONS\r\n",
        "TTO.CSV"},
       {"old.tfr",
        "TRFRPC\r\nsaved\r\nTO          SHOP/COPY\r\nITEMS.CSV\r\n13\r\nITEMS.FDF\r\n3100921\r\n\r\n\r\n\r\n"
@@ -227,20 +234,21 @@ TEST_F(Hcytransfer, ExitStatusesOfSuccessAndWarnings) {
   bigTable(15);
   r = run("download SAMPLE SHOP/BIG big.wks --type 9");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("warning"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("HCYTFMSG.DLL 3:"), std::string::npos) << r.err;
 
   // A password is used for the sign-on only: never in the request file, never shown.
   write("pw", "s3cret-Word\n");
   r = run("download SAMPLE SHOP/ITEMS pw.csv --type 3 --user TESTER --password-file pw --save pw.dtf");
-  EXPECT_LE(r.status, 1) << r.err;
+  EXPECT_EQ(r.status, 1) << "the library takes no password from a caller: " << r.err;
   EXPECT_EQ(file("pw.dtf").find("s3cret"), std::string::npos);
+  EXPECT_EQ(asciiText("pw.dtf").find("s3cret"), std::string::npos);
   EXPECT_EQ((r.err + r.out).find("s3cret"), std::string::npos);
-  EXPECT_NE(file("pw.dtf").find("TESTER"), std::string::npos);
+  EXPECT_NE(asciiText("pw.dtf").find("UserID=TESTER"), std::string::npos);
   // An existing request file is replaced only when asked.
   r = run("download SAMPLE SHOP/ITEMS pw.csv --save pw.dtf --no-run");
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(run("download SAMPLE SHOP/ITEMS pw.csv --save pw.dtf --replace --no-run").status, 0);
-  EXPECT_EQ(file("pw.dtf").find("TESTER"), std::string::npos);
+  EXPECT_EQ(asciiText("pw.dtf").find("TESTER"), std::string::npos);
 }
 
 // The progress line is for a person at a terminal: with standard error a file there is none, on a
@@ -298,7 +306,7 @@ TEST_F(Hcytransfer, DisplayWindowWithoutATerminalPrintsTheRows) {
   const Outcome r = run("download SAMPLE SHOP/ITEMS - --display --order-by ID");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ID\tNAME\tPRICE\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("3\tScone"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n *3\tScone *\t *-0.75\n"))) << r.out;
   EXPECT_NE(r.err.find("3 rows shown"), std::string::npos) << r.err;
 }
 

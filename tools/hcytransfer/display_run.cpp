@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "hcytfutl/display.h"
+#include "hcytfutl/host_session.h"
+#include "hcytfutl/message_reporter.h"
 #include "hcytfutl/notice_window.h"
 #include "hcytfutl/status.h"
 #include "hcytransfer/transfer_run.hpp"
@@ -27,13 +29,16 @@ constexpr uint32_t kInitDialog = 0x0110;
 constexpr auto kQuietLimit = std::chrono::seconds(10);
 
 // Set by the notification dialog the window opens after a good download.
-std::atomic<LuTfWindowHandle> gNotifyDialog{0};
+std::atomic<bool> gComplete{false};
 std::atomic<uint32_t> gRows{0};
 
+// The notification dialog tells that the rows are in and goes at once: while it is open the display
+// window answers nothing, not even the questions the window's own text is made from.
 intptr_t notifyProc(LuTfWindowHandle dialog, uint32_t message, uintptr_t, intptr_t lParam) {
   if (message == kInitDialog) {
     if (lParam) gRows.store(reinterpret_cast<const LuTfTransferStatus*>(lParam)->rows);
-    gNotifyDialog.store(dialog);
+    gComplete.store(true);
+    hcyUiDestroyWindow(dialog);
     return 1;
   }
   return 0;
@@ -103,7 +108,17 @@ void waitForKey() {
 }  // namespace
 
 int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
-  gNotifyDialog.store(0);
+  // The window downloads on a connected session; signing on here also says plainly what is wrong
+  // with the system or the user, which the window would only show in a box of its own.
+  {
+    LuTfMessageReporter reporter(kLuTfModeApi, 0, errors.get());
+    if (!request.session->ConnectOrReuse(request.HostName, request.formatOptions, request.properties, reporter,
+                                         request.applicationKind)) {
+      errors.flush();
+      return kExitFailure;
+    }
+  }
+  gComplete.store(false);
   gRows.store(0);
   const std::vector<LuTfWindowHandle> before = topLevelWindows();
   // The notification dialog is the window's one word that the rows are in.
@@ -118,8 +133,9 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
   LuTfWindowHandle display = 0;
   std::string last;
   auto changed = std::chrono::steady_clock::now();
-  while (!ended.load() && gNotifyDialog.load() == 0 && !stopRequested()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto looked = std::chrono::steady_clock::now();
+  while (!ended.load() && !gComplete.load() && !stopRequested()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (display == 0) {
       for (const LuTfWindowHandle w : topLevelWindows())
         if (std::find(before.begin(), before.end(), w) == before.end()) {
@@ -128,6 +144,9 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
         }
       continue;
     }
+    // The text is made anew from every row: looked at once a second.
+    if (std::chrono::steady_clock::now() - looked < std::chrono::seconds(1)) continue;
+    looked = std::chrono::steady_clock::now();
     const std::string now = windowText(display);
     if (now != last) {
       last = now;
@@ -136,7 +155,7 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
       break;
     }
   }
-  const bool complete = gNotifyDialog.load() != 0;
+  const bool complete = gComplete.load();
   int result = complete ? kExitSuccess : stopRequested() ? kExitStopped : kExitFailure;
   if (display != 0 && hcyUiIsWindow(display)) {
     const std::string text = windowText(display);
@@ -150,7 +169,6 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
       std::fflush(stdout);
     }
   }
-  if (const LuTfWindowHandle notify = gNotifyDialog.load()) hcyUiDestroyWindow(notify);
   if (display != 0) hcyUiPostMessage(display, kHcyUiClose, 0, 0);
   window.join();
   errors.flush();

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "hcytfutl/older_requests.h"
 #include "hcytfutl/request_files.h"
 #include "hcytfutl/return_codes.h"
@@ -54,7 +56,11 @@ int runOne(const std::string& file) {
     return kExitFailure;
   }
   ErrorHandle errors;
-  const std::u16string path = toUtf16(file);
+  // The older profile forms read a name without a folder from the Windows folder, as their programs
+  // did: the file is named with its whole path.
+  char* whole = ::realpath(file.c_str(), nullptr);
+  const std::u16string path = toUtf16(whole ? whole : file.c_str());
+  std::free(whole);
   uint8_t kind = 0, upload = 0;
   if (luTfApiGetRequestFileKind(path.c_str(), &kind, &upload, errors.get()) != 0 || kind == kLuTfRequestFileUnknown) {
     errors.flush();

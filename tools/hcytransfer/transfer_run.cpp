@@ -77,11 +77,30 @@ uint32_t start(Kind kind, void* request, LuTfWindowHandle owner, LuTfTransferSta
 
 // The library's exported interface has no way to hand a sign-on password to the session it signs on:
 // the password is wiped unused and the host decides (a host with a user table refuses the sign-on).
-void handPassword(LuTfHostSession&, std::u16string& password) {
-  if (password.empty()) return;
+// True when a password was given (and so not used).
+bool handPassword(LuTfHostSession&, std::u16string& password) {
+  if (password.empty()) return false;
   for (char16_t& c : password) *const_cast<volatile char16_t*>(&c) = 0;
   password.clear();
   toolWarning("the library takes no sign-on password from a calling program; signing on without it");
+  return true;
+}
+
+// A run the API counts as failed although the engine wrote what it could: the row limit of the file
+// type was reached, or values were cut or rounded. The user has the file, with warnings.
+bool doneWithWarnings(const LuTfTransferStatus& status) {
+  switch (status.resultCode) {
+    case kLuTfRcLimitReached:
+    case kLuTfRcDataRounding:
+    case kLuTfRcDataOverflow:
+    case kLuTfRcDataTruncation:
+    case kLuTfRcValueCut:
+    case kLuTfRcTruncation:
+    case kLuTfRcCharactersLost:
+      return status.success == 1;
+    default:
+      return false;
+  }
 }
 
 // Starts the request on the worker thread and follows its notices until the completion notice.
@@ -134,7 +153,7 @@ int follow(Kind kind, void* request, LuTfHostSession& session, ErrorHandle& erro
     toolNote("stopped after " + std::to_string(status.rows) + (kind == Kind::Upload ? " records" : " rows"));
     return kExitStopped;
   }
-  if (outcome == kNoticeFailure) return kExitFailure;
+  if (outcome == kNoticeFailure) return doneWithWarnings(status) ? kExitWarnings : kExitFailure;
   toolNote(std::to_string(status.rows) + (kind == Kind::Upload ? " records sent" : " rows received"));
   if (outcome == kNoticeWarning || highest != 0) return kExitWarnings;
   return kExitSuccess;
@@ -164,7 +183,7 @@ int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string
   LuTfHostSession session;
   request.session = &session;
   request.ownsSession = 0;
-  handPassword(session, password);
+  const bool passwordDropped = handPassword(session, password);
   int result = kExitFailure;
   const Device device = deviceOf(request);
   if ((device == Device::PcFile || device == Device::Html) && !folderOfFileExists(toUtf8(request.PCFile))) {
@@ -191,18 +210,18 @@ int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string
   }
   request.session = nullptr;
   luTfApiEndSession(&session);
-  return result;
+  return passwordDropped ? worse(result, kExitWarnings) : result;
 }
 
 int runUpload(LuTfSendRequest& request, ErrorHandle& errors, std::u16string& password) {
   LuTfHostSession session;
   request.session = &session;
   request.ownsSession = 0;
-  handPassword(session, password);
+  const bool passwordDropped = handPassword(session, password);
   const int result = follow(Kind::Upload, &request, session, errors);
   request.session = nullptr;
   luTfApiEndSession(&session);
-  return result;
+  return passwordDropped ? worse(result, kExitWarnings) : result;
 }
 
 }  // namespace hcytransfer
