@@ -43,9 +43,9 @@ for sheet in book.sheets():
         print("  " + " | ".join(str(v) for v in sheet.row_values(r)))
 PY
 
-# The saved upload request: the comma text into a new host file, made from its file description.
-"$hcytransfer" upload SAMPLE "$job/items.csv" SHOP/NEWITEMS --type 3 --create 1 --file-text "Items from a PC" \
-  --save "$job/items.dtt" --no-run
+# The saved upload request: the comma text into a new host file, made with the fields of the first.
+"$hcytransfer" upload SAMPLE "$job/items.csv" SHOP/NEWITEMS --type 3 --create 1 --reference-file SHOP/ITEMS \
+  --file-text "Items from a PC" --save "$job/items.dtt" --no-run
 "$hcytransfer" run "$job/items.dtt"
 echo "SELECT * FROM SHOP/NEWITEMS ORDER BY ID" | "$build/tools/hcyhost" SAMPLE
 
