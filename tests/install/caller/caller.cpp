@@ -1,20 +1,25 @@
 // A program outside the build: it sees the installed headers and libhcytfutl.so only. It makes, uses and
 // frees the records a caller allocates, checks that the library found its install directory by itself,
-// and follows a download on a worker thread through the notices posted to a window of its own.
+// follows a download on a worker thread through the notices posted to a window of its own, and reads and
+// closes the display window of a download.
 //
 //     caller PREFIX WORKDIR     (WORKDIR holds the host system SAMPLE with the table SHOP/ITEMS)
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hcytfutl/api_result_table.h"
 #include "hcytfutl/attach.h"
 #include "hcytfutl/db_info.h"
 #include "hcytfutl/devices.h"
+#include "hcytfutl/display.h"
 #include "hcytfutl/error.h"
 #include "hcytfutl/error_handle.h"
 #include "hcytfutl/fdf_text_writer.h"
@@ -174,6 +179,62 @@ void download(const std::string& work) {
   hcyUiDestroyWindow(owner);
 }
 
+// The window's text once it holds `wanted`, waiting up to 60 seconds; empty when it never does.
+std::string waitForText(LuTfWindowHandle window, const std::string& wanted) {
+  for (int i = 0; i < 6000; ++i) {
+    std::string text(hcyUiWindowText(window, nullptr, 0), '\0');
+    text.resize(hcyUiWindowText(window, text.data(), text.size() + 1));
+    if (text.find(wanted) != std::string::npos) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+// The display window the library opens for a download: found among the top-level windows, read as
+// text, and closed with the close message as a program closes a window.
+void display() {
+  LuTfHostSession session(hcyCreateStopEvent());
+  LuTfReceiveRequest request;
+  request.SetDefaults();
+  request.SetHostName(u"SAMPLE");
+  request.session = &session;
+  request.OutputDevice = 3;
+  request.properties.Notify = 0;
+  request.sql.HostFile = u"SHOP/ITEMS";
+  request.sql.OrderBy = u"ID";
+  {
+    LuTfMessageReporter reporter(kLuTfModeInteractive, 0, 0);
+    check(session.ConnectOrReuse(request.HostName, request.formatOptions, request.properties, reporter),
+          "the session signs on");
+  }
+  std::vector<LuTfWindowHandle> before(hcyUiTopLevelWindows(nullptr, 0) + 8);
+  before.resize(hcyUiTopLevelWindows(before.data(), before.size()));
+  uint32_t shown = 99;
+  std::thread show([&] { shown = luTfDisplayShow(0, &request, nullptr); });
+  LuTfWindowHandle window = 0;
+  for (int i = 0; i < 6000 && window == 0; ++i) {
+    std::vector<LuTfWindowHandle> now(hcyUiTopLevelWindows(nullptr, 0) + 8);
+    now.resize(hcyUiTopLevelWindows(now.data(), now.size()));
+    for (LuTfWindowHandle w : now) {
+      if (std::find(before.begin(), before.end(), w) == before.end()) window = w;
+    }
+    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  check(window != 0, "the display window is among the top-level windows");
+  const std::string text = window ? waitForText(window, "Cake") : std::string();
+  check(text.find("SAMPLE - SHOP/ITEMS") == 0, "the window's title comes first");
+  check(text.find("ID\tNAME\tPRICE\n") != std::string::npos, "the list's headings are a line");
+  check(text.find("1\tTea         \t     3.50\n") != std::string::npos &&
+            text.find("2\tCake        \t    12.00\n") != std::string::npos,
+        "every row is a line of its cells");
+  if (window) hcyUiSendMessage(window, kHcyUiClose, 0, 0);
+  show.join();
+  check(shown == 0, "the display window ran and was closed");
+  check(!window || !hcyUiIsWindow(window), "the closed window is gone");
+  request.session = nullptr;
+  session.Close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +253,7 @@ int main(int argc, char** argv) {
   requests();
   records();
   download(argv[2]);
+  display();
   if (failures == 0) std::printf("the installed library works from outside\n");
   return failures == 0 ? 0 : 1;
 }
