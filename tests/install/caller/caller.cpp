@@ -136,6 +136,16 @@ void records() {
   hcyErrorHandleDelete(handle);
 }
 
+// A download of SHOP/ITEMS of the system SAMPLE, in the order of its ids, to an output device.
+void itemsRequest(LuTfReceiveRequest* request, LuTfHostSession* session, uint32_t outputDevice) {
+  request->SetDefaults();
+  request->SetHostName(u"SAMPLE");
+  request->session = session;
+  request->OutputDevice = outputDevice;
+  request->sql.HostFile = u"SHOP/ITEMS";
+  request->sql.OrderBy = u"ID";
+}
+
 // The download of SHOP/ITEMS into a comma-separated file on a worker thread, followed through the
 // notices of a window of the caller's own.
 void download(const std::string& work) {
@@ -145,15 +155,10 @@ void download(const std::string& work) {
   hcyErrorHandleCreate(&handle);
   LuTfHostSession session(hcyCreateStopEvent());
   LuTfReceiveRequest request;
-  request.SetDefaults();
-  request.SetHostName(u"SAMPLE");
-  request.session = &session;
-  request.OutputDevice = 2;
+  itemsRequest(&request, &session, 2);
   request.PCFileType = 3;
   request.SaveFDF = 0;
   request.FileOps = 0;
-  request.sql.HostFile = u"SHOP/ITEMS";
-  request.sql.OrderBy = u"ID";
   request.PCFile = utf16(work + "/items.csv");
   LuTfTransferStatus status;
   luTfApiInitStatus(&status);
@@ -195,13 +200,8 @@ std::string waitForText(LuTfWindowHandle window, const std::string& wanted) {
 void display() {
   LuTfHostSession session(hcyCreateStopEvent());
   LuTfReceiveRequest request;
-  request.SetDefaults();
-  request.SetHostName(u"SAMPLE");
-  request.session = &session;
-  request.OutputDevice = 3;
+  itemsRequest(&request, &session, 3);
   request.properties.Notify = 0;
-  request.sql.HostFile = u"SHOP/ITEMS";
-  request.sql.OrderBy = u"ID";
   {
     LuTfMessageReporter reporter(kLuTfModeInteractive, 0, 0);
     check(session.ConnectOrReuse(request.HostName, request.formatOptions, request.properties, reporter),
