@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix and builds programs outside the build tree against it, then
 # runs them without HCY_INSTALL_DIR:
-#   cmake -DBUILD=<build dir> -DSOURCE=<tests/install> -DWORK=<scratch dir> -DCXX=<compiler>
+#   cmake -DBUILD=<build dir> -DSOURCE=<tests/install> -DWORK=<scratch dir> -DCXX=<compiler> -DCC=<compiler>
 #         -DFLAGS=<compile and link flags> -DPYTHON=<python> -DHOW=find_package|pkg-config -P outside.cmake
 cmake_minimum_required(VERSION 3.25)
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
@@ -38,11 +38,13 @@ if(HOW STREQUAL "find_package")
   file(GLOB headers ${prefix}/include/hcytfutl/*.h)
   run(${PYTHON} ${SOURCE}/declarations.py ${WORK}/declarations.cpp ${headers})
   run(${CMAKE_COMMAND} -S ${SOURCE}/caller -B ${WORK}/build -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}"
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC} "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_C_FLAGS=${FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}"
     -DCMAKE_BUILD_TYPE=Debug -DHCY_DECLARATIONS=${WORK}/declarations.cpp)
   run(${CMAKE_COMMAND} --build ${WORK}/build)
   set(caller ${WORK}/build/caller)
   run(${WORK}/build/declarations)
+  run(${WORK}/build/c_caller)
 else()
   set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
   run(pkg-config --cflags hcytfutl)
