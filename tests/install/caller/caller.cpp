@@ -1,9 +1,9 @@
 // A program outside the build: it sees the installed headers and libhcytfutl.so only. It makes, uses and
 // frees the records a caller allocates, checks that the library found its install directory by itself,
-// follows a download on a worker thread through the notices posted to a window of its own, and reads and
-// closes the display window of a download.
+// follows a download on a worker thread through the notices posted to a window of its own, reads the
+// file description it wrote, and reads and closes the display window of a download.
 //
-//     caller PREFIX WORKDIR     (WORKDIR holds the host system SAMPLE with the table SHOP/ITEMS)
+//     caller PREFIX WORKDIR   (the host folder holds the system SAMPLE with SHOP/ITEMS; files go to WORKDIR)
 #include <stdlib.h>
 
 #include <algorithm>
@@ -27,7 +27,9 @@
 #include "hcytfutl/message_reporter.h"
 #include "hcytfutl/names.h"
 #include "hcytfutl/notice_window.h"
+#include "hcytfutl/pc_file.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/tabrix.h"
 #include "hcytfutl/transfer_api.h"
 #include "hcytfutl/where_clause.h"
 #include "hcytfutl/workbook_upload.h"
@@ -136,6 +138,30 @@ void records() {
   hcyErrorHandleDelete(handle);
 }
 
+// The file description the download wrote, read into a PC-file handle of the caller's own and written
+// again in the line form; and the worksheet string converter loaded into a worksheet object.
+void pcFiles(const std::string& work) {
+  LuTfMessageReporter reporter(kLuTfModeInteractive, 0, 0);
+  LuTfPcFileHandle* handle = hcyPcFileAlloc();
+  uint16_t type = 0;
+  LuTfFormatOptions options;
+  check(handle && luTfPfcSetFDTbyFDF(&reporter, handle, &type, &options, utf16(work + "/items.fdf").c_str(), u"."),
+        "the download's file description is read into a handle");
+  check(type == 3, "the description names the comma-separated type");
+  check(handle && luTfPfcCreateFDF(&reporter, handle, &options, utf16(work + "/again.fdf").c_str(), 0),
+        "the description is written again");
+  std::ifstream in(work + "/again.fdf", std::ios::binary);
+  const std::string fdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  check(fdf.find("NAME") != std::string::npos && fdf.find("PRICE") != std::string::npos,
+        "the description written again holds the fields");
+  luTfPfcFree(&reporter, handle);
+
+  LuTfTabrixFile* sheet = hcyTabrixFileAlloc();
+  check(sheet && luTfLoadStringConverter(&reporter, sheet) != 0, "the installed string converter loads");
+  luTfFreeStringConverter(sheet);
+  hcyTabrixFileFree(sheet);
+}
+
 // A download of SHOP/ITEMS of the system SAMPLE, in the order of its ids, to an output device.
 void itemsRequest(LuTfReceiveRequest* request, LuTfHostSession* session, uint32_t outputDevice) {
   request->SetDefaults();
@@ -157,7 +183,8 @@ void download(const std::string& work) {
   LuTfReceiveRequest request;
   itemsRequest(&request, &session, 2);
   request.PCFileType = 3;
-  request.SaveFDF = 0;
+  request.SaveFDF = 1;
+  request.FDFFile = utf16(work + "/items.fdf");
   request.FileOps = 0;
   request.PCFile = utf16(work + "/items.csv");
   LuTfTransferStatus status;
@@ -253,6 +280,7 @@ int main(int argc, char** argv) {
   requests();
   records();
   download(argv[2]);
+  pcFiles(argv[2]);
   display();
   if (failures == 0) std::printf("the installed library works from outside\n");
   return failures == 0 ? 0 : 1;
