@@ -294,7 +294,7 @@ int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, st
       else if (t.sqlType == kSqlTime) ok = parseStoredTime(s, &dt) || (parseTimestampText(s, &dt) && s.size() > 10);
       else ok = parseTimestampText(s, &dt);
     }
-    if (!ok) return kDcDataError;
+    if (!ok || (t.sqlType == kSqlDate && !dateFitsFormat(dt, a))) return kDcDataError;
     *out = t.sqlType == kSqlDate ? formatDate(dt, a) : t.sqlType == kSqlTime ? formatTime(dt, a) : storedTimestamp(dt);
     return kDcOk;
   }
@@ -379,7 +379,7 @@ bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, 
   if (!table) return false;
   if (t.sqlType == kSqlDate) {
     DateTimeValue dt;
-    if (!parseStoredDate(v.s, &dt)) return false;
+    if (!parseStoredDate(v.s, &dt) || !dateFitsFormat(dt, attributesOf(c))) return false;
     char text[kDateTextMax];
     putSbcsText(*table, std::string_view(text, formatDateInto(dt, attributesOf(c), text)), 0, out);
     return true;

@@ -185,6 +185,40 @@ TEST_F(Forms, DatesAndTimesFollowTheConnectionsFormats) {
   }
 }
 
+// A date that a two-digit-year format cannot hold fails its cell alone, in every kind that carries
+// date text; the other cells of its row stay readable. Four-digit formats hold every date.
+TEST_F(Forms, DatesOutsideTheTwoDigitYearWindowFailTheirCellAlone) {
+  run("CREATE TABLE T/DATES (N INTEGER, DT DATE)");
+  run("INSERT INTO T/DATES VALUES (1, '0001-01-01'), (2, '1899-12-30'), (3, '1939-12-31'), (4, '1940-01-01'), "
+      "(5, '2039-12-31'), (6, '2040-01-01'), (7, '2099-12-31'), (8, '9999-12-31')");
+  const bool inWindow[] = {false, false, false, true, true, false, false, false};
+  for (uint32_t format = 0; format <= 7; ++format) {
+    DcAttributes a;
+    a.dateFormat = format;
+    a.dateSeparator = 0;
+    std::unique_ptr<HostSystem> sys;
+    std::unique_ptr<DcConnection> conn;
+    connectNew(&sys, &conn, a);
+    for (const uint32_t kind : {kDcKindPcText, kDcKindUtf16, kDcKindHost, kDcKindDefault}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << " kind " << kind);
+      auto st = hostDatabase().createStatement();
+      st->attach(*conn);
+      ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT N, DT FROM T/DATES ORDER BY N"), kDcNamesLong), 0);
+      ASSERT_EQ(st->result().setColumnType(1, kDcKindUtf16), 0);
+      ASSERT_EQ(st->result().setColumnType(2, kind), 0);
+      ASSERT_EQ(st->result().blockRowCount(), 8u);
+      for (uint32_t r = 1; r <= 8; ++r) {
+        DcCell c;
+        ASSERT_EQ(st->result().cell(r, 1, &c), 0);
+        EXPECT_EQ(iconvTo("UTF-16LE", std::vector<uint8_t>(c.data(), c.data() + c.length)), std::to_string(r));
+        const bool fits = format > 3 || inWindow[r - 1];
+        EXPECT_EQ(st->result().cell(r, 2, &c), fits ? 0 : kDcDataError) << "row " << r;
+        if (!fits) EXPECT_EQ(c.length, 0u);
+      }
+    }
+  }
+}
+
 // PC text cells of character and date columns are written straight from the stored text: they must be
 // the UTF-16 cells' text in the PC code page, for every date format.
 TEST_F(Forms, PcTextCellsAreTheUtf16TextInThePcPage) {
@@ -355,6 +389,35 @@ TEST_F(Blocks, TheDatalinkSingleRowFormDescribesTheDatalink) {
   EXPECT_EQ(d.sqlType & ~1, kSqlDatalink);
   EXPECT_EQ(d.length, 52u);
   EXPECT_EQ(st_->parameterRowLength(), 4u + 52u + 4u);
+}
+
+// Two-digit years read through the same window; a four-digit year is taken as written.
+TEST_F(Blocks, TwoDigitYearsAreReadThroughTheWindow) {
+  run("DELETE FROM T/ALLTYPES");
+  DcAttributes a;
+  a.dateFormat = 1;  // MDY
+  a.dateSeparator = 0;
+  std::unique_ptr<HostSystem> sys;
+  std::unique_ptr<DcConnection> conn;
+  connectNew(&sys, &conn, a);
+  connection_ = std::move(conn);
+  prepare("DT, NN", 2);
+  ASSERT_EQ(block_->setRowsPerBlock(8), 0);
+  block_->setParameterType(1, kDcKindPcText);
+  block_->setParameterType(2, kDcKindPcText);
+  const char* const values[] = {"01/01/40", "12/31/99", "01/01/00", "12/31/39", "12/30/1899", "12/31/2099"};
+  uint32_t row = 0;
+  for (const char* v : values) {
+    ++row;
+    const std::string n = std::to_string(row);
+    ASSERT_EQ(block_->setValue(row, 1, v, static_cast<uint32_t>(std::strlen(v))), 0) << v;
+    ASSERT_EQ(block_->setValue(row, 2, n.data(), static_cast<uint32_t>(n.size())), 0);
+  }
+  block_->setRowCount(row);
+  ASSERT_EQ(block_->execute(), 0) << toUtf8(st_->messageRecord().firstLevelText);
+  EXPECT_EQ(query("SELECT CHAR(DT, ISO) FROM T/ALLTYPES ORDER BY NN").rows,
+            (std::vector<std::vector<std::string>>{{"1940-01-01"}, {"1999-12-31"}, {"2000-01-01"}, {"2039-12-31"},
+                                                   {"1899-12-30"}, {"2099-12-31"}}));
 }
 
 }  // namespace
