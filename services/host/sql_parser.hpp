@@ -115,6 +115,7 @@ class Parser {
   bool qualifiedName(QName* q, SqlError* e);
   std::optional<LibraryInfo> findLibrary(const std::string& name, SqlError* e);
   bool resolveTable(const QName& q, FileInfo* out, SqlError* e);
+  bool overridden(const std::string& name, FileInfo* out);
   bool pseudoTable(const std::string& lib, const std::string& file, FileInfo* out);
 
   // ---- expressions (translate_expressions.cpp) ----

@@ -34,20 +34,23 @@ std::optional<LibraryInfo> Parser::findLibrary(const std::string& name, SqlError
 }
 
 // The file a table position names, through the library list and the member overrides.
+// The member an override of `name` reaches, into *out.
+bool Parser::overridden(const std::string& name, FileInfo* out) {
+  auto ov = ctx_.overrides.find(name);
+  if (ov == ctx_.overrides.end()) return false;
+  auto f = ctx_.store->fileById(ov->second.fileId);
+  if (!f) return false;
+  f->sqliteName = "M" + std::to_string(ov->second.memberId);
+  *out = *f;
+  plan_->usesOverrides = true;
+  return true;
+}
+
 bool Parser::resolveTable(const QName& q, FileInfo* out, SqlError* e) {
   if (!q.library.empty()) {
     if (pseudoTable(q.library, q.file, out)) return true;
   }
-  auto ov = ctx_.overrides.find(q.file);
-  if (ov != ctx_.overrides.end()) {
-    auto f = ctx_.store->fileById(ov->second.fileId);
-    if (f) {
-      f->sqliteName = "M" + std::to_string(ov->second.memberId);
-      *out = *f;
-      plan_->usesOverrides = true;
-      return true;
-    }
-  }
+  if (overridden(q.file, out)) return true;
   if (!q.library.empty()) {
     auto lib = findLibrary(q.library, e);
     if (!lib) return false;
@@ -73,6 +76,9 @@ bool Parser::resolveTable(const QName& q, FileInfo* out, SqlError* e) {
       return false;
     }
   }
+  // An override made under the file's system name (as the library makes it) or its long name reaches
+  // the file whichever of its names the statement uses.
+  if (overridden(out->name, out) || overridden(out->longName, out)) return true;
   if (out->sqliteName.empty()) {
     *e = hostError(kDcMemberNotFound, "42704", "SQL0204", "Member of " + out->library + "/" + out->name + " not found.");
     return false;

@@ -24,7 +24,9 @@ struct Context {
   Store* store = nullptr;
   std::vector<std::string> libraryList;     // user part, system names, in order
   std::string currentLibrary = "QGPL";
-  std::map<std::string, OverrideTarget> overrides;  // by file name as the statements name it
+  // By override name. A table reference reaches an override by the name as written, or by the system
+  // or long name of the file it resolves to.
+  std::map<std::string, OverrideTarget> overrides;
   uint32_t naming = 1;
   std::string user;
   std::string systemName;
