@@ -37,6 +37,7 @@ struct Expr {
   bool literalNull = false;
   bool param = false;
   std::string unit;  // of a labelled duration ("DAY"), whose sql is the number
+  std::optional<std::string> literalText;  // of a string literal, while sql is that literal alone
 };
 
 // The host's names of functions that SQLite lacks or calls otherwise.
@@ -126,6 +127,7 @@ class Parser {
   bool andExpr(Expr* out, SqlError* e);
   bool notExpr(Expr* out, SqlError* e);
   void typeParam(Expr& maybeParam, const Expr& other);
+  bool dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e);
   bool predicate(Expr* out, SqlError* e);
   bool concatExpr(Expr* out, SqlError* e);
   bool addExpr(Expr* out, SqlError* e);

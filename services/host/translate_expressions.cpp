@@ -1,6 +1,8 @@
 // Expressions: predicates, arithmetic, column references, function calls and literals.
 #include "services/host/sql_parser.hpp"
 
+#include "services/host/forms.hpp"
+
 
 namespace hcy::host::sql {
 
@@ -57,6 +59,35 @@ void Parser::typeParam(Expr& maybeParam, const Expr& other) {
   }
 }
 
+// A string literal compared with a date, time or timestamp is a value of that type, written in the
+// connection's format or in the ISO, USA, EUR or JIS form; one that is none of them is the host's
+// error, never a comparison of texts.
+bool Parser::dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e) {
+  if (!maybeLiteral.literalText || !other.type.isDateTime() || maybeLiteral.sql != quoteString(*maybeLiteral.literalText))
+    return true;
+  const std::string& text = *maybeLiteral.literalText;
+  static const DcAttributes kIso;
+  const DcAttributes& a = ctx_.attributes ? *ctx_.attributes : kIso;
+  DateTimeValue v;
+  std::string stored;
+  if (other.type.sqlType == kSqlDate && parseDateText(text, a, &v)) stored = storedDate(v);
+  else if (other.type.sqlType == kSqlTime && parseTimeText(text, a, &v)) stored = storedTime(v);
+  else if (other.type.sqlType == kSqlTimestamp && parseTimestampText(text, &v)) stored = storedTimestamp(v);
+  if (stored.empty()) {
+    // Digits and separators in a form that is no date (a month 13, a 30th of February) are a bad value;
+    // anything else is a bad syntax.
+    const bool shaped = !text.empty() && text.find_first_not_of("0123456789/-.:, APM") == std::string::npos &&
+                        text.find_first_of("0123456789") != std::string::npos;
+    *e = shaped ? hostError(kDcValueError, "22007", "SQL0181", "Value in date, time or timestamp string not valid.")
+                : hostError(kDcValueError, "22007", "SQL0180", "Syntax of date, time or timestamp value not valid.");
+    return false;
+  }
+  maybeLiteral.sql = quoteString(stored);
+  maybeLiteral.type = other.type;
+  maybeLiteral.literalText.reset();
+  return true;
+}
+
 bool Parser::predicate(Expr* out, SqlError* e) {
   if (acceptKw("EXISTS")) {
     if (!expectOp("(", e)) return false;
@@ -92,6 +123,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           if (!concatExpr(&r, e)) return false;
           typeParam(r, *out);
           typeParam(*out, r);
+          if (!dateLiteral(r, *out, e) || !dateLiteral(*out, r, e)) return false;
           out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
         }
         out->type = makeType(kSqlInteger), out->column = nullptr, out->param = false;
@@ -107,6 +139,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
       Expr a, b;
       if (!concatExpr(&a, e) || !expectKw("AND", e) || !concatExpr(&b, e)) return false;
       typeParam(a, *out), typeParam(b, *out);
+      if (!dateLiteral(a, *out, e) || !dateLiteral(b, *out, e)) return false;
       out->sql = "(" + out->sql + notText + " BETWEEN " + a.sql + " AND " + b.sql + ")";
     } else if (acceptKw("IN")) {
       if (!expectOp("(", e)) return false;
@@ -121,6 +154,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           Expr a;
           if (!expr(&a, e)) return false;
           typeParam(a, *out);
+          if (!dateLiteral(a, *out, e)) return false;
           list += (list.empty() ? "" : ", ") + a.sql;
         } while (acceptOp(","));
         out->sql = "(" + out->sql + notText + " IN (" + list + "))";
@@ -208,8 +242,20 @@ bool Parser::unary(Expr* out, SqlError* e) {
     const std::string op = cur().text;
     ++p_;
     if (!unary(out, e)) return false;
-    out->sql = "(" + op + out->sql + ")";
     out->column = nullptr;
+    if (op == "-" && (out->type.isDecimal() || out->type.sqlType == kSqlDecfloat)) {
+      // Decimals stay exact: a literal takes the sign into its text, anything else is subtracted from
+      // zero exactly, never negated through a double.
+      const std::string& t = out->sql;
+      if (t.size() > 2 && t.front() == '\'' && t.back() == '\'' && t.find('\'', 1) == t.size() - 1)
+        out->sql = t[1] == '-' ? "'" + t.substr(2) : "'-" + t.substr(1);
+      else
+        out->sql = "hcy_decop('-', 0, " + t + ")";
+      out->literalText.reset();
+      return true;
+    }
+    out->sql = "(" + op + out->sql + ")";
+    out->literalText.reset();
     return true;
   }
   if (!primary(out, e)) return false;
@@ -382,8 +428,10 @@ bool Parser::primary(Expr* out, SqlError* e) {
   out->param = false;
   out->literalNull = false;
   out->unit.clear();
+  out->literalText.reset();
   switch (tk.kind) {
     case Tok::String:
+      out->literalText = tk.text;
       out->sql = quoteString(tk.text);
       out->type = makeType(kSqlVarchar, std::max<uint32_t>(1, static_cast<uint32_t>(tk.text.size())), 0, 0, false);
       ++p_;

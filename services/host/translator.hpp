@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hostdb.hpp"
 #include "services/host/store.hpp"
 
 namespace hcy::host {
@@ -30,6 +31,7 @@ struct Context {
   uint32_t naming = 1;
   std::string user;
   std::string systemName;
+  const DcAttributes* attributes = nullptr;  // the connection's date, time and sort attributes
   // The libraries searched for an unqualified name: the user list, then the current library.
   std::vector<std::string> searchList() const;
 };
