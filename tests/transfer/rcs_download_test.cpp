@@ -173,5 +173,29 @@ TEST_F(AllTypes, ADateOutsideTheFormatsYearsFailsItsCellAlone) {
   EXPECT_NE(ui_.console.find("row 2, column 17"), std::string::npos) << ui_.console;
 }
 
+// Characters the PC code page lacks arrive as its substitute, with the host's warning: the text of the
+// cell is kept, the warning is shown once, and with Check4Untrans every such cell is counted.
+TEST_F(AllTypes, UntranslatableCharactersAreCountedAndWarnedOf) {
+  run("CREATE TABLE LIB/TEXTS (K INTEGER, T VARCHAR(10))");
+  run("INSERT INTO LIB/TEXTS VALUES (1, 'plain'), (2, 'a\u65E5b'), (3, 'ok'), (4, '\u0416\u0416')");
+  request_.sql.HostFile = u"LIB/TEXTS";
+  request_.PCFileType = 3;
+  for (const uint8_t check : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(check));
+    ui_.console.clear();
+    newHolder(0, 0, check);
+    LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+    const Download d = download(reporter);
+    ASSERT_TRUE(d.opened && d.readToEnd) << ui_.console;
+    ASSERT_EQ(d.rows.size(), 4u);
+    EXPECT_EQ(d.rows[0][1].value, "plain");
+    EXPECT_EQ(d.rows[1][1].value, "a?b");
+    EXPECT_EQ(d.rows[2][1].value, "ok");
+    EXPECT_EQ(d.rows[3][1].value, "??");
+    EXPECT_NE(ui_.console.find("SQL0335"), std::string::npos) << ui_.console;
+    EXPECT_EQ(info_->errorCount, check ? 2u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace hcy::test

@@ -185,6 +185,41 @@ TEST_F(Forms, DatesAndTimesFollowTheConnectionsFormats) {
   }
 }
 
+// Characters a target page lacks become its substitute with the host's warning (SQL0335, 01517); the
+// cell keeps the rest of its text. Pages that hold every character give no warning.
+TEST_F(Forms, SubstitutedCharactersComeWithTheHostsWarning) {
+  run("CREATE TABLE T/TEXTS (V VARCHAR(10), C CHAR(4))");
+  run("INSERT INTO T/TEXTS VALUES ('a\u65E5b', '\u20AC')");
+  struct Case {
+    const char* column;
+    uint32_t kind;
+    int32_t code;
+    const char* page;  // of the cell, for iconv
+    const char* text;
+  };
+  const Case cases[] = {
+      {"V", kDcKindPcText, kDcSubstituted, "CP1252", "a?b"},
+      {"V", kDcKindUtf16, 0, "UTF-16LE", "a\u65E5b"},
+      {"V", kDcKindHost, kDcSubstituted, "IBM037", "a\x1A" "b"},
+      {"C", kDcKindPcText, 0, "CP1252", "\u20AC   "},
+      {"C", kDcKindHost, kDcSubstituted, "IBM037", "\x1A   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.kind));
+    auto st = hostDatabase().createStatement();
+    st->attach(*connection_);
+    ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(c.column) + u" FROM T/TEXTS"), kDcNamesLong), 0);
+    ASSERT_EQ(st->result().setColumnType(1, c.kind), 0);
+    DcCell cell;
+    EXPECT_EQ(st->result().cell(1, 1, &cell), c.code);
+    EXPECT_EQ(iconvTo(c.page, std::vector<uint8_t>(cell.data(), cell.data() + cell.length)), c.text);
+    if (c.code) {
+      EXPECT_EQ(toUtf8(st->messageRecord().messageId), "SQL0335");
+      EXPECT_EQ(toUtf8(st->messageRecord().sqlState), "01517");
+    }
+  }
+}
+
 // A date that a two-digit-year format cannot hold fails its cell alone, in every kind that carries
 // date text; the other cells of its row stay readable. Four-digit formats hold every date.
 TEST_F(Forms, DatesOutsideTheTwoDigitYearWindowFailTheirCellAlone) {
