@@ -382,6 +382,15 @@ size_t putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, Ce
 // CHAR, VARCHAR and DATE cells in a single-byte PC page straight from the stored text: the bytes
 // valueText and utf8ToPage give (CHAR cut or blank-padded to its length in characters), without
 // building strings. False leaves the value to the general path.
+// With the connection's "ignore decimal data error", stored decimal data that is no number reads as
+// zero, as the host repairs it; otherwise the cell reports the data error.
+const RawValue& decimalDataChecked(const RawValue& v, const HostType& t, const CellContext& c) {
+  static const RawValue kZero{1, 0, 0, {}};
+  if (!t.isDecimal() || (v.type != 3 && v.type != 4) || !c.attributes || c.attributes->ignoreDecimalError != 0) return v;
+  Decimal d;
+  return parseDecimal(v.s, '.', &d) ? v : kZero;
+}
+
 // A text cell is whole, or holds the page's substitute for characters the page lacks: the host's
 // warning then, with the cell as written.
 int32_t textCode(size_t substituted) { return substituted ? kDcSubstituted : kDcOk; }
@@ -478,12 +487,13 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
 
 }  // namespace
 
-int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, CellOut* out) {
-  if (v.type == 5) {
+int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, const CellContext& c, CellOut* out) {
+  if (stored.type == 5) {
     out->null = true;
     out->length = 0;
     return kDcOk;
   }
+  const RawValue& v = decimalDataChecked(stored, t, c);
   const bool binary = t.isBinary();
   if (kind == kDcKindDefault) {
     if (!c.translated) kind = kDcKindHost;

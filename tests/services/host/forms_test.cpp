@@ -1,6 +1,7 @@
 // Row blocks and parameter blocks in every conversion kind, checked with decoders of the test's own.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sqlite3.h>
 
 #include <cstring>
 
@@ -216,6 +217,49 @@ TEST_F(Forms, SubstitutedCharactersComeWithTheHostsWarning) {
     if (c.code) {
       EXPECT_EQ(toUtf8(st->messageRecord().messageId), "SQL0335");
       EXPECT_EQ(toUtf8(st->messageRecord().sqlState), "01517");
+    }
+  }
+}
+
+// Stored decimal data that is no number (written around the host) is a data error of its cell, or
+// reads as zero when the connection ignores decimal data errors.
+TEST_F(Forms, DecimalDataErrorsAreReportedOrReadAsZero) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_.path() + "/TESTSYS.hcydb").c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT m.id FROM hcy_member m JOIN hcy_file f ON f.id = m.file_id WHERE f.name = 'ALLTYPES'",
+                               -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  const std::string update = "UPDATE \"M" + std::to_string(sqlite3_column_int64(s, 0)) + "\" SET \"D\" = 'x1', \"N\" = X'FF'";
+  sqlite3_finalize(s);
+  ASSERT_EQ(sqlite3_exec(raw, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  for (const uint32_t ignore : {0u, 1u}) {
+    DcAttributes a;
+    a.ignoreDecimalError = ignore;
+    std::unique_ptr<HostSystem> sys;
+    std::unique_ptr<DcConnection> conn;
+    connectNew(&sys, &conn, a);
+    for (const char* column : {"D", "N"}) {
+      for (const uint32_t kind : {kDcKindPcText, kDcKindHost, kDcKindDefault, kDcKindFloat8}) {
+        SCOPED_TRACE(testing::Message() << column << " kind " << kind << " ignore " << ignore);
+        auto st = hostDatabase().createStatement();
+        st->attach(*conn);
+        ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(column) + u" FROM T/ALLTYPES"), kDcNamesLong), 0);
+        ASSERT_EQ(st->result().setColumnType(1, kind), 0);
+        DcCell c;
+        const int32_t rc = st->result().cell(1, 1, &c);
+        if (ignore) {
+          EXPECT_EQ(rc, kDcDataError);
+          continue;
+        }
+        ASSERT_EQ(rc, 0);
+        const std::vector<uint8_t> bytes(c.data(), c.data() + c.length);
+        if (kind == kDcKindPcText) EXPECT_EQ(iconvTo("CP1252", bytes), std::string(column) == "D" ? "0.00" : "0.0");
+        if (kind == kDcKindHost && std::string(column) == "D") EXPECT_EQ(unpack(bytes, 2), "0.00");
+        if (kind == kDcKindHost && std::string(column) == "N") EXPECT_EQ(unzone(bytes, 1), "0.0");
+        if (kind == kDcKindFloat8) EXPECT_EQ(littleEndian(bytes), 0);
+      }
     }
   }
 }
