@@ -329,7 +329,7 @@ void LuTfMessageReporter::ReportHostMessage(uint32_t dbCode, const hcy::DcMessag
   try {
     if (source) record = source->messageRecord();
   } catch (const DcCommException& e) {
-    ReportCommError(static_cast<uint32_t>(e.code()), 0);
+    ReportCommError(static_cast<uint32_t>(e.code()), systemHandle_);
     return;
   } catch (const DcException& e) {
     ReportDbRc(static_cast<uint32_t>(e.code()));
