@@ -106,8 +106,9 @@ def split_top(text, sep=","):
 
 
 class Function:
-    def __init__(self, scope, name, prefix, params, suffix, access, header):
-        self.scope = scope  # qualified class name, or "" at namespace scope
+    def __init__(self, scope, member, name, prefix, params, suffix, access, header):
+        self.scope = scope  # the qualified name of the class or namespace it is declared in
+        self.member = member  # declared in a class
         self.name = name
         self.prefix = prefix
         self.params = params  # [(type, has_default)]
@@ -122,12 +123,15 @@ class Function:
         self.returns = " ".join(w for w in words if w not in SPECIFIERS and w != "[[noreturn]]")
 
     def kind(self):
-        short = self.scope.split("::")[-1] if self.scope else None
+        short = self.scope.split("::")[-1] if self.member else None
         if short and self.name == short:
             return "constructor"
         if short and self.name == "~" + short:
             return "destructor"
-        return "member" if self.scope else "function"
+        return "member" if self.member else "function"
+
+    def qualified(self):
+        return self.scope + "::" + self.name if self.scope else self.name
 
 
 class Class:
@@ -161,7 +165,7 @@ def parse_param(text):
     return (text, has_default)
 
 
-def parse_function(statement, scope, access, header):
+def parse_function(statement, scope, member, access, header):
     statement = " ".join(statement.replace("[[noreturn]]", " [[noreturn]] ").split())
     # the parameter list: the "(" after the first name or operator
     m = re.search(r"(~?[A-Za-z_]\w*|operator\s*(?:==|!=|=|<=|>=|<|>|\+|-|\(\)|\[\]))\s*\(", statement)
@@ -177,7 +181,7 @@ def parse_function(statement, scope, access, header):
     if colon >= 0:
         suffix = suffix[:colon].strip()
     params = [p for p in (parse_param(t) for t in split_top(params_text)) if p is not None]
-    return Function(scope, name, prefix, params, suffix, access, header)
+    return Function(scope, member, name, prefix, params, suffix, access, header)
 
 
 def is_function_head(text):
@@ -196,7 +200,14 @@ def is_function_head(text):
     return True
 
 
-def parse_scope(text, scope, access, header, classes, functions):
+def add_function(statement, scope, member, access, header, functions):
+    f = parse_function(statement, scope, member, access, header)
+    if f:
+        functions.append(f)
+
+
+def parse_scope(text, scope, member, access, header, classes, functions):
+    """Reads the declarations of a namespace or (member) class body into classes and functions."""
     i, n = 0, len(text)
     current = []
     while i < n:
@@ -218,8 +229,12 @@ def parse_scope(text, scope, access, header, classes, functions):
                 continue
             body = text[i + 1:close]
             cm = re.match(r"^(?:typedef\s+)?(class|struct|union)\s+(?:HCY_EXPORT\s+)?([A-Za-z_]\w*)?\s*(?:final\s*)?(?::\s*(.*))?$", head)
-            if head.startswith("namespace") or head.startswith('extern ""'):
-                parse_scope(body, scope, access, header, classes, functions)
+            nm = re.match(r"^(?:inline\s+)?namespace\s+([\w:]+)$", head)
+            if nm or head == 'extern ""':
+                inner = scope
+                if nm:
+                    inner = scope + "::" + nm.group(1) if scope else nm.group(1)
+                parse_scope(body, inner, member, access, header, classes, functions)
                 current = []
                 i = close + 1
                 continue
@@ -232,7 +247,7 @@ def parse_scope(text, scope, access, header, classes, functions):
                     cls = Class(qualified, bases, header)
                     classes[qualified] = cls
                     inner_access = "private" if cm.group(1) == "class" else "public"
-                    parse_scope(body, qualified, inner_access, header, classes, cls.functions)
+                    parse_scope(body, qualified, True, inner_access, header, classes, cls.functions)
                 # skip to the end of the declaration
                 end = text.find(";", close)
                 current = []
@@ -244,10 +259,7 @@ def parse_scope(text, scope, access, header, classes, functions):
                 i = end + 1
                 continue
             if is_function_head(head):
-                f = parse_function(head, scope, access, header)
-                if f:
-                    f.inline = True
-                    functions.append(f)
+                add_function(head, scope, member, access, header, functions)
                 current = []
                 i = close + 1
                 if text[i:].lstrip().startswith(";"):
@@ -266,10 +278,7 @@ def parse_scope(text, scope, access, header, classes, functions):
             if re.match(r"^(class|struct|union)\s+[\w:]+$", statement):
                 continue
             if is_function_head(statement):
-                f = parse_function(statement, scope, access, header)
-                if f:
-                    f.inline = False
-                    functions.append(f)
+                add_function(statement, scope, member, access, header, functions)
             continue
         current.append(c)
         i += 1
@@ -280,10 +289,10 @@ def parameters(f):
 
 
 def arguments(f):
-    return ", ".join("static_cast<decltype(a%d)&&>(a%d)" % (k, k) for k, (t, _) in enumerate(f.params))
+    return ", ".join("static_cast<decltype(a%d)&&>(a%d)" % (k, k) for k in range(len(f.params)))
 
 
-def unresolved_pure(cls, classes, seen=None):
+def unresolved_pure(cls, classes):
     """The pure virtual functions of a class and its bases that nothing below overrides."""
     pure, overridden = [], set()
     order = []
@@ -310,7 +319,7 @@ def generate(headers):
     for path in headers:
         with open(path, encoding="utf-8") as h:
             text = strip_noise(h.read())
-        parse_scope(text, "", "public", os.path.basename(path), classes, functions)
+        parse_scope(text, "", False, "public", os.path.basename(path), classes, functions)
 
     out = ["// Written by declarations.py from the installed headers: uses every declared function.",
            "#include <new>", "#include <type_traits>", "#include <typeinfo>", "#include <utility>", ""]
@@ -326,18 +335,19 @@ def generate(headers):
     out.append("  if constexpr (std::is_destructible_v<C>) static_cast<C*>(p)->~C();")
     out.append("}")
     for cls in classes.values():
-        if "::" not in cls.name:
-            out.append("template void hcyMake<%s>(void*);" % cls.name)
+        out.append("template void hcyMake<%s>(void*);" % cls.name)
     out.append("")
     count = 0
     for f in functions:
-        out.append("void hcyUse%d(%s) { (void)%s(%s); }  // %s" % (count, parameters(f), f.name, arguments(f), f.header))
+        out.append("void hcyUse%d(%s) { (void)%s(%s); }  // %s" % (
+            count, parameters(f), f.qualified(), arguments(f), f.header))
         count += 1
     for cls in classes.values():
         abstract = unresolved_pure(cls, classes)
         concrete = cls.name
-        if abstract:
-            # An abstract class is made through a class of the caller's own that derives from it.
+        protected_constructor = any(f.kind() == "constructor" and f.access == "protected" for f in cls.functions)
+        if abstract or protected_constructor:
+            # Such a class is made through a class of the caller's own that derives from it.
             concrete = "HcyConcrete%d" % count
             out.append("struct %s final : %s {" % (concrete, cls.name))
             for f in cls.functions:
@@ -352,7 +362,19 @@ def generate(headers):
             if f.access == "private" or f.deleted or f.pure:
                 continue
             kind = f.kind()
-            if kind == "constructor":
+            if f.access == "protected" and kind != "constructor":
+                # reached from a class of the caller's own that derives from it
+                access = "HcyAccess%d" % count
+                target = "o->%s::%s(%s)" % (cls.name, f.name, arguments(f))
+                if kind == "destructor":
+                    target = "o->%s::%s()" % (cls.name, f.name)
+                elif f.is_static:
+                    target = "%s::%s(%s)" % (cls.name, f.name, arguments(f))
+                out.append("struct %s : %s { static void use(%s* o%s); };" % (
+                    access, cls.name, access, ", " + parameters(f) if f.params else ""))
+                out.append("void %s::use(%s* o%s) { (void)%s; }" % (
+                    access, access, ", " + parameters(f) if f.params else "", target))
+            elif kind == "constructor":
                 out.append("void hcyUse%d(void* p%s) { new (p) %s(%s); }" % (
                     count, ", " + parameters(f) if f.params else "", concrete, arguments(f)))
             elif kind == "destructor":
@@ -363,7 +385,7 @@ def generate(headers):
                 out.append("void hcyUse%d(%s* o%s) { (void)o->%s::%s(%s); }" % (
                     count, cls.name, ", " + parameters(f) if f.params else "", cls.name, f.name, arguments(f)))
             count += 1
-        if cls.polymorphic(classes) and not cls.name.count("::"):
+        if cls.polymorphic(classes):
             out.append("const std::type_info& hcyUse%d() { return typeid(%s); }" % (count, cls.name))
             count += 1
     out.append("")
