@@ -301,6 +301,34 @@ TEST_F(Hcytransfer, InterruptStopsALargeDownloadAndALargeUpload) {
   EXPECT_EQ(count("SHOP/BIGCOPY"), "N\n" + std::to_string(records) + "\n") << upErr;
 }
 
+// The other devices of a download: HTML pages with the options' title and code page, and a printer
+// (a folder of PDF files here), each read back by an outside reader.
+TEST_F(Hcytransfer, DownloadsIntoHtmlPagesAndOntoAPrinter) {
+  Outcome r = run("download SAMPLE SHOP/ITEMS items.html --html --html-title Items --html-charset utf8 --order-by ID");
+  ASSERT_EQ(r.status, 0) << r.err;
+  if (hcy::test::haveProgram("xmllint")) {
+    const std::string page = dir_ + "/items.html";
+    const auto text = [&](const std::string& xpath) {
+      std::string t = hcy::test::commandOutput("xmllint --html --xpath 'normalize-space(" + xpath + ")' " + page);
+      while (!t.empty() && t.back() == '\n') t.pop_back();
+      return t;
+    };
+    EXPECT_EQ(text("//title"), "Items");
+    EXPECT_EQ(text("//tr[3]/td[2]"), "Cake");
+  }
+  EXPECT_NE(file("items.html").find("charset=utf-8"), std::string::npos);
+
+  std::filesystem::create_directories(dir_ + "/print");
+  ::setenv("HCY_PRINT_DIR", (dir_ + "/print").c_str(), 1);
+  r = run("download SAMPLE SHOP/ITEMS - --printer DESK --order-by ID");
+  ::unsetenv("HCY_PRINT_DIR");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/print/DESK-1.pdf"));
+  if (hcy::test::haveProgram("pdftotext")) {
+    EXPECT_NE(hcy::test::commandOutput("pdftotext " + dir_ + "/print/DESK-1.pdf -").find("Scone"), std::string::npos);
+  }
+}
+
 // The display window without a terminal prints its rows and returns by itself.
 TEST_F(Hcytransfer, DisplayWindowWithoutATerminalPrintsTheRows) {
   const Outcome r = run("download SAMPLE SHOP/ITEMS - --display --order-by ID");

@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "hcytfutl/display.h"
-#include "hcytfutl/host_session.h"
-#include "hcytfutl/message_reporter.h"
 #include "hcytfutl/notice_window.h"
 #include "hcytfutl/status.h"
 #include "hcytransfer/transfer_run.hpp"
@@ -108,16 +106,9 @@ void waitForKey() {
 }  // namespace
 
 int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
-  // The window downloads on a connected session; signing on here also says plainly what is wrong
-  // with the system or the user, which the window would only show in a box of its own.
-  {
-    LuTfMessageReporter reporter(kLuTfModeApi, 0, errors.get());
-    if (!request.session->ConnectOrReuse(request.HostName, request.formatOptions, request.properties, reporter,
-                                         request.applicationKind)) {
-      errors.flush();
-      return kExitFailure;
-    }
-  }
+  // Signing on here also says plainly what is wrong with the system or the user, which the window
+  // would only show in a box of its own.
+  if (!signOn(request, errors)) return kExitFailure;
   gComplete.store(false);
   gRows.store(0);
   const std::vector<LuTfWindowHandle> before = topLevelWindows();

@@ -264,7 +264,7 @@ const std::vector<Option>& options() {
          c.download.OutputDevice = kDeviceDisplay;
          return std::string();
        }},
-      {"--printer", "NAME", kDown, "prints the rows on the printer NAME instead of writing PCFILE",
+      {"--printer", "NAME", kDown, "prints the rows on the printer NAME instead of writing PCFILE (HCY_PRINT_DIR)",
        textOf([](Command& c, const std::u16string& t) {
          c.download.OutputDevice = kDevicePrinter;
          c.download.printer.Device = t;

@@ -4,17 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 
 #include "hcytfutl/host_session.h"
+#include "hcytfutl/message_reporter.h"
 #include "hcytfutl/notice_window.h"
 #include "hcytfutl/return_codes.h"
 #include "hcytfutl/status.h"
 #include "hcytfutl/transfer_api.h"
 #include "hcytransfer/display_run.hpp"
 #include "hcytransfer/options.hpp"
+#include "hcytransfer/printer_run.hpp"
+#include "hcytransfer/progress_line.hpp"
 #include "hcytransfer/utf.hpp"
 
 namespace hcytransfer {
@@ -32,33 +34,6 @@ constexpr uintptr_t kNoticeSuccess = 0, kNoticeWarning = 1, kNoticeFailure = 2, 
 // Seconds a stop waits for the worker to see the request before the host conversation is cut.
 constexpr uint32_t kStopSeconds = 10;
 constexpr uint32_t kWaitSliceMs = 100;
-
-// The progress line: rows so far and rows per second, rewritten in place on a terminal; nothing when
-// standard error is not a terminal.
-class ProgressLine {
- public:
-  ProgressLine() : terminal_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
-  void show(uint32_t rows) {
-    if (!terminal_) return;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double rate = seconds > 0 ? rows / seconds : 0;
-    std::fprintf(stderr, "\r%u rows, %.0f rows/s\033[K", rows, rate);
-    std::fflush(stderr);
-    shown_ = true;
-  }
-  // Ends the line, so that messages begin on a line of their own.
-  void end() {
-    if (!shown_) return;
-    std::fputc('\n', stderr);
-    shown_ = false;
-  }
-
- private:
-  bool terminal_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point start_;
-};
 
 enum class Kind { Download, Html, Upload };
 
@@ -179,6 +154,15 @@ bool folderOfFileExists(const std::string& file) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool signOn(LuTfReceiveRequest& request, ErrorHandle& errors) {
+  LuTfMessageReporter reporter(kLuTfModeApi, 0, errors.get());
+  if (request.session->ConnectOrReuse(request.HostName, request.formatOptions, request.properties, reporter,
+                                      request.applicationKind))
+    return true;
+  errors.flush();
+  return false;
+}
+
 int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string& password) {
   LuTfHostSession session;
   request.session = &session;
@@ -203,9 +187,7 @@ int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string
       result = runDisplay(request, errors);
       break;
     case Device::Printer:
-      toolError("a download to a printer cannot be run here: the library makes no printer for a calling "
-                "program (the request can be saved with --save FILE --no-run)");
-      result = kExitFailure;
+      result = runPrinter(request, errors);
       break;
   }
   request.session = nullptr;

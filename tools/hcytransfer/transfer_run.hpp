@@ -16,6 +16,10 @@ bool stopRequested();
 // Whether the folder a file is to be written in exists (a name without a folder is in the current one).
 bool folderOfFileExists(const std::string& file);
 
+// Connects the request's session, as the display window and the printer expect it; false after the
+// failure's messages were written.
+bool signOn(LuTfReceiveRequest& request, ErrorHandle& errors);
+
 // Each runs the request on its own host session and returns the exit status. The request must hold
 // everything of the transfer; `password` (may be empty) is wiped after use.
 int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string& password);
