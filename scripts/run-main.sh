@@ -27,9 +27,10 @@ CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12), PRICE DECIMAL(7, 2)
 INSERT INTO SHOP/ITEMS VALUES (1, 'Tea', 3.50, '2026-01-02'), (2, 'Cake', 12.00, '2026-02-03'), (3, 'Scone', -0.75, NULL)
 SQL
 
-# The saved download requests: comma text with its file description, and a BIFF8 workbook.
+# The saved download requests: comma text with its file description (items.FDF, which the upload
+# below reads), and a BIFF8 workbook without one.
 "$hcytransfer" download SAMPLE SHOP/ITEMS "$job/items.csv" --type 3 --order-by ID --save "$job/items-csv.dtf" --no-run
-"$hcytransfer" download SAMPLE SHOP/ITEMS "$job/items.xls" --type 16 --names 1 --order-by ID \
+"$hcytransfer" download SAMPLE SHOP/ITEMS "$job/items.xls" --type 16 --names 1 --fdf 0 --order-by ID \
   --save "$job/items-xls.dtf" --no-run
 "$hcytransfer" run "$job/items-csv.dtf" "$job/items-xls.dtf"
 echo "comma text $job/items.csv:"

@@ -1,6 +1,7 @@
 #include "hcytransfer/options.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "hcytfutl/transfer_api.h"
@@ -10,6 +11,7 @@ namespace hcytransfer {
 
 namespace {
 
+constexpr size_t kHelpColumn = 30, kHelpWidth = 100;
 constexpr uint32_t kDeviceDisplay = 0, kDevicePrinter = 1, kDevicePcFile = 2, kDeviceHtml = 3;
 
 // Which requests an option belongs to.
@@ -137,7 +139,7 @@ const std::vector<Option>& options() {
        textOf([](Command& c, const std::u16string& t) { c.download.FDFFile = c.upload.FDFFile = t; })},
       {"--create", "N", kBoth,
        "download: 0 append, 1 replace (default), 2 new file only, 3 replace also without rows; "
-       "upload: 0 add a member, 1 create the host file, 2 replace the member (default), 3 append",
+       "upload: 0 add a member, 1 create the host file (with the fields of --reference-file), 2 replace the member (default), 3 append",
        numberOf(0, 3, [](Command& c, uint32_t n) { c.download.CrtOpt = c.upload.CrtOpt = n; })},
       {"--names", "0|1", kDown, "a names row in the workbook and spreadsheet types that have the choice",
        [](Command& c, const std::string& v) {
@@ -240,7 +242,7 @@ const std::vector<Option>& options() {
            p.UserOption = 3;
          });
        })},
-      {"--password-file", "FILE", kBoth, "the sign-on password, the first line of FILE (never stored)",
+      {"--password-file", "FILE", kBoth, "the sign-on password, the first line of FILE; never shown or stored. The library takes no password from a calling program yet: the sign-on goes on without it, with a warning",
        [](Command& c, const std::string& v) {
          c.passwordFile = v;
          return std::string();
@@ -399,9 +401,24 @@ std::string optionHelp() {
     for (const Option& o : options()) {
       if (o.applies != want) continue;
       std::string head = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
-      if (head.size() < 30) head.resize(30, ' ');
-      else head += "\n" + std::string(30, ' ');
-      text += head + o.help + "\n";
+      if (head.size() < kHelpColumn) head.resize(kHelpColumn, ' ');
+      else head += "\n" + std::string(kHelpColumn, ' ');
+      // The help wrapped at whole words.
+      std::string line = head;
+      size_t lineStart = 0;
+      for (const char* word = o.help; *word;) {
+        const char* end = std::strchr(word, ' ');
+        const std::string w(word, end ? end : word + std::strlen(word));
+        if (line.size() - lineStart > kHelpColumn && line.size() - lineStart + w.size() > kHelpWidth) {
+          line += "\n" + std::string(kHelpColumn, ' ');
+          lineStart = line.size() - kHelpColumn;
+        } else if (line.size() - lineStart > kHelpColumn) {
+          line += ' ';
+        }
+        line += w;
+        word = end ? end + 1 : word + w.size();
+      }
+      text += line + "\n";
     }
   }
   return text;

@@ -100,14 +100,16 @@ int follow(Kind kind, void* request, LuTfHostSession& session, ErrorHandle& erro
     if (gStop && !stopAsked) {
       stopAsked = true;
       progress.end();
-      toolNote("stopping the transfer");
+      toolNote(session.StopEvent() ? "stopping the transfer" : "stopping the transfer: its host conversation is ended");
       // Without a stop event the worker cannot see the request: its host conversation is cut at once.
       luTfApiStop(&session, 1, session.StopEvent() ? kStopSeconds : 0);
     }
     HcyUiMessage m{};
     const int got = hcyUiWaitMessage(window, kWaitSliceMs, &m);
     if (got < 0) {
-      toolError("the window of the transfer's notices went away");
+      // The worker shares the request and the status block: it must end before they go.
+      toolError("the window of the transfer's notices went away; the transfer is ended");
+      luTfApiStop(&session, 1, 0);
       break;
     }
     if (got == 0 || (m.message != kLuTfApiDownloadMessage && m.message != kLuTfApiUploadMessage)) continue;
