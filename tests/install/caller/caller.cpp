@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "hcytfutl/addin_settings.h"
 #include "hcytfutl/api_result_table.h"
 #include "hcytfutl/attach.h"
 #include "hcytfutl/db_info.h"
@@ -105,6 +106,10 @@ void records() {
   LuTfExcelUploadContext context;
   LuTfCrtTransferBlock block;
   block.cursor = &context.cursor;
+  LuTfConfig settings;
+  settings.SetAutoSize(5);
+  check(settings.GetAutoSize(0) == 5, "a setting is kept in the caller's configuration store");
+  LuTfTextFile textFile;
   LuTfFileDevice* device = new LuTfFileDevice;
   check(device->IsReady(), "a file device is ready");
   delete device;
