@@ -210,6 +210,9 @@ void download(const std::string& work) {
   const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   check(csv.find("\"Tea\"") != std::string::npos && csv.find("\"Cake\"") != std::string::npos,
         "the file holds the rows");
+  // The stop of the session: its event, made by the library for the caller, holds the request.
+  check(luTfApiStop(&session, 0, 5) == 0, "a stop is asked for on the session");
+  check(luTfApiStop(&session, 0, 5) == 7471, "the session's stop event holds the stop");
   request.session = nullptr;
   luTfApiEndSession(&session);
   hcyErrorHandleDelete(handle);
