@@ -262,6 +262,10 @@ void display() {
   check(text.find("1\tTea         \t     3.50\n") != std::string::npos &&
             text.find("2\tCake        \t    12.00\n") != std::string::npos,
         "every row is a line of its cells");
+  // The library's window reads its own messages and ends when it is closed, not when it is destroyed.
+  check(!window || hcyUiWaitMessage(window, 0, nullptr) == -1, "no wait on a window of the library");
+  hcyUiDestroyWindow(window);
+  check(!window || hcyUiIsWindow(window), "a window of the library is not destroyed from outside");
   if (window) hcyUiSendMessage(window, kHcyUiClose, 0, 0);
   show.join();
   check(shown == 0, "the display window ran and was closed");
