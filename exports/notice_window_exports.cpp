@@ -1,6 +1,8 @@
 // The window system as a calling program reaches it: notice windows, their messages, and the windows
 // the library opens shown as text.
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "hcytfutl/notice_window.h"
@@ -9,6 +11,18 @@
 #include "platform/utf.hpp"
 
 namespace {
+
+// The windows made by hcyUiCreateNoticeWindow: the only ones a program waits on or destroys. The
+// library's own windows read their queues themselves and end when they are closed.
+std::mutex noticeMutex;
+std::set<LuTfWindowHandle>& noticeWindows() {
+  static std::set<LuTfWindowHandle> windows;
+  return windows;
+}
+bool isNoticeWindow(LuTfWindowHandle window) {
+  std::lock_guard lock(noticeMutex);
+  return noticeWindows().count(window) != 0;
+}
 
 // The text of one control: a list as its heading line and one line per row, cells separated by tabs;
 // any other control as its window text.
@@ -39,17 +53,26 @@ void appendControl(hcy::Ui& ui, hcy::WindowHandle control, std::u16string& out) 
 LuTfWindowHandle hcyUiCreateNoticeWindow(void) {
   hcy::Ui& ui = hcy::ui();
   // A sent message is collected as a posted one is; the window itself answers nothing.
-  return ui.createWindow(u"", [&ui](hcy::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (message != hcy::kWmDestroy) ui.postMessage(window, message, wParam, lParam);
-    return intptr_t{0};
-  });
+  const LuTfWindowHandle window =
+      ui.createWindow(u"", [&ui](hcy::WindowHandle w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+        if (message != hcy::kWmDestroy) ui.postMessage(w, message, wParam, lParam);
+        return intptr_t{0};
+      });
+  std::lock_guard lock(noticeMutex);
+  if (window != 0) noticeWindows().insert(window);
+  return window;
 }
 
 void hcyUiDestroyWindow(LuTfWindowHandle window) {
+  {
+    std::lock_guard lock(noticeMutex);
+    if (noticeWindows().erase(window) == 0) return;
+  }
   hcy::ui().destroyWindow(window);
 }
 
 int hcyUiWaitMessage(LuTfWindowHandle window, uint32_t timeoutMs, HcyUiMessage* out) {
+  if (!isNoticeWindow(window)) return -1;
   hcy::Ui& ui = hcy::ui();
   hcy::WindowMessage m;
   if (!ui.getMessage(window, &m, timeoutMs)) return ui.isWindow(window) ? 0 : -1;

@@ -28,10 +28,13 @@ typedef struct HcyUiMessage {
 /* A top-level window that only collects the messages posted or sent to it (a send answers 0); 0 when
    no window could be made. Pass it as the owner window of a request to receive its notices. */
 HCY_API LuTfWindowHandle hcyUiCreateNoticeWindow(void);
-/* Destroys a window; a thread waiting on it returns -1. */
+/* Destroys a notice window; a thread waiting on it returns -1. Nothing for any other window: the
+   library's windows are closed by sending them kHcyUiClose. */
 HCY_API void hcyUiDestroyWindow(LuTfWindowHandle window);
-/* Takes the oldest message off the window's queue, waiting up to timeoutMs (0xFFFFFFFF waits for ever):
-   1 a message was taken (into *out when out is not null), 0 time-out, -1 no such window. */
+/* Takes the oldest message off the queue of a notice window, waiting up to timeoutMs (0xFFFFFFFF waits
+   for ever): 1 a message was taken (into *out when out is not null), 0 time-out, -1 no such notice
+   window. The library's own windows take their messages themselves: a program posts or sends to them
+   and never waits on them. */
 HCY_API int hcyUiWaitMessage(LuTfWindowHandle window, uint32_t timeoutMs, HcyUiMessage* out);
 /* Queues a message for the window and returns at once: 1 queued, 0 no such window. */
 HCY_API int hcyUiPostMessage(LuTfWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);

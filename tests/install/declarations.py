@@ -185,6 +185,8 @@ def parse_function(statement, scope, member, access, header):
 
 
 def is_function_head(text):
+    # an operator's own signs ("operator==") are no initialiser
+    text = re.sub(r"\boperator\s*(==|!=|<=|>=|=|<|>|\+|-|\[\])", lambda m: "operator" + "_" * len(m.group(1)), text)
     paren = top_level_index(text, "(")
     eq = top_level_index(text, "=")
     if paren < 0 or (0 <= eq < paren):

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "hcytfutl/addin_settings.h"
 #include "hcytfutl/api_result_table.h"
 #include "hcytfutl/attach.h"
 #include "hcytfutl/db_info.h"
@@ -105,6 +106,10 @@ void records() {
   LuTfExcelUploadContext context;
   LuTfCrtTransferBlock block;
   block.cursor = &context.cursor;
+  LuTfConfig settings;
+  settings.SetAutoSize(5);
+  check(settings.GetAutoSize(0) == 5, "a setting is kept in the caller's configuration store");
+  LuTfTextFile textFile;
   LuTfFileDevice* device = new LuTfFileDevice;
   check(device->IsReady(), "a file device is ready");
   delete device;
@@ -205,6 +210,9 @@ void download(const std::string& work) {
   const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   check(csv.find("\"Tea\"") != std::string::npos && csv.find("\"Cake\"") != std::string::npos,
         "the file holds the rows");
+  // The stop of the session: its event, made by the library for the caller, holds the request.
+  check(luTfApiStop(&session, 0, 5) == 0, "a stop is asked for on the session");
+  check(luTfApiStop(&session, 0, 5) == 7471, "the session's stop event holds the stop");
   request.session = nullptr;
   luTfApiEndSession(&session);
   hcyErrorHandleDelete(handle);
@@ -254,6 +262,10 @@ void display() {
   check(text.find("1\tTea         \t     3.50\n") != std::string::npos &&
             text.find("2\tCake        \t    12.00\n") != std::string::npos,
         "every row is a line of its cells");
+  // The library's window reads its own messages and ends when it is closed, not when it is destroyed.
+  check(!window || hcyUiWaitMessage(window, 0, nullptr) == -1, "no wait on a window of the library");
+  hcyUiDestroyWindow(window);
+  check(!window || hcyUiIsWindow(window), "a window of the library is not destroyed from outside");
   if (window) hcyUiSendMessage(window, kHcyUiClose, 0, 0);
   show.join();
   check(shown == 0, "the display window ran and was closed");
