@@ -281,6 +281,7 @@ TEST_F(Hcytransfer, InterruptStopsALargeDownloadAndALargeUpload) {
   ::kill(down, SIGINT);
   EXPECT_EQ(waitFor(down), 3);
   const std::string err = file("err.txt");
+  EXPECT_NE(err.find("HCYTFMSG.DLL 472"), std::string::npos) << "the engine's own stop: " << err;
   const long rows = stoppedAfter(err);
   ASSERT_GE(rows, 0) << err;
   EXPECT_LT(rows, total) << err;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <regex>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -14,32 +15,24 @@
 
 #include "hcytfutl/display.h"
 #include "hcytfutl/notice_window.h"
-#include "hcytfutl/status.h"
 #include "hcytransfer/transfer_run.hpp"
 
 namespace hcytransfer {
 
 namespace {
 
-constexpr uint32_t kInitDialog = 0x0110;
-// How long a window without a completion may stay unchanged before the download is taken as failed:
-// the window says nothing to its owner about a download that did not start.
+// The window tells its owner nothing when its rows are in: they are in when its status line counts
+// rows received and its text has stayed the same for kSettled; a window that counts none for
+// kQuietLimit received none (the download did not start, or the query has no rows).
+constexpr auto kSettled = std::chrono::seconds(2);
 constexpr auto kQuietLimit = std::chrono::seconds(10);
+// Its text is made anew from every row: it is looked at this often.
+constexpr auto kLookEvery = std::chrono::milliseconds(500);
 
-// Set by the notification dialog the window opens after a good download.
-std::atomic<bool> gComplete{false};
-std::atomic<uint32_t> gRows{0};
-
-// The notification dialog tells that the rows are in and goes at once: while it is open the display
-// window answers nothing, not even the questions the window's own text is made from.
-intptr_t notifyProc(LuTfWindowHandle dialog, uint32_t message, uintptr_t, intptr_t lParam) {
-  if (message == kInitDialog) {
-    if (lParam) gRows.store(reinterpret_cast<const LuTfTransferStatus*>(lParam)->rows);
-    gComplete.store(true);
-    hcyUiDestroyWindow(dialog);
-    return 1;
-  }
-  return 0;
+// The count of the status line ("<n> rows received"), or -1.
+long rowsReceived(const std::string& text) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex("(^|\\n)([0-9]+) rows received\\n")) ? std::stol(m[2]) : -1;
 }
 
 std::vector<LuTfWindowHandle> topLevelWindows() {
@@ -109,24 +102,24 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
   // Signing on here also says plainly what is wrong with the system or the user, which the window
   // would only show in a box of its own.
   if (!signOn(request, errors)) return kExitFailure;
-  gComplete.store(false);
-  gRows.store(0);
   const std::vector<LuTfWindowHandle> before = topLevelWindows();
-  // The notification dialog is the window's one word that the rows are in.
-  request.properties.Notify = 1;
+  // The notification dialog after the download would stay open for good: a calling program cannot
+  // end a dialog of the library's.
+  request.properties.Notify = 0;
   std::atomic<bool> ended{false};
   uint32_t shown = 0;
   std::thread window([&] {
-    shown = luTfDisplayShow(0, &request, notifyProc);
+    shown = luTfDisplayShow(0, &request, nullptr);
     ended.store(true);
   });
 
   LuTfWindowHandle display = 0;
   std::string last;
+  long rows = -1;
+  bool complete = false;
   auto changed = std::chrono::steady_clock::now();
-  auto looked = std::chrono::steady_clock::now();
-  while (!ended.load() && !gComplete.load() && !stopRequested()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!ended.load() && !stopRequested()) {
+    std::this_thread::sleep_for(display == 0 ? std::chrono::milliseconds(20) : kLookEvery);
     if (display == 0) {
       for (const LuTfWindowHandle w : topLevelWindows())
         if (std::find(before.begin(), before.end(), w) == before.end()) {
@@ -135,18 +128,19 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
         }
       continue;
     }
-    // The text is made anew from every row: looked at once a second.
-    if (std::chrono::steady_clock::now() - looked < std::chrono::seconds(1)) continue;
-    looked = std::chrono::steady_clock::now();
     const std::string now = windowText(display);
+    const auto at = std::chrono::steady_clock::now();
     if (now != last) {
       last = now;
-      changed = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - changed > kQuietLimit) {
+      changed = at;
+      rows = rowsReceived(now);
+    } else if (rows >= 0 && at - changed >= kSettled) {
+      complete = true;
+      break;
+    } else if (rows < 0 && at - changed >= kQuietLimit) {
       break;
     }
   }
-  const bool complete = gComplete.load();
   int result = complete ? kExitSuccess : stopRequested() ? kExitStopped : kExitFailure;
   if (display != 0 && hcyUiIsWindow(display)) {
     const std::string text = windowText(display);
@@ -169,7 +163,7 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
   } else if (!complete && result == kExitFailure) {
     toolError("the display window received no rows");
   }
-  if (complete) toolNote(std::to_string(gRows.load()) + " rows shown");
+  if (complete) toolNote(std::to_string(rows) + " rows shown");
   return result;
 }
 

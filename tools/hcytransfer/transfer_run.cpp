@@ -166,7 +166,7 @@ bool signOn(LuTfReceiveRequest& request, ErrorHandle& errors) {
 }
 
 int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string& password) {
-  LuTfHostSession session;
+  LuTfHostSession session(hcyCreateStopEvent());
   request.session = &session;
   request.ownsSession = 0;
   const bool passwordDropped = handPassword(session, password);
@@ -198,7 +198,7 @@ int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string
 }
 
 int runUpload(LuTfSendRequest& request, ErrorHandle& errors, std::u16string& password) {
-  LuTfHostSession session;
+  LuTfHostSession session(hcyCreateStopEvent());
   request.session = &session;
   request.ownsSession = 0;
   const bool passwordDropped = handPassword(session, password);
