@@ -1,6 +1,8 @@
 // hcytransfer: runs saved request files, or a download or upload made from options, through the
 // library's transfer API. "hcytransfer --help" is the reference of its commands, options and exit
 // statuses.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,7 +22,7 @@ using namespace hcytransfer;
 namespace {
 
 constexpr char kUsage[] =
-    "usage: hcytransfer run FILE...\n"
+    "usage: hcytransfer run [--dir DIR] FILE...\n"
     "       hcytransfer download SYSTEM HOSTFILE PCFILE [options]\n"
     "       hcytransfer upload SYSTEM PCFILE HOSTFILE [options]\n"
     "       hcytransfer --help\n";
@@ -134,8 +136,19 @@ int main(int argc, char** argv) {
   }
   installStopHandler();
   if (command == "run") {
-    if (argc < 3) return usageError("run needs at least one request file");
-    return runRequestFiles(std::vector<std::string>(argv + 2, argv + argc));
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--dir" && i + 1 < argc) {
+        setenv("HCY_HOST_DIR", argv[++i], 1);
+      } else if (arg.rfind("--", 0) == 0) {
+        return usageError("unknown option " + arg + " for run");
+      } else {
+        files.push_back(arg);
+      }
+    }
+    if (files.empty()) return usageError("run needs at least one request file");
+    return runRequestFiles(files);
   }
   if (command == "download") return transferFromOptions(Direction::Download, argc - 2, argv + 2);
   if (command == "upload") return transferFromOptions(Direction::Upload, argc - 2, argv + 2);

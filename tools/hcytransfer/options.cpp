@@ -214,6 +214,11 @@ const std::vector<Option>& options() {
        })},
       {"--join-by", "CLAUSE", kDown, "the join condition of several host files",
        textOf([](Command& c, const std::u16string& t) { c.download.sql.JoinBy = t; })},
+      {"--sql", "STATEMENT", kDown, "a whole SELECT statement of the user's, run instead of the clauses",
+       textOf([](Command& c, const std::u16string& t) {
+         c.download.sql.SQLSelect = t;
+         c.download.properties.SQLStmt = 1;
+       })},
       {"--missing-fields", "0|1", kDown, "rows without a match in a join are kept",
        flagOf([](Command& c, uint8_t f) { c.download.sql.MissingFields = f; })},
       {"--library", "NAME", kBoth, "adds a library at the end of the job's library list (repeatable)",
@@ -235,6 +240,14 @@ const std::vector<Option>& options() {
        textOf([](Command& c, const std::u16string& t) {
          bothProperties(c, [&t](LuTfRequestProperties& p) { p.Database = t; });
        })},
+      {"--secure", "N", kBoth, "secure sockets: 0 off, 1 on, 3 as the system is set (default)",
+       [](Command& c, const std::string& v) {
+         uint32_t n = 0;
+         std::string e = number(v, 0, 3, &n);
+         if (e.empty() && n == 2) e = "2 is not a choice of --secure";
+         if (e.empty()) bothProperties(c, [n](LuTfRequestProperties& p) { p.UseSSL = n; });
+         return e;
+       }},
       {"--user", "USER", kBoth, "signs on as this user",
        textOf([](Command& c, const std::u16string& t) {
          bothProperties(c, [&t](LuTfRequestProperties& p) {
@@ -271,6 +284,28 @@ const std::vector<Option>& options() {
          c.download.OutputDevice = kDevicePrinter;
          c.download.printer.Device = t;
        })},
+      {"--printer-line-length", "N", kDown, "characters in a printed line, 80 to 255 (default 132)",
+       numberOf(80, 255, [](Command& c, uint32_t n) { c.download.printer.LineLength = static_cast<uint16_t>(n); })},
+      {"--printer-page-length", "N", kDown, "lines in a printed page, 1 to 255 (default 66)",
+       numberOf(1, 255, [](Command& c, uint32_t n) { c.download.printer.PageLength = static_cast<uint16_t>(n); })},
+      {"--printer-cpi", "N", kDown, "characters per inch: 10, 12 or 15",
+       [](Command& c, const std::string& v) {
+         if (v != "10" && v != "12" && v != "15") return "\"" + v + "\" is not 10, 12 or 15";
+         c.download.printer.CPI = static_cast<uint16_t>(std::stoi(v));
+         return std::string();
+       }},
+      {"--printer-lpi", "N", kDown, "lines per inch: 4, 6 or 8",
+       [](Command& c, const std::string& v) {
+         if (v != "4" && v != "6" && v != "8") return "\"" + v + "\" is not 4, 6 or 8";
+         c.download.printer.LPI = static_cast<uint16_t>(std::stoi(v));
+         return std::string();
+       }},
+      {"--printer-copies", "N", kDown, "copies, 1 to 65535",
+       numberOf(1, 65535, [](Command& c, uint32_t n) { c.download.printer.Copies = static_cast<uint16_t>(n); })},
+      {"--printer-headings", "0|1", kDown, "1: the column headings on the first page only",
+       flagOf([](Command& c, uint8_t f) { c.download.printer.Headings = f; })},
+      {"--printer-truncate", "0|1", kDown, "1: lines longer than the line length are cut (default)",
+       flagOf([](Command& c, uint8_t f) { c.download.printer.Truncate = f; })},
       {"--html", nullptr, kDown, "writes the rows as HTML pages named after PCFILE",
        [](Command& c, const std::string&) {
          c.download.OutputDevice = kDeviceHtml;
