@@ -15,6 +15,7 @@
 
 #include "hcytfutl/display.h"
 #include "hcytfutl/notice_window.h"
+#include "hcytfutl/transfer_api.h"
 #include "hcytransfer/transfer_run.hpp"
 
 namespace hcytransfer {
@@ -142,6 +143,9 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
     }
   }
   int result = complete ? kExitSuccess : stopRequested() ? kExitStopped : kExitFailure;
+  // Ctrl-C: the window's download stops with the session's stop (the window's worker is not the
+  // session's thread, so the stop does not wait for it; the window does when it closes).
+  if (result == kExitStopped) luTfApiStop(request.session, 1, 0);
   if (display != 0 && hcyUiIsWindow(display)) {
     const std::string text = windowText(display);
     if (::isatty(STDOUT_FILENO) == 1) {
