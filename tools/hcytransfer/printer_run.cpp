@@ -1,5 +1,9 @@
 #include "hcytransfer/printer_run.hpp"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/printer.h"
 #include "hcytfutl/status.h"
@@ -37,8 +41,17 @@ int runPrinter(LuTfReceiveRequest& request, ErrorHandle& errors) {
   gStopAsked = false;
   LuTfTransferStatus status;
   luTfApiInitStatus(&status);
-  // Without an owner window the printer's messages are console lines.
+  // Without an owner window the printer's messages are console lines, which the library writes to
+  // standard output: for the run they go where every message of this program goes.
+  std::fflush(stdout);
+  const int savedOutput = ::dup(STDOUT_FILENO);
+  if (savedOutput >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
   const uint32_t printed = luTfReceiveToPrinter(0, nullptr, &request, &status, onRecord);
+  std::fflush(stdout);
+  if (savedOutput >= 0) {
+    ::dup2(savedOutput, STDOUT_FILENO);
+    ::close(savedOutput);
+  }
   progress.end();
   gProgress = nullptr;
   gSession = nullptr;
