@@ -188,6 +188,7 @@ TEST_F(Hcytransfer, RunsSavedRequestFilesOfEveryKind) {
 TEST_F(Hcytransfer, BadInputFailsWithAMessageAndLosesNothing) {
   write("keep.csv", "precious\n");
   write("junk.dtf", "not a request\n");
+  write("cut.tto", "TRTOPC\r\n");
   write("empty-password", "");
   const struct {
     const char* args;
@@ -195,6 +196,7 @@ TEST_F(Hcytransfer, BadInputFailsWithAMessageAndLosesNothing) {
   } cases[] = {
       {"run missing.dtf", "does not exist"},
       {"run junk.dtf", "not a request file of a known kind"},
+      {"run cut.tto", "cut.tto could not be read (older download request file"},
       {"download SAMPLE SHOP/ITEMS out.csv --type 99", "option --type: \"99\" is not a number from 1 to 23"},
       {"download SAMPLE SHOP/ITEMS out.csv --date-format XYZ", "option --date-format"},
       {"upload SAMPLE keep.csv SHOP/COPY --names 1", "unknown option --names for an upload"},

@@ -74,7 +74,7 @@ int runOne(const std::string& file) {
     const uint32_t rc = readUpload(kind, path, request, errors.get());
     if (rc != 0) {
       errors.flush();
-      toolError(file + " could not be read as an " + kindName(kind) + " file (code " + std::to_string(rc) + ")");
+      toolError(file + " could not be read (" + kindName(kind) + " file, code " + std::to_string(rc) + ")");
       return kExitFailure;
     }
     return runUpload(request, errors, noPassword);
@@ -84,7 +84,7 @@ int runOne(const std::string& file) {
   const uint32_t rc = readDownload(kind, path, request, errors.get());
   if (rc != 0) {
     errors.flush();
-    toolError(file + " could not be read as a " + kindName(kind) + " file (code " + std::to_string(rc) + ")");
+    toolError(file + " could not be read (" + kindName(kind) + " file, code " + std::to_string(rc) + ")");
     return kExitFailure;
   }
   return runDownload(request, errors, noPassword);
