@@ -209,7 +209,7 @@ TEST_F(Hcytransfer, BadInputFailsWithAMessageAndLosesNothing) {
       {"download SAMPLE SHOP/NOSUCH out.csv", "error HCY"},
       // An existing file with the create option "new file only" stays as it was.
       {"download SAMPLE SHOP/ITEMS keep.csv --type 3 --create 2", "error HCYTFMSG.DLL 469"},
-      {"upload SAMPLE nothere.csv SHOP/COPY --type 3", "error"},
+      {"upload SAMPLE nothere.csv SHOP/COPY --type 3", "the PC file nothere.csv does not exist"},
       {"frobnicate", "unknown command frobnicate"},
   };
   for (const auto& c : cases) {

@@ -198,6 +198,11 @@ int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string
 }
 
 int runUpload(LuTfSendRequest& request, ErrorHandle& errors, std::u16string& password) {
+  struct stat st {};
+  if (::stat(toUtf8(request.PCFile).c_str(), &st) != 0) {
+    toolError("the PC file " + toUtf8(request.PCFile) + " does not exist");
+    return kExitFailure;
+  }
   LuTfHostSession session(hcyCreateStopEvent());
   request.session = &session;
   request.ownsSession = 0;
