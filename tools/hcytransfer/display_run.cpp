@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <regex>
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -150,7 +150,7 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
     const std::string text = windowText(display);
     if (::isatty(STDOUT_FILENO) == 1) {
       std::fputs(asTable(text).c_str(), stdout);
-      std::fputs("Press a key to close the display window.\n", stdout);
+      if (complete) std::fputs("Press a key to close the display window.\n", stdout);
       std::fflush(stdout);
       if (complete) waitForKey();
     } else {

@@ -94,6 +94,16 @@ std::function<std::string(Command&, const std::string&)> formatText(int index,
   };
 }
 
+constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
+constexpr uint32_t kFileOpsUtf8Trim = 0x1000000;
+
+// A switch of one FileOps bit of the download.
+std::function<std::string(Command&, const std::string&)> fileOpsBit(uint32_t bit) {
+  return flagOf([bit](Command& c, uint8_t f) {
+    c.download.FileOps = f ? (c.download.FileOps | bit) : (c.download.FileOps & ~bit);
+  });
+}
+
 // Bits of FileOps that give a names row, by the PC file types that have the choice.
 uint32_t namesRowBits(uint32_t type) {
   switch (type) {
@@ -151,6 +161,28 @@ const std::vector<Option>& options() {
          if (e.empty()) c.download.FileOps = f ? (c.download.FileOps | bits) : (c.download.FileOps & ~bits);
          return e;
        }},
+      {"--end-of-file-mark", "0|1", kDown, "text files end with the end-of-file mark (default 1)",
+       fileOpsBit(LuTfReceiveRequest::kFileOpsEndOfFileMark)},
+      {"--trim", "0|1", kDown, "trailing blanks of text values are cut (default 1)",
+       [](Command& c, const std::string& v) {
+         uint8_t f = 0;
+         std::string e = flag(v, &f);
+         if (e.empty()) {
+           const uint32_t bits = LuTfReceiveRequest::kFileOpsAsciiTruncation | kFileOpsUtf8Trim;
+           c.download.FileOps = f ? (c.download.FileOps | bits) : (c.download.FileOps & ~bits);
+         }
+         return e;
+       }},
+      {"--byte-order-mark", "0|1", kDown, "Unicode text files begin with a byte-order mark (default 1)",
+       fileOpsBit(kFileOpsByteOrderMark)},
+      {"--convert-tabs", "0|1", kBoth, "tab characters in text values are kept as they are",
+       flagOf([](Command& c, uint8_t f) {
+         bothProperties(c, [f](LuTfRequestProperties& p) { p.ConvertTabs = f; });
+       })},
+      {"--compression", "0|1", kBoth, "the host link is compressed (default 1)",
+       flagOf([](Command& c, uint8_t f) {
+         bothProperties(c, [f](LuTfRequestProperties& p) { p.UseCompression = f; });
+       })},
       {"--warnings", "MASK", kBoth, "the data warnings shown, a bit mask 0 to 255 (1: every kind)",
        numberOf(0, 255, [](Command& c, uint32_t n) {
          bothProperties(c, [n](LuTfRequestProperties& p) { p.ShowWarnings = n; });
