@@ -718,6 +718,37 @@ TEST_F(StartSendTest, ARefusedBlockEndsTheRunWithTheRowsTheHostHolds) {
   EXPECT_NE(lastCode_, 0u);
 }
 
+// A value the upload cannot take, after a block reached the host: the failure comes with a note of the
+// rows the host holds, in API mode with the failure's code and on the console outside it.
+TEST_F(StartSendTest, AStoppedUploadSaysHowManyRowsTheHostHolds) {
+  run("CREATE TABLE LIB/WIDE (PAD CHAR(1000), N INTEGER)");
+  fdf(1, {"PAD 1 1000", "N 2 5"});
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += std::string(1000, 'x') + (i == 35 ? "  1x2" : "   12") + "\r\n";
+  pcDir_.write("in.txt", text);
+  send_.HostFile = u"LIB/WIDE";
+  EXPECT_EQ(sendApi(), 0u);
+  const std::vector<std::string> held = reported();
+  ASSERT_GE(held.size(), 2u) << "the failure, then the note";
+  EXPECT_NE(held.back().find("after 32 records"), std::string::npos) << held.back();
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM LIB/WIDE")[0][0], "32");
+  const uint32_t failure = lastCode_;
+  EXPECT_NE(failure, 0u);
+
+  run("DELETE FROM LIB/WIDE");
+  ui_.console.clear();
+  EXPECT_EQ(sendInteractive(), 0u);
+  EXPECT_NE(ui_.console.find("after 32 records"), std::string::npos) << ui_.console;
+  EXPECT_EQ(lastCode_, failure);
+
+  SCOPED_TRACE("nothing reached the host: no note");
+  run("DELETE FROM LIB/WIDE");
+  text = std::string(1000, 'x') + "  1x2\r\n";
+  pcDir_.write("in.txt", text);
+  EXPECT_EQ(sendApi(), 0u);
+  for (const std::string& m : reported()) EXPECT_EQ(m.find("records had reached"), std::string::npos) << m;
+}
+
 TEST_F(StartSendTest, WideDelimitedFilesAreNotUploaded) {
   fdf(18, {"K 2 11"});
   pcDir_.write("in.txt", "1\r\n");
