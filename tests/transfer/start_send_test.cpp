@@ -646,6 +646,28 @@ TEST_F(StartSendTest, ProgressNotices) {
   EXPECT_EQ(status_.rows, 45u);
 }
 
+// The final notice comes once: not again when the records are a multiple of the interval.
+TEST_F(StartSendTest, FinalProgressNoticeIsNotRepeated) {
+  const struct {
+    int records;
+    uint32_t interval;
+    std::vector<intptr_t> notices;
+  } cases[] = {{40, 20, {20, 40}}, {3, 1, {1, 2, 3}}, {5, 10, {5}}};
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    manyRecords(c.records);
+    ASSERT_EQ(sendApi(owner, c.interval), 1u) << ::testing::PrintToString(reported());
+    std::vector<intptr_t> notices;
+    WindowMessage m;
+    while (ui_.peekMessage(owner, &m, true)) {
+      if (m.message == 1026 && m.wParam == 8) notices.push_back(m.lParam);
+    }
+    EXPECT_EQ(notices, c.notices);
+    run("DROP TABLE LIB/MANY");
+  }
+}
+
 std::vector<uint32_t> gCallbacks;
 void* gStopOnCallback = nullptr;
 void recordProgress(LuTfWindowHandle, uint32_t count) {
