@@ -539,6 +539,7 @@ bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageRe
                    request->properties.Check4Untrans);
     dbInfo->session = &session;
     luTfSetCodePages(dbInfo.get(), 5, 1202, 1);
+    luTfRcsTranslate65535(*dbInfo, session, request->properties);
 
     // The record set works for a file type without a file, so that numbers come as numbers whatever
     // file type the request names (a text type would turn them into number text).

@@ -377,5 +377,20 @@ TEST(DeviceFamily, FactoriesLimitsAndColumnLetters) {
   for (const Number& c : numbers) EXPECT_EQ(luTfExcelColumnNumber(c.letters), c.column) << toUtf8(c.letters);
 }
 
+// Character data tagged CCSID 65535 cannot go into a cell as it is; with the request's switch it is
+// text of the connection's code page and lands in its cell.
+TEST_F(ExcelDeviceTest, TheCcsid65535SwitchMakesTaggedDataText) {
+  run("CREATE TABLE LIB/TAGGED (K SMALLINT, CB CHAR(4) FOR BIT DATA)");
+  run("INSERT INTO LIB/TAGGED VALUES (1, 'ABCD')");
+  request_.sql.HostFile = u"LIB/TAGGED";
+  request_.sql.OrderBy = u"K";
+  EXPECT_FALSE(download()) << "binary data stops the download";
+  makeDevice(11);
+  request_.properties.Convert65535 = 1;
+  ASSERT_TRUE(download());
+  EXPECT_EQ(text(1, 2), "CB");
+  EXPECT_EQ(text(2, 2), "ABCD");
+}
+
 }  // namespace
 }  // namespace hcy::test

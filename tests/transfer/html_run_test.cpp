@@ -645,5 +645,20 @@ TEST_F(HtmlRunTest, PageCounterLimitIsReported) {
   EXPECT_EQ(status_.success, 0u);
 }
 
+// With the request's CCSID-65535 switch, character data tagged 65535 is text on the page, not its
+// bytes in hexadecimal.
+TEST_F(HtmlRunTest, TheCcsid65535SwitchMakesTaggedDataText) {
+  run("CREATE TABLE LIB/TAGGED (K SMALLINT, CB CHAR(4) FOR BIT DATA)");
+  run("INSERT INTO LIB/TAGGED VALUES (1, 'ABCD')");
+  request_.sql.HostFile = u"LIB/TAGGED";
+  request_.sql.OrderBy = u"K";
+  ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_NE(page().find("41424344"), std::string::npos);
+  request_.properties.Convert65535 = 1;
+  ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_NE(page().find(">ABCD<"), std::string::npos) << page();
+  EXPECT_EQ(page().find("41424344"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace hcy::test
