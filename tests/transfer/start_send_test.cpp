@@ -771,6 +771,27 @@ TEST_F(StartSendTest, AStoppedUploadSaysHowManyRowsTheHostHolds) {
   for (const std::string& m : reported()) EXPECT_EQ(m.find("records had reached"), std::string::npos) << m;
 }
 
+// With the request's CCSID-65535 switch a character column tagged 65535 takes the text of the PC file,
+// which a download with the switch gives back; without it the field holds binary data written in
+// hexadecimal.
+TEST_F(StartSendTest, TheCcsid65535SwitchSendsTextToTaggedColumns) {
+  run("CREATE TABLE LIB/TAGGED (K SMALLINT, CB CHAR(4) FOR BIT DATA)");
+  fdf(1, {"K 2 6", "CB 1 8"});
+  send_.HostFile = u"LIB/TAGGED";
+  const struct {
+    uint8_t convert;
+    std::string line, stored;
+  } cases[] = {{0, "     141424344\r\n", "ABCD"}, {1, "     1ABCD    \r\n", "ABCD"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.convert));
+    run("DELETE FROM LIB/TAGGED");
+    pcDir_.write("in.txt", c.line);
+    send_.properties.Convert65535 = c.convert;
+    ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(rows("SELECT CAST(CB AS VARCHAR(4)) FROM LIB/TAGGED"), (std::vector<std::vector<std::string>>{{c.stored}}));
+  }
+}
+
 TEST_F(StartSendTest, WideDelimitedFilesAreNotUploaded) {
   fdf(18, {"K 2 11"});
   pcDir_.write("in.txt", "1\r\n");
