@@ -331,10 +331,11 @@ bool luTfFdfAddField(LuTfMessageReporter* reporter, LuTfFdfHandle* h, const LuTf
   }
   std::string line = "PCFL " + oemName + " " + hcy::decimal(type) + " " + hcy::decimalUnsigned(length);
   if (hasScaleKey(type, field.scale)) line += "/" + hcy::decimal(field.scale);
-  // A name the line cannot hold as one token (a blank outside quotes, a stray quote) would make a
-  // description that no upload reads: refused, as the reader refuses the line.
+  // A name the line cannot hold as one token (a line break) would make a description that no upload
+  // reads: refused, as the reader refuses the line.
   std::vector<std::string> tokens;
-  if (!hcy::splitFdfFieldLine(line, &tokens) || tokens.size() < 4 || tokens[1] != oemName) {
+  if (oemName.find_first_of("\r\n") != std::string::npos || !hcy::splitFdfFieldLine(line, &tokens) ||
+      tokens.size() < 4 || tokens[1] != oemName) {
     hcy::reportFdfMessage(reporter, hcy::kFdfMsgBadFieldLine);
     return false;
   }
