@@ -215,12 +215,18 @@ TEST_F(TransferLoad, AnUploadKilledInTheMiddleLeavesWholeBlocksOnly) {
   }
   ASSERT_GT(block, 0u);
   ASSERT_LT(block, kRows) << "the upload ended before it could be killed";
+  // Killed while a later block is on its way.
+  for (uint32_t seen = block; seen < 3 * block && std::chrono::steady_clock::now() < deadline;) {
+    const uint32_t now = count("SELECT COUNT(*) FROM LOAD/KILLED");
+    if (now != kNoCount) seen = now;
+  }
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   int st = 0;
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(st)) << "the upload ended before it was killed";
   const uint32_t left = count("SELECT COUNT(*) FROM LOAD/KILLED");
   EXPECT_EQ(left % block, 0u) << left << " rows in blocks of " << block;
+  EXPECT_GE(left, 3 * block);
   EXPECT_LT(left, kRows);
   // Those rows are the first of the file, whole.
   EXPECT_EQ(matching("LOAD/KILLED"), left);
