@@ -452,7 +452,7 @@ bool DelimitedFile::close(LuTfMessageReporter* reporter, uint32_t endCode) {
     const uint32_t length = static_cast<uint32_t>(out.size());
     ok = luTfFileWrite(file_, reporter, out.data(), length) == length;
   }
-  luTfFileClose(file_);
+  ok = luTfFileClose(file_, reporter) && ok;
   writing_ = false;
   return ok;
 }

@@ -195,8 +195,7 @@ bool LuTfTabTextFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
   return true;
 }
 
-bool LuTfTabTextFile::close(LuTfMessageReporter* /*reporter*/, uint32_t /*endCode*/) {
+bool LuTfTabTextFile::close(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
   record_.clear();
-  luTfFileClose(file_);
-  return true;
+  return luTfFileClose(file_, reporter);
 }

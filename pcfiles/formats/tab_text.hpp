@@ -40,7 +40,7 @@ class LuTfTabTextFile : public hcy::PcFileFormat {
 
   const LuTfPcFileHandle& handle_;
   const LuTfReceiveRequest* download_ = nullptr;
-  LuTfFileRecord file_;
+  LuTfBufferedFileRecord file_;
   std::vector<uint8_t> buffer_;  // made at the first read
   uint32_t bytesInBuffer_ = 0;
   uint32_t readPos_ = 0;

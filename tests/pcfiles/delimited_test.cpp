@@ -250,11 +250,19 @@ TEST_F(Delimited, AppendingStepsBackOverAnEndMark) {
   luTfPfcFree(api.get(), h);
 }
 
+// Cells gather in the file's buffer: the write that has to empty it fails with the disk's error, and so
+// does the close, whose own buffered bytes cannot reach the file either.
 TEST_F(Delimited, FailedWriteFailsTheCellAndTheClose) {
   LuTfPcFileHandle* h = start("f.csv", kLuTfPcDelimited, 2);
   files.failWrites = true;
-  EXPECT_FALSE(put(h, {0, 0, 1, "a"}));
+  const std::string value(30, 'a');
+  bool failed = false;
+  for (uint32_t row = 0; !failed && row < 2 * kLuTfFileWriteBuffer / value.size(); ++row)
+    failed = !put(h, {row, 0, 1, value});
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(api->LastCode(), 112u);
   EXPECT_FALSE(luTfPfcClose(api.get(), h, 1));
+  EXPECT_EQ(api->LastCode(), 112u);
   files.failWrites = false;
   luTfPfcFree(api.get(), h);
 }

@@ -4,6 +4,7 @@
 // must leave every byte where it was. HCY_WRITE_RECEIVE_BYTES=1 writes the files anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,7 +97,8 @@ TEST_F(ReceiveBytesTest, EveryTypeAsItWasWritten) {
     request_.PCFileType = type;
     request_.ConvType = convType;
     const std::string path = kept(type, convType);
-    LuTfMessageReporter reporter(kLuTfModeApi, 0, newHandle());
+    handle_ = newHandle();
+    LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
     LuTfTransferStatus status{};
     const bool written = luTfReceiveToDisk(&reporter, &request_, &status, nullptr) == 1;
     if (rewrite && *rewrite == '1') {
@@ -117,6 +119,59 @@ TEST_F(ReceiveBytesTest, EveryTypeAsItWasWritten) {
   }
   if (!rewrite) {
     EXPECT_GT(compared, 0) << "the kept files are missing";
+  }
+}
+
+// Files on a disk that fills up after a given number of bytes.
+class FillingDisk : public PosixFiles {
+ public:
+  bool write(FileHandle file, const void* buffer, uint32_t length, uint32_t* bytesWritten) override {
+    if (length > room) {
+      if (bytesWritten) *bytesWritten = 0;
+      setLastError(kErrorDiskFull);
+      return false;
+    }
+    room -= length;
+    return PosixFiles::write(file, buffer, length, bytesWritten);
+  }
+  uint64_t room = 0;
+};
+
+// A disk that is full from the first byte and one that fills in the middle of the rows or only at the
+// close: the download fails in each with the disk's error and the same report, whether the bytes failed
+// at a write or at the close.
+TEST_F(ReceiveBytesTest, AFullDiskFailsTheDownloadWhereverItFills) {
+  FillingDisk disk;
+  ScopedService<Files> scope(disk);
+  // A workbook is written through its compound file, which names a full medium in its own terms.
+  const std::pair<uint32_t, uint32_t> cases[] = {{1, 112},  {3, 112},  {5, 112},  {9, 112},         {12, 112},
+                                                 {14, 112}, {18, 112}, {22, 112}, {16, 0x80030070u}};
+  for (const auto& [type, code] : cases) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    request_.PCFileType = type;
+    std::vector<std::string> firstReport;
+    for (uint64_t room : {uint64_t{0}, uint64_t{70000}, uint64_t{1} << 40}) {
+      SCOPED_TRACE("room " + std::to_string(room));
+      disk.room = room;
+      handle_ = newHandle();
+      LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
+      LuTfTransferStatus status{};
+      const uint32_t result = luTfReceiveToDisk(&reporter, &request_, &status, nullptr);
+      if (room == uint64_t{1} << 40) {
+        EXPECT_EQ(result, 1u) << "a disk with room enough";
+        continue;
+      }
+      EXPECT_EQ(result, 0u);
+      EXPECT_EQ(status.resultCode, code);
+      // The close may add its own failed write to that of a row: the texts count, not how often.
+      std::vector<std::string> report = reported();
+      report.erase(std::unique(report.begin(), report.end()), report.end());
+      ASSERT_FALSE(report.empty());
+      if (room == 0)
+        firstReport = report;
+      else
+        EXPECT_EQ(report, firstReport);
+    }
   }
 }
 
