@@ -77,6 +77,7 @@ class DelimitedFile : public PcFileFormat {
   bool readFailed_ = false;
   bool cutHandled_ = false;  // the cut-value message was handled once for this file
   bool lossReported_ = false;  // characters lost to the ANSI code page were reported once
+  std::string out_, number_;   // the bytes of the cell being written and its number text, kept for the next
   LuTfBufferedFileRecord file_;
 };
 
