@@ -46,4 +46,5 @@ class LuTfTabTextFile : public hcy::PcFileFormat {
   uint32_t readPos_ = 0;
   uint32_t cutShown_ = 0;
   std::string record_;           // the record being gathered
+  std::string piece_;            // the text of a field that is not a character field
 };
