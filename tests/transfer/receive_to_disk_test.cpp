@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sync.hpp"
+#include "tests/transfer/overlong_cells.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 
 namespace hcy::test {
@@ -592,6 +593,34 @@ TEST_F(ReceiveToDiskTest, TheCcsid65535SwitchMakesTaggedDataText) {
     ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(content(), c.file);
   }
+}
+
+}  // namespace
+}  // namespace hcy::test
+namespace hcy::test {
+namespace {
+
+// The console-warning byte of the request: a warning acknowledged on the console sets it, and the run
+// writes it back; one set before the run stays set.
+TEST_F(ReceiveToDiskTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBack) {
+  OverlongCellHost host;
+  ScopedService<HostDatabase> scope(host);
+  newHolder();
+  request_.properties.ShowWarnings = 1;  // warnings acknowledged without a question
+  const struct {
+    const char* name;
+    uint32_t longColumn;
+    uint8_t before, after;
+  } cases[] = {{"a cut value", 2, 0, 1}, {"no warning, byte clear", 0, 0, 0}, {"no warning, byte set", 0, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlongCells::longColumn = c.longColumn;
+    request_.engineFlags[0] = c.before;
+    ASSERT_EQ(receiveInteractive(), 1u) << ui_.console;
+    EXPECT_EQ(request_.engineFlags[0], c.after);
+    EXPECT_EQ(status_.rows, 4u);
+  }
+  OverlongCells::longColumn = 0;
 }
 
 }  // namespace
