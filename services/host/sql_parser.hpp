@@ -138,6 +138,12 @@ class Parser {
   bool castType(HostType* t, SqlError* e);
   bool columnRef(Expr* out, SqlError* e);
   bool functionCall(const std::string& name, Expr* out, SqlError* e);
+  bool basicFunction(const std::string& name, std::vector<Expr>& args, bool distinct, bool star, Expr* out, SqlError* e);
+  // ---- the host's further functions and forms (translate_functions.cpp) ----
+  bool hostFunction(const std::string& name, std::vector<Expr>& args, Expr* out, bool* handled, SqlError* e);
+  bool rrnFunction(Expr* out, SqlError* e);
+  bool overClause(const std::string& name, Expr* out, SqlError* e);
+  bool typedLiteral(Expr* out, SqlError* e);
   bool primary(Expr* out, SqlError* e);
 
   // ---- queries (translate_queries.cpp) ----

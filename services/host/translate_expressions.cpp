@@ -309,6 +309,7 @@ bool Parser::columnRef(Expr* out, SqlError* e) {
 bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   // cur() is "(".
   ++p_;
+  if (name == "RRN") return rrnFunction(out, e);
   std::vector<Expr> args;
   bool distinct = false, star = false;
   if (name == "COUNT" && acceptOp("*")) {
@@ -318,11 +319,28 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
     if (!distinct) acceptKw("ALL");
     do {
       Expr a;
-      if (!expr(&a, e)) return false;
+      if (!args.empty() && cur().kind == Tok::Ident && at(1).op(")") &&
+          (kw("ISO") || kw("USA") || kw("EUR") || kw("JIS") || kw("LOCAL"))) {
+        // The format keyword of CHAR(date, USA) and its kind.
+        a.literalText = cur().text;
+        a.sql = quoteString(cur().text);
+        ++p_;
+      } else if (!expr(&a, e)) {
+        return false;
+      }
       args.push_back(std::move(a));
     } while (acceptOp(","));
   }
   if (!expectOp(")", e)) return false;
+  bool handled = false;
+  if (!hostFunction(name, args, out, &handled, e)) return false;
+  if (!handled && !basicFunction(name, args, distinct, star, out, e)) return false;
+  if (kw("OVER")) return overClause(name, out, e);
+  return true;
+}
+
+bool Parser::basicFunction(const std::string& name, std::vector<Expr>& args, bool distinct, bool star, Expr* out,
+                           SqlError* e) {
   std::string fn = name;
   auto it = functionMap().find(name);
   if (it != functionMap().end()) fn = it->second;
@@ -391,7 +409,8 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
     if (args.size() > 2) s = std::atoi(args[2].sql.c_str());
     if (p < 1 || p > 63 || s < 0 || s > p) return fail(e);
     t = makeType(name == "NUMERIC" || name == "ZONED" ? kSqlNumeric : kSqlDecimal, 0, static_cast<uint16_t>(p), static_cast<uint16_t>(s));
-    out->sql = storeCall(args[0].sql, t);
+    // The host cuts the digits past the scale; it never rounds them.
+    out->sql = storeCall(args[0].type.isText() || args[0].type.isDecimal() ? "hcy_truncate(" + args[0].sql + ", " + std::to_string(s) + ")" : args[0].sql, t);
     out->type = t;
     return true;
   } else if (name == "INT" || name == "INTEGER" || name == "SMALLINT" || name == "BIGINT") {
@@ -436,6 +455,15 @@ bool Parser::primary(Expr* out, SqlError* e) {
       out->type = makeType(kSqlVarchar, std::max<uint32_t>(1, static_cast<uint32_t>(tk.text.size())), 0, 0, false);
       ++p_;
       return true;
+    case Tok::Graphic: {
+      out->literalText = tk.text;
+      out->sql = quoteString(tk.text);
+      size_t chars = 0;
+      for (unsigned char ch : tk.text) chars += (ch & 0xC0) != 0x80;
+      out->type = makeType(kSqlVargraphic, std::max<uint32_t>(1, static_cast<uint32_t>(chars)), 0, 0, false);
+      ++p_;
+      return true;
+    }
     case Tok::Hex: {
       std::string hex;
       static const char* const kHex = "0123456789ABCDEF";
@@ -553,18 +581,20 @@ bool Parser::primary(Expr* out, SqlError* e) {
     out->sql = sql + " END)";
     return true;
   }
+  if ((w == "DATE" || w == "TIME" || w == "TIMESTAMP") && at(1).kind == Tok::String) return typedLiteral(out, e);
   if (w == "CAST" && at(1).op("(")) {
     p_ += 2;
     Expr v;
     HostType t;
     if (!expr(&v, e) || !expectKw("AS", e) || !castType(&t, e) || !expectOp(")", e)) return false;
     if (v.param && !plan_->params.empty()) plan_->params.back().type = t;
-    out->sql = v.param ? v.sql : storeCall(v.sql, t);
+    const bool cut = t.isDecimal() && (v.type.isText() || v.type.isDecimal());
+    out->sql = v.param ? v.sql : storeCall(cut ? "hcy_truncate(" + v.sql + ", " + std::to_string(t.scale) + ")" : v.sql, t);
     out->type = t;
     out->param = v.param;
     return true;
   }
-  if (at(1).op("(") && !isClauseKeyword(tk)) {
+  if (at(1).op("(") && (!isClauseKeyword(tk) || w == "LEFT" || w == "RIGHT")) {
     ++p_;
     return functionCall(w, out, e);
   }

@@ -110,5 +110,66 @@ TEST_F(Dialect, DecimalLiteralsStayExact) {
   for (const SqlCase& c : cases) check(c);
 }
 
+// The scalar functions, OLAP functions, casts, CASE and literals a data-transfer query uses.
+TEST_F(Dialect, FunctionsAndFormsUsersType) {
+  run("CREATE TABLE D/CH (C CHAR(6), V VARCHAR(6))");
+  run("INSERT INTO D/CH VALUES ('ab', 'ab')");
+  const SqlCase cases[] = {
+      // Strings.
+      {"SELECT LEFT(NAME, 2), RIGHT(NAME, 3) FROM D/EMP WHERE ID = 2", {{"Ba", "ker"}}},
+      {"SELECT LEFT(C, 4), RIGHT(C, 4), LEFT(V, 4), RIGHT(V, 4) FROM D/CH", {{"ab  ", "    ", "ab  ", "  ab"}}},
+      {"SELECT LEFT(NAME, 21) FROM D/EMP", {}, "22011"},
+      {"SELECT UPPER(NAME), LOWER(NAME), LENGTH(NAME), SUBSTR(NAME, 2, 3) FROM D/EMP WHERE ID = 2", {{"BAKER", "baker", "5", "ake"}}},
+      {"SELECT LOCATE('a', NAME), POSSTR(NAME, 'k'), REPLACE(NAME, 'a', 'o') FROM D/EMP WHERE ID = 2", {{"2", "3", "Boker"}}},
+      {"SELECT TRIM('  x  '), LTRIM('  x'), RTRIM('x  '), 'a' CONCAT 'b', CONCAT('c', 'd') FROM D/CH", {{"x", "x", "x", "ab", "cd"}}},
+      {"SELECT CHARACTER_LENGTH(V), SPACE(2) || 'x', REPEAT('ab', 3) FROM D/CH", {{"2", "  x", "ababab"}}},
+      {"SELECT COALESCE(NULL, 'x'), VALUE(NULL, 'y'), NULLIF(1, 1), IFNULL(NULL, 2) FROM D/CH", {{"x", "y", "<null>", "2"}}},
+      // Numbers, exact on decimals.
+      {"VALUES (TRUNCATE(1234.5678, 2), ROUND(1234.5678, 2), ROUND(-2.5, 0), TRUNCATE(12345, -2), ROUND(99.95, 1))",
+       {{"1234.5600", "1234.5700", "-3.0", "12300", "100.00"}}},
+      {"SELECT TRUNC(SAL, 1), ROUND(SAL, 0) FROM D/EMP WHERE ID = 1", {{"1200.50000", "1201.00000"}}},
+      {"VALUES (MOD(7, 3), GREATEST(1, 5, 3), LEAST(4, 2), DIGITS(DEC(12, 5, 0)))", {{"1", "5", "2", "00012"}}},
+      {"VALUES MOD(7, 0)", {}, "22012"},
+      {"VALUES (CAST('12.5' AS DECIMAL(5, 2)), CAST(7 AS CHAR(3)), DEC('1.005', 5, 2), INTEGER(42.9))", {{"12.50", "7  ", "1.00", "42"}}},
+      {"VALUES CAST('x' AS INTEGER)", {}, "22018"},
+      // Dates and times.
+      {"SELECT YEAR(STAMP), MONTH(STAMP), DAY(STAMP), HOUR(STAMP), MINUTE(STAMP), SECOND(STAMP), MICROSECOND(STAMP) "
+       "FROM D/EMP WHERE ID = 2", {{"1999", "12", "31", "17", "0", "0", "250000"}}},
+      {"SELECT DAYS(HIRED) - DAYS('2024-01-01'), HIRED + 1 MONTH, ADD_MONTHS(HIRED, 1), DAYOFWEEK(HIRED) FROM D/EMP WHERE ID = 1",
+       {{"14", "2024-02-15", "2024-02-15", "2"}}},
+      {"SELECT CHAR(HIRED, USA), CHAR(HIRED, EUR), CHAR(HIRED, JIS), CHAR(SHIFT, USA) FROM D/EMP WHERE ID = 2",
+       {{"12/31/1999", "31.12.1999", "1999-12-31", "05:00 PM"}}},
+      {"SELECT CHAR(HIRED) FROM D/EMP WHERE ID = 1", {{"01/15/24  "}}, "", 1, 0},
+      {"SELECT VARCHAR_FORMAT(STAMP, 'YYYY-MM-DD HH24:MI:SS'), VARCHAR_FORMAT(STAMP, 'DD.MM.YYYY HH12 AM FF3') "
+       "FROM D/EMP WHERE ID = 2", {{"1999-12-31 17:00:00", "31.12.1999 05 PM 250"}}},
+      {"SELECT VARCHAR_FORMAT(STAMP, 'bogus') FROM D/EMP", {}, "42815"},
+      {"VALUES (TIMESTAMP_FORMAT('2024-03-01 10:20:30', 'YYYY-MM-DD HH24:MI:SS'), TIMESTAMP_FORMAT('31/12/1999', 'DD/MM/YYYY'))",
+       {{"2024-03-01-10.20.30.000000", "1999-12-31-00.00.00.000000"}}},
+      {"VALUES TIMESTAMP_FORMAT('xx', 'YYYY')", {}, "22007"},
+      {"VALUES TIMESTAMP_FORMAT('2024-02-30', 'YYYY-MM-DD')", {}, "22007"},
+      // Typed and graphic literals.
+      {"SELECT ID FROM D/EMP WHERE HIRED = DATE '2024-01-15'", {{"1"}}},
+      {"SELECT ID FROM D/EMP WHERE STAMP = TIMESTAMP '1999-12-31-17.00.00.25' AND SHIFT = TIME '17.00.00'", {{"2"}}},
+      {"VALUES DATE 'junk'", {}, "22007"},
+      {"VALUES (GX'00410042', UX'00E9', G'abc', N'xyz')", {{"AB", "é", "abc", "xyz"}}},
+      {"VALUES GX'004'", {}, "42606"},
+      // CASE, simple and searched.
+      {"SELECT CASE WHEN SAL < 0 THEN 'neg' WHEN SAL = 0 THEN 'zero' ELSE 'pos' END, CASE ID WHEN 1 THEN 'one' END "
+       "FROM D/EMP ORDER BY ID", {{"pos", "one"}, {"neg", "<null>"}, {"zero", "<null>"}, {"pos", "<null>"}}},
+      // The relative record number and the OLAP functions.
+      {"SELECT RRN(E), ID FROM D/EMP E ORDER BY ID", {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}},
+      {"SELECT RRN(NOSUCH) FROM D/EMP", {}, "42703"},
+      {"SELECT ID, ROW_NUMBER() OVER (ORDER BY SAL DESC) FROM D/EMP ORDER BY ID", {{"1", "1"}, {"2", "4"}, {"3", "3"}, {"4", "2"}}},
+      {"SELECT ID, RANK() OVER (PARTITION BY YEAR(HIRED) ORDER BY ID), DENSE_RANK() OVER (ORDER BY YEAR(HIRED)) "
+       "FROM D/EMP ORDER BY ID", {{"1", "1", "3"}, {"2", "1", "1"}, {"3", "2", "3"}, {"4", "1", "2"}}},
+      {"SELECT ID, SUM(SAL) OVER (ORDER BY ID ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) FROM D/EMP ORDER BY ID",
+       {{"1", "1200.50000"}, {"2", "1100.51000"}, {"3", "1100.51000"}, {"4", "1131.76000"}}},
+      {"SELECT ID, SUM(SAL) OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND CURRENT ROW), COUNT(*) OVER () FROM D/EMP ORDER BY ID",
+       {{"1", "1200.50000", "4"}, {"2", "1100.51000", "4"}, {"3", "-99.99000", "4"}, {"4", "31.25000", "4"}}},
+      {"SELECT ROW_NUMBER() FROM D/EMP", {}, "42601"},
+  };
+  for (const SqlCase& c : cases) check(c);
+}
+
 }  // namespace
 }  // namespace hcy::test
