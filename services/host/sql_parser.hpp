@@ -127,6 +127,9 @@ class Parser {
   bool andExpr(Expr* out, SqlError* e);
   bool notExpr(Expr* out, SqlError* e);
   void typeParam(Expr& maybeParam, const Expr& other);
+  // The SQL of x, in the connection's sort sequence when x is character data.
+  static std::string sorted(const Expr& x);
+  static std::string sorted(const Expr& x, const Expr& other);
   bool dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e);
   bool predicate(Expr* out, SqlError* e);
   bool concatExpr(Expr* out, SqlError* e);
@@ -153,7 +156,7 @@ class Parser {
                  bool aliasColumns);
   bool fromClause(Scope* scope, std::string* sql, SqlError* e);
   bool tableRef(Scope* scope, std::string* sql, SqlError* e);
-  bool orderBy(std::string* sql, Scope* scope, SqlError* e);
+  bool orderBy(std::string* sql, Scope* scope, const std::vector<ResultColumn>& cols, SqlError* e);
   bool tail(std::string* sql, SqlError* e);
 
   // ---- statements (translate_changes.cpp, translate_definitions.cpp, host_commands.cpp) ----

@@ -88,6 +88,21 @@ bool Parser::dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e) {
   return true;
 }
 
+namespace {
+bool isCharacterData(const HostType& t) {
+  return t.isText() && !t.isGraphic() && !t.isBinary() && t.sqlType != kSqlDatalink && t.sqlType != kSqlClob;
+}
+}  // namespace
+
+std::string Parser::sorted(const Expr& x) {
+  return isCharacterData(x.type) ? "(" + x.sql + ") COLLATE HCYSORT" : x.sql;
+}
+
+// The left operand of a comparison: in the sort sequence when either side is character data.
+std::string Parser::sorted(const Expr& x, const Expr& other) {
+  return isCharacterData(x.type) || isCharacterData(other.type) ? "(" + x.sql + ") COLLATE HCYSORT" : x.sql;
+}
+
 bool Parser::predicate(Expr* out, SqlError* e) {
   if (acceptKw("EXISTS")) {
     if (!expectOp("(", e)) return false;
@@ -124,7 +139,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           typeParam(r, *out);
           typeParam(*out, r);
           if (!dateLiteral(r, *out, e) || !dateLiteral(*out, r, e)) return false;
-          out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
+          out->sql = "(" + sorted(*out, r) + " " + op + " " + r.sql + ")";
         }
         out->type = makeType(kSqlInteger), out->column = nullptr, out->param = false;
         matched = true;
@@ -140,7 +155,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
       if (!concatExpr(&a, e) || !expectKw("AND", e) || !concatExpr(&b, e)) return false;
       typeParam(a, *out), typeParam(b, *out);
       if (!dateLiteral(a, *out, e) || !dateLiteral(b, *out, e)) return false;
-      out->sql = "(" + out->sql + notText + " BETWEEN " + a.sql + " AND " + b.sql + ")";
+      out->sql = "(" + sorted(*out, a) + notText + " BETWEEN " + a.sql + " AND " + b.sql + ")";
     } else if (acceptKw("IN")) {
       if (!expectOp("(", e)) return false;
       if (kw("SELECT") || kw("WITH")) {
@@ -157,7 +172,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           if (!dateLiteral(a, *out, e)) return false;
           list += (list.empty() ? "" : ", ") + a.sql;
         } while (acceptOp(","));
-        out->sql = "(" + out->sql + notText + " IN (" + list + "))";
+        out->sql = "(" + sorted(*out) + notText + " IN (" + list + "))";
       }
       if (!expectOp(")", e)) return false;
     } else if (acceptKw("LIKE")) {
@@ -362,7 +377,10 @@ bool Parser::basicFunction(const std::string& name, std::vector<Expr>& args, boo
   }
   if (name == "SUM") t = a0.isDecimal() ? makeType(kSqlDecimal, 0, 31, a0.scale) : a0.isInteger() ? makeType(a0.sqlType == kSqlBigint ? kSqlBigint : kSqlInteger) : makeType(kSqlFloat, 8);
   else if (name == "AVG") t = a0.isDecimal() || a0.isInteger() ? makeType(kSqlDecimal, 0, 31, static_cast<uint16_t>(std::max<int>(a0.isDecimal() ? a0.scale : 0, 31 - precisionOf(a0)))) : makeType(kSqlFloat, 8);
-  else if (name == "MIN" || name == "MAX") t = a0, t.nullable = true;
+  else if (name == "MIN" || name == "MAX") {
+    t = a0, t.nullable = true;
+    if (args.size() == 1) argSql = sorted(args[0]);
+  }
   else if (name == "SUBSTR" || name == "SUBSTRING") {
     if (args.size() < 2) return fail(e);
     uint32_t len = textLength(a0);

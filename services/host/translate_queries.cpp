@@ -229,7 +229,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
     do {
       Expr x;
       if (!expr(&x, e)) return false;
-      g += (g.empty() ? "" : ", ") + x.sql;
+      g += (g.empty() ? "" : ", ") + sorted(x);
     } while (acceptOp(","));
     rest += " GROUP BY " + g;
   }
@@ -243,7 +243,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
   return true;
 }
 
-bool Parser::orderBy(std::string* sql, Scope* scope, SqlError* e) {
+bool Parser::orderBy(std::string* sql, Scope* scope, const std::vector<ResultColumn>& cols, SqlError* e) {
   if (!(kw("ORDER") && at(1).kw("BY"))) return true;
   p_ += 2;
   const Scope* saved = scope_;
@@ -252,7 +252,13 @@ bool Parser::orderBy(std::string* sql, Scope* scope, SqlError* e) {
   do {
     Expr x;
     if (!expr(&x, e)) return false;
-    o += (o.empty() ? "" : ", ") + x.sql;
+    // A position orders by its result column, in the sort sequence when that is character data.
+    const std::string& n = x.sql;
+    if (!n.empty() && n.size() < 5 && n.find_first_not_of("0123456789") == std::string::npos) {
+      const size_t k = std::stoul(n);
+      if (k >= 1 && k <= cols.size()) x.type = cols[k - 1].type;
+    }
+    o += (o.empty() ? "" : ", ") + sorted(x);
     if (acceptKw("DESC")) o += " DESC";
     else acceptKw("ASC");
   } while (acceptOp(","));
@@ -339,7 +345,7 @@ bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scop
     *sql += " " + op + " " + right;
     own = next;
   }
-  if (!orderBy(sql, own, e)) return false;
+  if (!orderBy(sql, own, *cols, e)) return false;
   return tail(sql, e);
 }
 

@@ -171,5 +171,57 @@ TEST_F(Dialect, FunctionsAndFormsUsersType) {
   for (const SqlCase& c : cases) check(c);
 }
 
+// The connection's sort sequence orders and compares character data: hexadecimal (the bytes of the
+// job's EBCDIC CCSID: lower case, upper case, then digits), shared weight (case and accents share a
+// weight), unique weight (shared first, then hexadecimal), and a sort table that names a host file
+// whose rows list the characters of each weight in order.
+TEST_F(Dialect, SortSequences) {
+  run("CREATE TABLE D/S (ID INTEGER, W VARCHAR(10))");
+  run("INSERT INTO D/S VALUES (1, 'apple'), (2, 'Apple'), (3, 'APPLE'), (4, 'banana'), (5, '10'), (6, 'Zoo'), (7, 'éclair')");
+  run("CREATE TABLE D/SEQ (C VARCHAR(10))");
+  run("INSERT INTO D/SEQ VALUES ('0'), ('1'), ('aA'), ('bB'), ('zZ')");
+  const std::string order = "SELECT ID FROM D/S ORDER BY W, ID DESC";
+  const std::string same = "SELECT COUNT(*) FROM D/S WHERE W = 'APPLE'";
+  const std::string below = "SELECT COUNT(*) FROM D/S WHERE W < 'b'";
+  const std::string extremes = "SELECT MIN(W), MAX(W) FROM D/S WHERE ID <> 7";
+  const std::string groups = "SELECT COUNT(*) FROM D/S GROUP BY W ORDER BY 1 DESC FETCH FIRST 1 ROWS ONLY";
+  const Rows hexOrder = {{"7"}, {"1"}, {"4"}, {"2"}, {"3"}, {"6"}, {"5"}};
+  const Rows sharedOrder = {{"3"}, {"2"}, {"1"}, {"4"}, {"7"}, {"6"}, {"5"}};
+  const Rows uniqueOrder = {{"1"}, {"2"}, {"3"}, {"4"}, {"7"}, {"6"}, {"5"}};
+  const Rows tableOrder = {{"5"}, {"2"}, {"1"}, {"3"}, {"4"}, {"6"}, {"7"}};
+  const std::u16string seq = u"SEQ", lib = u"D";
+  const SqlCase cases[] = {
+      {order, hexOrder, "", 5, 1, 0},
+      {order, hexOrder, "", 5, 1, 4},  // the job's sequence: hexadecimal
+      {order, sharedOrder, "", 5, 1, 1, u"", u"", u"ENU"},
+      {order, uniqueOrder, "", 5, 1, 2, u"", u"", u"ENU"},
+      {order, tableOrder, "", 5, 1, 3, seq, lib},
+      {"SELECT W FROM D/S WHERE ID IN (1, 2, 5, 7) ORDER BY 1", {{"éclair"}, {"apple"}, {"Apple"}, {"10"}}, "", 5, 1, 0},
+      {"SELECT W AS X FROM D/S WHERE ID IN (1, 4, 5) ORDER BY X DESC", {{"10"}, {"banana"}, {"apple"}}, "", 5, 1, 0},
+      {same, {{"1"}}, "", 5, 1, 0},
+      {same, {{"3"}}, "", 5, 1, 1},
+      {same, {{"1"}}, "", 5, 1, 2},
+      {same, {{"1"}}, "", 5, 1, 3, seq, lib},
+      {below, {{"2"}}, "", 5, 1, 0},
+      {below, {{"3"}}, "", 5, 1, 1},
+      {below, {{"3"}}, "", 5, 1, 2},
+      {"SELECT COUNT(*) FROM D/S WHERE W BETWEEN 'a' AND 'B'", {{"4"}}, "", 5, 1, 0},
+      {"SELECT COUNT(*) FROM D/S WHERE W IN ('APPLE', 'ZOO')", {{"4"}}, "", 5, 1, 1},
+      {extremes, {{"apple", "10"}}, "", 5, 1, 0},
+      {extremes, {{"apple", "10"}}, "", 5, 1, 2},
+      {extremes, {{"10", "Zoo"}}, "", 5, 1, 3, seq, lib},
+      {groups, {{"1"}}, "", 5, 1, 0},
+      {groups, {{"3"}}, "", 5, 1, 1},
+  };
+  for (const SqlCase& c : cases) check(c);
+
+  // A sort table that does not exist is the host's error when the connection takes the attributes.
+  DcAttributes a;
+  a.sortSequence = 3, a.sortTable = u"NOSUCH", a.sortTableLibrary = u"D";
+  EXPECT_EQ(connection_->applyAttributes(a), kDcNotFound);
+  EXPECT_EQ(toUtf8(connection_->messageRecord().sqlState), "42704");
+  EXPECT_EQ(query(order).rows, hexOrder);
+}
+
 }  // namespace
 }  // namespace hcy::test
