@@ -456,14 +456,20 @@ int collateDateTime(void*, int n1, const void* p1, int n2, const void* p2) {
 
 }  // namespace
 
+bool registerScalars(sqlite3* db, FunctionContext* context, const ScalarFunction* functions, size_t count) {
+  const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  for (size_t i = 0; i < count; ++i) {
+    const ScalarFunction& f = functions[i];
+    if (sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? det : SQLITE_UTF8, context, f.f, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
+      return false;
+  }
+  return true;
+}
+
 bool registerFunctions(sqlite3* db, FunctionContext* context) {
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  struct Fn {
-    const char* name;
-    int args;
-    void (*f)(sqlite3_context*, int, sqlite3_value**);
-    bool deterministic;
-  };
+  using Fn = ScalarFunction;
   const Fn fns[] = {{"hcy_store", 6, fnStore, true},      {"hcy_now", 1, fnNow, false},
                     {"hcy_year", 1, fnPart<0>, true},     {"hcy_month", 1, fnPart<1>, true},
                     {"hcy_day", 1, fnPart<2>, true},      {"hcy_hour", 1, fnPart<3>, true},
@@ -476,10 +482,7 @@ bool registerFunctions(sqlite3* db, FunctionContext* context) {
                     {"hcy_digits", 2, fnDigits, true},    {"hcy_char", 1, fnChar, true},
                     {"hcy_mod", 2, fnMod, true},          {"hcy_div", 3, fnDiv, true}, {"hcy_decop", 3, fnDecOp, true},          {"hcy_ceil", 1, fnRound<true>, true},
                     {"hcy_floor", 1, fnRound<false>, true}};
-  for (const Fn& f : fns)
-    if (sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? det : SQLITE_UTF8, context, f.f, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK)
-      return false;
+  if (!registerScalars(db, context, fns, sizeof fns / sizeof fns[0])) return false;
   if (sqlite3_create_window_function(db, "hcy_sum", 1, det, context, sumStep, sumFinal, sumValue, sumInverse, nullptr) !=
       SQLITE_OK)
     return false;

@@ -20,6 +20,13 @@ bool registerFunctions(sqlite3* db, FunctionContext* context);
 bool registerScalarFunctions(sqlite3* db, FunctionContext* context);
 
 // Shared by the functions' implementations.
+struct ScalarFunction {
+  const char* name;
+  int args;
+  void (*f)(sqlite3_context*, int, sqlite3_value**);
+  bool deterministic;
+};
+bool registerScalars(sqlite3* db, FunctionContext* context, const ScalarFunction* functions, size_t count);
 FunctionContext* ctxOf(sqlite3_context* c);
 RawValue rawOf(sqlite3_value* v);
 void resultError(sqlite3_context* c, const SqlError& e);

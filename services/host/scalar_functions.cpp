@@ -315,19 +315,12 @@ void fnTimestampFormat(sqlite3_context* c, int, sqlite3_value** argv) {
 }  // namespace
 
 bool registerScalarFunctions(sqlite3* db, FunctionContext* context) {
-  const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  struct Fn {
-    const char* name;
-    int args;
-    void (*f)(sqlite3_context*, int, sqlite3_value**);
-  };
-  const Fn fns[] = {{"hcy_left", 4, fnSide<false>},          {"hcy_right", 4, fnSide<true>},
-                    {"hcy_truncate", 2, fnPlaces<false>},    {"hcy_round", 2, fnPlaces<true>},
-                    {"hcy_microsecond", 1, fnMicrosecond},   {"hcy_datetext", 3, fnDateText},
-                    {"hcy_varchar_format", 2, fnVarcharFormat}, {"hcy_timestamp_format", 2, fnTimestampFormat}};
-  for (const Fn& f : fns)
-    if (sqlite3_create_function_v2(db, f.name, f.args, det, context, f.f, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  return true;
+  const ScalarFunction fns[] = {{"hcy_left", 4, fnSide<false>, true},          {"hcy_right", 4, fnSide<true>, true},
+                                {"hcy_truncate", 2, fnPlaces<false>, true},    {"hcy_round", 2, fnPlaces<true>, true},
+                                {"hcy_microsecond", 1, fnMicrosecond, true},   {"hcy_datetext", 3, fnDateText, true},
+                                {"hcy_varchar_format", 2, fnVarcharFormat, true},
+                                {"hcy_timestamp_format", 2, fnTimestampFormat, true}};
+  return registerScalars(db, context, fns, sizeof fns / sizeof fns[0]);
 }
 
 }  // namespace hcy::host
