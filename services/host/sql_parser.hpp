@@ -148,6 +148,7 @@ class Parser {
   bool overClause(const std::string& name, Expr* out, SqlError* e);
   bool typedLiteral(Expr* out, SqlError* e);
   bool primary(Expr* out, SqlError* e);
+  bool literal(Expr* out);
 
   // ---- queries (translate_queries.cpp) ----
   bool query(std::string* sql, std::vector<ResultColumn>* cols, const Scope* parent, SqlError* e,

@@ -459,13 +459,9 @@ bool Parser::basicFunction(const std::string& name, std::vector<Expr>& args, boo
   return true;
 }
 
-bool Parser::primary(Expr* out, SqlError* e) {
+// A string, graphic, hexadecimal or numeric literal.
+bool Parser::literal(Expr* out) {
   const Token& tk = cur();
-  out->column = nullptr;
-  out->param = false;
-  out->literalNull = false;
-  out->unit.clear();
-  out->literalText.reset();
   switch (tk.kind) {
     case Tok::String:
       out->literalText = tk.text;
@@ -512,6 +508,24 @@ bool Parser::primary(Expr* out, SqlError* e) {
       ++p_;
       return true;
     }
+    default:
+      return false;
+  }
+}
+
+bool Parser::primary(Expr* out, SqlError* e) {
+  const Token& tk = cur();
+  out->column = nullptr;
+  out->param = false;
+  out->literalNull = false;
+  out->unit.clear();
+  out->literalText.reset();
+  switch (tk.kind) {
+    case Tok::String:
+    case Tok::Graphic:
+    case Tok::Hex:
+    case Tok::Number:
+      return literal(out);
     case Tok::Param:
       ++p_;
       out->sql = newParam(makeType(kSqlVarchar, 32740));
