@@ -241,6 +241,20 @@ TEST_F(ConnectionTest, TheComparisonsTakeANullOutList) {
   }
 }
 
+// An open connection serves only the system object it was opened on: another object of the same
+// system gets a connection of its own.
+TEST_F(ConnectionTest, AnotherSystemObjectGetsItsOwnConnection) {
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_TRUE(connect(reporter));
+  std::unique_ptr<HostSystem> other;
+  ASSERT_EQ(signOn().createSystem(kSystem, &other), 0);
+  ASSERT_EQ(other->signOn(), 0);
+  ASSERT_TRUE(connection_->Connect(other.get(), options_, properties_, reporter, 0));
+  EXPECT_EQ(connection_->DatabaseConnection().system(), other.get());
+  ASSERT_TRUE(connect(reporter));
+  EXPECT_EQ(connection_->DatabaseConnection().system(), system_.get());
+}
+
 TEST_F(ConnectionTest, AttributeChangesReconfigureTheOpenConnection) {
   LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
   ASSERT_TRUE(connect(reporter));
