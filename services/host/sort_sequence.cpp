@@ -44,46 +44,59 @@ char32_t folded(char32_t c) {
   return c;
 }
 
-// The characters of UTF-8 text without its trailing blanks.
-std::u32string characters(const void* p, int n) {
-  std::string_view s(static_cast<const char*>(p), static_cast<size_t>(n));
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    char32_t c;
-    if (!decodeUtf8(s, i, c)) c = 0xFFFD;
-    out += c;
+// UTF-8 text without its trailing blanks, read character by character without a copy: sorts compare
+// every pair of values they order.
+class Characters {
+ public:
+  Characters(const void* p, int n) : s_(static_cast<const char*>(p), static_cast<size_t>(n)) {
+    while (!s_.empty() && s_.back() == ' ') s_.remove_suffix(1);
   }
-  return out;
-}
+  bool next(char32_t* c) {
+    if (i_ >= s_.size()) return false;
+    const unsigned char b = static_cast<unsigned char>(s_[i_]);
+    if (b < 0x80) {
+      *c = b;
+      ++i_;
+    } else if (!decodeUtf8(s_, i_, *c)) {
+      *c = 0xFFFD;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view s_;
+  size_t i_ = 0;
+};
 
 template <class Weight>
-int compareBy(const std::u32string& a, const std::u32string& b, Weight weight) {
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    const int32_t wa = weight(a[i]), wb = weight(b[i]);
+int compareBy(const void* p1, int n1, const void* p2, int n2, Weight weight) {
+  Characters a(p1, n1), b(p2, n2);
+  for (;;) {
+    char32_t ca, cb;
+    const bool more = a.next(&ca), moreB = b.next(&cb);
+    if (!more || !moreB) return more == moreB ? 0 : more ? 1 : -1;
+    const int32_t wa = weight(ca), wb = weight(cb);
     if (wa != wb) return wa < wb ? -1 : 1;
   }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 int collateSort(void* context, int n1, const void* p1, int n2, const void* p2) {
   const auto* seq = static_cast<const SortSequence*>(context);
-  const std::u32string a = characters(p1, n1), b = characters(p2, n2);
   auto hex = [](char32_t c) { return hexWeight(c); };
   auto shared = [](char32_t c) { return hexWeight(folded(c)); };
   switch (seq->kind) {
-    case 1: return compareBy(a, b, shared);
+    case 1: return compareBy(p1, n1, p2, n2, shared);
     case 2: {
       // Every character weighs on its own, next to the characters it shares a letter with.
-      const int r = compareBy(a, b, shared);
-      return r ? r : compareBy(a, b, hex);
+      const int r = compareBy(p1, n1, p2, n2, shared);
+      return r ? r : compareBy(p1, n1, p2, n2, hex);
     }
     case 3:
-      return compareBy(a, b, [&](char32_t c) {
+      return compareBy(p1, n1, p2, n2, [&](char32_t c) {
         const int32_t w = c < seq->weights.size() ? seq->weights[c] : -1;
         return w >= 0 ? w : (1 << 22) + hexWeight(c);
       });
-    default: return compareBy(a, b, hex);
+    default: return compareBy(p1, n1, p2, n2, hex);
   }
 }
 
