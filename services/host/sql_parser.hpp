@@ -167,7 +167,7 @@ class Parser {
   bool writableTarget(const char* next, FileInfo* f, Scope** scope, std::string* alias, SqlError* e);
   bool createStatement(SqlError* e);
   bool createSchema(SqlError* e);
-  bool createIndex(SqlError* e);
+  bool createIndex(bool unique, SqlError* e);
   bool createView(SqlError* e);
   bool createTable(SqlError* e);
   bool likeColumns(std::vector<ColumnInfo>* cols, SqlError* e);
