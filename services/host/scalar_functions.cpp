@@ -312,6 +312,36 @@ void fnTimestampFormat(sqlite3_context* c, int, sqlite3_value** argv) {
   resultText(c, stored);
 }
 
+// hcy_hex(x, form, a, b): the hexadecimal of the value's bytes on the host. Form 0: text in CCSID a;
+// 1: graphic (UTF-16BE); 2: a binary integer of a bytes; 3: packed decimal of precision a, scale b;
+// anything else: the bytes as they are.
+void fnHex(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  const int form = sqlite3_value_int(argv[1]), a = sqlite3_value_int(argv[2]), b = sqlite3_value_int(argv[3]);
+  const RawValue r = rawOf(argv[0]);
+  std::string bytes;
+  const std::string text = r.type == SQLITE_INTEGER ? std::to_string(r.i) : std::string(r.s);
+  if (form == 0 || form == 1) {
+    if (!utf8ToPage(form == 1 ? 1201u : codePageOfCcsid(static_cast<uint32_t>(a)), text, &bytes)) bytes = text;
+  } else if (form == 2 && a >= 1 && a <= 8) {
+    uint8_t buf[8];
+    putBigEndian(static_cast<uint64_t>(sqlite3_value_int64(argv[0])), a, buf);
+    bytes.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(a));
+  } else if (form == 3 && a >= 1 && a <= 63) {
+    Decimal d, f;
+    if (!readDecimal(argv[0], &d) || fitDecimal(d, a, b, &f) == kDcConversionRange) return argumentError(c, "HEX", 1);
+    uint8_t buf[32];
+    encodePacked(f, a, buf);
+    bytes.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(a / 2 + 1));
+  } else {
+    bytes = text;
+  }
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : bytes) out += kHex[ch >> 4], out += kHex[ch & 15];
+  resultText(c, out);
+}
+
 }  // namespace
 
 bool registerScalarFunctions(sqlite3* db, FunctionContext* context) {
@@ -319,7 +349,7 @@ bool registerScalarFunctions(sqlite3* db, FunctionContext* context) {
                                 {"hcy_truncate", 2, fnPlaces<false>, true},    {"hcy_round", 2, fnPlaces<true>, true},
                                 {"hcy_microsecond", 1, fnMicrosecond, true},   {"hcy_datetext", 3, fnDateText, true},
                                 {"hcy_varchar_format", 2, fnVarcharFormat, true},
-                                {"hcy_timestamp_format", 2, fnTimestampFormat, true}};
+                                {"hcy_timestamp_format", 2, fnTimestampFormat, true}, {"hcy_hex", 4, fnHex, true}};
   return registerScalars(db, context, fns, sizeof fns / sizeof fns[0]);
 }
 

@@ -106,6 +106,19 @@ bool Parser::hostFunction(const std::string& name, std::vector<Expr>& args, Expr
     out->type = a0;
     return true;
   }
+  if (name == "HEX") {
+    // The host's bytes of the value: EBCDIC text, UTF-16 graphic data, binary integers, packed decimal.
+    if (args.size() != 1) return fail(e);
+    int form = 4, a = 0, b = 0;
+    if (a0.isBinary()) form = 4;
+    else if (a0.isGraphic()) form = 1;
+    else if (a0.isText() || a0.isDateTime()) form = 0, a = static_cast<int>(a0.isText() ? a0.ccsid : kJobCcsid);
+    else if (a0.isInteger()) form = 2, a = a0.sqlType == kSqlSmallint ? 2 : a0.sqlType == kSqlInteger ? 4 : 8;
+    else if (a0.sqlType == kSqlDecimal) form = 3, a = a0.precision, b = a0.scale;
+    out->sql = "hcy_hex(" + argSql(0) + ", " + std::to_string(form) + ", " + std::to_string(a) + ", " + std::to_string(b) + ")";
+    out->type = makeType(kSqlVarchar, std::max(2u, 2 * describeLength(a0)));
+    return true;
+  }
   // The OLAP functions that are only window functions; the aggregates take an OVER clause too.
   if (isOneOf(name, {"ROW_NUMBER", "RANK", "DENSE_RANK", "PERCENT_RANK", "CUME_DIST", "NTILE", "LAG", "LEAD",
                      "FIRST_VALUE", "LAST_VALUE", "NTH_VALUE"})) {

@@ -123,6 +123,8 @@ TEST_F(Dialect, FunctionsAndFormsUsersType) {
       {"SELECT LOCATE('a', NAME), POSSTR(NAME, 'k'), REPLACE(NAME, 'a', 'o') FROM D/EMP WHERE ID = 2", {{"2", "3", "Boker"}}},
       {"SELECT TRIM('  x  '), LTRIM('  x'), RTRIM('x  '), 'a' CONCAT 'b', CONCAT('c', 'd') FROM D/CH", {{"x", "x", "x", "ab", "cd"}}},
       {"SELECT CHARACTER_LENGTH(V), SPACE(2) || 'x', REPEAT('ab', 3) FROM D/CH", {{"2", "  x", "ababab"}}},
+      {"SELECT HEX(V), HEX(C), HEX(CAST(7 AS SMALLINT)), HEX(DEC(-1.5, 3, 1)), HEX(X'0A1B') FROM D/CH",
+       {{"8182", "818240404040", "0007", "015D", "0A1B"}}},
       {"SELECT COALESCE(NULL, 'x'), VALUE(NULL, 'y'), NULLIF(1, 1), IFNULL(NULL, 2) FROM D/CH", {{"x", "y", "<null>", "2"}}},
       // Numbers, exact on decimals.
       {"VALUES (TRUNCATE(1234.5678, 2), ROUND(1234.5678, 2), ROUND(-2.5, 0), TRUNCATE(12345, -2), ROUND(99.95, 1))",
