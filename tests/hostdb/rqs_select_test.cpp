@@ -17,6 +17,18 @@ class RqsSelect : public RqsEngineTest {
     record_.reset(luTfRqsInit(&reporter, kSystem, 1, 1));
     return luTfRqsSelect(&reporter, record_.get(), request_.sql, info_.get(), &request_.properties, crtOpt);
   }
+  // Column 1 of the open result's first block, as UTF-8 text.
+  std::vector<std::string> firstColumn() {
+    DcResultSet& rs = info_->Statement().result();
+    rs.setColumnType(1, kDcKindUtf16);
+    std::vector<std::string> out;
+    DcCell cell;
+    for (uint32_t r = 1; r <= rs.blockRowCount(); ++r) {
+      rs.cell(r, 1, &cell);
+      out.push_back(toUtf8(cell.text()));
+    }
+    return out;
+  }
   struct RecordDeleter {
     void operator()(LuTfRqsRecord* r) const { luTfRqsFree(r); }
   };
@@ -83,12 +95,7 @@ TEST_F(RqsSelect, AMarkerValueComparedWithADateIsADate) {
       continue;
     }
     ASSERT_EQ(select(*api), 0u) << ui_.console;
-    DcResultSet& rs = info_->Statement().result();
-    ASSERT_EQ(rs.blockRowCount(), 1u);
-    rs.setColumnType(1, kDcKindUtf16);
-    DcCell cell;
-    rs.cell(1, 1, &cell);
-    EXPECT_EQ(toUtf8(cell.text()), "1");
+    EXPECT_EQ(firstColumn(), std::vector<std::string>{"1"});
   }
 }
 
@@ -209,12 +216,7 @@ TEST_F(RqsOverrides, AMemberOfALongNamedFileIsReached) {
   request_.sql.HostFile = u"LIB/LONG_FILE_NAME(M2)";
   request_.sql.Select = u"K";
   ASSERT_EQ(select(reporter), 0u) << ui_.console;
-  DcResultSet& rs = info_->Statement().result();
-  ASSERT_EQ(rs.blockRowCount(), 2u);
-  rs.setColumnType(1, kDcKindUtf16);
-  DcCell cell;
-  rs.cell(1, 1, &cell);
-  EXPECT_EQ(toUtf8(cell.text()), "21");
+  EXPECT_EQ(firstColumn(), (std::vector<std::string>{"21", "22"}));
 }
 
 TEST_F(RqsOverrides, AFailedOverrideRemovesTheOnesBeforeIt) {
