@@ -48,6 +48,8 @@ int precisionOf(const HostType& t);
 HostType numericResult(const HostType& a, const HostType& b, char op);
 // Characters of the text form of a value of the type.
 uint32_t textLength(const HostType& t);
+// Character data that the connection's sort sequence orders: not graphic, binary, CLOB or datalink.
+bool isCharacterData(const HostType& t);
 // The SQLite call that turns a value into the stored form of the type.
 std::string storeCall(const std::string& sql, const HostType& t);
 

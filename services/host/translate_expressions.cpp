@@ -88,11 +88,9 @@ bool Parser::dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e) {
   return true;
 }
 
-namespace {
 bool isCharacterData(const HostType& t) {
   return t.isText() && !t.isGraphic() && !t.isBinary() && t.sqlType != kSqlDatalink && t.sqlType != kSqlClob;
 }
-}  // namespace
 
 std::string Parser::sorted(const Expr& x) {
   return isCharacterData(x.type) ? "(" + x.sql + ") COLLATE HCYSORT" : x.sql;

@@ -118,7 +118,8 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
   }
   if (!expectKw("SELECT", e)) return false;
   std::string head = "SELECT ";
-  if (acceptKw("DISTINCT")) head += "DISTINCT ";
+  const bool distinct = acceptKw("DISTINCT");
+  if (distinct) head += "DISTINCT ";
   else acceptKw("ALL");
   // The select list is translated after the FROM clause, whose tables it names.
   const size_t listStart = p_;
@@ -198,12 +199,16 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
         ++p_;
       }
       if (!alias.empty()) rc.name = alias, rc.systemName = alias.substr(0, 10);
-      // Expression results compare as their host type does (ORDER BY position, UNION).
+      // Expression results compare as their host type does (ORDER BY position, UNION); character data
+      // in the sort sequence, which DISTINCT follows for columns too.
       std::string itemSql = x.sql;
       if (!x.column) {
         if (rc.type.isDecimal() || rc.type.sqlType == kSqlDecfloat) itemSql = "(" + itemSql + ") COLLATE HCYDEC";
         else if (rc.type.isDateTime()) itemSql = "(" + itemSql + ") COLLATE HCYDT";
+        else if (isCharacterData(rc.type)) itemSql = sorted(x);
         else if (rc.type.isText() && !rc.type.isBinary()) itemSql = "(" + itemSql + ") COLLATE HCYCHAR";
+      } else if (distinct) {
+        itemSql = sorted(x);
       }
       item = itemSql + " AS " + quoteIdent(aliasColumns ? "c" + std::to_string(cols->size() + 1) : rc.name);
       if (rc.type.sqlType == 0) rc.type = makeType(kSqlVarchar, 256);

@@ -214,6 +214,9 @@ TEST_F(Dialect, SortSequences) {
       {extremes, {{"10", "Zoo"}}, "", 5, 1, 3, seq, lib},
       {groups, {{"1"}}, "", 5, 1, 0},
       {groups, {{"3"}}, "", 5, 1, 1},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT W FROM D/S) AS X", {{"7"}}, "", 5, 1, 0},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT W FROM D/S) AS X", {{"5"}}, "", 5, 1, 1},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT UPPER(W) FROM D/S) AS X", {{"5"}}, "", 5, 1, 0},
   };
   for (const SqlCase& c : cases) check(c);
 
