@@ -119,6 +119,30 @@ void fnMicrosecond(sqlite3_context* c, int, sqlite3_value** argv) {
   sqlite3_result_int64(c, v.micro);
 }
 
+// hcy_dayname(x), hcy_monthname(x) and hcy_last_day(x): the English names, and the last day of the
+// month of a date or timestamp (a timestamp keeps its time).
+template <int Which>
+void fnCalendar(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  DateTimeValue v;
+  bool d, t;
+  if (!readDateTime(argv[0], ctxOf(c)->attributes, &v, &d, &t) || !d) return dateError(c);
+  static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  if (Which == 0) {
+    // Zeller's rule on the proleptic Gregorian calendar: 0 is Saturday.
+    const int m = v.month < 3 ? v.month + 12 : v.month, y = v.month < 3 ? v.year - 1 : v.year;
+    const int h = (v.day + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400) % 7;
+    return resultText(c, kDays[(h + 6) % 7]);
+  }
+  if (Which == 1) return resultText(c, kMonths[v.month - 1]);
+  static const int kLast[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (v.year % 4 == 0 && v.year % 100 != 0) || v.year % 400 == 0;
+  v.day = kLast[v.month - 1] + (v.month == 2 && leap ? 1 : 0);
+  resultText(c, t ? storedTimestamp(v) : storedDate(v));
+}
+
 // hcy_datetext(x, type, format): CHAR(date or time, ISO | USA | EUR | JIS); format 0 the connection's.
 void fnDateText(sqlite3_context* c, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(c);
@@ -349,7 +373,9 @@ bool registerScalarFunctions(sqlite3* db, FunctionContext* context) {
                                 {"hcy_truncate", 2, fnPlaces<false>, true},    {"hcy_round", 2, fnPlaces<true>, true},
                                 {"hcy_microsecond", 1, fnMicrosecond, true},   {"hcy_datetext", 3, fnDateText, true},
                                 {"hcy_varchar_format", 2, fnVarcharFormat, true},
-                                {"hcy_timestamp_format", 2, fnTimestampFormat, true}, {"hcy_hex", 4, fnHex, true}};
+                                {"hcy_timestamp_format", 2, fnTimestampFormat, true}, {"hcy_hex", 4, fnHex, true},
+                                {"hcy_dayname", 1, fnCalendar<0>, true},       {"hcy_monthname", 1, fnCalendar<1>, true},
+                                {"hcy_last_day", 1, fnCalendar<2>, true}};
   return registerScalars(db, context, fns, sizeof fns / sizeof fns[0]);
 }
 

@@ -106,6 +106,14 @@ bool Parser::hostFunction(const std::string& name, std::vector<Expr>& args, Expr
     out->type = a0;
     return true;
   }
+  if (isOneOf(name, {"DAYNAME", "MONTHNAME", "LAST_DAY"})) {
+    if (args.size() != 1) return fail(e);
+    std::string lower;
+    for (char ch : name) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    out->sql = "hcy_" + lower + "(" + argSql(0) + ")";
+    out->type = name == "LAST_DAY" ? a0 : makeType(kSqlVarchar, 100);
+    return true;
+  }
   if (name == "HEX") {
     // The host's bytes of the value: EBCDIC text, UTF-16 graphic data, binary integers, packed decimal.
     if (args.size() != 1) return fail(e);
