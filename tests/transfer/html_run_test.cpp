@@ -667,16 +667,13 @@ TEST_F(HtmlRunTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBack) {
   ScopedService<HostDatabase> scope(host);
   newHolder();
   request_.properties.ShowWarnings = 1;
-  const struct {
-    uint32_t longColumn;
-    uint8_t before, after;
-  } cases[] = {{2, 0, 1}, {0, 0, 0}, {0, 1, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.longColumn);
+  for (const ConsoleWarningCase& c : kConsoleWarningCases) {
+    SCOPED_TRACE(c.name);
     OverlongCells::longColumn = c.longColumn;
     request_.engineFlags[0] = c.before;
     ASSERT_EQ(runInteractive(), 1u) << ui_.console;
     EXPECT_EQ(request_.engineFlags[0], c.after);
+    EXPECT_EQ(page().find("XXXX"), std::string::npos) << "the name cut to its field";
   }
   OverlongCells::longColumn = 0;
 }

@@ -10,33 +10,21 @@
 
 namespace hcy::test {
 
-class OverlongCells : public DcResultSet {
+class OverlongCells : public ForwardingResultSet {
  public:
-  explicit OverlongCells(DcResultSet& real) : real_(real) {}
-  uint32_t columnCount() const override { return real_.columnCount(); }
-  bool column(uint32_t i, DcColumnDescriptor* out) const override { return real_.column(i, out); }
-  int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t length) override {
-    return real_.setColumnType(i, kind, length);
-  }
-  uint32_t blockRowCount() const override { return real_.blockRowCount(); }
-  int32_t fetch() override { return real_.fetch(); }
-  int32_t fetchWithOptions(uint32_t o) override { return real_.fetchWithOptions(o); }
+  using ForwardingResultSet::ForwardingResultSet;
   int32_t cell(uint32_t row, uint32_t column, DcCell* out) override {
     const int32_t rc = real_.cell(row, column, out);
     if (rc != 0 || column != longColumn || out->null) return rc;
     std::vector<uint8_t> bytes(out->data(), out->data() + out->length);
-    for (int i = 0; i < 4; ++i) bytes.push_back('X');
+    bytes.insert(bytes.end(), 4, 'X');
     out->bytes = std::move(bytes);
     out->view = nullptr;
     out->length = static_cast<uint32_t>(out->bytes.size());
     return 0;
   }
-  std::vector<uint8_t> rowData(uint32_t row) override { return real_.rowData(row); }
 
   static inline uint32_t longColumn = 0;  // 1-based; 0: every cell as the host gives it
-
- private:
-  DcResultSet& real_;
 };
 
 class OverlongCellStatement : public ForwardingStatement {
@@ -50,5 +38,15 @@ class OverlongCellStatement : public ForwardingStatement {
 };
 
 using OverlongCellHost = StatementsOf<OverlongCellStatement>;
+
+// Runs of a download with warnings acknowledged without a question (ShowWarnings 1) and no window, so
+// on the console: a cut value sets the request's console-warning byte, and one set before stays set.
+struct ConsoleWarningCase {
+  const char* name;
+  uint32_t longColumn;
+  uint8_t before, after;
+};
+inline constexpr ConsoleWarningCase kConsoleWarningCases[] = {
+    {"a cut value", 2, 0, 1}, {"no warning, byte clear", 0, 0, 0}, {"no warning, byte set", 0, 1, 1}};
 
 }  // namespace hcy::test

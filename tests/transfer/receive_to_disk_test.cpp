@@ -606,19 +606,14 @@ TEST_F(ReceiveToDiskTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBa
   OverlongCellHost host;
   ScopedService<HostDatabase> scope(host);
   newHolder();
-  request_.properties.ShowWarnings = 1;  // warnings acknowledged without a question
-  const struct {
-    const char* name;
-    uint32_t longColumn;
-    uint8_t before, after;
-  } cases[] = {{"a cut value", 2, 0, 1}, {"no warning, byte clear", 0, 0, 0}, {"no warning, byte set", 0, 1, 1}};
-  for (const auto& c : cases) {
+  request_.properties.ShowWarnings = 1;
+  for (const ConsoleWarningCase& c : kConsoleWarningCases) {
     SCOPED_TRACE(c.name);
     OverlongCells::longColumn = c.longColumn;
     request_.engineFlags[0] = c.before;
     ASSERT_EQ(receiveInteractive(), 1u) << ui_.console;
     EXPECT_EQ(request_.engineFlags[0], c.after);
-    EXPECT_EQ(status_.rows, 4u);
+    EXPECT_EQ(content(), kTextRows) << "the name cut to its field";
   }
   OverlongCells::longColumn = 0;
 }
