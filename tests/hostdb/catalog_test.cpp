@@ -343,17 +343,7 @@ class FailingFetchResult : public ForwardingResultSet {
   int32_t fetchWithOptions(uint32_t) override { return fetch(); }
 };
 
-class FailingFetchStatement : public ForwardingStatement {
- public:
-  explicit FailingFetchStatement(std::unique_ptr<DcStatement> real)
-      : ForwardingStatement(std::move(real)), result_(real_->result()) {}
-  DcResultSet& result() override { return result_; }
-
- private:
-  FailingFetchResult result_;
-};
-
-using FailingFetch = StatementsOf<FailingFetchStatement>;
+using FailingFetch = StatementsOf<ResultsThrough<FailingFetchResult>>;
 
 TEST_F(CatalogTest, ACommunicationFailureInTheMiddleOfAListIsReported) {
   LuTfDBConnection& c = connect();

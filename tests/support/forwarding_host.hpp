@@ -102,6 +102,18 @@ class ForwardingResultSet : public DcResultSet {
   DcResultSet& real_;
 };
 
+// A statement of the real host whose results come through R (a ForwardingResultSet).
+template <class R>
+class ResultsThrough : public ForwardingStatement {
+ public:
+  explicit ResultsThrough(std::unique_ptr<DcStatement> real)
+      : ForwardingStatement(std::move(real)), result_(real_->result()) {}
+  DcResultSet& result() override { return result_; }
+
+ private:
+  R result_;
+};
+
 // Statements of type S (a ForwardingStatement), everything else of the real host.
 template <class S>
 class StatementsOf : public HostDatabase {

@@ -666,16 +666,10 @@ TEST_F(HtmlRunTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBack) {
   OverlongCellHost host;
   ScopedService<HostDatabase> scope(host);
   newHolder();
-  request_.properties.ShowWarnings = 1;
-  for (const ConsoleWarningCase& c : kConsoleWarningCases) {
-    SCOPED_TRACE(c.name);
-    OverlongCells::longColumn = c.longColumn;
-    request_.engineFlags[0] = c.before;
+  checkConsoleWarningByte(request_, [&] {
     ASSERT_EQ(runInteractive(), 1u) << ui_.console;
-    EXPECT_EQ(request_.engineFlags[0], c.after);
     EXPECT_EQ(page().find("XXXX"), std::string::npos) << "the name cut to its field";
-  }
-  OverlongCells::longColumn = 0;
+  });
 }
 
 }  // namespace

@@ -595,27 +595,16 @@ TEST_F(ReceiveToDiskTest, TheCcsid65535SwitchMakesTaggedDataText) {
   }
 }
 
-}  // namespace
-}  // namespace hcy::test
-namespace hcy::test {
-namespace {
-
 // The console-warning byte of the request: a warning acknowledged on the console sets it, and the run
 // writes it back; one set before the run stays set.
 TEST_F(ReceiveToDiskTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBack) {
   OverlongCellHost host;
   ScopedService<HostDatabase> scope(host);
   newHolder();
-  request_.properties.ShowWarnings = 1;
-  for (const ConsoleWarningCase& c : kConsoleWarningCases) {
-    SCOPED_TRACE(c.name);
-    OverlongCells::longColumn = c.longColumn;
-    request_.engineFlags[0] = c.before;
+  checkConsoleWarningByte(request_, [&] {
     ASSERT_EQ(receiveInteractive(), 1u) << ui_.console;
-    EXPECT_EQ(request_.engineFlags[0], c.after);
     EXPECT_EQ(content(), kTextRows) << "the name cut to its field";
-  }
-  OverlongCells::longColumn = 0;
+  });
 }
 
 }  // namespace
