@@ -105,6 +105,26 @@ TEST_F(DownloadUploadTest, WorksheetTypesGiveBackEveryRow) {
   }
 }
 
+// Floating-point columns, NULLs among them, through every type that carries them both ways. A text of
+// fixed positions and DIF have no form for NULL: there every NULL number is 0, floats as the others.
+TEST_F(DownloadUploadTest, FloatsAndTheirNulls) {
+  run("CREATE TABLE LIB/F (K INTEGER NOT NULL, R REAL, D DOUBLE, T VARCHAR(6), I INTEGER, P DECIMAL(5, 2))");
+  run("INSERT INTO LIB/F VALUES (1, 1.5, -2.25, 'a', 7, 1.25), (2, NULL, NULL, 'b', NULL, NULL), "
+      "(3, 0.125, 1e+10, 'c', -7, -1.25)");
+  const std::vector<std::string> first = {"1", "1.5", "-2.25", "a", "7", "1.25"};
+  const std::vector<std::string> last = {"3", "0.125", "1e+10", "c", "-7", "-1.25"};
+  const std::vector<std::string> nulls = {"2", "<null>", "<null>", "b", "<null>", "<null>"};
+  const std::vector<std::string> zeros = {"2", "0", "0", "b", "0", "0.00"};
+  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u, 21u, 22u}) {
+    SCOPED_TRACE(type);
+    const bool noNull = type == 1 || type == 5 || type == 21;
+    const uint32_t option = type == 21 ? 5 : 1;
+    EXPECT_EQ(roundTrip("F", "K", type, option), (Rows{first, noNull ? zeros : nulls, last}));
+    // The numbers stand in the file as number text.
+    if (type == 22) EXPECT_NE(pcDir_.read("data.out").find("<Data ss:Type=\"Number\">-2.25"), std::string::npos);
+  }
+}
+
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
 // asks for every worksheet, with the names row on the first worksheet only or on both.
 TEST_F(DownloadUploadTest, WorkbookRowsOverTwoWorksheets) {
