@@ -481,8 +481,10 @@ bool RecordLoop::extraData() {
 bool RecordLoop::putField(uint32_t index) {
   LuTfFieldDesc host;
   if (!luTfRqsGetFieldDesc(nullptr, record_, &host, index)) return false;
-  const uint32_t row = reporter_->CurrentRow();
   const uint32_t column = reporter_->CurrentColumn();
+  // The converter's messages take positions counted from 0, as the download gives them; the reporter
+  // counts from 1.
+  const uint32_t at = reporter_->CurrentRow() - 1, atColumn = column - 1;
   const bool generatedField = source_ && index < 2;
   LuTfFieldDesc pc;
   uint32_t readStatus = 0;
@@ -518,14 +520,14 @@ bool RecordLoop::putField(uint32_t index) {
     }
     uint8_t numeric = 1;
     if (!source_ && isWorksheetType(request_->PCFileType)) numeric = luTfIsNumericColumn(index) ? 0 : 1;
-    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), row, column, &warnings, showWarnings_, shown, numeric) ||
-        !luTfFcvConvert(reporter_, converter_, &host, row, column, &warnings, showWarnings_, shown, &facts_) ||
+    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric) ||
+        !luTfFcvConvert(reporter_, converter_, &host, at, atColumn, &warnings, showWarnings_, shown, &facts_) ||
         !luTfFcvGetField(converter_, &host, buffer.data(), buffer.size())) {
       return false;
     }
   } else {
     if (!(pc.flags & kLuTfFieldNullable) && !missingValue()) return false;
-    if (!luTfFcvSetEmptyField(reporter_, converter_, &host, buffer.data(), buffer.size(), row, column, &warnings,
+    if (!luTfFcvSetEmptyField(reporter_, converter_, &host, buffer.data(), buffer.size(), at, atColumn, &warnings,
                               showWarnings_, &facts_, shown)) {
       return false;
     }
