@@ -282,9 +282,11 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     const bool workbook = type == 11 || type == 15 || type == 16;
     if (workbook && progress && !api) progress(owner, static_cast<uint32_t>(-1));
     if (notify) reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
-    luTfPfcClose(reporter, handle, request->CrtOpt);
+    // Workbooks and worksheets write their data, or the counts that make it readable, at close.
+    const bool closed = luTfPfcClose(reporter, handle, request->CrtOpt);
     luTfPfcFree(reporter, handle);
     handle = nullptr;
+    return closed;
   };
   auto endStop = [&] {
     // The worker that set the stop reports it itself.
@@ -460,7 +462,13 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows);
   }
   closeCommon();
-  closeFile(true);
+  if (!closeFile(true)) {
+    // A file that could not be finished is no file: the run failed.
+    status->success = 0;
+    result = 0;
+    endStop();
+    return 0;
+  }
   endStop();
   return result = 1;
 }
