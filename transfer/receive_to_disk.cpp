@@ -62,6 +62,7 @@ const SheetRule* sheetRule(uint32_t type) {
 constexpr uint32_t kMsgRowLimit = 3, kCodeRowLimit = 7003;
 constexpr uint32_t kMsgAppendMissing = 46, kMsgReplace = 2;
 constexpr uint32_t kMsgExists = 469, kCodeExists = 7002;
+constexpr uint32_t kMsgNoAppend = 591;
 constexpr uint32_t kMsgDecFloat = 84, kCodeDecFloat = 7012;
 constexpr uint32_t kMsgUnicodePage = 521, kCodeUnicodePage = 7479;
 constexpr uint32_t kMsgBinaryWide = 475, kCodeBinaryWide = 7475;
@@ -81,6 +82,16 @@ bool isDecFloatColumn(int16_t sqlType) { return (sqlType & ~1) == 996; }
 bool refusesDecFloat(uint32_t pcFileType) {
   switch (pcFileType) {
     case 1: case 2: case 3: case 4: case 7: case 8: case 21:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Types whose files take more records at their end; the others are written whole.
+bool appendable(uint32_t type) {
+  switch (type) {
+    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 12: case 14: case 18: case 20: case 21: case 23:
       return true;
     default:
       return false;
@@ -212,7 +223,17 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   bool replace = true;
   const bool exists = luTfFileExists(nullptr, request->PCFile.c_str());
   if (request->CrtOpt == 0) {
-    // An existing file is appended to; a missing one is created.
+    // An existing file is appended to; a missing one is created. The types that are written whole
+    // cannot be appended to: their file is refused and left as it is.
+    if (exists && !appendable(request->PCFileType)) {
+      if (api) {
+        reporter->ReportMessage(kErrorClass, kMsgNoAppend, kTfMessages, kCodeExists, request->PCFile.c_str());
+      } else {
+        luTfShowMessageInsert(reporter, kMsgNoAppend, kCaption, kStyleError, request->PCFile.c_str());
+      }
+      reporter->SetLastCode(kCodeExists);
+      return refuse();
+    }
     replace = !exists;
     if (!exists && !api && owner != 0) {
       if (luTfShowMessageInsert(reporter, kMsgAppendMissing, kCaption, kStyleQuestion,

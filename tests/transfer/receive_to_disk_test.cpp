@@ -199,6 +199,34 @@ TEST_F(ReceiveToDiskTest, FileExistenceRules) {
   }
 }
 
+// Appending (CrtOpt 0) to an existing file: the types of records add theirs at the end; the types
+// written whole refuse with a message, in both modes, and the file stays as it was.
+TEST_F(ReceiveToDiskTest, AppendingToATypeWrittenWhole) {
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u, 22u}) {
+    SCOPED_TRACE(type);
+    request_.PCFileType = type;
+    request_.CrtOpt = 1;
+    ASSERT_EQ(receiveApi(), 1u);
+    const std::string before = content();
+    request_.CrtOpt = 0;
+    const bool appends = type == 1 || type == 3 || type == 12 || type == 14;
+    EXPECT_EQ(receiveApi(), appends ? 1u : 0u);
+    if (appends) {
+      EXPECT_GT(content().size(), before.size());
+      continue;
+    }
+    EXPECT_EQ(content(), before);
+    EXPECT_EQ(reportedIds(), std::vector<std::string>{"591"});
+    EXPECT_EQ(status_.resultCode, 7002u);
+    EXPECT_EQ(status_.success, 0u);
+    ui_.clearShownMessageBoxes();
+    EXPECT_EQ(receiveInteractive(owner), 0u);
+    EXPECT_EQ(ui_.shownMessageBoxes().size(), 1u);
+    EXPECT_EQ(content(), before);
+  }
+}
+
 TEST_F(ReceiveToDiskTest, PolicyRefusal) {
   std::ofstream(env_.windowsDir.file("HCYADMIN.INI")) << "[Restricted]\n*ALL=4202,3021\n";
   EXPECT_EQ(receiveApi(), 0u);
