@@ -266,10 +266,11 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   handle->file.reportErrors = 1;
 
   const uint32_t savedType = request->PCFileType;
+  const uint32_t savedOption = request->ConvType;
   uint32_t type = savedType;
   if (type == 13 || type == 17 || type == 19) request->ConvType = kLuTfCodePageAnsi;
   // An XML Spreadsheet holds UTF-8, as its upload reads it: text in any other page would lose the
-  // characters the page lacks.
+  // characters the page lacks. The caller's option comes back at the end.
   if (type == 22) request->ConvType = kLuTfCodePageUtf8;
   const uint32_t option = request->ConvType;
   if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
@@ -291,6 +292,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
 
   auto closeCommon = [&] {
     request->PCFileType = savedType;
+    if (savedType == 22) request->ConvType = savedOption;
     if (rowsExpected && (interrupted || result == 0)) luTfRcsCloseCursor(reporter, &info, *request);
     luTfSetCodePages(&info, kLuTfCodePageAnsi, 0, 0);
     if (request->properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);
@@ -396,7 +398,9 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     namesRow = true;
   }
   const bool created = replace;
-  if (created && (type == kLuTfPcUnicodeText || option == kLuTfCodePageUtf8) && type != 22 &&
+  // The mark goes at the start of the handle's own text file; the format families write their files
+  // themselves, and their readers take no mark.
+  if (created && (type == kLuTfPcUnicodeText || option == kLuTfCodePageUtf8) && hcy::pcTypeHasOwnFile(type) &&
       (fileOps & kFileOpsByteOrderMark)) {
     static const uint8_t utf8[] = {0xEF, 0xBB, 0xBF}, be[] = {0xFE, 0xFF}, le[] = {0xFF, 0xFE};
     const uint8_t* mark = option == kLuTfCodePageUtf8 ? utf8 : option == kLuTfCodePageUtf16Be ? be : le;
