@@ -156,6 +156,29 @@ TEST_F(DownloadUploadTest, DifUnderEveryOptionAndTheDecimalComma) {
   }
 }
 
+// UTF-16 text in both byte orders, with and without the mark: the texts stand in the file's order as
+// its numbers do, and the file comes back.
+TEST_F(DownloadUploadTest, Utf16TextInBothByteOrders) {
+  struct Case {
+    uint32_t option;
+    uint32_t fileOps;
+    std::string start;  // the file's first bytes
+    std::string name;   // "ADAMS" in the file's order
+  } cases[] = {
+      {5, 0x800000, "\xFF\xFE", std::string("A\0D\0A\0M\0S\0", 10)},
+      {6, 0x800000, "\xFE\xFF", std::string("\0A\0D\0A\0M\0S", 10)},
+      {6, 0, std::string("\0 ", 2), std::string("\0A\0D\0A\0M\0S", 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.option) + " " + std::to_string(c.fileOps));
+    request_.FileOps = c.fileOps;
+    EXPECT_EQ(roundTrip("EMP", "EMPNO", 21, c.option), kEmp);
+    const std::string file = pcDir_.read("data.out");
+    EXPECT_EQ(file.substr(0, c.start.size()), c.start);
+    EXPECT_NE(file.find(c.name), std::string::npos);
+  }
+}
+
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
 // asks for every worksheet, with the names row on the first worksheet only or on both.
 TEST_F(DownloadUploadTest, WorkbookRowsOverTwoWorksheets) {
