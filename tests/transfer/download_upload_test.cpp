@@ -179,6 +179,16 @@ TEST_F(DownloadUploadTest, Utf16TextInBothByteOrders) {
   }
 }
 
+// Untranslated host data has records of one length, the sum of the description's field lengths
+// (4 + 6 + 3 + 4), whatever the values' lengths, so that a reader can cut them; the upload gives every
+// value back, a NULL text as an empty one (the records have no form for NULL).
+TEST_F(DownloadUploadTest, HostDataRecordsHaveOneLength) {
+  run("CREATE TABLE LIB/V (K INTEGER NOT NULL, V VARCHAR(6), C CHAR(3), N VARCHAR(4))");
+  run("INSERT INTO LIB/V VALUES (1, 'ab', 'x', NULL), (2, 'abcdef', 'yz', 'q'), (3, '', 'w', 'pqrs')");
+  EXPECT_EQ(roundTrip("V", "K", 6), (Rows{{"1", "ab", "x  ", ""}, {"2", "abcdef", "yz ", "q"}, {"3", "", "w  ", "pqrs"}}));
+  EXPECT_EQ(pcDir_.read("data.out").size(), 3u * 17u);
+}
+
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
 // asks for every worksheet, with the names row on the first worksheet only or on both.
 TEST_F(DownloadUploadTest, WorkbookRowsOverTwoWorksheets) {
