@@ -189,6 +189,36 @@ TEST_F(DownloadUploadTest, HostDataRecordsHaveOneLength) {
   EXPECT_EQ(pcDir_.read("data.out").size(), 3u * 17u);
 }
 
+// A file that is not whole (a workbook cut short, an empty XML Spreadsheet) is refused with a message
+// that names it, never as a file that cannot be found, in API mode and on the console alike.
+TEST_F(DownloadUploadTest, FilesThatAreNotWhole) {
+  for (uint32_t type : {11u, 15u, 16u, 22u}) {
+    SCOPED_TRACE(type);
+    run("CREATE TABLE LIB/T" + std::to_string(type) + " LIKE LIB/EMP");
+    request_.PCFileType = type;
+    ASSERT_EQ(downloadApi(), 1u);
+    const std::string whole = pcDir_.read("data.out");
+    send_.HostFile = fromUtf8("LIB/T" + std::to_string(type));
+    send_.PCFileType = type;
+    for (size_t keep : {whole.size() / 2, size_t{0}}) {
+      SCOPED_TRACE(keep);
+      pcDir_.write("data.out", whole.substr(0, keep));
+      EXPECT_EQ(uploadApi(), 0u);
+      EXPECT_EQ(status_.success, 0u);
+      const std::vector<std::string> messages = reported();
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages[0].find("cannot be found"), std::string::npos) << messages[0];
+      EXPECT_NE(messages[0].find(file("data.out")), std::string::npos) << messages[0];
+      EXPECT_NE(lastCode_, 0u);
+      ui_.console.clear();
+      LuTfMessageReporter reporter(kLuTfModeInteractive, 0, 0);
+      status_ = LuTfTransferStatus{};
+      EXPECT_EQ(luTfStartSend(&reporter, &send_, &status_, nullptr), 0u);
+      EXPECT_NE(ui_.console.find(toUtf8(fromUtf8(file("data.out")))), std::string::npos) << ui_.console;
+    }
+  }
+}
+
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
 // asks for every worksheet, with the names row on the first worksheet only or on both.
 TEST_F(DownloadUploadTest, WorkbookRowsOverTwoWorksheets) {
