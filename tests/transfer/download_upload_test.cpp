@@ -9,6 +9,7 @@
 #include "hcytfutl/receive_to_disk.h"
 #include "hcytfutl/send.h"
 #include "hcytfutl/settings.h"
+#include "tests/support/commands.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 
 namespace hcy::test {
@@ -216,6 +217,57 @@ TEST_F(DownloadUploadTest, FilesThatAreNotWhole) {
       EXPECT_EQ(luTfStartSend(&reporter, &send_, &status_, nullptr), 0u);
       EXPECT_NE(ui_.console.find(toUtf8(fromUtf8(file("data.out")))), std::string::npos) << ui_.console;
     }
+  }
+}
+
+// Files that another program wrote from the same rows, with its names row and its own forms of dates,
+// each uploaded with the description the download made for its type: a CSV, BIFF7 and BIFF8 workbooks
+// (dates as serial numbers formatted "yyyy-mm-dd", read as dates when the request asks for it). The
+// CSV's dates ("2024/02/29") are no date form of the host: they are refused at their row and column.
+TEST_F(DownloadUploadTest, FilesOfAnotherProgram) {
+  if (!haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
+  run("CREATE TABLE LIB/G (K INTEGER NOT NULL, NAME VARCHAR(8), D DATE, SAL DECIMAL(9, 2))");
+  run("CREATE TABLE LIB/H (K INTEGER NOT NULL, NAME VARCHAR(8), SAL DECIMAL(9, 2))");
+  run("INSERT INTO LIB/G VALUES (9, 'X', '2000-01-01', 0)");
+  run("INSERT INTO LIB/H VALUES (9, 'X', 0)");
+  pcDir_.write("g.csv", "K,NAME,D,SAL\n1,ADAMS,2024-02-29,1200.5\n2,\"BA,KER\",1900-03-01,-3.25\n");
+  pcDir_.write("h.csv", "K,NAME,SAL\n1,ADAMS,1200.5\n2,\"BA,KER\",99.99\n");
+  const Rows dated = {{"1", "ADAMS", "2024-02-29", "1200.50"}, {"2", "BA,KER", "1900-03-01", "-3.25"}};
+  const Rows undated = {{"1", "ADAMS", "1200.50"}, {"2", "BA,KER", "99.99"}};
+  struct Case {
+    const char* table;
+    uint32_t type;
+    const char* exportType;
+    Rows expected;  // none: refused
+  } cases[] = {
+      {"H", 12, "Gnumeric_stf:stf_csv", undated},
+      {"G", 12, "Gnumeric_stf:stf_csv", {}},
+      {"G", 15, "Gnumeric_Excel:excel_biff7", dated},
+      {"G", 16, "Gnumeric_Excel:excel_biff8", dated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.type));
+    request_.sql.HostFile = fromUtf8(std::string("LIB/") + c.table);
+    request_.PCFileType = c.type;
+    ASSERT_EQ(downloadApi(), 1u);
+    const std::string source = c.table == std::string("G") ? "g.csv" : "h.csv";
+    ASSERT_EQ(std::system(("ssconvert --export-type=" + std::string(c.exportType) + " '" + file(source) + "' '" +
+                           file("data.out") + "' 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::string copy = "C" + std::to_string(++copies_);
+    run("CREATE TABLE LIB/" + copy + " LIKE LIB/" + c.table);
+    send_.HostFile = fromUtf8("LIB/" + copy);
+    send_.PCFileType = c.type;
+    send_.properties.ConvertExcelDateTime = 1;
+    if (c.expected.empty()) {
+      EXPECT_EQ(uploadApi(), 0u);
+      ASSERT_EQ(reported().size(), 1u);
+      EXPECT_NE(reported()[0].find("row 2, column 3"), std::string::npos) << reported()[0];
+      continue;
+    }
+    EXPECT_EQ(uploadApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(rows("SELECT * FROM LIB/" + copy + " ORDER BY K"), c.expected);
   }
 }
 
