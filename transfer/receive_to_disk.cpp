@@ -375,11 +375,10 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     return fail(false);
   }
   if (request->SaveFDF) {
-    handle->pcFileType = static_cast<uint16_t>(savedType);
-    const bool made = luTfPfcCreateFDF(reporter, handle, &request->formatOptions, request->FDFFile.c_str(),
-                                       request->FDFFormat);
-    handle->pcFileType = static_cast<uint16_t>(type);
-    if (!made) return fail(true);
+    // The description gives the type the file is written as: type 21 with UTF-8 is a text of type 1,
+    // whose fields an upload of type 21 would take for UTF-16 ones.
+    if (!luTfPfcCreateFDF(reporter, handle, &request->formatOptions, request->FDFFile.c_str(), request->FDFFormat))
+      return fail(true);
   }
   try {
     value.assign(bufferBytes, 0);
