@@ -274,6 +274,8 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   // An XML Spreadsheet holds UTF-8, as its upload reads it: text in any other page would lose the
   // characters the page lacks. The caller's option comes back at the end.
   if (type == 22) request->ConvType = kLuTfCodePageUtf8;
+  // A BIFF8 workbook holds its texts in UTF-16 whatever the option: under UTF-8 they would be bytes.
+  if (type == 16 && request->ConvType == kLuTfCodePageUtf8) request->ConvType = kLuTfCodePageAnsi;
   const uint32_t option = request->ConvType;
   if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
   request->PCFileType = type;
@@ -296,7 +298,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
 
   auto closeCommon = [&] {
     request->PCFileType = savedType;
-    if (savedType == 22) request->ConvType = savedOption;
+    if (savedType == 22 || savedType == 16) request->ConvType = savedOption;
     if (rowsExpected && (interrupted || result == 0)) luTfRcsCloseCursor(reporter, &info, *request);
     luTfSetCodePages(&info, kLuTfCodePageAnsi, 0, 0);
     if (request->properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);

@@ -132,7 +132,7 @@ TEST_F(DownloadUploadTest, Utf8WithItsMarkIntoEveryType) {
   request_.FileOps = 0x800000;
   run("CREATE TABLE LIB/F (K INTEGER NOT NULL, D DOUBLE, R REAL, T VARCHAR(6))");
   run("INSERT INTO LIB/F VALUES (1, -2.25, 1.5, 'a\xC3\xA4'), (2, 1e+10, 0.125, '\xE2\x82\xAC')");
-  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 14u, 15u, 21u, 22u}) {
+  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 14u, 15u, 16u, 21u, 22u}) {
     SCOPED_TRACE(type);
     // Type 21 with UTF-8 is written as UTF-8 text: its description says so.
     EXPECT_EQ(roundTrip("F", "K", type, 4), (Rows{{"1", "-2.25", "1.5", "a\xC3\xA4"}, {"2", "1e+10", "0.125", "\xE2\x82\xAC"}}));
