@@ -275,6 +275,24 @@ TEST_F(DownloadUploadTest, FilesOfAnotherProgram) {
   }
 }
 
+// The extremes of the floats come back from an XML Spreadsheet as they left, and outside readers read
+// the same numbers.
+TEST_F(DownloadUploadTest, FloatExtremesThroughXmlSpreadsheet) {
+  run("CREATE TABLE LIB/X (K INTEGER NOT NULL, R REAL, D DOUBLE)");
+  run("INSERT INTO LIB/X VALUES (1, 3.4028235e+38, 1.7976931348623157e+308), "
+      "(2, 1.17549435e-38, 2.2250738585072014e-308), (3, -0.1, 0.1)");
+  const Rows source = rows("SELECT * FROM LIB/X ORDER BY K");
+  EXPECT_EQ(roundTrip("X", "K", 22), source);
+  EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
+  if (!haveProgram("ssconvert")) return;
+  ASSERT_EQ(std::system(("ssconvert --import-type=Gnumeric_Excel:excel_xml '" + file("data.out") + "' '" +
+                         file("x.csv") + "' 2>/dev/null").c_str()),
+            0);
+  const std::string csv = pcDir_.read("x.csv");
+  EXPECT_NE(csv.find("1.7976931348623157E+308"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("2.2250738585072014E-308"), std::string::npos) << csv;
+}
+
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
 // asks for every worksheet, with the names row on the first worksheet only or on both.
 TEST_F(DownloadUploadTest, WorkbookRowsOverTwoWorksheets) {
