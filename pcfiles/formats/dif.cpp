@@ -326,7 +326,10 @@ bool LuTfDifFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFiel
       field->scale = 0;
       text = text_;
       if (text.empty() && nullable) field->nullIndicator = 1;
-      const size_t room = static_cast<size_t>(std::min<uint64_t>(field->length, kLuTfPcValueBuffer - 1));
+      // A decimal float's field length counts its bytes, not the characters of its text (in fixed
+      // notation up to some 400): the host checks the text.
+      const uint64_t length = field->type == kLuTfFieldDecFloat ? kLuTfPcValueBuffer : field->length;
+      const size_t room = static_cast<size_t>(std::min<uint64_t>(length, kLuTfPcValueBuffer - 1));
       if (text.size() > room) {
         cut = true;
         text.resize(room);

@@ -293,6 +293,16 @@ TEST_F(DownloadUploadTest, FloatExtremesThroughXmlSpreadsheet) {
   EXPECT_NE(csv.find("2.2250738585072014E-308"), std::string::npos) << csv;
 }
 
+// Decimal floats stand in a DIF file as texts of their digits, as long as they are.
+TEST_F(DownloadUploadTest, DecimalFloatsThroughDif) {
+  run("CREATE TABLE LIB/DF (K INTEGER NOT NULL, F DECFLOAT(34), G DECFLOAT(16))");
+  run("INSERT INTO LIB/DF VALUES (1, '1234567890123456789012345678901234', '1234567890123456'), "
+      "(2, '-9.99E+384', '-1.5E-300')");
+  const Rows source = rows("SELECT * FROM LIB/DF ORDER BY K");
+  EXPECT_EQ(roundTrip("DF", "K", 5), source);
+  EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
+}
+
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
 // asks for every worksheet, with the names row on the first worksheet only or on both.
 TEST_F(DownloadUploadTest, WorkbookRowsOverTwoWorksheets) {
