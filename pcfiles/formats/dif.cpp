@@ -199,6 +199,7 @@ LuTfDifFile::Line LuTfDifFile::readLine(LuTfMessageReporter* reporter, std::stri
     if (c == kLuTfEndMark) return any ? Line::kRead : Line::kEnd;
     ++readPos_;
     any = true;
+    if (c == '\n' && lfLines_) return Line::kRead;
     if (c == '\r') {
       if (!refill(reporter)) return Line::kError;
       if (bytesInBuffer_ > 0 && buffer_[readPos_] == '\n') {
@@ -273,6 +274,12 @@ bool LuTfDifFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
   bufferStart_ = 0;
   bytesInBuffer_ = readPos_ = 0;
   cutShown_ = 0;
+  // Other programs end the lines with LF alone: the first line tells which end the file uses (in a
+  // file of CR LF lines a lone LF is part of a text).
+  if (!refill(reporter)) return false;
+  const std::string_view start(reinterpret_cast<const char*>(buffer_.data()), bytesInBuffer_);
+  const size_t end = start.find('\n');
+  lfLines_ = end != std::string_view::npos && (end == 0 || start[end - 1] != '\r');
   Got g = readItem(reporter);
   if (g == Got::kError) return false;
   if (g != Got::kItem || item_ != kTable) return formatError(reporter);

@@ -248,6 +248,7 @@ TEST_F(DownloadUploadTest, FilesOfAnotherProgram) {
       {"G", 12, "Gnumeric_stf:stf_csv", {}},
       {"G", 15, "Gnumeric_Excel:excel_biff7", dated},
       {"G", 16, "Gnumeric_Excel:excel_biff8", dated},
+      {"H", 5, "Gnumeric_dif:dif", undated},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.type));
