@@ -653,7 +653,11 @@ bool RecordLoop::run() {
         pc_.valueLength = 0;
         // The record has ended: the field is empty, and so is every one after it.
         readStatus_ = kLuTfReadEmpty | kLuTfReadEndOfRecord;
-        padded_ = true;
+        // A line that ended after a separator has this field, empty; the fields after it are missing.
+        if (handle_->endsAfterSeparator)
+          handle_->endsAfterSeparator = 0;
+        else
+          padded_ = true;
       }
     }
     ++counter_;

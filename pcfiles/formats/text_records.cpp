@@ -512,6 +512,7 @@ bool luTfPfcReadRawField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, voi
 
 bool luTfPfcReadCommaField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, void* value, LuTfFieldDesc* field,
                            uint32_t* status, LuTfSendRequest* request) {
+  h->endsAfterSeparator = 0;
   char* out = static_cast<char*>(value);
   field->valueLength = 0;
   out[0] = 0;
@@ -599,6 +600,7 @@ bool luTfPfcReadCommaField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, v
     if (c == kCr) {
       if (!luTfPfcGetCommaByte(reporter, h, &c)) return false;
       *status |= kLuTfReadEndOfRecord;
+      h->endsAfterSeparator = 1;
     } else if (c == kLuTfEndMark) {
       *status |= kLuTfReadEndOfRecord;
     }

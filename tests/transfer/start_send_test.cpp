@@ -636,6 +636,8 @@ TEST_F(StartSendTest, WhatIsPassedOverIsSaidWithItsPlace) {
       {"a short record of separated fields", 12, 1, "7,SMITH,1\r\n8,JONES\r\n", 0, "20", "row 2, column 3", 2},
       {"a short record of comma text", 3, 1, "7,\"SMITH\"\r\n", 0, "20", "row 1, column 3", 1},
       {"a longer record", 12, 1, "7,SMITH,1,more\r\n", 4, "21", "row 1, column 4", 1},
+      {"an empty last field is no short record", 12, 1, "7,SMITH,\r\n8,,\n", 0, "", "", 2},
+      {"nor in comma text", 3, 1, "7,\"SMITH\",\r\n", 0, "", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -646,6 +648,10 @@ TEST_F(StartSendTest, WhatIsPassedOverIsSaidWithItsPlace) {
     send_.ConvType = c.option;
     EXPECT_EQ(sendApi(0, 0, c.warningOption), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(table("UP").size(), c.rows);
+    if (c.message.empty()) {
+      EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
+      continue;
+    }
     ASSERT_EQ(reportedIds(), std::vector<std::string>{c.message});
     const std::string text = reported()[0];
     EXPECT_NE(text.find(c.place), std::string::npos) << text;
