@@ -280,6 +280,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
   request->PCFileType = type;
   if (type != 6) luTfSetCodePages(&info, option, request->OtherCCSID, 0);
+  luTfRcsTranslate65535(info, *session, request->properties);
   handle->codePageOption = option;
   recordSet->pcFileType = type;
   recordSet->codePageOption = option;
