@@ -192,6 +192,12 @@ TEST_F(DownloadUploadTest, HostDataRecordsHaveOneLength) {
   run("INSERT INTO LIB/V VALUES (1, 'ab', 'x', NULL), (2, 'abcdef', 'yz', 'q'), (3, '', 'w', 'pqrs')");
   EXPECT_EQ(roundTrip("V", "K", 6), (Rows{{"1", "ab", "x  ", ""}, {"2", "abcdef", "yz ", "q"}, {"3", "", "w  ", "pqrs"}}));
   EXPECT_EQ(pcDir_.read("data.out").size(), 3u * 17u);
+
+  SCOPED_TRACE("a graphic text of UTF-16 is filled with its own blanks");
+  run("CREATE TABLE LIB/W (K INTEGER NOT NULL, G VARGRAPHIC(4) CCSID 1200)");
+  run("INSERT INTO LIB/W VALUES (1, 'a'), (2, 'abcd')");
+  EXPECT_EQ(roundTrip("W", "K", 6), (Rows{{"1", "a"}, {"2", "abcd"}}));
+  EXPECT_EQ(pcDir_.read("data.out").substr(4, 8), std::string("\0a\0 \0 \0 ", 8));
 }
 
 // A file that is not whole (a workbook cut short, an empty XML Spreadsheet) is refused with a message
