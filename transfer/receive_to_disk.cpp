@@ -312,7 +312,8 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     const bool workbook = type == 11 || type == 15 || type == 16;
     if (workbook && progress && !api) progress(owner, static_cast<uint32_t>(-1));
     if (notify) reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
-    // Workbooks and worksheets write their data, or the counts that make it readable, at close.
+    // The close writes what is still buffered and finishes the file (workbooks and worksheets write
+    // their data, or the counts that make it readable, there): a failure there fails the run.
     const bool closed = luTfPfcClose(reporter, handle, request->CrtOpt);
     luTfPfcFree(reporter, handle);
     handle = nullptr;
@@ -511,7 +512,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     status->success = 0;
     result = 0;
     endStop();
-    return 0;
+    return 0u;
   }
   endStop();
   return result = 1;
