@@ -25,6 +25,7 @@
 #include "hcytfutl/settings.h"
 #include "hostdb/rqs.hpp"
 #include "hostdb/rqs_holder.hpp"
+#include "pcfiles/formats/biff5.hpp"
 #include "platform/codepages.hpp"
 #include "platform/files.hpp"
 #include "transfer/rcs.hpp"
@@ -587,6 +588,7 @@ bool RecordLoop::run() {
   const bool callbackPath = progress_ && !api_;
   const bool notifyPath = api_ && owner_ != 0 && interval != 0;
   LuTfHostSession* session = dbInfo_->Session();
+  auto* workbook = type == 11 || type == 15 || type == 16 ? dynamic_cast<LuTfBiffFile*>(handle_->format.get()) : nullptr;
   for (;;) {
     ++record_->blockState->rows;
     ++started_;
@@ -622,7 +624,12 @@ bool RecordLoop::run() {
     }
     if (readStatus_ & kLuTfReadEndOfData) break;
     reporter_->SetCurrentRow(reporter_->CurrentRow() + 1);
-    if (!read(first, 2)) return fail();
+    // A workbook's first field of the next record is a look-ahead: the end of a worksheet it passes
+    // is not counted as one finished.
+    if (workbook) workbook->SetLookAhead(true);
+    const bool next = read(first, 2);
+    if (workbook) workbook->SetLookAhead(false);
+    if (!next) return fail();
     if (readStatus_ & kLuTfReadEndOfData) break;
   }
   // The rows of the last block, a partial one.

@@ -181,13 +181,15 @@ bool LuTfBiffFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc&
 bool LuTfBiffFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                              uint32_t column, uint32_t row, LuTfSendRequest* /*request*/, uint32_t mode) {
   reporter_ = reporter;
-  return ReadCell(value, field, status, column, row, mode);
+  return ReadCell(value, field, status, column, callerRows_.sheetRow(row), mode);
 }
 
 bool LuTfBiffFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
                                   bool* namesRow) {
   reporter_ = reporter;
-  return CheckHeaderRow(names, namesRow);
+  const bool ok = CheckHeaderRow(names, namesRow);
+  if (ok && !callerRows_.started) callerRows_.namesRow = *namesRow;
+  return ok;
 }
 
 bool LuTfBiffFile::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) { return true; }
