@@ -25,6 +25,8 @@ D = decimal.Decimal
 decimal.getcontext().prec = 400
 # ssconvert gives a line end inside a cell as LF alone.
 CRLF_AS_LF = False
+# Readers of worksheets tell a date cell from a text: a date or time given as text is not a date there.
+TYPED_CELLS = False
 
 
 def unescape(s):
@@ -75,35 +77,85 @@ def read_fdf(path):
         for line in f.read().decode('latin-1').splitlines():
             parts = line.split()
             if len(parts) >= 4 and parts[0] == 'PCFL':
-                length = parts[3].split('/')[0]
-                fields.append((parts[1], int(parts[2]), int(length)))
+                length, _, scale = parts[3].partition('/')
+                fields.append((parts[1], int(parts[2]), int(length), int(scale or 0)))
     return fields
 
 
-def fixed_reader(path, fdf, encoding, lines, unit):
+def mbf(raw):
+    """A BASIC (Microsoft Binary Format) float of 4 or 8 bytes, little-endian, as a float."""
+    exponent = raw[-1]
+    if exponent == 0:
+        return 0.0
+    sign = -1 if raw[-2] & 0x80 else 1
+    mantissa = int.from_bytes(raw[:-2] + bytes([raw[-2] | 0x80]), 'little')
+    return sign * mantissa / float(1 << (8 * (len(raw) - 1))) * 2.0 ** (exponent - 128)
+
+
+def packed(raw, scale):
+    nibbles = ''.join('%02X' % b for b in raw)
+    sign = -1 if nibbles[-1] in 'BD' else 1
+    return sign * D(int(nibbles[:-1])).scaleb(-scale)
+
+
+def zoned(raw, scale, zero):
+    digits = ''.join(str(b & 0x0F) for b in raw)
+    negative = (raw[-1] >> 4) in (0x7, 0xB, 0xD)
+    return (-1 if negative else 1) * D(int(digits)).scaleb(-scale)
+
+
+def binary_field(ftype, raw, scale, host_order):
+    """A field of a fixed-length record in its binary form, as a reader cell."""
+    order = 'big' if host_order else 'little'
+    if ftype in (4, 7):
+        return ('s', str(D(int.from_bytes(raw, order, signed=True)).scaleb(-scale)))
+    if ftype in (6, 12):
+        return ('s', str(packed(raw, scale)))
+    if ftype == 5:
+        return ('s', str(zoned(raw, scale, 0x30)))
+    if ftype == 11:
+        return ('s', str(zoned(raw, scale, 0xF0)))
+    if ftype in (8, 9):
+        return ('n', repr(mbf(raw)))
+    if ftype == 17:
+        return ('n', repr(struct.unpack('>f' if host_order else '<f', raw)[0]))
+    if ftype == 18:
+        return ('n', repr(struct.unpack('>d' if host_order else '<d', raw)[0]))
+    if ftype == 3:
+        return ('s', raw.hex().upper())
+    return None
+
+
+def fixed_reader(path, fdf, encoding, lines, host_order=False):
     data = open(path, 'rb').read()
     if data.startswith(codecs.BOM_UTF8) and encoding.startswith('utf-8'):
         data = data[3:]
     if data[:2] in (codecs.BOM_UTF16_LE, codecs.BOM_UTF16_BE) and encoding.startswith('utf-16'):
         data = data[2:]
     fields = read_fdf(fdf)
-    width = sum(f[2] for f in fields) * unit
+    width = sum(f[2] for f in fields)
     records = []
     if lines:
         end = '\r\n'.encode(encoding)
-        data = data.rstrip(b'\x1a')
-        for rec in data.split(end):
-            if rec:
-                records.append(rec)
+        if not encoding.startswith('utf-16'):
+            data = data.rstrip(b'\x1a')
+        records = [rec for rec in data.split(end) if rec]
     else:
         records = [data[i:i + width] for i in range(0, len(data), width)]
     rows = []
     for rec in records:
         row, pos = [], 0
-        for name, ftype, length in fields:
-            raw = rec[pos:pos + length * unit]
-            pos += length * unit
-            row.append(('s', raw.decode(encoding, errors='replace')))
+        for name, ftype, length, scale in fields:
+            raw = rec[pos:pos + length]
+            pos += length
+            try:
+                cell = None if lines else binary_field(ftype, raw, scale, host_order)
+            except (ValueError, decimal.InvalidOperation, struct.error):
+                cell = ('s', raw.hex().upper())
+            if cell is None:
+                text_encoding = 'utf-16-be' if ftype == 16 else encoding
+                cell = ('s', raw.decode(text_encoding, errors='replace'))
+            row.append(cell)
         rows.append(row)
     return rows
 
@@ -273,7 +325,7 @@ def same(kind, host, cell):
         if t == 'n':
             d = serial_to_datetime(v)
             return d is not None and d.strftime('%Y%m%d') == digits(host)[:8]
-        return t == 's' and digits(v) == digits(host)
+        return t == 's' and not TYPED_CELLS and digits(v) == digits(host)
     if t == 'n':
         n = number(host)
         return n is not None and number(v) == n
@@ -286,11 +338,12 @@ def shown(cell):
         return '<empty>'
     if t == 'd':
         return 'date ' + (v.isoformat() if v else '1900-02-29')
-    text = v.replace('\\', '\\\\').replace('\t', '\\t').replace('\n', '\\n').replace('\r', '\\r')
+    text = v.replace('\\', '\\\\').replace('\t', '\\t').replace('\n', '\\n').replace('\r', '\\r').replace('\0', '\\0')
     return ('number ' if t == 'n' else 'text ') + text
 
 
 def main():
+    global TYPED_CELLS, CRLF_AS_LF
     p = argparse.ArgumentParser()
     p.add_argument('reader')
     p.add_argument('file')
@@ -301,10 +354,13 @@ def main():
     a = p.parse_args()
     names, kinds, host = read_host(a.host)
     r = a.reader
+    TYPED_CELLS = r in ('xlrd', 'xml', 'html') or r.startswith('ssconvert')
     if r == 'lines':
-        rows = fixed_reader(a.file, a.fdf, a.encoding, True, 1)
+        rows = fixed_reader(a.file, a.fdf, a.encoding, True)
     elif r == 'records':
-        rows = fixed_reader(a.file, a.fdf, a.encoding, False, 1)
+        rows = fixed_reader(a.file, a.fdf, a.encoding, False)
+    elif r == 'host-records':
+        rows = fixed_reader(a.file, a.fdf, a.encoding, False, True)
     elif r == 'csv':
         rows = text_reader(a.file, a.encoding, ',', csv.QUOTE_MINIMAL)
     elif r == 'tab':
@@ -312,7 +368,6 @@ def main():
     elif r == 'xlrd':
         rows = xlrd_reader(a.file)
     elif r.startswith('ssconvert'):
-        global CRLF_AS_LF
         CRLF_AS_LF = True
         rows = gnumeric_reader(a.file, r.partition(':')[2] or None)
     elif r == 'xml':

@@ -1,12 +1,15 @@
 // One host table of every host type, with its extremes, nulls and awkward texts and dates, downloaded
-// into every PC file type the library writes, read back by an outside reader that knows the format,
-// uploaded into a new table and compared with the source; files that another program wrote from ours
-// are uploaded too. What a format cannot carry by its own limits is listed, with the reason.
+// into every PC file type the library writes, read back by an outside reader that knows the format
+// (read_back.py: xlrd, ssconvert, Python's csv, lxml), uploaded into a new table and compared with the
+// source; files that ssconvert wrote from ours are uploaded too. What a format cannot carry by its own
+// limits is listed in one table, with the reason and the warning the library gives for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,10 +22,14 @@
 namespace hcy::test {
 namespace {
 
+// ---------------------------------------------------------------------------------------------------
+// The host table.
+
 const char* const kColumns =
     "ID INTEGER NOT NULL, SI SMALLINT, I INTEGER, BI BIGINT, DEC DECIMAL(31, 2), NUM NUMERIC(9, 3), R REAL, "
     "D DOUBLE, DF DECFLOAT(34), C CHAR(10), VC VARCHAR(300), G GRAPHIC(4), VG VARGRAPHIC(300), "
     "BIN CHAR(4) FOR BIT DATA, DT DATE, TM TIME, TS TIMESTAMP";
+// Names and the kinds read_back.py compares by.
 const char* const kNames = "ID SI I BI DEC NUM R D DF C VC G VG BIN DT TM TS";
 const char* const kKinds = "int int int int dec dec float double dec char char char char char date time stamp";
 
@@ -32,6 +39,8 @@ std::string text300() {
   return s;
 }
 
+// Rows with tabs (9) and line ends (10) come last: they end the records of the formats made of lines.
+// Negative decimals are given as texts: the host reads a negative numeric literal through a double.
 const std::vector<std::string> kRows = {
     "1, -32768, -2147483648, -9223372036854775808, '-99999999999999999999999999999.99', '-999999.999', "
     "-3.4028235E38, -1.7976931348623157E308, '-9.999999999999999999999999999999999E384', 'A', 'a', 'A', 'a', "
@@ -46,15 +55,16 @@ const std::vector<std::string> kRows = {
     "'€ 12,50', X'20202020', '1900-02-28', '06:30:15', '1900-02-28-06.30.15.500000'",
     "6, -1, -1, -1, '-0.10', '-0.1', 0.1, 0.1, '-0.1', 'say \"hi\"', 'say \"hi\", twice', '\"x\"', 'say \"hi\"', "
     "X'0D0A0900', '1900-03-01', '18:45:00', '1900-03-01-00.00.00.000000'",
-    "7, 12, 123456789, 1234567890123456789, 1234567890123456789.12, 123.456, 16777216, 9007199254740993, "
-    "1234567890123456789012345678901234, 'tab\there', 'a\tb\tc', 'a\tb', 'tab\there', X'09090909', "
-    "'2099-12-31', '23:00:00', '2099-12-31-23.00.00.000000'",
-    "8, 100, 100, 100, 100, 100, 100, 100, 100, 'two\r\nline', 'one\r\ntwo\nthree', 'a\nb', 'one\r\ntwo', "
-    "X'0A0A0A0A', '2024-02-29', '01:02:03', '2024-02-29-01.02.03.000001'",
-    "9, 7, 7, 7, 7, 7, 7, 7, 7, '=1+1', '=SUM(A1:A2)', '=1', '=HYPERLINK(\"x\")', X'3D3D3D3D', '2000-01-01', "
+    "7, 7, 7, 7, 7, 7, 7, 7, 7, '=1+1', '=SUM(A1:A2)', '=1', '=HYPERLINK(\"x\")', X'3D3D3D3D', '2000-01-01', "
     "'00:00:01', '2000-01-01-00.00.00.000000'",
-    "10, 8, 8, 8, 8, 8, 8, 8, 8, '007', '00123', '0042', '000', X'30303030', '1970-01-01', '00:01:00', "
+    "8, 12, 123456789, 1234567890123456789, 1234567890123456789.12, 123.456, 16777216, 9007199254740993, "
+    "1234567890123456789012345678901234, '007', '00123', '0042', '000', X'30303030', '1970-01-01', '00:01:00', "
     "'1970-01-01-00.00.00.000000'",
+    "9, 8, 8, 8, 8, 8, 8, 8, 8, "
+    "'tab\there', 'a\tb\tc', 'a\tb', 'tab\there', X'09090909', "
+    "'2099-12-31', '23:00:00', '2099-12-31-23.00.00.000000'",
+    "10, 100, 100, 100, 100, 100, 100, 100, 100, 'two\r\nline', 'one\r\ntwo\nthree', 'a\nb', 'one\r\ntwo', "
+    "X'0A0A0A0A', '2024-02-29', '01:02:03', '2024-02-29-01.02.03.000001'",
 };
 
 // Every column but the decimal floats, for the types that refuse them (message 84).
@@ -63,68 +73,94 @@ const char16_t* const kWithoutDecFloat = u"ID, SI, I, BI, DEC, NUM, R, D, C, VC,
 // (message 475).
 const char16_t* const kFixedLengthColumns = u"ID, SI, I, DEC, NUM, C, VC, G, VG, BIN, DT, TM, TS";
 
-struct FileCase {
-  const char* name;
-  uint32_t type;
-  uint32_t option;       // ConvType
-  uint32_t fileOps;      // names row and byte-order mark bits
-  const char* reader;    // of read_back.py
-  const char* encoding;  // of the file's text, for the text readers
-  std::vector<std::string> downloadMessages;  // ids the download reports (warnings)
-  const char* open = nullptr;  // a known open fault that stops the case before its end
-};
-
-const FileCase kCases[] = {
-    {"TextAnsi", 1, 1, 0, "lines", "cp1252", {}, "fault 5 of the issue (a NULL REAL or DOUBLE is written as NUL bytes); F7: the upload of our own file fails (messages 8 and \"row 4, column 14 not valid\")"},
-    {"TextOem", 1, 0, 0, "lines", "cp850", {}, "fault 5 of the issue (a NULL REAL or DOUBLE is written as NUL bytes); F7: the upload of our own file fails (messages 8 and \"row 4, column 14 not valid\")"},
-    {"TextUtf8", 1, 4, 0, "lines", "utf-8", {}, "fault 5 of the issue (a NULL REAL or DOUBLE is written as NUL bytes); F7: the upload of our own file fails (messages 8 and \"row 4, column 14 not valid\")"},
-    {"TextUtf8Mark", 1, 4, 0x800000, "lines", "utf-8", {}, "fault 5 of the issue (a NULL REAL or DOUBLE is written as NUL bytes); F7: the upload of our own file fails (messages 8 and \"row 4, column 14 not valid\")"},
-    {"Fixed2", 2, 1, 0, "records", "cp1252", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Fixed4", 4, 1, 0, "records", "cp1252", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Fixed8", 8, 1, 0, "records", "cp1252", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"CommaAnsi", 3, 1, 0, "csv", "cp1252", {}, "F9: the upload of our own comma text fails (message 11, then an error)"},
-    {"CommaUtf8", 3, 4, 0, "csv", "utf-8", {}, "F9: the upload of our own comma text fails (message 11, then an error)"},
-    {"DifAnsi", 5, 1, 0, "ssconvert:Gnumeric_dif:dif", "cp1252", {}, "F6: the upload of our own DIF fails (messages 11 and 27); F10: a TIME cell reads as a number above 1"},
-    {"DifUtf8", 5, 4, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", {}, "F6: the upload of our own DIF fails (row 2, column 2 not valid); F10: a TIME cell reads as a number above 1"},
-    {"Biff4", 9, 1, 0, "ssconvert", "", {"11"}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Biff3", 10, 1, 0, "ssconvert", "", {"11"}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Biff5", 11, 1, 0, "xlrd", "", {"11"}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Biff5Names", 11, 1, 0x4000, "xlrd", "", {"11"}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Biff5BySsconvert", 11, 1, 0, "ssconvert", "", {"11"}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Biff7Names", 15, 1, 0x40000, "xlrd", "", {"11"}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"DelimitedAnsi", 12, 1, 0, "csv", "cp1252", {}},
-    {"DelimitedUtf8", 12, 4, 0, "csv", "utf-8", {}},
-    {"DelimitedUtf8Mark", 12, 4, 0x800000, "csv", "utf-8", {},
-     "F4: type 12 with ConvType 4 and the byte-order mark bit writes nothing and reports nothing"},
-    {"Tabrix2Names", 13, 1, 0x2, "ssconvert", "", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"TabAnsi", 14, 1, 0, "tab", "cp1252", {}, "F11: the upload of our own tab text fails (message 11, row 8, column 15 not valid)"},
-    {"TabUtf8", 14, 4, 0, "tab", "utf-8", {}, "F11: the upload of our own tab text fails (message 11, row 8, column 15 not valid)"},
-    {"Biff8", 16, 1, 0, "xlrd", "", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Biff8NamesBySsconvert", 16, 1, 0x10, "ssconvert", "", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Tabrix3", 17, 1, 0, "ssconvert", "", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"WideDelimited", 18, 1, 0, "csv", "cp1252", {},
-     "F4: type 18 refuses a CHAR column with message 12 (its UTF-16 form is left open)"},
-    {"Tabrix5Names", 19, 1, 0x200000, "ssconvert", "", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Utf16Le", 21, 5, 0, "lines", "utf-16-le", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Utf16LeMark", 21, 5, 0x800000, "lines", "utf-16-le", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Utf16BeMark", 21, 6, 0x800000, "lines", "utf-16-be", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"Utf8AsType21", 21, 4, 0x800000, "lines", "utf-8", {}, "F7: the upload of our own file fails (messages 8 and 7, result 0); fault 2 of the issue"},
-    {"XmlSpreadsheet", 22, 4, 0, "xml", "", {}, "fault 1 of the issue: REAL and DOUBLE cells are wrong numbers, and the upload fails"},
-    {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", "", {}, "fault 1 of the issue: REAL and DOUBLE cells are wrong numbers, and the upload fails"},
-    {"Untranslated", 6, 1, 0, "records", "cp037", {}, "F5: the upload of our own type-6 file fails with message 30"},
-};
-
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
-
 bool refusesDecFloat(uint32_t type) {
   return type <= 4 || type == 8 || type == 21;
 }
 bool refusesBinaryNumbers(uint32_t type) {
   return type == 2 || type == 4 || type == 8;
 }
-const char16_t* columnsOf(uint32_t type) {
-  return refusesBinaryNumbers(type) ? kFixedLengthColumns : refusesDecFloat(type) ? kWithoutDecFloat : u"*";
+
+// Data warnings of every kind (cut, too large, rounded, bad data) are reported as warnings and the
+// transfer goes on, as a request file's ShowWarnings 1 stores it for an upload.
+constexpr uint32_t kAllDataWarnings = 31;
+
+// ---------------------------------------------------------------------------------------------------
+// The files.
+
+struct FileCase {
+  const char* name;
+  uint32_t type;
+  uint32_t option;       // ConvType
+  uint16_t ccsid;        // OtherCCSID, for option 3
+  uint32_t fileOps;      // names row and byte-order mark bits
+  const char* reader;    // of read_back.py
+  const char* encoding;  // of the file's text, for the text readers
+  const char16_t* columns = nullptr;  // the columns downloaded; all that the type holds when none
+  const char* openDownload = nullptr;  // a fault not yet mended that makes the download fail
+  const char* openUpload = nullptr;    // ... that makes the upload fail
+  const char* openRead = nullptr;      // ... that spoils the whole file for its reader
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+const char16_t* columnsOf(const FileCase& c) {
+  if (c.columns) return c.columns;
+  return refusesBinaryNumbers(c.type) ? kFixedLengthColumns : refusesDecFloat(c.type) ? kWithoutDecFloat : u"*";
 }
+
+const char* const kF4 = "F4: type 12 with ConvType 4 and the byte-order mark bit writes no file and reports nothing";
+const char* const kF5 =
+    "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
+    "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
+const char* const kF6 = "F6: the upload of our own DIF fails (fault 9 of the issue)";
+const char* const kFault1 = "fault 1 of the issue: XML Spreadsheet numbers";
+const char* const kFault4 = "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
+const char* const kFault6 = "fault 6 of the issue: type 6 writes VARCHAR values at their value length";
+const char* const kF13 =
+    "F13: a type-21 download under ConvType 4 (written as UTF-8 type 1) describes the file as type 21, whose "
+    "float fields the description reader takes as UTF-16 number text: the upload fails";
+
+const FileCase kCases[] = {
+    {"TextAnsi", 1, 1, 0, 0, "lines", "cp1252"},
+    {"TextOem", 1, 0, 0, 0, "lines", "cp850"},
+    {"TextGivenCcsid", 1, 3, 923, 0, "lines", "iso8859_15"},
+    {"TextUtf8", 1, 4, 0, 0, "lines", "utf-8"},
+    {"TextUtf8Mark", 1, 4, 0, 0x800000, "lines", "utf-8"},
+    {"Fixed2", 2, 1, 0, 0, "records", "cp1252"},
+    {"FixedBasic4", 4, 1, 0, 0, "records", "cp1252"},
+    {"Fixed8", 8, 1, 0, 0, "records", "cp1252"},
+    {"CommaAnsi", 3, 1, 0, 0, "csv", "cp1252"},
+    {"CommaUtf8", 3, 4, 0, 0, "csv", "utf-8"},
+    {"DifAnsi", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252", nullptr, nullptr, kF6},
+    {"DifUtf8", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, kF6},
+    {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat, nullptr, kFault6, kFault6},
+    {"UntranslatedDecFloat", 6, 1, 0, 0, "host-records", "cp037", u"ID, DF", nullptr, kF5, kF5},
+    {"Biff4", 9, 1, 0, 0, "ssconvert", ""},
+    {"Biff3", 10, 1, 0, 0, "ssconvert", ""},
+    {"Biff5", 11, 1, 0, 0, "xlrd", ""},
+    {"Biff5Names", 11, 1, 0, 0x4000, "xlrd", ""},
+    {"Biff5BySsconvert", 11, 1, 0, 0, "ssconvert", ""},
+    {"Biff7Names", 15, 1, 0, 0x40000, "xlrd", ""},
+    {"Biff7Oem", 15, 0, 0, 0, "xlrd", ""},
+    {"DelimitedAnsi", 12, 1, 0, 0, "csv", "cp1252"},
+    {"DelimitedOem", 12, 0, 0, 0, "csv", "cp850"},
+    {"DelimitedUtf8", 12, 4, 0, 0, "csv", "utf-8"},
+    {"DelimitedUtf8Mark", 12, 4, 0, 0x800000, "csv", "utf-8", nullptr, kF4},
+    {"Tabrix2Names", 13, 1, 0, 0x2, "ssconvert", ""},
+    {"TabAnsi", 14, 1, 0, 0, "tab", "cp1252"},
+    {"TabUtf8", 14, 4, 0, 0, "tab", "utf-8"},
+    {"Biff8", 16, 1, 0, 0, "xlrd", ""},
+    {"Biff8NamesBySsconvert", 16, 1, 0, 0x10, "ssconvert", ""},
+    {"Tabrix3", 17, 1, 0, 0, "ssconvert", ""},
+    {"Tabrix5Names", 19, 1, 0, 0x200000, "ssconvert", ""},
+    {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
+    {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
+    {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be", nullptr, nullptr, kFault4, kFault4},
+    {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8", nullptr, nullptr, kF13},
+    {"XmlSpreadsheet", 22, 4, 0, 0, "xml", "", nullptr, nullptr, kFault1},
+    {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", "", nullptr,
+     nullptr, kFault1},
+};
 
 bool namesRow(const FileCase& c) {
   switch (c.type) {
@@ -133,36 +169,122 @@ bool namesRow(const FileCase& c) {
   }
 }
 
-// What a format cannot carry, by its own limits: a cell that differs where the host value is read back
-// (stage 'r') or uploaded again (stage 'u'). `types` lists the PC file types; `reader` narrows it to one
-// reader; `rows` lists the host rows (by ID), empty for every row; `arrives` is what the reader or the
-// copy shows. An entry with `open` set is a fault not yet mended: the case is skipped with its text.
+// ---------------------------------------------------------------------------------------------------
+// What a format cannot carry.
+
+// A cell that differs where the host value is read back from the file (stage 'r'), where the file is
+// uploaded again (stage 'u'), or where a file that ssconvert wrote from ours is uploaded (stage 'f').
+// `types` lists the PC file types, `options` the code-page options (none: any), `reader` one reader or
+// exporter ("": any); `rows` the host rows by ID (none: any); `arrives` is part of what shows. `warning`
+// is the message the library reports for it in that stage. An entry with `open` set is a fault not yet
+// mended: the case is skipped with its text once everything else has been checked.
 struct Loss {
   char stage;
   std::vector<uint32_t> types;
+  std::vector<uint32_t> options;
   const char* reader;
   const char* columns;  // names separated by blanks
   std::vector<int> rows;
-  const char* arrives;
+  const char* arrives;  // none: nothing differs, the library only warns
   const char* reason;
+  const char* warning = "";
   const char* open = nullptr;
 };
 
+const std::vector<uint32_t> kAny = {};
+const std::vector<int> kAnyRow = {};
+const std::vector<uint32_t> kLineTypes = {1, 21};
+const std::vector<uint32_t> kRecordTypes = {2, 4, 8};
 const std::vector<uint32_t> kBiff255 = {9, 10, 11, 15};
-const std::vector<uint32_t> kDecFloatAsText = {9, 10, 11, 15};
+const std::vector<uint32_t> kSheetTypes = {9, 10, 11, 15, 16, 13, 17, 19, 22};
+const std::vector<uint32_t> kDoubleSheets = {9, 10, 11, 15, 16, 13, 17, 19};
+const std::vector<uint32_t> kTabrix = {13, 17, 19};
+const std::vector<uint32_t> kOemTypes = {1, 12, 15};
+const char* const kDifBySsconvert = "ssconvert:Gnumeric_dif:dif";
+const char* const kSsconvert = "ssconvert";
+const char* const kTexts = "C VC G VG";
+const char* const kAfterTexts = "C VC G VG BIN DT TM TS";
+
+const char* const kFault5 = "fault 5 of the issue: a NULL REAL or DOUBLE is written as NUL bytes (type 21: and shifts what follows)";
+const char* const kF3 =
+    "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
+    "without a message";
+const char* const kF12 = "F12: in type 1 a NULL CHAR FOR BIT DATA is written as NUL bytes, and the upload refuses the file";
+const char* const kF14 = "F14: in types 2, 4 and 8 a NULL CHAR FOR BIT DATA is written as 0x40 bytes, not the zero bytes of its field type";
 
 const Loss kLosses[] = {
-    {'r', kBiff255, "", "VC VG", {2}, "text abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
-     "a BIFF3/4/5 label holds 255 bytes: cut after message 11"},
-    {'r', kDecFloatAsText, "", "DF", {1, 2}, "9999999999999999999999999999999999000000000000000000000000000000",
-     "", "F3: a DECFLOAT of exponent 384 is written as 65 characters of text, its magnitude lost"},
-    {'u', {12}, "", "DF", {1, 2}, "99999999999999999999999999999999990000000000000000000000000",
-     "a number field of a delimited file keeps 65 characters: cut after message 11"},
-    {'u', {12}, "", "DF", {5}, "12.5", "number text keeps no trailing zeros, which a DECFLOAT holds"},
-    {'r', {5, 14}, "", "R D", {5}, "0", "numbers are fixed-notation text: the smallest normal floats are 0"},
-    {'r', {5}, "", "SI I BI DEC NUM R D", {3}, "number 0", "a DIF number vector has no empty value: NULL is 0"},
-    {'r', {5}, "", "C VC G VG", {8}, "text \"", "DIF is a format of lines: a line end in a string ends it"},
+    // Numbers.
+    {'r', kLineTypes, kAny, "", "R D", {1, 2, 5, 8}, "e",
+     "a float is text of 12 (REAL) or 16 (DOUBLE) characters: fewer significant digits"},
+    {'u', kLineTypes, kAny, "", "D", {2}, nullptr,
+     "1.797693135e+308 is beyond a DOUBLE: the largest value is used", "8"},
+    {'r', kLineTypes, kAny, "", "SI I BI DEC NUM", {3}, "0", "a line of fields has no null: a null number is 0"},
+    {'r', kLineTypes, kAny, "", "R D", {3}, "\\0", "", "", kFault5},
+    {'r', {21}, {5, 6}, "", "C VC TS", {3}, "\\0", "", "", kFault5},
+    {'r', kLineTypes, {0, 1, 3, 4}, "", "BIN", {3}, "\\0", "", "", kF12},
+    {'r', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
+    {'r', kRecordTypes, kAny, "", "SI I DEC NUM", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
+    {'u', kRecordTypes, kAny, "", "SI I DEC NUM", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
+    {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
+    {'r', kRecordTypes, kAny, "", "BIN", {3}, "40404040", "", "", kF14},
+    {'u', kRecordTypes, kAny, "", "BIN", {3}, "", "", "", kF14},
+    {'r', {4}, kAny, "", "DEC", {1, 2, 8}, "number", "type 4 holds decimals as BASIC floats: about 16 digits"},
+    {'u', {4}, kAny, "", "DEC", {8}, "1234567890123460000.00", "type 4 holds decimals as BASIC floats: about 16 digits"},
+    {'u', {4}, kAny, "", "DEC", {1, 2}, nullptr,
+     "a BASIC float of 1E29 is beyond DECIMAL(31, 2): the largest value is used", "8"},
+    {'u', kDoubleSheets, kAny, "", "DEC", {1, 2, 8}, "9999999999999999", "a worksheet number is a double: 15 to 17 digits"},
+    {'u', kDoubleSheets, kAny, "", "DEC", {8}, "1234567890123456768.00", "a worksheet number is a double: 15 to 17 digits"},
+    {'u', kDoubleSheets, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
+    {'u', kDoubleSheets, kAny, "", "BI", {2}, nullptr,
+     "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
+    {'r', kBiff255, kAny, "", "DF", {1, 2}, "0000000000000000000000000000000", "", "", kF3},
+    {'u', kBiff255, kAny, "", "DF", {1, 2}, "0000000000000000000000000000000", "", "", kF3},
+    {'u', {12}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
+     "a number of a delimited file is read with 65 characters: cut", "11"},
+    {'u', {12}, kAny, "", "DF", {5}, "12.5", "number text keeps no trailing zeros, which a DECFLOAT holds"},
+    {'r', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "number 0", "a DIF number has no empty form: a null number is 0"},
+
+    // Texts.
+    {'r', kBiff255, kAny, "", "VC VG", {2}, "text abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
+     "a BIFF3/4/5 label holds 255 bytes: cut", "11"},
+    {'u', kBiff255, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
+     "a BIFF3/4/5 label holds 255 bytes: cut"},
+    {'r', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
+    {'u', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
+    {'r', {3}, kAny, "", "C VC G VG BIN DT TM TS", {6}, "",
+     "comma text does not double the quotes inside a text: a quote ends it"},
+    {'r', {3}, kAny, "", "VG", {7}, "HYPERLINK", "comma text does not double the quotes inside a text: a quote ends it"},
+    {'u', {3}, kAny, "", "*", {0}, "upload failed", "comma text does not double the quotes inside a text: a quote ends it"},
+    {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
+    {'r', kLineTypes, kAny, "", "*", {11, 12, 13}, "extra row", "a record is a line: a line end inside a value ends it"},
+    {'u', {1}, kAny, "", "*", {0}, "upload failed", "", "", kF12},
+    {'u', {21}, {5, 6}, "", "*", {0}, "upload failed", "", "", kFault5},
+    {'r', {14}, kAny, "", "C VC G VG BIN DT TM TS", {9, 10}, "",
+     "tab text has no quoting: a tab or a line end inside a value ends it"},
+    {'r', {14}, kAny, "", "*", {11, 12, 13, 14, 15}, "extra row",
+     "tab text has no quoting: a tab or a line end inside a value ends it"},
+    {'u', {14}, kAny, "", "*", {0}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
+    {'r', {22}, kAny, "xml", "C VC VG", {10}, "\\n",
+     "the XML writer escapes no CR, and an XML reader takes CR LF for LF"},
+    {'r', {5}, kAny, "", kTexts, {10}, "text \"", "DIF is a format of lines: a line end inside a string ends it"},
+
+    // Dates and times.
+    {'r', kSheetTypes, kAny, "", "DT TM TS", kAnyRow, "text ", "the library writes dates and times to worksheets as labels"},
+
+    // What the outside readers make of it.
+    {'r', {5}, kAny, kDifBySsconvert, kTexts, {4, 5}, "", "ssconvert reads DIF text as Latin-1"},
+    {'r', {5}, kAny, kDifBySsconvert, kTexts, {7}, "<empty>", "ssconvert takes a DIF string that starts with = for a formula"},
+    {'r', {5}, kAny, kDifBySsconvert, "TM", {5, 10}, "number", "ssconvert takes a DIF string such as 06.30.15 for a date"},
+    {'r', {5}, kAny, "", "DT TM TS", kAnyRow, "text ", "DIF has no date or time: they are strings"},
+    {'r', kTabrix, kAny, kSsconvert, kTexts, {5}, "12,50", "ssconvert reads no euro sign from a worksheet of these types"},
+    {'r', kTabrix, kAny, kSsconvert, "G", {5}, "text", "ssconvert reads no euro sign from a worksheet of these types"},
+
+    // Open faults.
+    {'r', {22}, kAny, "", "R D", kAnyRow, "number", "", "", kFault1},
 };
+
+// ---------------------------------------------------------------------------------------------------
+
 std::string escaped(const std::string& s) {
   std::string out;
   for (char ch : s) {
@@ -177,104 +299,19 @@ std::string escaped(const std::string& s) {
   return out;
 }
 
-class RoundTripTest : public RecordSetTest {
- protected:
-  void SetUp() override {
-    // Dates and times of the session in ISO form: the two-digit years of the default lose the century.
-    options_.SetDateFormat(u"ISO");
-    options_.SetTimeFormat(u"ISO");
-    RecordSetTest::SetUp();
-    run(std::string("CREATE TABLE LIB/ALLT (") + kColumns + ")");
-    for (const std::string& r : kRows) run("INSERT INTO LIB/ALLT VALUES (" + r + ")");
-    request_.sql.Select = u"*";
-  }
-
-  // The host rows of the request's columns as read_back.py takes them: names, kinds, then the rows
-  // (binary columns in hexadecimal, as the PC files hold them).
-  void writeHost() {
-    const bool all = request_.sql.Select == u"*";
-    columnNames_ = split(all ? kNames : toUtf8(request_.sql.Select));
-    const std::vector<std::string> names = split(kNames), kinds = split(kKinds);
-    std::string select, nameLine, kindLine;
-    for (size_t i = 0; i < columnNames_.size(); ++i) {
-      const std::string& name = columnNames_[i];
-      select += (i ? ", " : "") + (name == "BIN" ? "HEX(BIN)" : name);
-      nameLine += (i ? "\t" : "") + name;
-      kindLine += (i ? "\t" : "") + kinds[std::find(names.begin(), names.end(), name) - names.begin()];
+std::vector<std::string> split(const std::string& list) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char ch : list + " ") {
+    if (ch == ' ' || ch == ',') {
+      if (!word.empty()) out.push_back(word);
+      word.clear();
+    } else {
+      word += ch;
     }
-    std::string tsv = nameLine + "\n" + kindLine + "\n";
-    for (const auto& row : rows("SELECT " + select + " FROM LIB/ALLT ORDER BY ID")) {
-      for (size_t i = 0; i < row.size(); ++i) tsv += (i ? "\t" : "") + (row[i] == "<null>" ? "\\N" : escaped(row[i]));
-      tsv += "\n";
-    }
-    pcDir_.write("host.tsv", tsv);
   }
-  static std::vector<std::string> split(const std::string& list) {
-    std::vector<std::string> out;
-    std::string word;
-    for (char ch : list + " ") {
-      if (ch == ' ' || ch == ',') {
-        if (!word.empty()) out.push_back(word);
-        word.clear();
-      } else {
-        word += ch;
-      }
-    }
-    return out;
-  }
-
-  uint32_t download(const FileCase& c, const std::string& pcFile) {
-    request_.session = &session_;
-    request_.OutputDevice = kRcsPcFile;
-    request_.sql.HostFile = u"LIB/ALLT";
-    request_.sql.OrderBy = u"ID";
-    request_.SaveFDF = 1;
-    request_.FDFFormat = 0;
-    request_.FDFFile = fromUtf8(pcDir_.file(pcFile + ".fdf"));
-    request_.PCFile = fromUtf8(pcDir_.file(pcFile));
-    request_.CrtOpt = 1;
-    request_.PCFileType = c.type;
-    request_.ConvType = c.option;
-    request_.FileOps = c.fileOps;
-    request_.properties.ShowWarnings = 4;
-    request_.formatOptions.SetDateFormat(u"ISO");
-    request_.formatOptions.SetTimeFormat(u"ISO");
-    handle_ = newHandle();
-    LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
-    reporter.SetWarningOption(4);
-    LuTfTransferStatus status{};
-    return luTfReceiveToDisk(&reporter, &request_, &status, nullptr);
-  }
-  uint32_t upload(const FileCase& c, const std::string& pcFile, const std::string& table) {
-    run("CREATE TABLE LIB/" + table + " LIKE LIB/ALLT");
-    LuTfSendRequest send;
-    send.SetDefaults();
-    send.session = &session_;
-    send.HostName = kSystem;
-    send.CrtOpt = 3;
-    send.PCFile = fromUtf8(pcDir_.file(pcFile));
-    send.FDFFile = fromUtf8(pcDir_.file(pcFile + ".fdf"));
-    send.HostFile = fromUtf8("LIB/" + table);
-    send.PCFileType = c.type;
-    send.ConvType = c.option;
-    send.properties.ShowWarnings = 4;
-    handle_ = newHandle();
-    LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
-    reporter.SetWarningOption(4);
-    LuTfTransferStatus status{};
-    status.success = 1;
-    return luTfStartSend(&reporter, &send, &status, nullptr);
-  }
-  std::string readBack(const FileCase& c, const std::string& pcFile) {
-    return commandOutput(std::string("/usr/bin/python3 ") + HCY_ROUNDTRIP_READER + " " + c.reader + " '" +
-                         pcDir_.file(pcFile) + "' '" + pcDir_.file("host.tsv") + "' --fdf '" +
-                         pcDir_.file(pcFile + ".fdf") + "' --names " + (namesRow(c) ? "1" : "0") +
-                         (*c.encoding ? std::string(" --encoding ") + c.encoding : "") + " 2>&1");
-  }
-
-  TempFolder pcDir_;
-  std::vector<std::string> columnNames_;
-};
+  return out;
+}
 
 // A cell that differs, as read_back.py reports it or as the copy shows it.
 struct Mismatch {
@@ -302,90 +339,198 @@ std::vector<Mismatch> parseMismatches(const std::string& output) {
 }
 
 bool listed(const char* words, const std::string& word) {
-  const std::string list = std::string(" ") + words + " ";
-  return list.find(" " + word + " ") != std::string::npos;
+  return (std::string(" ") + words + " ").find(" " + word + " ") != std::string::npos;
 }
 
-bool applies(const Loss& l, char stage, const FileCase& c) {
-  if (l.stage != stage) return false;
-  if (*l.reader && std::string(l.reader) != c.reader) return false;
-  for (uint32_t t : l.types)
-    if (t == c.type) return true;
-  return false;
+template <typename T>
+bool within(const std::vector<T>& list, T value) {
+  return list.empty() || std::find(list.begin(), list.end(), value) != list.end();
 }
 
-class RoundTripCase : public RoundTripTest, public ::testing::WithParamInterface<FileCase> {
+class RoundTripTest : public RecordSetTest {
  protected:
-  std::string unjudged_;
-  // Every mismatch must be a listed loss and every listed loss must show; the open faults met.
-  std::set<std::string> account(char stage, const FileCase& c, const std::vector<Mismatch>& found) {
-    std::set<std::string> open;
-    if (c.open) {
-      // A case stopped by an open fault: what differs is shown with the skip, not judged.
-      for (const Mismatch& m : found) {
-        if (unjudged_.size() < 6) unjudged_ += "; " + std::string(1, stage) + " row " + std::to_string(m.row) + " " + m.column + ": " + m.got.substr(0, 60);
-      }
-      if (!found.empty()) open.insert(c.open);
-      return open;
+  void SetUp() override {
+    // Dates and times of the session in ISO form: the two-digit years of the default lose the century.
+    options_.SetDateFormat(u"ISO");
+    options_.SetTimeFormat(u"ISO");
+    RecordSetTest::SetUp();
+    run(std::string("CREATE TABLE LIB/ALLT (") + kColumns + ")");
+    for (const std::string& r : kRows) run("INSERT INTO LIB/ALLT VALUES (" + r + ")");
+  }
+
+  // The host rows of the columns as read_back.py takes them: names, kinds, then the rows (binary columns
+  // in hexadecimal, as the PC files hold them).
+  void writeHost(const std::vector<std::string>& columns) {
+    const std::vector<std::string> names = split(kNames), kinds = split(kKinds);
+    std::string select, nameLine, kindLine;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const std::string& name = columns[i];
+      select += (i ? ", " : "") + (name == "BIN" ? "HEX(BIN)" : name);
+      nameLine += (i ? "\t" : "") + name;
+      kindLine += (i ? "\t" : "") + kinds[std::find(names.begin(), names.end(), name) - names.begin()];
     }
+    std::string tsv = nameLine + "\n" + kindLine + "\n";
+    for (const auto& row : rows("SELECT " + select + " FROM LIB/ALLT ORDER BY ID")) {
+      for (size_t i = 0; i < row.size(); ++i) tsv += (i ? "\t" : "") + (row[i] == "<null>" ? "\\N" : escaped(row[i]));
+      tsv += "\n";
+    }
+    pcDir_.write("host.tsv", tsv);
+  }
+
+  uint32_t download(const FileCase& c, const std::string& pcFile, const char16_t* columns) {
+    request_.session = &session_;
+    request_.OutputDevice = kRcsPcFile;
+    request_.sql.HostFile = u"LIB/ALLT";
+    request_.sql.Select = columns;
+    request_.sql.OrderBy = u"ID";
+    request_.SaveFDF = 1;
+    request_.FDFFormat = 0;
+    request_.FDFFile = fromUtf8(pcDir_.file(pcFile + ".fdf"));
+    request_.PCFile = fromUtf8(pcDir_.file(pcFile));
+    request_.CrtOpt = 1;
+    request_.PCFileType = c.type;
+    request_.ConvType = c.option;
+    request_.OtherCCSID = c.ccsid;
+    request_.FileOps = c.fileOps;
+    request_.properties.ShowWarnings = kAllDataWarnings;
+    handle_ = newHandle();
+    LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
+    reporter.SetWarningOption(kAllDataWarnings);
+    LuTfTransferStatus status{};
+    return luTfReceiveToDisk(&reporter, &request_, &status, nullptr);
+  }
+  uint32_t upload(uint32_t type, uint32_t option, uint16_t ccsid, const std::string& pcFile, const std::string& table) {
+    run("CREATE TABLE LIB/" + table + " LIKE LIB/ALLT");
+    LuTfSendRequest send;
+    send.SetDefaults();
+    send.session = &session_;
+    send.HostName = kSystem;
+    send.CrtOpt = 3;
+    send.PCFile = fromUtf8(pcDir_.file(pcFile));
+    send.FDFFile = fromUtf8(pcDir_.file(pcFile + ".fdf"));
+    send.HostFile = fromUtf8("LIB/" + table);
+    send.PCFileType = type;
+    send.ConvType = option;
+    send.OtherCCSID = ccsid;
+    send.properties.ShowWarnings = kAllDataWarnings;
+    handle_ = newHandle();
+    LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
+    reporter.SetWarningOption(kAllDataWarnings);
+    LuTfTransferStatus status{};
+    status.success = 1;
+    return luTfStartSend(&reporter, &send, &status, nullptr);
+  }
+  std::string readBack(const FileCase& c, const std::string& pcFile) {
+    return commandOutput(std::string("/usr/bin/python3 ") + HCY_ROUNDTRIP_READER + " " + c.reader + " '" +
+                         pcDir_.file(pcFile) + "' '" + pcDir_.file("host.tsv") + "' --fdf '" +
+                         pcDir_.file(pcFile + ".fdf") + "' --names " + (namesRow(c) ? "1" : "0") +
+                         (*c.encoding ? std::string(" --encoding ") + c.encoding : "") + " 2>&1");
+  }
+  std::set<std::string> reportedIds() {
+    std::set<std::string> ids;
+    for (const std::string& m : reported()) ids.insert(m.substr(0, m.find(':')));
+    return ids;
+  }
+  // The cells of the copy that differ from the source, rows matched by ID.
+  std::vector<Mismatch> compareCopy(const std::string& table, const std::vector<std::string>& columns) {
+    std::string select;
+    for (size_t i = 0; i < columns.size(); ++i) select += (i ? ", " : "") + columns[i];
+    const auto want = rows("SELECT " + select + " FROM LIB/ALLT ORDER BY ID");
+    std::map<std::string, std::vector<std::string>> got;
+    for (auto& row : rows("SELECT " + select + " FROM LIB/" + table + " ORDER BY ID")) got[row[0]] = row;
+    std::vector<Mismatch> out;
+    for (const auto& row : want) {
+      const int id = std::atoi(row[0].c_str());
+      auto it = got.find(row[0]);
+      if (it == got.end()) {
+        out.push_back({id, "*", "row missing"});
+        continue;
+      }
+      for (size_t k = 1; k < row.size(); ++k)
+        if (it->second[k] != row[k]) out.push_back({id, columns[k], escaped(it->second[k])});
+      got.erase(it);
+    }
+    for (const auto& [id, row] : got) out.push_back({std::atoi(id.c_str()), "*", "extra row " + escaped(id)});
+    return out;
+  }
+
+  // Every mismatch must be a listed loss and every listed loss must show; the messages reported must
+  // be the warnings of the losses that showed. Returns the open faults met.
+  std::set<std::string> account(char stage, uint32_t type, uint32_t option, const std::string& reader,
+                                const std::vector<Mismatch>& found, const std::set<std::string>& messages,
+                                bool complete = true) {
+    std::set<std::string> open, warnings;
     std::vector<bool> seen(std::size(kLosses), false);
+    const auto applies = [&](const Loss& l) {
+      return l.stage == stage && within(l.types, type) && within(l.options, option) && (!*l.reader || reader == l.reader);
+    };
     for (const Mismatch& m : found) {
       bool explained = false;
       for (size_t i = 0; i < std::size(kLosses); ++i) {
         const Loss& l = kLosses[i];
-        if (!applies(l, stage, c) || !listed(l.columns, m.column)) continue;
-        if (!l.rows.empty() && std::find(l.rows.begin(), l.rows.end(), m.row) == l.rows.end()) continue;
+        if (!applies(l) || !l.arrives || !listed(l.columns, m.column) || !within(l.rows, m.row)) continue;
         if (m.got.find(l.arrives) == std::string::npos) continue;
         explained = seen[i] = true;
         if (l.open) open.insert(l.open);
+        if (*l.warning) warnings.insert(l.warning);
       }
-      EXPECT_TRUE(explained) << (stage == 'r' ? "read back" : "uploaded") << ": row " << m.row << ", column "
-                             << m.column << ": " << m.got;
+      EXPECT_TRUE(explained) << "stage " << stage << ": row " << m.row << ", column " << m.column << ": " << m.got;
     }
     for (size_t i = 0; i < std::size(kLosses); ++i) {
-      if (applies(kLosses[i], stage, c) && !seen[i]) {
-        ADD_FAILURE() << "listed as lost but arrived (" << kLosses[i].reason << (kLosses[i].open ? kLosses[i].open : "")
-                      << "): take it out of the table, column " << kLosses[i].columns;
+      if (applies(kLosses[i]) && !kLosses[i].arrives) {
+        warnings.insert(kLosses[i].warning);
+      } else if (applies(kLosses[i]) && !seen[i] && complete) {
+        ADD_FAILURE() << "listed as lost but arrived (" << kLosses[i].reason
+                      << (kLosses[i].open ? kLosses[i].open : "") << "): take it out, stage " << stage
+                      << ", columns " << kLosses[i].columns;
       }
+    }
+    if (complete) {
+      EXPECT_EQ(messages, warnings) << "stage " << stage << ": " << ::testing::PrintToString(reported());
     }
     return open;
   }
+
+  TempFolder pcDir_;
 };
+
+class RoundTripCase : public RoundTripTest, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(RoundTripCase, DownloadReadBackUpload) {
   const FileCase& c = GetParam();
   if (std::string(c.reader).rfind("ssconvert", 0) == 0 && !haveProgram("ssconvert")) GTEST_SKIP() << "no ssconvert";
-  request_.sql.Select = columnsOf(c.type);
-  writeHost();
-  const uint32_t down = download(c, "file");
-  if (down != 1 && c.open) GTEST_SKIP() << "open fault: " << c.open << ::testing::PrintToString(reported());
-  ASSERT_EQ(down, 1u) << ::testing::PrintToString(reported());
-  std::vector<std::string> ids;
-  for (const std::string& m : reported()) ids.push_back(m.substr(0, m.find(':')));
-  EXPECT_EQ(ids, c.downloadMessages) << ::testing::PrintToString(reported());
+  const char16_t* columns = columnsOf(c);
+  const std::vector<std::string> names = split(columns == std::u16string(u"*") ? kNames : toUtf8(columns));
+  writeHost(names);
 
-  std::set<std::string> open = account('r', c, parseMismatches(readBack(c, "file")));
-
-  const uint32_t up = upload(c, "file", "BACK");
-  std::vector<Mismatch> back;
-  if (up != 1) {
-    back.push_back({0, "*", "upload failed: " + ::testing::PrintToString(reported())});
-  } else {
-    const auto got = rows("SELECT " + toUtf8(request_.sql.Select) + " FROM LIB/BACK ORDER BY ID");
-    const auto want = rows("SELECT " + toUtf8(request_.sql.Select) + " FROM LIB/ALLT ORDER BY ID");
-    for (size_t r = 0; r < want.size(); ++r) {
-      if (r >= got.size()) {
-        back.push_back({static_cast<int>(r + 1), "*", "row missing"});
-        continue;
-      }
-      for (size_t k = 0; k < want[r].size(); ++k) {
-        if (got[r][k] != want[r][k]) back.push_back({static_cast<int>(r + 1), columnNames_[k], escaped(got[r][k])});
-      }
-    }
+  const uint32_t down = download(c, "file", columns);
+  if (c.openDownload) {
+    ASSERT_NE(down, 1u) << "mended? " << c.openDownload;
+    GTEST_SKIP() << "open fault: " << c.openDownload;
   }
-  const std::set<std::string> openUp = account('u', c, back);
-  open.insert(openUp.begin(), openUp.end());
-  if (!open.empty()) GTEST_SKIP() << "open fault(s): " << ::testing::PrintToString(open) << unjudged_;
+  ASSERT_EQ(down, 1u) << ::testing::PrintToString(reported());
+  const std::set<std::string> downloadMessages = reportedIds();
+  const std::vector<Mismatch> read = parseMismatches(readBack(c, "file"));
+  std::set<std::string> open;
+  if (c.openRead && !read.empty()) {
+    open.insert(c.openRead);
+  } else {
+    open = account('r', c.type, c.option, c.reader, read, downloadMessages);
+  }
+
+  const uint32_t up = upload(c.type, c.option, c.ccsid, "file", "BACK");
+  if (up != 1 && c.openUpload) {
+    open.insert(std::string(c.openUpload) + " " + ::testing::PrintToString(reported()));
+  } else if (up != 1) {
+    // Only a listed loss may make the upload fail.
+    const std::vector<Mismatch> failed = {{0, "*", "upload failed: " + ::testing::PrintToString(reported())}};
+    const std::set<std::string> more = account('u', c.type, c.option, c.reader, failed, {}, false);
+    open.insert(more.begin(), more.end());
+  } else {
+    const std::set<std::string> more = account('u', c.type, c.option, c.reader, compareCopy("BACK", names), reportedIds());
+    open.insert(more.begin(), more.end());
+  }
+  if (!open.empty()) GTEST_SKIP() << "open fault(s): " << ::testing::PrintToString(open);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, RoundTripCase, ::testing::ValuesIn(kCases),
@@ -396,13 +541,12 @@ TEST_F(RoundTripTest, TypesRefuseTheColumnsTheyCannotHold) {
   for (const FileCase& c : kCases) {
     if (!refusesDecFloat(c.type)) continue;
     SCOPED_TRACE(c.name);
-    request_.sql.Select = u"*";
-    EXPECT_EQ(download(c, "refused"), 0u);
+    EXPECT_EQ(download(c, "refused", u"*"), 0u);
     EXPECT_EQ(reported(), std::vector<std::string>{"84:Decimal floating-point columns cannot be downloaded to this PC file type."});
     if (!refusesBinaryNumbers(c.type)) continue;
-    request_.sql.Select = kWithoutDecFloat;
-    EXPECT_EQ(download(c, "refused"), 0u);
-    EXPECT_EQ(reported(), std::vector<std::string>{"475:An 8-byte integer or a floating-point field cannot be written to this fixed-length PC file type."});
+    EXPECT_EQ(download(c, "refused", kWithoutDecFloat), 0u);
+    EXPECT_EQ(reported(), std::vector<std::string>{
+                              "475:An 8-byte integer or a floating-point field cannot be written to this fixed-length PC file type."});
   }
 }
 
