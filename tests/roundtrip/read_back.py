@@ -390,14 +390,15 @@ def main():
         rows = rows[1:]
     while rows and all(c == EMPTY for c in rows[-1]):
         rows.pop()
+    # Rows are named by the host row's ID (the first column), extra rows by their place.
     for i, hrow in enumerate(host):
         if i >= len(rows):
-            print('%d\t*\trow missing' % (i + 1))
+            print('%s\t*\trow missing' % hrow[0])
             continue
         for j, value in enumerate(hrow):
             cell = rows[i][j] if j < len(rows[i]) else EMPTY
             if not same(kinds[j], value, cell):
-                print('%d\t%s\t%s' % (i + 1, names[j], shown(cell)))
+                print('%s\t%s\t%s' % (hrow[0], names[j], shown(cell)))
     for i in range(len(host), len(rows)):
         print('%d\t*\textra row %s' % (i + 1, ' | '.join(shown(c) for c in rows[i])))
 

@@ -55,7 +55,7 @@ const std::vector<std::string> kRows = {
     "'€ 12,50', X'20202020', '1900-02-28', '06:30:15', '1900-02-28-06.30.15.500000'",
     "6, -1, -1, -1, '-0.10', '-0.1', 0.1, 0.1, '-0.1', 'say \"hi\"', 'say \"hi\", twice', '\"x\"', 'say \"hi\"', "
     "X'0D0A0900', '1900-03-01', '18:45:00', '1900-03-01-00.00.00.000000'",
-    "7, 7, 7, 7, 7, 7, 7, 7, 7, '=1+1', '=SUM(A1:A2)', '=1', '=HYPERLINK(\"x\")', X'3D3D3D3D', '2000-01-01', "
+    "7, 7, 7, 7, 7, 7, 7, 7, 7, '=1+1', '=SUM(A1:A2)', '=1', '=A1&B1', X'3D3D3D3D', '2000-01-01', "
     "'00:00:01', '2000-01-01-00.00.00.000000'",
     "8, 12, 123456789, 1234567890123456789, 1234567890123456789.12, 123.456, 16777216, 9007199254740993, "
     "1234567890123456789012345678901234, '007', '00123', '0042', '000', X'30303030', '1970-01-01', '00:01:00', "
@@ -99,6 +99,7 @@ struct FileCase {
   const char* openDownload = nullptr;  // a fault not yet mended that makes the download fail
   const char* openUpload = nullptr;    // ... that makes the upload fail
   const char* openRead = nullptr;      // ... that spoils the whole file for its reader
+  const char* where = "";              // the rows downloaded; all when empty
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
@@ -120,6 +121,9 @@ const char* const kF13 =
     "F13: a type-21 download under ConvType 4 (written as UTF-8 type 1) describes the file as type 21, whose "
     "float fields the description reader takes as UTF-16 number text: the upload fails";
 
+// The rows without double quotes, tabs and line ends, for the text formats that cannot carry them.
+const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
+
 const FileCase kCases[] = {
     {"TextAnsi", 1, 1, 0, 0, "lines", "cp1252"},
     {"TextOem", 1, 0, 0, 0, "lines", "cp850"},
@@ -131,6 +135,7 @@ const FileCase kCases[] = {
     {"Fixed8", 8, 1, 0, 0, "records", "cp1252"},
     {"CommaAnsi", 3, 1, 0, 0, "csv", "cp1252"},
     {"CommaUtf8", 3, 4, 0, 0, "csv", "utf-8"},
+    {"CommaPlainRows", 3, 1, 0, 0, "csv", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
     {"DifAnsi", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252", nullptr, nullptr, kF6},
     {"DifUtf8", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, kF6},
     {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat, nullptr, kFault6, kFault6},
@@ -149,6 +154,7 @@ const FileCase kCases[] = {
     {"Tabrix2Names", 13, 1, 0, 0x2, "ssconvert", ""},
     {"TabAnsi", 14, 1, 0, 0, "tab", "cp1252"},
     {"TabUtf8", 14, 4, 0, 0, "tab", "utf-8"},
+    {"TabPlainRows", 14, 1, 0, 0, "tab", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
     {"Biff8", 16, 1, 0, 0, "xlrd", ""},
     {"Biff8NamesBySsconvert", 16, 1, 0, 0x10, "ssconvert", ""},
     {"Tabrix3", 17, 1, 0, 0, "ssconvert", ""},
@@ -210,6 +216,9 @@ const char* const kF3 =
     "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
     "without a message";
 const char* const kF12 = "F12: in type 1 a NULL CHAR FOR BIT DATA is written as NUL bytes, and the upload refuses the file";
+const char* const kF15 =
+    "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 bytes "
+    "read one by one, without a message";
 const char* const kF14 = "F14: in types 2, 4 and 8 a NULL CHAR FOR BIT DATA is written as 0x40 bytes, not the zero bytes of its field type";
 
 const Loss kLosses[] = {
@@ -253,17 +262,22 @@ const Loss kLosses[] = {
     {'u', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
     {'r', {3}, kAny, "", "C VC G VG BIN DT TM TS", {6}, "",
      "comma text does not double the quotes inside a text: a quote ends it"},
-    {'r', {3}, kAny, "", "VG", {7}, "HYPERLINK", "comma text does not double the quotes inside a text: a quote ends it"},
-    {'u', {3}, kAny, "", "*", {0}, "upload failed", "comma text does not double the quotes inside a text: a quote ends it"},
+    {'u', {3}, kAny, "", "*", {6}, "upload failed", "comma text does not double the quotes inside a text: a quote ends it"},
+    {'u', {3, 14}, kAny, "", "D", {1, 2}, "0",
+     "a number is read with 65 characters: the fixed-notation text of a DOUBLE extreme is cut, and a cut number is 0",
+     "11"},
+    {'u', {3, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
+    {'u', {14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
+     "a number of tab text is read with 65 characters: cut", "11"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
-    {'r', kLineTypes, kAny, "", "*", {11, 12, 13}, "extra row", "a record is a line: a line end inside a value ends it"},
+    {'r', kLineTypes, kAny, "", "*", {10}, "extra row", "a record is a line: a line end inside a value ends it"},
     {'u', {1}, kAny, "", "*", {0}, "upload failed", "", "", kF12},
     {'u', {21}, {5, 6}, "", "*", {0}, "upload failed", "", "", kFault5},
     {'r', {14}, kAny, "", "C VC G VG BIN DT TM TS", {9, 10}, "",
      "tab text has no quoting: a tab or a line end inside a value ends it"},
-    {'r', {14}, kAny, "", "*", {11, 12, 13, 14, 15}, "extra row",
+    {'r', {14}, kAny, "", "*", {9, 10}, "extra row",
      "tab text has no quoting: a tab or a line end inside a value ends it"},
-    {'u', {14}, kAny, "", "*", {0}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
+    {'u', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'r', {22}, kAny, "xml", "C VC VG", {10}, "\\n",
      "the XML writer escapes no CR, and an XML reader takes CR LF for LF"},
     {'r', {5}, kAny, "", kTexts, {10}, "text \"", "DIF is a format of lines: a line end inside a string ends it"},
@@ -279,6 +293,22 @@ const Loss kLosses[] = {
     {'r', kTabrix, kAny, kSsconvert, kTexts, {5}, "12,50", "ssconvert reads no euro sign from a worksheet of these types"},
     {'r', kTabrix, kAny, kSsconvert, "G", {5}, "text", "ssconvert reads no euro sign from a worksheet of these types"},
 
+    // Files that ssconvert wrote from our BIFF8 workbook.
+    {'f', {16, 15, 12, 14}, kAny, "", "DEC", {1, 2}, "9999999999999999", "a worksheet number is a double: 15 to 17 digits"},
+    {'f', {16, 15, 12, 14}, kAny, "", "DEC", {8}, "1234567890123456768.00", "a worksheet number is a double: 15 to 17 digits"},
+    {'f', {16, 15, 12, 14}, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
+    {'f', {16, 15}, kAny, "", "BI", {2}, nullptr,
+     "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
+    {'f', {15}, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklm", "a BIFF7 label holds 255 bytes: cut"},
+    {'f', {15}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
+     "a BIFF7 label holds 255 bytes, and a number read from a label keeps 65 characters: cut", "9"},
+    {'f', {12, 14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
+     "a number of a delimited or tab text file is read with 65 characters: cut", "11"},
+    {'f', {12, 14}, kAny, "", "R", kAnyRow, nullptr, "ssconvert writes 15 to 17 digits: a REAL is rounded back", "7"},
+    {'f', {5}, kAny, "", "*", {0}, "upload failed", "ssconvert ends DIF lines with LF alone; the DIF reader takes CR LF"},
+    {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
+    {'f', {15}, kAny, "", "C VC G VG", {4, 5}, "", "", "", kF15},
+
     // Open faults.
     {'r', {22}, kAny, "", "R D", kAnyRow, "number", "", "", kFault1},
 };
@@ -293,6 +323,7 @@ std::string escaped(const std::string& s) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\\': out += "\\\\"; break;
+      case '\0': out += "\\0"; break;
       default: out += ch;
     }
   }
@@ -360,7 +391,7 @@ class RoundTripTest : public RecordSetTest {
 
   // The host rows of the columns as read_back.py takes them: names, kinds, then the rows (binary columns
   // in hexadecimal, as the PC files hold them).
-  void writeHost(const std::vector<std::string>& columns) {
+  void writeHost(const std::vector<std::string>& columns, const std::string& where) {
     const std::vector<std::string> names = split(kNames), kinds = split(kKinds);
     std::string select, nameLine, kindLine;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -370,18 +401,23 @@ class RoundTripTest : public RecordSetTest {
       kindLine += (i ? "\t" : "") + kinds[std::find(names.begin(), names.end(), name) - names.begin()];
     }
     std::string tsv = nameLine + "\n" + kindLine + "\n";
-    for (const auto& row : rows("SELECT " + select + " FROM LIB/ALLT ORDER BY ID")) {
+    for (const auto& row : rows("SELECT " + select + " FROM LIB/ALLT" + whereClause(where) + " ORDER BY ID")) {
       for (size_t i = 0; i < row.size(); ++i) tsv += (i ? "\t" : "") + (row[i] == "<null>" ? "\\N" : escaped(row[i]));
       tsv += "\n";
     }
     pcDir_.write("host.tsv", tsv);
+    presentRows_.clear();
+    for (const auto& row : rows("SELECT ID FROM LIB/ALLT" + whereClause(where))) presentRows_.insert(std::atoi(row[0].c_str()));
   }
+
+  static std::string whereClause(const std::string& where) { return where.empty() ? "" : " WHERE " + where; }
 
   uint32_t download(const FileCase& c, const std::string& pcFile, const char16_t* columns) {
     request_.session = &session_;
     request_.OutputDevice = kRcsPcFile;
     request_.sql.HostFile = u"LIB/ALLT";
     request_.sql.Select = columns;
+    request_.sql.Where = fromUtf8(c.where);
     request_.sql.OrderBy = u"ID";
     request_.SaveFDF = 1;
     request_.FDFFormat = 0;
@@ -432,10 +468,11 @@ class RoundTripTest : public RecordSetTest {
     return ids;
   }
   // The cells of the copy that differ from the source, rows matched by ID.
-  std::vector<Mismatch> compareCopy(const std::string& table, const std::vector<std::string>& columns) {
+  std::vector<Mismatch> compareCopy(const std::string& table, const std::vector<std::string>& columns,
+                                    const std::string& where) {
     std::string select;
     for (size_t i = 0; i < columns.size(); ++i) select += (i ? ", " : "") + columns[i];
-    const auto want = rows("SELECT " + select + " FROM LIB/ALLT ORDER BY ID");
+    const auto want = rows("SELECT " + select + " FROM LIB/ALLT" + whereClause(where) + " ORDER BY ID");
     std::map<std::string, std::vector<std::string>> got;
     for (auto& row : rows("SELECT " + select + " FROM LIB/" + table + " ORDER BY ID")) got[row[0]] = row;
     std::vector<Mismatch> out;
@@ -456,19 +493,30 @@ class RoundTripTest : public RecordSetTest {
 
   // Every mismatch must be a listed loss and every listed loss must show; the messages reported must
   // be the warnings of the losses that showed. Returns the open faults met.
+  // A loss applies when its rows were transferred (0 stands for the whole file); an extra row that a
+  // reader shows is matched by the rows that cause it, whatever its place.
   std::set<std::string> account(char stage, uint32_t type, uint32_t option, const std::string& reader,
                                 const std::vector<Mismatch>& found, const std::set<std::string>& messages,
                                 bool complete = true) {
     std::set<std::string> open, warnings;
     std::vector<bool> seen(std::size(kLosses), false);
+    const auto present = [&](const Loss& l) {
+      if (l.rows.empty()) return true;
+      for (int r : l.rows)
+        if (r == 0 || presentRows_.count(r)) return true;
+      return false;
+    };
     const auto applies = [&](const Loss& l) {
-      return l.stage == stage && within(l.types, type) && within(l.options, option) && (!*l.reader || reader == l.reader);
+      return l.stage == stage && within(l.types, type) && within(l.options, option) &&
+             (!*l.reader || reader == l.reader) && present(l);
     };
     for (const Mismatch& m : found) {
       bool explained = false;
       for (size_t i = 0; i < std::size(kLosses); ++i) {
         const Loss& l = kLosses[i];
-        if (!applies(l) || !l.arrives || !listed(l.columns, m.column) || !within(l.rows, m.row)) continue;
+        const bool ofTheFile =
+            m.column == "*" && (m.got.rfind("extra row", 0) == 0 || m.got.rfind("upload failed", 0) == 0);
+        if (!applies(l) || !l.arrives || !listed(l.columns, m.column) || !(ofTheFile || within(l.rows, m.row))) continue;
         if (m.got.find(l.arrives) == std::string::npos) continue;
         explained = seen[i] = true;
         if (l.open) open.insert(l.open);
@@ -492,6 +540,7 @@ class RoundTripTest : public RecordSetTest {
   }
 
   TempFolder pcDir_;
+  std::set<int> presentRows_;
 };
 
 class RoundTripCase : public RoundTripTest, public ::testing::WithParamInterface<FileCase> {};
@@ -501,7 +550,7 @@ TEST_P(RoundTripCase, DownloadReadBackUpload) {
   if (std::string(c.reader).rfind("ssconvert", 0) == 0 && !haveProgram("ssconvert")) GTEST_SKIP() << "no ssconvert";
   const char16_t* columns = columnsOf(c);
   const std::vector<std::string> names = split(columns == std::u16string(u"*") ? kNames : toUtf8(columns));
-  writeHost(names);
+  writeHost(names, c.where);
 
   const uint32_t down = download(c, "file", columns);
   if (c.openDownload) {
@@ -527,7 +576,7 @@ TEST_P(RoundTripCase, DownloadReadBackUpload) {
     const std::set<std::string> more = account('u', c.type, c.option, c.reader, failed, {}, false);
     open.insert(more.begin(), more.end());
   } else {
-    const std::set<std::string> more = account('u', c.type, c.option, c.reader, compareCopy("BACK", names), reportedIds());
+    const std::set<std::string> more = account('u', c.type, c.option, c.reader, compareCopy("BACK", names, c.where), reportedIds());
     open.insert(more.begin(), more.end());
   }
   if (!open.empty()) GTEST_SKIP() << "open fault(s): " << ::testing::PrintToString(open);
@@ -535,6 +584,63 @@ TEST_P(RoundTripCase, DownloadReadBackUpload) {
 
 INSTANTIATE_TEST_SUITE_P(EveryType, RoundTripCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FileCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Files another program wrote: ssconvert turns our BIFF8 workbook into each format, and the upload takes
+// it with the description that a download into that type writes. (ssconvert writes no XML Spreadsheet.)
+
+struct ForeignCase {
+  const char* name;
+  const char* exporter;  // ssconvert's export type
+  const char* options;   // its export options
+  uint32_t type;         // the PC file type uploaded
+  uint32_t option;       // ConvType of the upload
+  const char* where = "";  // the rows of our workbook
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
+
+const ForeignCase kForeign[] = {
+    {"Biff8", "Gnumeric_Excel:excel_biff8", "", 16, 1},
+    {"Biff7", "Gnumeric_Excel:excel_biff7", "", 15, 1},
+    {"Dif", "Gnumeric_dif:dif", "", 5, 1},
+    {"Csv", "Gnumeric_stf:stf_csv", "", 12, 4},
+    {"TabText", "Gnumeric_stf:stf_assistant", "separator='\t' format=raw quoting-mode=never eol=windows", 14, 4},
+    {"TabTextPlainRows", "Gnumeric_stf:stf_assistant", "separator='\t' format=raw quoting-mode=never eol=windows", 14,
+     4, kPlainRows},
+};
+
+class ForeignFileCase : public RoundTripTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ForeignFileCase, UploadOfAFileSsconvertWrote) {
+  const ForeignCase& c = GetParam();
+  if (!haveProgram("ssconvert")) GTEST_SKIP() << "no ssconvert";
+  const std::vector<std::string> names = split(kNames);
+  writeHost(names, c.where);
+  FileCase ours{"ours", 16, 1, 0, 0, "", ""};
+  ours.where = c.where;
+  ASSERT_EQ(download(ours, "ours.xls", u"*"), 1u) << ::testing::PrintToString(reported());
+  // The description of the target type, as a download into that type writes it.
+  FileCase target{"target", c.type, c.option, 0, 0, "", ""};
+  target.where = c.where;
+  ASSERT_EQ(download(target, "theirs", u"*"), 1u) << ::testing::PrintToString(reported());
+  pcDir_.remove("theirs");
+  commandOutput(std::string("ssconvert -T ") + c.exporter + (*c.options ? std::string(" -O \"") + c.options + "\"" : "") +
+                " '" + pcDir_.file("ours.xls") + "' '" + pcDir_.file("theirs") + "' 2>&1");
+  ASSERT_FALSE(pcDir_.read("theirs").empty()) << "ssconvert wrote nothing";
+
+  std::set<std::string> open;
+  if (upload(c.type, c.option, 0, "theirs", "BACK") != 1) {
+    const std::vector<Mismatch> failed = {{0, "*", "upload failed: " + ::testing::PrintToString(reported())}};
+    open = account('f', c.type, c.option, c.exporter, failed, {}, false);
+  } else {
+    open = account('f', c.type, c.option, c.exporter, compareCopy("BACK", names, c.where), reportedIds());
+  }
+  if (!open.empty()) GTEST_SKIP() << "open fault(s): " << ::testing::PrintToString(open);
+}
+
+INSTANTIATE_TEST_SUITE_P(BySsconvert, ForeignFileCase, ::testing::ValuesIn(kForeign),
+                         [](const ::testing::TestParamInfo<ForeignCase>& i) { return std::string(i.param.name); });
 
 // The columns a type cannot hold are refused whole, with the message that names them.
 TEST_F(RoundTripTest, TypesRefuseTheColumnsTheyCannotHold) {
