@@ -1005,17 +1005,19 @@ namespace {
 bool floatFromDigits(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, bool single) {
   if (sourceIsNull(c) && isNullable(*t)) return emptyValue(c, t, w);
   const LuTfFcvBcd& b = c->bcd;
-  // "-", the integer digits without leading zeros (or "0"), the point and the fraction digits.
+  // "-", the integer digits without leading zeros (or "0"), the point and the fraction digits. A scale
+  // beyond the digits puts zeros between the point and the digits.
+  const unsigned intDigits = b.digitCount > b.fractionDigits ? b.digitCount - b.fractionDigits : 0;
+  const unsigned leadingZeros = b.fractionDigits > b.digitCount ? b.fractionDigits - b.digitCount : 0;
   char small[128];
   std::string large;
   char* text = small;
-  const size_t need = b.digitCount + 4;
+  const size_t need = size_t{b.digitCount} + leadingZeros + 4;
   if (need > sizeof small) {
     large.resize(need);
     text = large.data();
   }
   size_t n = 0;
-  const unsigned intDigits = b.digitCount - b.fractionDigits;
   unsigned i = 0;
   while (i < intDigits && b.digits[i] == 0) ++i;
   if (b.negative && !bcdIsZero(b)) text[n++] = '-';
@@ -1023,6 +1025,7 @@ bool floatFromDigits(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, 
   for (; i < intDigits; ++i) text[n++] = static_cast<char>('0' + b.digits[i]);
   if (b.fractionDigits) {
     text[n++] = '.';
+    for (unsigned k = 0; k < leadingZeros; ++k) text[n++] = '0';
     for (unsigned k = intDigits; k < b.digitCount; ++k) text[n++] = static_cast<char>('0' + b.digits[k]);
   }
   hcy::NumberRange range;

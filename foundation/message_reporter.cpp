@@ -161,9 +161,11 @@ intptr_t LuTfMessageReporter::NotifyOwner(uint32_t message, uint32_t wParam, uin
 intptr_t LuTfMessageReporter::NotifyCompletion(uint32_t message) {
   StampEndTime();
   uint32_t wParam = kLuTfNotifyFailure;
+  // A run cut at a row limit kept the rows it wrote: a success with a warning, as a stop is.
+  const bool cutShort = lastCode_ == kLuTfRcLimitReached && (!status_ || status_->success != 0);
   if (lastCode_ == 0 && !warningReported_)
     wParam = kLuTfNotifySuccess;
-  else if (lastCode_ == 0 || lastCode_ == kLuTfRcStopped)
+  else if (lastCode_ == 0 || lastCode_ == kLuTfRcStopped || cutShort)
     wParam = kLuTfNotifyWarning;
   return NotifyOwner(message, wParam, 0);
 }
@@ -327,7 +329,7 @@ void LuTfMessageReporter::ReportHostMessage(uint32_t dbCode, const hcy::DcMessag
   try {
     if (source) record = source->messageRecord();
   } catch (const DcCommException& e) {
-    ReportCommError(static_cast<uint32_t>(e.code()), 0);
+    ReportCommError(static_cast<uint32_t>(e.code()), systemHandle_);
     return;
   } catch (const DcException& e) {
     ReportDbRc(static_cast<uint32_t>(e.code()));

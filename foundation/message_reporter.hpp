@@ -119,6 +119,10 @@ class HCY_EXPORT LuTfMessageReporter {
   void SetDataWarningLog(uint32_t on) { dataWarningLog_ = on; }
   uint32_t LastCode() const { return lastCode_; }
   void SetLastCode(uint32_t code) { lastCode_ = code; }
+  // The system handle of the session the reporter's database reports are about (set when the session
+  // signs on or reuses its connection); communication faults met while a message is read name it.
+  uintptr_t SystemHandle() const { return systemHandle_; }
+  void SetSystemHandle(uintptr_t handle) { systemHandle_ = handle; }
   bool ReportingEnabled() const { return reportingEnabled_ != 0; }
   void SetReportingEnabled(bool on) { reportingEnabled_ = on ? 1 : 0; }
   // The last database or host message text (API mode); null when none.
@@ -151,6 +155,7 @@ class HCY_EXPORT LuTfMessageReporter {
   uint32_t historyLog_ = 0;
   uint32_t mode_ = 0;
   uint32_t lastCode_ = 0;
+  uintptr_t systemHandle_ = 0;
   uint32_t reportingEnabled_ = 1;
   std::optional<std::u16string> lastMessageText_;
   uint32_t warningReported_ = 0;

@@ -36,7 +36,10 @@ bool hasDuplicate(const Split& s) {
 
 }  // namespace
 
-uint32_t compareLibraryLists(const LibraryList& request, const LibraryList& connection, LibraryList* toAdd) {
+uint32_t compareLibraryLists(const LibraryList& request, const LibraryList& connection, LibraryList* out) {
+  // A caller that only wants the verdict passes no list.
+  LibraryList unused;
+  LibraryList* toAdd = out ? out : &unused;
   toAdd->clear();
   const Split r = split(request);
   const Split c = split(connection);

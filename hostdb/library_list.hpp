@@ -20,7 +20,8 @@ inline constexpr uint32_t kLibraryListRestart = 2;  // only a new connection giv
 // entries and its end entries begin the request's end entries; anything else (a library removed,
 // moved or reflagged, anywhere in the list) needs a restart, as does a library named twice, which the
 // host refuses. Entries are equal when flag and name are; the position is not compared. Entries with
-// a flag other than front or end are never sent and are not compared.
+// a flag other than front or end are never sent and are not compared. `toAdd` may be null when only
+// the result is wanted.
 uint32_t compareLibraryLists(const LibraryList& request, const LibraryList& connection, LibraryList* toAdd);
 
 }  // namespace hcy

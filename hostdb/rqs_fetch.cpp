@@ -220,13 +220,18 @@ bool luTfRqsReadField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint
 
     DcCell& cell = record->cell;
     const int32_t read = result.cell(*rowInBlock + 1, record->currentField + 1, &cell);
+    // Characters the PC page lacks arrive as its substitute: the cell is read, with the host's warning,
+    // which is reported and counted like a failed read but never stops the run or loses the value.
+    const bool substituted = read == kDcSubstituted;
     if (read != 0) {
-      const bool isError = reporter->IsApiMode() && (flags & kIgnoreConversionErrors) == 0;
+      const bool isError = !substituted && reporter->IsApiMode() && (flags & kIgnoreConversionErrors) == 0;
       reportCellFailure(reporter, record, *dbInfo, *entry, read, *rowInBlock, isError);
       if (isError) {
         reporter->SetLastCode(static_cast<uint32_t>(read));
         return read;
       }
+    }
+    if (read != 0 && !substituted) {
       // The value of a cell that could not be read is the empty value of its field, which the
       // converter builds; never what the buffer held before.
       record->emptyValue = 1;

@@ -86,7 +86,10 @@ bool LuTfHostSession::ConnectOrReuse(const std::u16string& systemName, const LuT
                                      uint32_t applicationKind) {
   if (system_ && system_->connectedFor(hcy::kHostServiceDatabase, nullptr) == 0) {
     if (reporter.IsApiMode()) connection_.DatabaseConnection().setApiMode(true);
-    if (Reuse(systemName, options, properties, reporter)) return true;
+    if (Reuse(systemName, options, properties, reporter)) {
+      reporter.SetSystemHandle(hcy::systemHandle(system_));
+      return true;
+    }
     Close();
   }
   // A sign-on that failed (a secure link that could not be set among them) must not go on to connect.
@@ -94,6 +97,7 @@ bool LuTfHostSession::ConnectOrReuse(const std::u16string& systemName, const LuT
   if (!connection_.Connect(system_, options, properties, reporter, applicationKind)) return false;
   SetSignOnInfo(systemName, options, properties);
   connection_.SetOwningSession(this);
+  reporter.SetSystemHandle(hcy::systemHandle(system_));
   return true;
 }
 

@@ -45,10 +45,36 @@ size_t commentEnd(u16string_view t, size_t at) {
 // ---------------------------------------------------------------------------------------------------
 // The scanners of one WHERE clause.
 
+// What each character of a clause is part of. A marker, a connector and the end of a field or an
+// operator are found only in code: a "?" inside a literal, a delimited name or a comment is none.
+enum class Part : uint8_t { kCode, kLiteral, kName, kComment, kCommentStart };
+
+std::vector<Part> partsOf(u16string_view t) {
+  std::vector<Part> parts(t.size(), Part::kCode);
+  size_t i = 0;
+  while (i < t.size()) {
+    const char16_t c = t[i];
+    size_t end = i + 1;
+    Part part = Part::kCode;
+    if (c == u'\'' || c == u'"') {
+      const size_t close = t.find(c, i + 1);  // a doubled quote reads as two quoted stretches
+      end = close == npos ? t.size() : close + 1;
+      part = c == u'\'' ? Part::kLiteral : Part::kName;
+    } else if (atComment(t, i)) {
+      end = commentEnd(t, i);
+      part = Part::kComment;
+    }
+    for (size_t k = i; k < end; ++k) parts[k] = part;
+    if (part == Part::kComment) parts[i] = Part::kCommentStart;
+    i = end;
+  }
+  return parts;
+}
+
 class ClauseParser {
  public:
   ClauseParser(u16string_view text, uint8_t* unlabelled, std::vector<LuTfWhereMarker>* markers)
-      : t_(text), unlabelled_(unlabelled), markers_(markers) {}
+      : t_(text), parts_(partsOf(text)), unlabelled_(unlabelled), markers_(markers) {}
 
   uint32_t Parse() {
     if (t_.empty()) return kLuTfWhereBadText;
@@ -74,32 +100,25 @@ class ClauseParser {
     while (pos_ < t_.size() && isBlank(t_[pos_])) ++pos_;
   }
 
-  // Up to a blank, "<", "=" or ">" outside a delimited name; false at the end of the text.
+  bool code(size_t at) const { return parts_[at] == Part::kCode; }
+  bool commentAt(size_t at) const { return parts_[at] == Part::kCommentStart; }
+
+  // Up to a blank, "<", "=" or ">" outside a delimited name or a literal; false at the end of the text.
   bool ReadField(u16string* field) {
-    bool quoted = false;
     while (pos_ < t_.size()) {
       const char16_t c = t_[pos_];
-      if (quoted) {
-        *field += c;
-        ++pos_;
-        if (c == u'"') {
-          if (pos_ < t_.size() && t_[pos_] == u'"') {
-            *field += c;  // a doubled quote stays inside the name
-            ++pos_;
-          } else {
-            quoted = false;
-          }
-        }
+      if (commentAt(pos_)) {
+        pos_ = commentEnd(t_, pos_);
         continue;
       }
-      if (atComment(t_, pos_)) {
-        pos_ = commentEnd(t_, pos_);
+      if (!code(pos_)) {
+        *field += c;  // a delimited name or a literal belongs to the field as written
+        ++pos_;
         continue;
       }
       if (isBlank(c) || c == u'<' || c == u'=' || c == u'>') return true;
       ++pos_;
       if (c == u'(' || c == u'/' || c == u'*') continue;
-      if (c == u'"') quoted = true;
       *field += c;
     }
     return false;
@@ -110,11 +129,12 @@ class ClauseParser {
     bool afterAngle = false;
     while (pos_ < t_.size()) {
       const char16_t c = t_[pos_];
-      if (atComment(t_, pos_)) {
+      if (commentAt(pos_)) {
         pos_ = commentEnd(t_, pos_);
         continue;
       }
-      if (isBlank(c) || c == u'\'' || c == u'?') return true;
+      // A literal or a delimited name starts the value.
+      if (isBlank(c) || !code(pos_) || c == u'?') return true;
       ++pos_;
       if (c == u'=') {
         *op += c;
@@ -140,18 +160,26 @@ class ClauseParser {
     size_t wordStart = 0;   // text position of the current word of the token
     size_t wordLength = 0;  // its length (0: no word since the last blank or syntax character)
     bool switched = false;  // the AND of a BETWEEN was read
-    bool literal = false;
     bool started = false;   // something besides comments was read
     uint32_t open = 0, close = 0;
     while (pos_ < t_.size()) {
       const char16_t c = t_[pos_];
-      if (literal) {
-        if (c == u'\'') literal = false;
+      if (commentAt(pos_)) {
+        pos_ = commentEnd(t_, pos_);
+        continue;
+      }
+      if (parts_[pos_] == Part::kLiteral) {  // not collected
+        started = true;
+        wordLength = 0;
         ++pos_;
         continue;
       }
-      if (atComment(t_, pos_)) {
-        pos_ = commentEnd(t_, pos_);
+      if (parts_[pos_] == Part::kName) {  // one word of the token, blanks and all
+        started = true;
+        if (wordLength == 0) wordStart = pos_;
+        ++wordLength;
+        token += c;
+        ++pos_;
         continue;
       }
       if (isBlank(c) && !started) {
@@ -185,7 +213,7 @@ class ClauseParser {
         continue;
       }
       ++pos_;
-      if (c != u'\'' && c != u'(' && c != u')' && c != u',' && c != u'?') {
+      if (c != u'(' && c != u')' && c != u',' && c != u'?') {
         if (wordLength == 0) wordStart = pos_ - 1;
         ++wordLength;
         token += c;
@@ -193,9 +221,6 @@ class ClauseParser {
       }
       wordLength = 0;
       switch (c) {
-        case u'\'':
-          literal = true;
-          break;
         case u'(':
           if (!token.empty()) {
             opText += u" " + token + u"(";  // a function call
@@ -241,10 +266,11 @@ class ClauseParser {
     markers_->push_back(std::move(m));
   }
 
-  // A label comment from `p` on, before a blank, ")" or "," outside a comment.
+  // A label comment from `p` on, before a blank, ")", "," or a literal or delimited name.
   bool FindLabel(size_t p, size_t* labelAt, size_t* labelLength, size_t* end) const {
     while (p < t_.size()) {
-      if (atComment(t_, p)) {
+      if (!code(p) && !commentAt(p)) return false;
+      if (commentAt(p)) {
         const size_t close = t_.find(u"*/", p + 2);
         if (close == npos) return false;
         const size_t after = close + 2;
@@ -265,19 +291,20 @@ class ClauseParser {
     return false;
   }
 
-  // Past the "AND" or "OR" that joins two conditions, onto the blank, quote or "(" after it.
+  // Past the "AND" or "OR" that joins two conditions, onto the blank, quote or "(" after it. Letters
+  // inside literals and delimited names are no connector.
   void SkipConnector() {
     u16string letters;
     while (pos_ < t_.size()) {
       const char16_t c = t_[pos_];
-      if (atComment(t_, pos_)) {
+      if (commentAt(pos_)) {
         pos_ = commentEnd(t_, pos_);
         continue;
       }
-      if (isBlank(c) || c == u'"' || c == u'(') {
+      if ((code(pos_) && (isBlank(c) || c == u'(')) || (c == u'"' && parts_[pos_] == Part::kName)) {
         if (hcy::iequals(letters, u"AND") || hcy::iequals(letters, u"OR")) return;
         letters.clear();
-      } else if (u16string_view(u"ADNORadnor").find(c) != npos) {
+      } else if (code(pos_) && u16string_view(u"ADNORadnor").find(c) != npos) {
         letters += c;
       }
       ++pos_;
@@ -285,6 +312,7 @@ class ClauseParser {
   }
 
   u16string_view t_;
+  std::vector<Part> parts_;
   size_t pos_ = 0;
   uint8_t* unlabelled_;
   std::vector<LuTfWhereMarker>* markers_;
@@ -518,7 +546,11 @@ bool fillValues(u16string& text, const std::vector<LuTfWhereMarker>& markers) {
     size_t at = 0;
     if (!shiftedIndex(m.markerPosition, shift, text.size(), &at) || at == text.size() || text[at] != u'?')
       return false;
-    const u16string value = sqlValue(m.value);
+    // Kept apart from what stands before it: after X a quoted value would read as a hex literal,
+    // after "-" a negative number would start a comment, after another value the two would join.
+    u16string value = sqlValue(m.value);
+    if (at > 0 && !isBlank(text[at - 1]) && u16string_view(u"(,=<>").find(text[at - 1]) == npos)
+      value.insert(value.begin(), u' ');
     text.replace(at, 1, value);
     shift += static_cast<int64_t>(value.size()) - 1;
   }

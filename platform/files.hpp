@@ -84,6 +84,13 @@ class Files {
   // live there. Empty when no home folder can be found.
   virtual std::u16string windowsDirectory() = 0;
 
+  // The file a save of `path` writes: `path` itself, or the file its symbolic links lead to (which need
+  // not exist yet), so that a save that replaces the file keeps the links. Error 1921 for a loop.
+  virtual bool saveTarget(std::u16string_view path, std::u16string* target) = 0;
+  // Gives `file` the permissions of `like` when that exists, else those a new file gets under the
+  // process's umask (a file made with createTempFile has 0600 until then).
+  virtual bool takeMode(std::u16string_view file, std::u16string_view like) = 0;
+
   // The native path that a Windows-style name stands for (separators turned to '/', case-insensitive
   // match of each existing component). False with the last error set when the name is refused: 3 for a
   // drive letter, a network share ("\\\\server") or an empty name, 123 for a name holding a zero,

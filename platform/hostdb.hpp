@@ -35,6 +35,9 @@ inline constexpr int32_t kDcConversionRange = 6101;   // a value out of the rang
 inline constexpr int32_t kDcDataError = 6107;         // invalid data (bad packed or zoned digit, bad date)
 inline constexpr int32_t kDcRounded = 31020;          // a parameter value rounded to its scale
 inline constexpr int32_t kDcDecFloatError = 31005;
+// A warning of a cell read: characters the target code page lacks were written as its substitute
+// character (the host's SQL0335); the cell holds that text. It carries a host message.
+inline constexpr int32_t kDcSubstituted = 32000;
 inline constexpr int32_t kDcSqlError = 32001;         // SQL statement refused (syntax, semantics)
 inline constexpr int32_t kDcNotFound = 32002;         // object does not exist
 inline constexpr int32_t kDcExists = 32003;           // object exists already

@@ -323,6 +323,13 @@ bool luTfFdfAddField(LuTfMessageReporter* reporter, LuTfFdfHandle* h, const LuTf
   hcy::codePages().fromUtf16(hcy::kCpOemcp, name, &oemName);
   std::string line = "PCFL " + oemName + " " + hcy::decimal(type) + " " + hcy::decimalUnsigned(length);
   if (hasScaleKey(type, field.scale)) line += "/" + hcy::decimal(field.scale);
+  // A name the line cannot hold as one token (a blank outside quotes, a stray quote) would make a
+  // description that no upload reads: refused, as the reader refuses the line.
+  std::vector<std::string> tokens;
+  if (!hcy::splitFdfFieldLine(line, &tokens) || tokens.size() < 4 || tokens[1] != oemName) {
+    hcy::reportFdfMessage(reporter, hcy::kFdfMsgBadFieldLine);
+    return false;
+  }
   line += "\r\n";
   if (!writeText(reporter, h, line)) return false;
   ++h->lineCounter;

@@ -135,9 +135,12 @@ std::u16string folderOf(std::u16string_view path) {
 }  // namespace
 
 // The file is written beside the old one and replaces it only when every line was written, so a failed
-// save (a full disk) leaves the old file as it was.
-uint32_t LuTfIniFile::Save(std::u16string_view path, bool unicode) {
+// save (a full disk) leaves the old file as it was. A symbolic link keeps pointing where it pointed (the
+// file it leads to is the one replaced), and the new file keeps the old one's permissions.
+uint32_t LuTfIniFile::Save(std::u16string_view given, bool unicode) {
   hcy::Files& fs = hcy::files();
+  std::u16string path;
+  if (!fs.saveTarget(given, &path)) return hcy::lastError();
   hcy::FileAttributes attributes;
   if (fs.attributes(path, &attributes) && attributes.directory) return hcy::kErrorAccessDenied;
   std::u16string temporary;
@@ -182,6 +185,10 @@ uint32_t LuTfIniFile::Save(std::u16string_view path, bool unicode) {
     for (auto it = s.entries.begin(); ok && it != s.entries.end(); ++it) ok = writeLine(it->first + u"=" + it->second + u"\r\n");
   }
   if (!fs.close(file) && ok) {
+    ok = false;
+    error = hcy::lastError();
+  }
+  if (ok && !fs.takeMode(temporary, path)) {
     ok = false;
     error = hcy::lastError();
   }

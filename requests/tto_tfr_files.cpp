@@ -475,34 +475,58 @@ int32_t luTfReadOemLine(LuTfMessageReporter* reporter, LuTfFileRecord& file, uin
     ++length;
   };
   bool anything = false;
+  // The file is read in blocks; the bytes after the end of the line are given back by a seek, so that
+  // the line consumes exactly what a byte-by-byte reading would.
+  constexpr uint32_t kBlock = 4096;
+  uint8_t block[kBlock];
   for (;;) {
-    uint8_t byte = 0;
     uint32_t got = 0;
-    if (!luTfFileRead(file, reporter, &byte, 1, &got)) return -1;
-    const bool physicalEnd = got == 0;
-    if (physicalEnd) byte = kEndOfFileByte;
-    if (byte == kEndOfFileByte) {
+    if (!luTfFileRead(file, reporter, block, kBlock, &got)) return -1;
+    if (got == 0) {
       if (!anything) {
         *endOfFile = true;
         line->clear();
         return 0;
       }
-      if (!physicalEnd && luTfFileSeek(file, -1, hcy::kFileCurrent) == kLuTfInvalidFilePosition) return -1;
       break;
     }
-    anything = true;
-    if (pendingCr) {
-      pendingCr = false;
-      if (byte == '\n') {
-        *endOfFile = false;
+    uint32_t i = 0;
+    bool ended = false;
+    for (; i < got; ++i) {
+      const uint8_t byte = block[i];
+      if (byte == kEndOfFileByte) {
+        // The end-of-file byte ends the file when it comes first (and is read); after a line it stays.
+        if (!anything) {
+          if (i + 1 < got && luTfFileSeek(file, -static_cast<int32_t>(got - i - 1), hcy::kFileCurrent) ==
+                                 kLuTfInvalidFilePosition)
+            return -1;
+          *endOfFile = true;
+          line->clear();
+          return 0;
+        }
+        ended = true;
         break;
       }
-      take('\r');
+      anything = true;
+      if (pendingCr) {
+        pendingCr = false;
+        if (byte == '\n') {
+          ++i;
+          ended = true;
+          break;
+        }
+        take('\r');
+      }
+      if (byte == '\r') {
+        pendingCr = true;
+      } else {
+        take(static_cast<char>(byte));
+      }
     }
-    if (byte == '\r') {
-      pendingCr = true;
-    } else {
-      take(static_cast<char>(byte));
+    if (ended) {
+      if (i < got && luTfFileSeek(file, -static_cast<int32_t>(got - i), hcy::kFileCurrent) == kLuTfInvalidFilePosition)
+        return -1;
+      break;
     }
   }
   if (pendingCr) take('\r');

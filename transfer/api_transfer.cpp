@@ -127,23 +127,30 @@ LuTfTransferRequest* commonPart(Kind kind, void* request) {
   return static_cast<LuTfReceiveRequest*>(request);
 }
 
-// How the steps ended: `failed` when one of them threw its code (which may be 0 when the engine that
-// failed left none).
-struct Outcome {
+// The result of the steps, the same for a blocking run and a worker. A worker whose stop was requested
+// ends with the stop warning; a blocking run, which leaves the caller's stop event alone, only when the
+// event ended its engine at once. A run cut at a row limit wrote its rows: it succeeds with the limit's code as
+// its warning. A failure always carries a code: one that the failing engine did not store reads as a
+// failure of the transfer (system error 31), never as 0.
+uint32_t caught(Kind kind, LuTfMessageReporter& reporter, void* request, bool worker, LuTfHostSession* session) {
   uint32_t code = 0;
-  bool failed = false;
-};
-
-Outcome caught(Kind kind, LuTfMessageReporter& reporter, void* request, bool worker) {
+  bool failed = true;
   try {
     runSteps(kind, reporter, request, worker);
-    return {};
-  } catch (uint32_t code) {
-    return {code, true};
+    failed = false;
+    if (reporter.LastCode() == kLuTfRcLimitReached) code = kLuTfRcLimitReached;
+  } catch (uint32_t thrown) {
+    code = thrown;
   } catch (const std::bad_alloc&) {
     hcy::fcvReportOutOfMemory(&reporter);
-    return {kLuTfRcOutOfMemory, true};
+    code = kLuTfRcOutOfMemory;
   }
+  if ((worker || (failed && code == 0)) && reportStopped(reporter, session)) return kLuTfRcStopped;
+  if (failed && code == 0) {
+    reporter.ReportSystemError(hcy::kErrorGenFailure, u"the transfer");
+    code = hcy::kErrorGenFailure;
+  }
+  return code;
 }
 
 uint32_t runBlocking(Kind kind, void* request, LuTfTransferStatus* status, HcyErrorHandle errorHandle) {
@@ -157,11 +164,7 @@ uint32_t runBlocking(Kind kind, void* request, LuTfTransferStatus* status, HcyEr
   uint32_t code = 0;
   try {
     ScopedSessionClaim claim(reporter, sessionOf(reporter, *common));
-    const Outcome outcome = caught(kind, reporter, request, false);
-    code = outcome.code;
-    // An engine that a stop request ended at once leaves no code; the caller must not read that as
-    // a transfer done.
-    if (outcome.failed && code == 0 && reportStopped(reporter, common->session)) code = kLuTfRcStopped;
+    code = caught(kind, reporter, request, false, common->session);
   } catch (uint32_t refused) {
     code = refused;
   }
@@ -180,8 +183,7 @@ uint32_t worker(ThreadBlock* block, Kind kind, LuTfHostSession* session) {
   void* request = block->request;
   LuTfMessageReporter* reporter = block->reporter;
   delete block;
-  uint32_t code = caught(kind, *reporter, request, true).code;
-  if (reportStopped(*reporter, session)) code = kLuTfRcStopped;
+  const uint32_t code = caught(kind, *reporter, request, true, session);
   hcy::api::SessionClaim::Release(session);
   reporter->NotifyCompletion(completionMessage(kind));
   delete reporter;

@@ -174,7 +174,7 @@ uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
 
   DbInfo info(session->Connection(), properties.ShowWarnings, api ? 1 : 0, properties.Check4Untrans);
   info.session = session;
-  uint8_t consoleWarning = 0;
+  uint8_t consoleWarning = request->engineFlags[0];
   const uint32_t savedType = request->PCFileType;
   const uint32_t savedDevice = request->OutputDevice;
   request->PCFileType = 1;
@@ -258,8 +258,10 @@ uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
       if (!luTfRcsGetFieldData(reporter, recordSet, value.data(), value.size(), &desc, &endOfData, &info,
                                recordWidth, row, &written, c, properties.ShowWarnings, &consoleWarning,
                                properties.StoreDecFAsChar)) {
+        request->engineFlags[0] = consoleWarning;
         return finish(kLuTfHtmlRecordSet, true);
       }
+      request->engineFlags[0] = consoleWarning;
       if (endOfData) break;
       std::string text = cellText(desc, value.data(), value.size(), codePage);
       // Only numbers have special values: a text that reads "nan" is data.

@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char16_t* kTfMessages = u"HCYTFMSG.DLL";
 constexpr uint32_t kErrorClass = 2;
+constexpr uint32_t kWarningClass = 1;
 constexpr uint32_t kCaption = 1;
 constexpr uint32_t kStyleError = 16;
 constexpr uint32_t kStyleQuestion = 49;
@@ -266,7 +267,9 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   LuTfFieldDesc* pcTable = nullptr;
   uint32_t pcCount = 0;
   std::vector<uint8_t> value;
-  uint8_t consoleWarning = 0;
+  // The console-warning byte of the request: a warning acknowledged on the console is not asked again,
+  // in this run or the next.
+  uint8_t consoleWarning = request->engineFlags[0];
 
   auto closeCommon = [&] {
     request->PCFileType = savedType;
@@ -406,7 +409,12 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
           continue;
         }
       }
-      report(reporter, kMsgRowLimit, kCodeRowLimit);
+      // The rows written stay: a warning, and the run ends as a success.
+      if (api) {
+        reporter->ReportMessage(kWarningClass, kMsgRowLimit, kTfMessages, kCodeRowLimit, nullptr);
+      } else {
+        report(reporter, kMsgRowLimit, kCodeRowLimit);
+      }
       interrupted = true;
       break;
     }
@@ -424,8 +432,10 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
       if (!luTfRcsGetFieldData(reporter, recordSet, value.data(), value.size(), &desc, &eod, &info, recordWidth,
                                rowIndex, &written, field, request->properties.ShowWarnings, &consoleWarning,
                                request->properties.StoreDecFAsChar)) {
+        request->engineFlags[0] = consoleWarning;
         return fail(false);
       }
+      request->engineFlags[0] = consoleWarning;
       if (eod) {
         endOfData = true;
         break;

@@ -94,7 +94,8 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
 }
 
 // UTF-8 text in a single-byte page into `out` (room for utf8.size() bytes); the bytes written.
-size_t sbcsFromUtf8(const SbcsTable& t, std::string_view utf8, uint8_t* out) {
+// *substituted counts the characters the page lacks, written as its substitute.
+size_t sbcsFromUtf8(const SbcsTable& t, std::string_view utf8, uint8_t* out, size_t* substituted) {
   size_t n = 0;
   for (size_t i = 0; i < utf8.size();) {
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
@@ -107,13 +108,16 @@ size_t sbcsFromUtf8(const SbcsTable& t, std::string_view utf8, uint8_t* out) {
     if (!decodeUtf8(utf8, i, c)) c = 0xFFFD;
     const int16_t m = c < 0x10000 ? t.fromUnicode[c] : -1;
     out[n++] = static_cast<uint8_t>(m >= 0 ? m : t.substitute);
+    if (m < 0) ++*substituted;
   }
   return n;
 }
 
 }  // namespace
 
-bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out) {
+bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out, size_t* substituted) {
+  size_t none = 0;
+  if (!substituted) substituted = &none;
   out->clear();
   if (codePage == kCpUtf8) {
     out->assign(utf8);
@@ -121,7 +125,7 @@ bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out) {
   }
   if (const SbcsTable* t = sbcsTable(codePage)) {
     out->resize(utf8.size());
-    out->resize(sbcsFromUtf8(*t, utf8, reinterpret_cast<uint8_t*>(out->data())));
+    out->resize(sbcsFromUtf8(*t, utf8, reinterpret_cast<uint8_t*>(out->data()), substituted));
     return true;
   }
   const std::u16string u = fromUtf8(utf8);
@@ -134,7 +138,10 @@ bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out) {
     }
     return true;
   }
-  return codePages().fromUtf16(codePage, u, out);
+  bool usedDefault = false;
+  if (!codePages().fromUtf16(codePage, u, out, &usedDefault)) return false;
+  if (usedDefault) ++*substituted;
+  return true;
 }
 
 bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
@@ -294,7 +301,7 @@ int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, st
       else if (t.sqlType == kSqlTime) ok = parseStoredTime(s, &dt) || (parseTimestampText(s, &dt) && s.size() > 10);
       else ok = parseTimestampText(s, &dt);
     }
-    if (!ok) return kDcDataError;
+    if (!ok || (t.sqlType == kSqlDate && !dateFitsFormat(dt, a))) return kDcDataError;
     *out = t.sqlType == kSqlDate ? formatDate(dt, a) : t.sqlType == kSqlTime ? formatTime(dt, a) : storedTimestamp(dt);
     return kDcOk;
   }
@@ -361,27 +368,42 @@ bool storedDigits(std::string_view s, int precision, int scale, char* digits, bo
 }
 
 // UTF-8 text and `pad` blanks after it as the cell, in a single-byte page.
-void putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, CellOut* out) {
+size_t putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, CellOut* out) {
   uint8_t* b = out->room(text.size() + pad);
-  const size_t n = sbcsFromUtf8(table, text, b);
+  size_t substituted = 0;
+  const size_t n = sbcsFromUtf8(table, text, b, &substituted);
   const int16_t blank = table.fromUnicode[u' '];
   if (pad) std::memset(b + n, blank >= 0 ? blank : table.substitute, pad);
   out->length = static_cast<uint32_t>(n + pad);
   out->null = false;
+  return substituted;
 }
 
 // CHAR, VARCHAR and DATE cells in a single-byte PC page straight from the stored text: the bytes
 // valueText and utf8ToPage give (CHAR cut or blank-padded to its length in characters), without
 // building strings. False leaves the value to the general path.
-bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, CellOut* out) {
+// With the connection's "ignore decimal data error", stored decimal data that is no number reads as
+// zero, as the host repairs it; otherwise the cell reports the data error.
+const RawValue& decimalDataChecked(const RawValue& v, const HostType& t, const CellContext& c) {
+  static const RawValue kZero{1, 0, 0, {}};
+  if (!t.isDecimal() || (v.type != 3 && v.type != 4) || !c.attributes || c.attributes->ignoreDecimalError != 0) return v;
+  Decimal d;
+  return parseDecimal(v.s, '.', &d) ? v : kZero;
+}
+
+// A text cell is whole, or holds the page's substitute for characters the page lacks: the host's
+// warning then, with the cell as written.
+int32_t textCode(size_t substituted) { return substituted ? kDcSubstituted : kDcOk; }
+
+bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, CellOut* out, size_t* substituted) {
   if (v.type != 3 || !(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar || t.sqlType == kSqlDate)) return false;
   const SbcsTable* table = sbcsTable(c.pcCodePage);
   if (!table) return false;
   if (t.sqlType == kSqlDate) {
     DateTimeValue dt;
-    if (!parseStoredDate(v.s, &dt)) return false;
+    if (!parseStoredDate(v.s, &dt) || !dateFitsFormat(dt, attributesOf(c))) return false;
     char text[kDateTextMax];
-    putSbcsText(*table, std::string_view(text, formatDateInto(dt, attributesOf(c), text)), 0, out);
+    *substituted += putSbcsText(*table, std::string_view(text, formatDateInto(dt, attributesOf(c), text)), 0, out);
     return true;
   }
   std::string_view text = v.s;
@@ -391,11 +413,12 @@ bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, 
     if (n < t.length) pad = t.length - n;
     else if (n > t.length) text = utf8Prefix(text, t.length);
   }
-  putSbcsText(*table, text, pad, out);
+  *substituted += putSbcsText(*table, text, pad, out);
   return true;
 }
 
-bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellContext& c, CellOut* out) {
+bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellContext& c, CellOut* out,
+                  size_t* substituted) {
   if (v.type != 3) return false;
   if (t.isDecimal()) {
     if (t.precision > 63) return false;
@@ -453,6 +476,7 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
     else if (!decodeUtf8(text, i, u)) u = 0xFFFD;
     const int16_t m = u < 0x10000 ? table->fromUnicode[u] : -1;
     b[n++] = static_cast<uint8_t>(m >= 0 ? m : table->substitute);
+    if (m < 0) ++*substituted;
   }
   if (t.sqlType == kSqlChar)
     while (n < width) b[n++] = static_cast<uint8_t>(table->fromUnicode[u' '] >= 0 ? table->fromUnicode[u' '] : 0x40);
@@ -463,12 +487,13 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
 
 }  // namespace
 
-int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, CellOut* out) {
-  if (v.type == 5) {
+int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, const CellContext& c, CellOut* out) {
+  if (stored.type == 5) {
     out->null = true;
     out->length = 0;
     return kDcOk;
   }
+  const RawValue& v = decimalDataChecked(stored, t, c);
   const bool binary = t.isBinary();
   if (kind == kDcKindDefault) {
     if (!c.translated) kind = kDcKindHost;
@@ -476,6 +501,7 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
   }
   std::string text;
   uint8_t buf[64];
+  size_t substituted = 0;  // characters the target page lacks
   switch (kind) {
     case kDcKindPcText:
     case kDcKindUtf16: {
@@ -483,12 +509,13 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
         setBytes(out, v.s.data(), v.s.size());
         return kDcOk;
       }
-      if (kind == kDcKindPcText && fastPcTextCell(v, t, c, out)) return kDcOk;
+      if (kind == kDcKindPcText && fastPcTextCell(v, t, c, out, &substituted)) return textCode(substituted);
       if (const int32_t rc = valueText(v, t, c, &text)) return emptyCell(out, rc);
       std::string bytes;
-      if (!utf8ToPage(kind == kDcKindUtf16 ? kCpUtf16Le : c.pcCodePage, text, &bytes)) return emptyCell(out, kDcDataError);
+      if (!utf8ToPage(kind == kDcKindUtf16 ? kCpUtf16Le : c.pcCodePage, text, &bytes, &substituted))
+        return emptyCell(out, kDcDataError);
       setBytes(out, bytes.data(), bytes.size());
-      return kDcOk;
+      return textCode(substituted);
     }
     case kDcKindInt64: {
       int64_t i;
@@ -509,7 +536,7 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
   }
   // Fast paths of the host forms for values in their stored form.
   if (kind == kDcKindHost || (kind == kDcKindDefault && !t.isDateTime())) {
-    if (fastHostCell(v, t, kind == kDcKindDefault, c, out)) return kDcOk;
+    if (fastHostCell(v, t, kind == kDcKindDefault, c, out, &substituted)) return textCode(substituted);
   }
   // Host forms (15) and the default form (19) of the types it changes.
   const bool native = kind == kDcKindDefault;
@@ -561,9 +588,9 @@ int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const Ce
   if (const int32_t rc = valueText(v, t, c, &text)) return emptyCell(out, rc);
   const uint32_t page = t.isDateTime() ? codePageOfCcsid(kJobCcsid) : t.isGraphic() ? kCpUtf16Be : codePageOfCcsid(t.ccsid);
   std::string bytes;
-  if (!utf8ToPage(page, text, &bytes)) return emptyCell(out, kDcDataError);
+  if (!utf8ToPage(page, text, &bytes, &substituted)) return emptyCell(out, kDcDataError);
   setBytes(out, bytes.data(), bytes.size());
-  return kDcOk;
+  return textCode(substituted);
 }
 
 int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out) {

@@ -24,7 +24,8 @@ struct RawValue {
 uint32_t codePageOfCcsid(uint32_t ccsid);
 
 // UTF-8 text to the bytes of a code page and back (1201: UTF-16BE, 1200: UTF-16LE, 65001: UTF-8).
-bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out);
+// *substituted (when given) grows by the characters the page lacks, written as its substitute.
+bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out, size_t* substituted = nullptr);
 bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out);
 // Blank of a code page: 0x40 in EBCDIC pages, else 0x20.
 char blankOf(uint32_t codePage);
@@ -35,8 +36,9 @@ struct CellContext {
   bool translated = true;
 };
 
-// The cell of `v` for a column of type `t` in conversion kind `kind`: 0, or 6107 / 6101 with an empty
-// cell. A null value gives out->null.
+// The cell of `v` for a column of type `t` in conversion kind `kind`: 0; kDcSubstituted with the cell
+// written when characters of the text are not in the target page; or 6107 / 6101 with an empty cell.
+// A null value gives out->null.
 int32_t encodeCell(const RawValue& v, const HostType& t, uint32_t kind, const CellContext& c, DcCell* out);
 
 // Where a cell is written: `bytes` from `base` on, so that a row block takes its cells one after the

@@ -219,6 +219,7 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
   st->ctx.naming = attributes.naming;
   st->ctx.user = toUtf8(system.userId());
   st->ctx.systemName = name;
+  st->ctx.attributes = &st->attributes;
   st->system = sharedOfSystem(system);
   {
     std::lock_guard<std::mutex> lock(st->system->mutex);
@@ -237,6 +238,8 @@ int32_t ConnectionImpl::applyAttributes(const DcAttributes& attributes) {
   state_->attributes = attributes;
   state_->functions.attributes = attributes;
   state_->ctx.naming = attributes.naming;
+  // Statements translated under the old formats and sort sequence are translated again.
+  ++state_->generation;
   return kDcOk;
 }
 

@@ -359,6 +359,7 @@ char timeSepChar(uint32_t code) {
 }
 
 // Two-digit years as the host windows them: 40-99 are 1940-1999, 00-39 are 2000-2039.
+constexpr int kWindowFirstYear = 1940, kWindowLastYear = 2039;
 int windowYear(int yy) { return yy >= 40 ? 1900 + yy : 2000 + yy; }
 
 bool validTime(const DateTimeValue& v) {
@@ -502,6 +503,11 @@ size_t formatDateInto(const DateTimeValue& v, const DcAttributes& a, char* out) 
     default: t.number(v.year, 4).put('-').number(v.month, 2).put('-').number(v.day, 2); break;  // ISO, JIS
   }
   return t.size();
+}
+
+bool dateFitsFormat(const DateTimeValue& v, const DcAttributes& a) {
+  const bool twoDigitYear = a.dateFormat <= 3;
+  return !twoDigitYear || (v.year >= kWindowFirstYear && v.year <= kWindowLastYear);
 }
 
 std::string formatDate(const DateTimeValue& v, const DcAttributes& a) {

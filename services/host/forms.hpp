@@ -66,6 +66,10 @@ std::string formatDate(const DateTimeValue& v, const DcAttributes& a);
 inline constexpr size_t kDateTextMax = 24;
 size_t formatDateInto(const DateTimeValue& v, const DcAttributes& a, char* out);
 std::string formatTime(const DateTimeValue& v, const DcAttributes& a);
+// Whether the connection's date format can show the date: the formats with a two-digit year (JUL,
+// MDY, DMY, YMD) hold only the years of their window, 1940 to 2039. A date they cannot hold is a
+// data-mapping error of its cell, never another date.
+bool dateFitsFormat(const DateTimeValue& v, const DcAttributes& a);
 // Reads a date or time in the connection's format, or in any of the ISO, USA, EUR and JIS forms.
 bool parseDateText(std::string_view s, const DcAttributes& a, DateTimeValue* v);
 bool parseTimeText(std::string_view s, const DcAttributes& a, DateTimeValue* v);

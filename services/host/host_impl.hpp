@@ -91,6 +91,8 @@ class ResultSetImpl : public DcResultSet {
     translated_ = on;
     cellsReady_ = false;
   }
+  // The record of the statement that owns the result: a cell's warning is written there.
+  void setMessageRecord(DcMessageRecord* record) { record_ = record; }
   // Reads the first block; kDcEndOfData when there is no row.
   int32_t open();
   void close();
@@ -108,6 +110,7 @@ class ResultSetImpl : public DcResultSet {
     };
   };
   RawValue raw(uint32_t row, uint32_t column) const;
+  int32_t noteWarning(int32_t code);
   int32_t fetchEncoded();
   int step();  // 1 a row, 0 the end, -1 a failure (kept in error_)
 
@@ -124,6 +127,7 @@ class ResultSetImpl : public DcResultSet {
   int32_t lastCode_ = 0;
   SqlError error_;
   std::vector<uint32_t> rowDataOrder_;
+  DcMessageRecord* record_ = nullptr;
   CellContext cellContext_;  // made at the first cell read of an open
   bool cellsReady_ = false;
   // Once the kinds are set, later blocks are encoded as they are read: the cells then point into it.
@@ -163,7 +167,7 @@ struct StmtState {
 
 class StatementImpl : public DcStatement {
  public:
-  StatementImpl() : s_(std::make_shared<StmtState>()) {}
+  StatementImpl() : s_(std::make_shared<StmtState>()) { s_->result.setMessageRecord(&s_->record); }
   int32_t attach(DcConnection& connection, uint32_t options) override;
   bool attached() const override { return s_->conn != nullptr; }
   void setTranslated(bool on) override;

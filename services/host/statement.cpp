@@ -229,13 +229,19 @@ int32_t ResultSetImpl::cell(uint32_t row, uint32_t column, DcCell* out) {
     out->view = encoded_.data() + e.offset;
     out->length = e.length;
     out->null = e.null;
-    return e.code;
+    return noteWarning(e.code);
   }
   if (!cellsReady_) {
     cellContext_ = conn_ ? conn_->cells(translated_) : CellContext{};
     cellsReady_ = true;
   }
-  return encodeCell(raw(row, column), columns_[column - 1].type, kinds_[column - 1], cellContext_, out);
+  return noteWarning(encodeCell(raw(row, column), columns_[column - 1].type, kinds_[column - 1], cellContext_, out));
+}
+
+int32_t ResultSetImpl::noteWarning(int32_t code) {
+  if (code == kDcSubstituted && record_)
+    *record_ = recordOf(hostError(kDcSubstituted, "01517", "SQL0335", "Character conversion has resulted in substitution characters."));
+  return code;
 }
 
 std::vector<uint8_t> ResultSetImpl::rowData(uint32_t row) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hostdb.hpp"
 #include "services/host/store.hpp"
 
 namespace hcy::host {
@@ -24,10 +25,13 @@ struct Context {
   Store* store = nullptr;
   std::vector<std::string> libraryList;     // user part, system names, in order
   std::string currentLibrary = "QGPL";
-  std::map<std::string, OverrideTarget> overrides;  // by file name as the statements name it
+  // By override name. A table reference reaches an override by the name as written, or by the system
+  // or long name of the file it resolves to.
+  std::map<std::string, OverrideTarget> overrides;
   uint32_t naming = 1;
   std::string user;
   std::string systemName;
+  const DcAttributes* attributes = nullptr;  // the connection's date, time and sort attributes
   // The libraries searched for an unqualified name: the user list, then the current library.
   std::vector<std::string> searchList() const;
 };

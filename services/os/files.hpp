@@ -33,6 +33,8 @@ class PosixFiles : public Files {
   std::u16string windowsDirectory() override;
 
   bool nativePath(std::u16string_view path, std::string* native) override;
+  bool saveTarget(std::u16string_view path, std::u16string* target) override;  // file_modes.cpp
+  bool takeMode(std::u16string_view file, std::u16string_view like) override;  // file_modes.cpp
 
  private:
   struct OpenFile {

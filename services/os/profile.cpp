@@ -31,6 +31,7 @@ struct Line {
 
 struct IniFile {
   bool exists = false;
+  bool whole = true;  // false: a UTF-16 file with an odd byte count, which cannot be written back as found
   Encoding encoding = Encoding::kAnsi;
   std::vector<Line> lines;
 };
@@ -106,6 +107,8 @@ std::string_view bomOf(Encoding e) {
   }
 }
 
+void parseBytes(std::string_view body, IniFile* ini);
+
 // Reads the whole file. A missing file is an empty one (exists false); other failures are false with
 // the last error set.
 bool load(const std::u16string& path, IniFile* ini) {
@@ -133,7 +136,12 @@ bool load(const std::u16string& path, IniFile* ini) {
     return false;
   }
   ini->exists = true;
-  std::string_view body(bytes);
+  parseBytes(bytes, ini);
+  return true;
+}
+
+// The lines of a file's bytes, its byte order mark read.
+void parseBytes(std::string_view body, IniFile* ini) {
   for (Encoding e : {Encoding::kUtf8, Encoding::kUtf16Le, Encoding::kUtf16Be}) {
     if (body.substr(0, bomOf(e).size()) == bomOf(e)) {
       ini->encoding = e;
@@ -142,6 +150,7 @@ bool load(const std::u16string& path, IniFile* ini) {
     }
   }
   const size_t unit = unitSize(ini->encoding);
+  ini->whole = body.size() % unit == 0;
   const bool big = ini->encoding == Encoding::kUtf16Be;
   const auto unitAt = [&](size_t i) -> char16_t {
     if (unit == 1) return static_cast<unsigned char>(body[i]);
@@ -163,7 +172,6 @@ bool load(const std::u16string& path, IniFile* ini) {
     ini->lines.push_back(std::move(line));
     start = newline ? end + unit : body.size();
   }
-  return true;
 }
 
 const char16_t* orEmpty(const char16_t* s) { return s ? s : u""; }
@@ -269,6 +277,15 @@ bool save(const std::u16string& path, const IniFile& ini) {
       bytes += line.raw;
     }
     bytes += lineEnd;
+  }
+  // What is written must read back as these lines; otherwise nothing is written.
+  IniFile check;
+  parseBytes(bytes, &check);
+  bool same = check.whole && check.lines.size() == ini.lines.size();
+  for (size_t i = 0; same && i < ini.lines.size(); ++i) same = check.lines[i].text == ini.lines[i].text;
+  if (!same) {
+    setLastError(kErrorInvalidData);
+    return false;
   }
 
   Files& fs = files();
@@ -429,6 +446,8 @@ bool IniProfile::writeString(const char16_t* section, const char16_t* key, const
   std::lock_guard lock(gProfileMutex);
   IniFile ini;
   if (!load(path, &ini)) return false;
+  // A file that cannot be read as it was found is not written over.
+  if (!ini.whole) return fail(kErrorInvalidData);
   const auto header = findSection(ini, sec);
   if (!key) {
     if (!header) return true;

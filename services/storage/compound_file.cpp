@@ -306,7 +306,7 @@ HResult Container::load() {
 
   // The FAT's sectors: 109 in the header, the rest in the DIFAT chain.
   const uint32_t fatCount = get32(h + 44);
-  if (fatCount > sectorsInFile_) return kStgDocfileCorrupt;
+  if (fatCount > sectorsInFile_ || get32(h + 72) > sectorsInFile_) return kStgDocfileCorrupt;
   std::vector<uint32_t> fatSectors;
   for (uint32_t i = 0; i < kHeaderDifat && fatSectors.size() < fatCount; ++i) fatSectors.push_back(get32(h + 76 + 4 * i));
   uint32_t difat = get32(h + 68);
@@ -474,9 +474,11 @@ HResult Container::openEntry(std::u16string_view name, std::shared_ptr<StreamDat
     *out = findStream(name);
     return *out ? kSOk : kStgFileNotFound;
   }
-  // A walk of the root's tree; every entry is visited at most once, so a looped tree ends.
+  // A walk of the whole of the root's tree, even past the name: a tree that loops or leaves the
+  // directory anywhere is damaged, not only where the name lies behind the fault.
   std::vector<bool> seen(entries_.size(), false);
   std::vector<uint32_t> todo{entries_[0].child};
+  const Entry* found = nullptr;
   while (!todo.empty()) {
     const uint32_t i = todo.back();
     todo.pop_back();
@@ -486,7 +488,10 @@ HResult Container::openEntry(std::u16string_view name, std::shared_ptr<StreamDat
     const Entry& e = entries_[i];
     todo.push_back(e.left);
     todo.push_back(e.right);
-    if (!sameName(e.name, name)) continue;
+    if (!found && sameName(e.name, name)) found = &e;
+  }
+  if (found) {
+    const Entry& e = *found;
     if (e.type != kStreamEntry) return kStgFileNotFound;
     auto s = std::make_shared<StreamData>();
     s->name = e.name;

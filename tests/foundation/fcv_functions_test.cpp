@@ -385,6 +385,19 @@ TEST(FcvFloatFromBCD, ReadsTheDigitsCorrectlyRounded) {
   }
 }
 
+// A decimal value whose scale exceeds its digits (7 digits at scale 200) stands for 1234567E-200; its
+// text must not outgrow the converter's own buffer.
+TEST(FcvFloatFromBCD, ScaleBeyondTheDigits) {
+  Converter cv(0, 2, 1024);
+  cv.hold("1234567");
+  cv.c->bcd.fractionDigits = 200;
+  LuTfFieldDesc t = field(kLuTfFieldFloat8, 8);
+  ASSERT_TRUE(cv.run(luTfFcvDoubleFromBCD, &t));
+  double got;
+  std::memcpy(&got, cv.c->data.get(), 8);
+  EXPECT_EQ(got, 1234567e-200);
+}
+
 // --- IEEE held raw -------------------------------------------------------------------------------
 
 std::string printfG(double v, int p) {

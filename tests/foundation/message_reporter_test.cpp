@@ -403,6 +403,30 @@ TEST_F(ReporterTest, ExceptionsWhileReadingTheRecordAreReportedThemselves) {
   EXPECT_EQ(u"data", copy.thirdText);
 }
 
+// A core that remembers the system a communication text was asked for.
+class SystemRecordingCore : public CoreService {
+ public:
+  std::u16string communicationText(SystemHandle system, uint32_t code) override {
+    systems.push_back(system);
+    return CoreService::communicationText(system, code);
+  }
+  std::vector<SystemHandle> systems;
+};
+
+// The link lost while the host's message is read is reported for the session's system.
+TEST_F(ReporterTest, CommunicationFaultWhileTheRecordIsReadNamesTheSessionsSystem) {
+  SystemRecordingCore recording;
+  ScopedService<Core> scope(recording);
+  LuTfMessageReporter r(kLuTfModeApi, 0, newHandle());
+  int system = 0;
+  r.SetSystemHandle(reinterpret_cast<uintptr_t>(&system));
+  FakeSource comm;
+  comm.throwKind = 1;
+  comm.throwCode = 8405;
+  r.ReportHostMessage(32101, &comm, u"", 0, true);
+  EXPECT_EQ(recording.systems, std::vector<SystemHandle>{reinterpret_cast<SystemHandle>(&system)});
+}
+
 TEST_F(ReporterTest, CommunicationTextReachesTheCallerInApiMode) {
   const ErrorHandle h = newHandle();
   LuTfMessageReporter r(kLuTfModeApi, 0, h);

@@ -221,6 +221,40 @@ TEST_F(ConnectionTest, ALaterRequestKeepsTheConnectionOrAsksForARestart) {
   }
 }
 
+// Callers that only want the verdict pass no out-list.
+TEST_F(ConnectionTest, TheComparisonsTakeANullOutList) {
+  properties_.libraryList = {library(u"LIBA", 1)};
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_TRUE(connect(reporter));
+  const struct {
+    std::vector<LuTfLibraryEntry> list;
+    uint32_t listResult, optionsMask;
+  } cases[] = {
+      {{library(u"LIBA", 1)}, 0, 0},
+      {{library(u"LIBA", 1), library(u"LIBB", 1)}, 1, 2},
+      {{library(u"LIBB", 1)}, 2, 4},
+  };
+  for (const auto& c : cases) {
+    properties_.libraryList = c.list;
+    EXPECT_EQ(connection_->CompareLibraryList(c.list, nullptr), c.listResult);
+    EXPECT_EQ(connection_->CompareOptions(options_, properties_, nullptr), c.optionsMask);
+  }
+}
+
+// An open connection serves only the system object it was opened on: another object of the same
+// system gets a connection of its own.
+TEST_F(ConnectionTest, AnotherSystemObjectGetsItsOwnConnection) {
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_TRUE(connect(reporter));
+  std::unique_ptr<HostSystem> other;
+  ASSERT_EQ(signOn().createSystem(kSystem, &other), 0);
+  ASSERT_EQ(other->signOn(), 0);
+  ASSERT_TRUE(connection_->Connect(other.get(), options_, properties_, reporter, 0));
+  EXPECT_EQ(connection_->DatabaseConnection().system(), other.get());
+  ASSERT_TRUE(connect(reporter));
+  EXPECT_EQ(connection_->DatabaseConnection().system(), system_.get());
+}
+
 TEST_F(ConnectionTest, AttributeChangesReconfigureTheOpenConnection) {
   LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
   ASSERT_TRUE(connect(reporter));

@@ -186,6 +186,29 @@ TEST_F(RqsBlockTest, TheLastBlockAndThePendingOverride) {
   }
 }
 
+// The library overrides a long-named file under its system name; the INSERT names it by its long
+// name. The rows must reach the member all the same.
+TEST_F(RqsBlockTest, ThePendingOverrideOfALongNamedFileReachesItsMember) {
+  run("CREATE TABLE LIB/LONG_MEMBER_FILE (K INTEGER)");
+  auto catalog = hostDatabase().createCatalogRequest();
+  catalog->attach(*admin_);
+  ASSERT_EQ(catalog->addMember(0, u"LIB", u"LONG_MEMBER_FILE", u"M2", u""), 0);
+  auto rowsOfMember = [&](const std::u16string& member) {
+    EXPECT_EQ(catalog->overrideMember(128, u"LONG_MEMBER_FILE", u"LIB", u"LONG_MEMBER_FILE", member), 0);
+    const std::string n = count("LONG_MEMBER_FILE");
+    catalog->removeOverride(0, u"LONG_MEMBER_FILE");
+    return n;
+  };
+  info_->overridePending = 1;
+  info_->pendingOverride = LuTfObjectName{u"LIB", u"LONG_MEMBER_FILE", u"M2", u""};
+  prepare("LONG_MEMBER_FILE", {u"K"});
+  ASSERT_TRUE(start(quiet_));
+  for (int r = 0; r < 3; ++r) ASSERT_TRUE(putRow(quiet_, {Value{little<int32_t>(r)}}));
+  ASSERT_TRUE(finish(quiet_)) << ui_.console;
+  EXPECT_EQ(rowsOfMember(u"M2"), "3");
+  EXPECT_EQ(rowsOfMember(u"*FIRST"), "0");
+}
+
 TEST_F(RqsBlockTest, ValuesOfEveryHostTypeArriveExactly) {
   run("CREATE TABLE LIB/ALLT (SI SMALLINT, I INTEGER, BI BIGINT, D DECIMAL(9, 2), N NUMERIC(7, 3), F DOUBLE, "
       "R REAL, C CHAR(8), V VARCHAR(20), DT DATE, TM TIME, TS TIMESTAMP, B BINARY(4), VB VARBINARY(6))");

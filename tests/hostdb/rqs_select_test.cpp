@@ -153,6 +153,30 @@ TEST_F(RqsOverrides, AMemberIsReachedThroughAnOverrideOfTheTransfer) {
   EXPECT_EQ(sessionRows(), first);
 }
 
+// The override is made under the file's system name while the statement names the long name: the
+// member is reached all the same.
+TEST_F(RqsOverrides, AMemberOfALongNamedFileIsReached) {
+  run("CREATE TABLE LIB/LONG_FILE_NAME (K INTEGER)");
+  run("INSERT INTO LIB/LONG_FILE_NAME VALUES (1)");
+  auto catalog = hostDatabase().createCatalogRequest();
+  catalog->attach(*admin_);
+  ASSERT_EQ(catalog->addMember(128, u"LIB", u"LONG_FILE_NAME", u"M2", u""), 0);
+  ASSERT_EQ(catalog->overrideMember(128, u"LONG_FILE_NAME", u"LIB", u"LONG_FILE_NAME", u"M2"), 0);
+  run("INSERT INTO LIB/LONG_FILE_NAME VALUES (21), (22)");
+  ASSERT_EQ(catalog->removeOverride(0, u"LONG_FILE_NAME"), 0);
+
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  request_.sql.HostFile = u"LIB/LONG_FILE_NAME(M2)";
+  request_.sql.Select = u"K";
+  ASSERT_EQ(select(reporter), 0u) << ui_.console;
+  DcResultSet& rs = info_->Statement().result();
+  ASSERT_EQ(rs.blockRowCount(), 2u);
+  rs.setColumnType(1, kDcKindUtf16);
+  DcCell cell;
+  rs.cell(1, 1, &cell);
+  EXPECT_EQ(toUtf8(cell.text()), "21");
+}
+
 TEST_F(RqsOverrides, AFailedOverrideRemovesTheOnesBeforeIt) {
   auto api = apiReporter();
   request_.sql.HostFile = u"LIB/MF(M2), LIB/EMP(NOPE)";

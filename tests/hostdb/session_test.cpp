@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "hostdb/db_report.hpp"
 #include "platform/sync.hpp"
 #include "tests/hostdb/host_access_fixture.hpp"
 
@@ -145,6 +146,29 @@ TEST_F(SessionTest, AnotherSystemClosesTheSession) {
   EXPECT_EQ(session.SystemName(), u"SECOND");
   EXPECT_EQ(session.System()->systemName(), u"SECOND");
   EXPECT_EQ(signOns_.created - before, 2);
+}
+
+// Handing a session another system object ends the connection made on the previous one; the same
+// object again keeps it. A connected session also tells its reporter which system its reports are about.
+TEST_F(SessionTest, AnotherSystemObjectDisconnectsTheSession) {
+  LuTfHostSession session;
+  auto reporter = apiReporter();
+  ASSERT_TRUE(connect(session, *reporter));
+  EXPECT_EQ(reporter->SystemHandle(), systemHandle(session.System()));
+  HostSystem* own = session.System();
+  session.SetSystem(own);
+  EXPECT_TRUE(session.Connection().IsConnected()) << "the same object keeps its connection";
+
+  std::unique_ptr<HostSystem> caller;
+  ASSERT_EQ(signOn().createSystem(kSystem, &caller), 0);
+  session.SetSystem(caller.get());
+  EXPECT_FALSE(session.Connection().IsConnected());
+  EXPECT_NE(session.State(), LuTfHostSession::kConnected);
+  ASSERT_TRUE(connect(session, *reporter));
+  EXPECT_EQ(session.Connection().DatabaseConnection().system(), caller.get());
+  EXPECT_EQ(reporter->SystemHandle(), systemHandle(caller.get()));
+  session.SetState(LuTfHostSession::kClosing);
+  session.Close();
 }
 
 TEST_F(SessionTest, SignOnFailuresLeaveTheSessionCleanlyFailed) {

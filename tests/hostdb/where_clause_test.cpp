@@ -125,6 +125,50 @@ TEST(WhereClause, ValuesTakeThePlacesOfTheMarkers) {
   EXPECT_EQ(rc, 0u);
 }
 
+TEST(WhereClause, OnlyMarkersOutsideLiteralsNamesAndCommentsTakeValues) {
+  // A "?" in a literal taken for a marker would let a typed value rewrite the statement.
+  const struct {
+    const char16_t* clause;
+    std::vector<std::string> records;
+  } cases[] = {
+      {u"ID = ? AND LOCATE(' ?', NOTE) > 0", {"ID|=|ID = ?|5"}},
+      {u"LOCATE('a ?', NOTE) > ? AND B = ?", {"LOCATE'a ?',|NOTE)|LOCATE'a ?', NOTE) ?|22", "B|=|B = ?|32"}},
+      {u"A = 'lit' 'x AND B = ?'", {}},
+      {u"A = 'it''s ?' AND B = ?", {"B|=|B = ?|22"}},
+      {u"\"A ?\" = ?", {"\"A ?\"|=|\"A ?\" = ?|8"}},
+      {u"A = \"x ?\" AND B = ?", {"B|=|B = ?|18"}},
+      {u"A \"B ?\"", {}},
+      {u"A = ? /* ' */ AND B = ?", {"A|=|A = ?|4", "B|=|B = ?|22"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(parse(c.clause).markers), c.records) << toUtf8(c.clause);
+
+  std::u16string statement = u"SELECT * FROM SHOP/ITEMS WHERE ID = ? AND LOCATE(' ?', NOTE) > 0";
+  std::u16string clause;
+  uint64_t at = 0;
+  ASSERT_EQ(luTfSplitStatement(statement, clause, &at), 0u);
+  Parsed p = parse(clause);
+  ASSERT_EQ(p.markers.size(), 1u);
+  p.markers[0].value = u"5";
+  ASSERT_EQ(luTfFillWhereMarkers(clause, 0, &p.markers, 0), 0u);
+  luTfReplaceTextRange(statement, clause, at, statement.size() - at);
+  EXPECT_EQ(statement, u"SELECT * FROM SHOP/ITEMS WHERE ID = 5 AND LOCATE(' ?', NOTE) > 0");
+}
+
+TEST(WhereClause, AValueIsKeptApartFromWhatStandsBeforeIt) {
+  const struct {
+    const char16_t* clause;
+    std::vector<std::u16string> values;
+    const char16_t* written;
+  } cases[] = {
+      {u"A = X?", {u"'41'"}, u"A = X '41'"},  // not the hex literal X'41'
+      {u"A = -?", {u"-5"}, u"A = - -5"},       // not the comment --5
+      {u"A = ??", {u"5", u"6"}, u"A = 5 6"},   // not the number 56
+      {u"A=?", {u"5"}, u"A=5"},
+      {u"A IN (?,?)", {u"1", u"2"}, u"A IN (1,2)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(filledWith(c.clause, c.values), c.written) << toUtf8(c.clause);
+}
+
 TEST(WhereClause, AValueThatIsNoConstantGoesInAsOneStringLiteral) {
   const struct {
     const char16_t* value;

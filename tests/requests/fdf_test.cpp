@@ -165,6 +165,30 @@ TEST_F(FdfTest, LineFormLayout) {
             "PCFL NAME\x8E 1 10\r\nPCFL P 6 5\r\n\x1A");
 }
 
+TEST_F(FdfTest, ALineFormNameThatWouldNotReadBackIsRefused) {
+  // The INI form holds any name; the line form only one token, quoted when it holds blanks.
+  const struct {
+    const char16_t* name;
+    bool written;
+  } cases[] = {{u"le Description2", false}, {u"A\"B", false}, {u"\"MY NAME\"", true}, {u"PLAIN", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hcy::toUtf8(c.name));
+    LuTfMessageReporter r(kLuTfModeApi, 0, errorHandle);
+    LuTfFdfHandle* h = luTfFdfAlloc(&r);
+    ASSERT_TRUE(luTfFdfCreate(&r, h, 1, LuTfFormatOptions(), path("n.fdf").c_str(), 0));
+    EXPECT_EQ(luTfFdfAddField(&r, h, desc({1, 10, 0, c.name}), 0), c.written);
+    luTfFdfClose(&r, h);
+    luTfFdfFree(&r, h);
+    if (!c.written) {
+      EXPECT_EQ(heldIds().back(), 29u);
+      continue;
+    }
+    const ReadResult back = read("n.fdf");
+    ASSERT_EQ(back.fields.size(), 1u);
+    EXPECT_EQ(back.fields[0].name, c.name);
+  }
+}
+
 TEST_F(FdfTest, OptionCodesFollowTheFormatsSet) {
   struct Case {
     const char16_t* timeFormat;

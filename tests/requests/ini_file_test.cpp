@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/win32_error.hpp"
 #include "services/os/files.hpp"
 #include "tests/services/os/os_test_util.hpp"
@@ -191,6 +193,48 @@ TEST(IniSave, FailedWriteIsReturnedAndTheOldFileKept) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.native(""))) ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+}
+
+// A save replaces the file atomically, yet it stays the user's file: its permissions stay, a link
+// keeps pointing where it pointed (what it leads to is written), and a new file gets the permissions
+// the umask gives any file.
+TEST(IniSave, KeepsPermissionsAndLinksAndNewFilesFollowTheUmask) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const auto mode = [&](const std::string& name) {
+    return static_cast<unsigned>(fs::status(dir.native(name)).permissions() & fs::perms::mask);
+  };
+  LuTfIniFile ini;
+  ini.Set(u"S", u"k", u"v");
+  const mode_t saved = ::umask(022);
+  for (const unsigned existing : {0644u, 0640u, 0664u}) {
+    writeFile(dir.native("old.ini"), "[Old]\r\n");
+    fs::permissions(dir.native("old.ini"), static_cast<fs::perms>(existing));
+    ASSERT_EQ(ini.Save(dir.wide("old.ini"), false), 0u);
+    EXPECT_EQ(mode("old.ini"), existing);
+    EXPECT_EQ(readFile(dir.native("old.ini")), "[S]\r\nk=v\r\n");
+  }
+  for (const mode_t mask : {022u, 077u, 002u}) {
+    ::umask(mask);
+    fs::remove(dir.native("new.ini"));
+    ASSERT_EQ(ini.Save(dir.wide("new.ini"), false), 0u);
+    EXPECT_EQ(mode("new.ini"), 0666u & ~mask) << mask;
+  }
+  ::umask(saved);
+
+  writeFile(dir.native("real/target.ini"), "[Old]\r\n");
+  fs::create_symlink("real/target.ini", dir.native("link.ini"));
+  fs::create_symlink("../real/missing.ini", dir.native("real/dangling.ini"));
+  fs::create_symlink("real/dangling.ini", dir.native("chain.ini"));
+  ASSERT_EQ(ini.Save(dir.wide("link.ini"), false), 0u);
+  EXPECT_TRUE(fs::is_symlink(dir.native("link.ini")));
+  EXPECT_EQ(readFile(dir.native("real/target.ini")), "[S]\r\nk=v\r\n");
+  ASSERT_EQ(ini.Save(dir.wide("chain.ini"), false), 0u);
+  EXPECT_TRUE(fs::is_symlink(dir.native("chain.ini")));
+  EXPECT_EQ(readFile(dir.native("real/missing.ini")), "[S]\r\nk=v\r\n");
+
+  fs::create_symlink("loop.ini", dir.native("loop.ini"));
+  EXPECT_EQ(ini.Save(dir.wide("loop.ini"), false), hcy::kErrorCantResolveFilename);
 }
 
 struct LineCase {

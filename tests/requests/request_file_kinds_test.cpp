@@ -172,7 +172,7 @@ TEST_F(RequestFileKindFailures, AMissingFileIsReportedOnceAndGivesTheOpenError) 
 TEST_F(RequestFileKindFailures, AFailedReadOfTheFirstLineGivesItsError) {
   writeBytes("r.dat", "TRTOPC\r\n");
   LuTfMessageReporter reporter(kLuTfModeApi, 0, errorHandle);
-  reqtest::FailingReads files(3);
+  reqtest::FailingReads files(0);  // the first line comes in one read
   hcy::ScopedService<hcy::Files> scoped(files);
   uint8_t kind = 99;
   uint8_t upload = 99;

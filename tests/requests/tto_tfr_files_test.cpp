@@ -506,6 +506,52 @@ TEST_F(LineFormTest, OemLines) {
   }
 }
 
+// Files that count the reads made of them.
+class CountingReads : public hcy::PosixFiles {
+ public:
+  bool read(hcy::FileHandle file, void* buffer, uint32_t length, uint32_t* bytesRead) override {
+    ++reads;
+    return PosixFiles::read(file, buffer, length, bytesRead);
+  }
+  int reads = 0;
+};
+
+// A line consumes its bytes and its CR LF, nothing after them, and a first 0x1A; a file without line
+// breaks is read in blocks, not byte by byte.
+TEST_F(LineFormTest, OemLinesConsumeTheirBytesReadingInBlocks) {
+  const std::string big(1 << 20, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<uint32_t> positions;  // after each call, up to and including the one that meets the end
+  } cases[] = {
+      {"CR LF", "ab\r\ncd", {4, 6, 6}},
+      {"0x1A after a line stays, then is read", "ab\x1A" "cd", {2, 3}},
+      {"CR before 0x1A", "ab\r\x1A", {3, 4}},
+      {"a line longer than a block", std::string(5000, 'y') + "\r\nz", {5002, 5003, 5003}},
+      {"no line break at all", big, {static_cast<uint32_t>(big.size()), static_cast<uint32_t>(big.size())}},
+  };
+  for (const auto& c : cases) {
+    writeBytes("lines.txt", c.bytes);
+    CountingReads files;
+    hcy::ScopedService<hcy::Files> scope(files);
+    LuTfFileRecord file;
+    ASSERT_TRUE(luTfFileOpen(file, nullptr, path("lines.txt").c_str(), hcy::kGenericRead, hcy::kFileShareRead,
+                             hcy::kOpenExisting, 0));
+    std::vector<uint32_t> positions;
+    for (int guard = 0; guard < 10; ++guard) {
+      std::u16string line;
+      bool end = false;
+      ASSERT_GE(luTfReadOemLine(nullptr, file, 100, &line, &end), 0) << c.what;
+      positions.push_back(luTfFileTell(file));
+      if (end) break;
+    }
+    luTfFileClose(file);
+    EXPECT_EQ(positions, c.positions) << c.what;
+    EXPECT_LT(files.reads, static_cast<int>(c.bytes.size() / 1024) + 10) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Failures of the file and what reaches the caller's error handle.
 

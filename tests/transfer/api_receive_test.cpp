@@ -124,6 +124,30 @@ TEST_F(ReceiveApiTest, BlockingRunWithTheStopEventSetIsNotASuccess) {
   EXPECT_EQ(content(), "");
 }
 
+// A download cut at a sheet's row limit keeps the rows it wrote: a success with the limit's warning and
+// code, the same answer for a blocking run and a worker.
+TEST_F(ReceiveApiTest, DownloadCutAtTheRowLimitIsASuccessWithItsWarning) {
+  manyRows(16390);
+  request_.PCFileType = 9;
+  request_.PCFile = fromUtf8(file("out.xls"));
+  EXPECT_EQ(luTfApiReceive(&request_, &status_, handle_), 7003u);
+  EXPECT_EQ(status_.resultCode, 7003u);
+  EXPECT_EQ(status_.success, 1u);
+  EXPECT_EQ(status_.rows, 16383u);
+  EXPECT_EQ(queuedIds(), std::vector<uint32_t>{3});
+
+  core().clearErrorHandle(handle_);
+  luTfApiInitStatus(&status_);
+  ASSERT_EQ(luTfApiStartReceive(&request_, 0, owner_, &status_, handle_), 0u);
+  const std::vector<WindowMessage> got = messagesUntilCompletion();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().wParam, 1u) << "a warning, not a failure";
+  EXPECT_EQ(workerExitCode(), 7003u);
+  EXPECT_EQ(status_.resultCode, 7003u);
+  EXPECT_EQ(status_.success, 1u);
+  EXPECT_EQ(status_.rows, 16383u);
+}
+
 TEST_F(ReceiveApiTest, MissingArgumentsAreRefused) {
   EXPECT_EQ(luTfApiReceive(nullptr, &status_, handle_), 87u);
   EXPECT_EQ(luTfApiReceive(&request_, nullptr, handle_), 87u);

@@ -183,6 +183,38 @@ TEST_F(HtmlApiTest, BlockingHtmlDownloadMakesNoDescription) {
   EXPECT_EQ(luTfApiReceiveToHTML(&request_, &status_, handle_), 7040u);
 }
 
+// Files whose writes fail without saying why: the engine fails without a system error to report.
+class SilentWriteFailure : public PosixFiles {
+ public:
+  bool write(FileHandle, const void*, uint32_t, uint32_t* bytesWritten) override {
+    *bytesWritten = 0;
+    setLastError(0);
+    return false;
+  }
+};
+
+// An engine failure that stored no code is still a failure, blocking and on a worker.
+TEST_F(HtmlApiTest, FailureWithoutACodeIsNotASuccess) {
+  request_.OutputDevice = kRcsHtml;
+  request_.PCFile = fromUtf8(file("report.htm"));
+  SilentWriteFailure files;
+  ScopedService<Files> scope(files);
+  const uint32_t blocking = luTfApiReceiveToHTML(&request_, &status_, handle_);
+  EXPECT_NE(blocking, 0u);
+  EXPECT_EQ(status_.resultCode, blocking);
+  EXPECT_EQ(status_.success, 0u);
+  EXPECT_FALSE(queuedIds().empty());
+
+  luTfApiInitStatus(&status_);
+  pcDir_.remove("report.htm");
+  ASSERT_EQ(luTfApiStartReceiveToHTML(&request_, 0, owner_, &status_, handle_), 0u);
+  const std::vector<WindowMessage> got = messagesUntilCompletion();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().wParam, 2u);
+  EXPECT_EQ(workerExitCode(), blocking);
+  EXPECT_EQ(status_.resultCode, blocking);
+}
+
 TEST_F(HtmlApiTest, StartedHtmlDownloadCompletesAsADownload) {
   request_.OutputDevice = kRcsHtml;
   request_.PCFile = fromUtf8(file("report.htm"));

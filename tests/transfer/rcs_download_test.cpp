@@ -17,8 +17,9 @@ class AllTypes : public RecordSetTest {
         "VG VARGRAPHIC(4), B BINARY(3), VB VARBINARY(4), CB CHAR(3) FOR BIT DATA, DT DATE, TM TIME, TS TIMESTAMP)");
     run("INSERT INTO LIB/ALLTYPES VALUES (1, 1, -7, 123456789012, -12.50, 42, 0.5, 1.5, 3.25, 'ab', 'xyz', 'GHI', "
         "'wx', X'010203', X'FF00', X'414243', '2024-01-02', '10.11.12', '2024-01-02-10.11.12.123456')");
+    // 2039-12-31: the last date the default date format (MDY) holds; a later one fails its cell.
     run("INSERT INTO LIB/ALLTYPES VALUES (2, 2147483647, -32768, -9223372036854775808, -999999999.99, -9999999, "
-        "-3.5, -1.25E10, -1.5, 'XXXXX', '0123456789', 'ZZZ', 'abcd', X'FFFFFF', X'00', X'000000', '9999-12-31', "
+        "-3.5, -1.25E10, -1.5, 'XXXXX', '0123456789', 'ZZZ', 'abcd', X'FFFFFF', X'00', X'000000', '2039-12-31', "
         "'23.59.59', '9999-12-31-23.59.59.999999')");
     run("INSERT INTO LIB/ALLTYPES (K) VALUES (3)");
     request_.sql.HostFile = u"LIB/ALLTYPES";
@@ -152,6 +153,48 @@ TEST_F(AllTypes, EveryPcFileTypeGetsThePcValues) {
     }
   }
   EXPECT_TRUE(ui_.console.empty()) << ui_.console;
+}
+
+// A date the request's date format cannot hold (MDY holds 1940 to 2039) is never written as another
+// date: its cell is a conversion error reported with its row and column, and the rest of the row
+// arrives.
+TEST_F(AllTypes, ADateOutsideTheFormatsYearsFailsItsCellAlone) {
+  run("UPDATE LIB/ALLTYPES SET DT = '2099-12-31' WHERE K = 2");
+  request_.PCFileType = 3;
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  const Download d = download(reporter);
+  ASSERT_TRUE(d.opened && d.readToEnd) << ui_.console;
+  ASSERT_EQ(d.rows.size(), 3u);
+  ASSERT_EQ(d.rows[1].size(), 19u);
+  EXPECT_EQ(d.rows[1][16].value, "");
+  EXPECT_EQ(d.rows[1][17].value, "23:59:59");
+  EXPECT_EQ(d.rows[1][0].value, " 2");
+  EXPECT_EQ(d.rows[0][16].value, "01/02/24");
+  EXPECT_NE(ui_.console.find("row 2, column 17"), std::string::npos) << ui_.console;
+}
+
+// Characters the PC code page lacks arrive as its substitute, with the host's warning: the text of the
+// cell is kept, the warning is shown once, and with Check4Untrans every such cell is counted.
+TEST_F(AllTypes, UntranslatableCharactersAreCountedAndWarnedOf) {
+  run("CREATE TABLE LIB/TEXTS (K INTEGER, T VARCHAR(10))");
+  run("INSERT INTO LIB/TEXTS VALUES (1, 'plain'), (2, 'a\u65E5b'), (3, 'ok'), (4, '\u0416\u0416')");
+  request_.sql.HostFile = u"LIB/TEXTS";
+  request_.PCFileType = 3;
+  for (const uint8_t check : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(check));
+    ui_.console.clear();
+    newHolder(0, 0, check);
+    LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+    const Download d = download(reporter);
+    ASSERT_TRUE(d.opened && d.readToEnd) << ui_.console;
+    ASSERT_EQ(d.rows.size(), 4u);
+    EXPECT_EQ(d.rows[0][1].value, "plain");
+    EXPECT_EQ(d.rows[1][1].value, "a?b");
+    EXPECT_EQ(d.rows[2][1].value, "ok");
+    EXPECT_EQ(d.rows[3][1].value, "??");
+    EXPECT_NE(ui_.console.find("SQL0335"), std::string::npos) << ui_.console;
+    EXPECT_EQ(info_->errorCount, check ? 2u : 0u);
+  }
 }
 
 }  // namespace

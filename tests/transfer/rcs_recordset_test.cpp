@@ -227,6 +227,12 @@ class BadCells : public RecordSet {
     sqlite3_close(db);
     request_.sql.HostFile = u"LIB/BAD";
     request_.sql.OrderBy = u"K";
+    // Decimal data errors reported, not repaired to zero as the default options ask of the host.
+    options_.IgnoreDecErr = 0;
+    session_.Close();
+    LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+    ASSERT_TRUE(session_.ConnectOrReuse(kSystem, options_, properties_, reporter)) << ui_.console;
+    newHolder();
   }
 };
 
@@ -252,6 +258,22 @@ TEST_F(BadCells, AreWarnedAboutOnceAndDeliveredEmpty) {
   size_t count = 0;
   for (size_t at = ui_.console.find(text); at != std::string::npos; at = ui_.console.find(text, at + 1)) ++count;
   EXPECT_EQ(count, 2u) << ui_.console;
+}
+
+// The request's default asks the host to ignore decimal data errors: the damaged value reads as zero.
+TEST_F(BadCells, ReadAsZeroWhenTheRequestIgnoresDecimalDataErrors) {
+  options_.IgnoreDecErr = 1;
+  session_.Close();
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_TRUE(session_.ConnectOrReuse(kSystem, options_, properties_, reporter)) << ui_.console;
+  newHolder(0, 0, 1);
+  request_.PCFileType = 3;
+  const Download d = download(reporter);
+  ASSERT_TRUE(d.opened && d.readToEnd) << ui_.console;
+  ASSERT_EQ(d.rows.size(), 3u);
+  EXPECT_EQ(d.rows[1][1].value, " 0.00");
+  EXPECT_EQ(info_->errorCount, 0u);
+  EXPECT_TRUE(ui_.console.empty()) << ui_.console;
 }
 
 TEST_F(BadCells, StopAnApiTransferUnlessWarningsAreAccepted) {

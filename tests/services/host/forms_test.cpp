@@ -1,6 +1,7 @@
 // Row blocks and parameter blocks in every conversion kind, checked with decoders of the test's own.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sqlite3.h>
 
 #include <cstring>
 
@@ -185,6 +186,118 @@ TEST_F(Forms, DatesAndTimesFollowTheConnectionsFormats) {
   }
 }
 
+// Characters a target page lacks become its substitute with the host's warning (SQL0335, 01517); the
+// cell keeps the rest of its text. Pages that hold every character give no warning.
+TEST_F(Forms, SubstitutedCharactersComeWithTheHostsWarning) {
+  run("CREATE TABLE T/TEXTS (V VARCHAR(10), C CHAR(4))");
+  run("INSERT INTO T/TEXTS VALUES ('a\u65E5b', '\u20AC')");
+  struct Case {
+    const char* column;
+    uint32_t kind;
+    int32_t code;
+    const char* page;  // of the cell, for iconv
+    const char* text;
+  };
+  const Case cases[] = {
+      {"V", kDcKindPcText, kDcSubstituted, "CP1252", "a?b"},
+      {"V", kDcKindUtf16, 0, "UTF-16LE", "a\u65E5b"},
+      {"V", kDcKindHost, kDcSubstituted, "IBM037", "a\x1A" "b"},
+      {"C", kDcKindPcText, 0, "CP1252", "\u20AC   "},
+      {"C", kDcKindHost, kDcSubstituted, "IBM037", "\x1A   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.kind));
+    auto st = hostDatabase().createStatement();
+    st->attach(*connection_);
+    ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(c.column) + u" FROM T/TEXTS"), kDcNamesLong), 0);
+    ASSERT_EQ(st->result().setColumnType(1, c.kind), 0);
+    DcCell cell;
+    EXPECT_EQ(st->result().cell(1, 1, &cell), c.code);
+    EXPECT_EQ(iconvTo(c.page, std::vector<uint8_t>(cell.data(), cell.data() + cell.length)), c.text);
+    if (c.code) {
+      EXPECT_EQ(toUtf8(st->messageRecord().messageId), "SQL0335");
+      EXPECT_EQ(toUtf8(st->messageRecord().sqlState), "01517");
+    }
+  }
+}
+
+// Stored decimal data that is no number (written around the host) is a data error of its cell, or
+// reads as zero when the connection ignores decimal data errors.
+TEST_F(Forms, DecimalDataErrorsAreReportedOrReadAsZero) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_.path() + "/TESTSYS.hcydb").c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT m.id FROM hcy_member m JOIN hcy_file f ON f.id = m.file_id WHERE f.name = 'ALLTYPES'",
+                               -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  const std::string update = "UPDATE \"M" + std::to_string(sqlite3_column_int64(s, 0)) + "\" SET \"D\" = 'x1', \"N\" = X'FF'";
+  sqlite3_finalize(s);
+  ASSERT_EQ(sqlite3_exec(raw, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  for (const uint32_t ignore : {0u, 1u}) {
+    DcAttributes a;
+    a.ignoreDecimalError = ignore;
+    std::unique_ptr<HostSystem> sys;
+    std::unique_ptr<DcConnection> conn;
+    connectNew(&sys, &conn, a);
+    for (const char* column : {"D", "N"}) {
+      for (const uint32_t kind : {kDcKindPcText, kDcKindHost, kDcKindDefault, kDcKindFloat8}) {
+        SCOPED_TRACE(testing::Message() << column << " kind " << kind << " ignore " << ignore);
+        auto st = hostDatabase().createStatement();
+        st->attach(*conn);
+        ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(column) + u" FROM T/ALLTYPES"), kDcNamesLong), 0);
+        ASSERT_EQ(st->result().setColumnType(1, kind), 0);
+        DcCell c;
+        const int32_t rc = st->result().cell(1, 1, &c);
+        if (ignore) {
+          EXPECT_EQ(rc, kDcDataError);
+          continue;
+        }
+        ASSERT_EQ(rc, 0);
+        const std::vector<uint8_t> bytes(c.data(), c.data() + c.length);
+        if (kind == kDcKindPcText) EXPECT_EQ(iconvTo("CP1252", bytes), std::string(column) == "D" ? "0.00" : "0.0");
+        if (kind == kDcKindHost && std::string(column) == "D") EXPECT_EQ(unpack(bytes, 2), "0.00");
+        if (kind == kDcKindHost && std::string(column) == "N") EXPECT_EQ(unzone(bytes, 1), "0.0");
+        if (kind == kDcKindFloat8) EXPECT_EQ(littleEndian(bytes), 0);
+      }
+    }
+  }
+}
+
+// A date that a two-digit-year format cannot hold fails its cell alone, in every kind that carries
+// date text; the other cells of its row stay readable. Four-digit formats hold every date.
+TEST_F(Forms, DatesOutsideTheTwoDigitYearWindowFailTheirCellAlone) {
+  run("CREATE TABLE T/DATES (N INTEGER, DT DATE)");
+  run("INSERT INTO T/DATES VALUES (1, '0001-01-01'), (2, '1899-12-30'), (3, '1939-12-31'), (4, '1940-01-01'), "
+      "(5, '2039-12-31'), (6, '2040-01-01'), (7, '2099-12-31'), (8, '9999-12-31')");
+  const bool inWindow[] = {false, false, false, true, true, false, false, false};
+  for (uint32_t format = 0; format <= 7; ++format) {
+    DcAttributes a;
+    a.dateFormat = format;
+    a.dateSeparator = 0;
+    std::unique_ptr<HostSystem> sys;
+    std::unique_ptr<DcConnection> conn;
+    connectNew(&sys, &conn, a);
+    for (const uint32_t kind : {kDcKindPcText, kDcKindUtf16, kDcKindHost, kDcKindDefault}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << " kind " << kind);
+      auto st = hostDatabase().createStatement();
+      st->attach(*conn);
+      ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT N, DT FROM T/DATES ORDER BY N"), kDcNamesLong), 0);
+      ASSERT_EQ(st->result().setColumnType(1, kDcKindUtf16), 0);
+      ASSERT_EQ(st->result().setColumnType(2, kind), 0);
+      ASSERT_EQ(st->result().blockRowCount(), 8u);
+      for (uint32_t r = 1; r <= 8; ++r) {
+        DcCell c;
+        ASSERT_EQ(st->result().cell(r, 1, &c), 0);
+        EXPECT_EQ(iconvTo("UTF-16LE", std::vector<uint8_t>(c.data(), c.data() + c.length)), std::to_string(r));
+        const bool fits = format > 3 || inWindow[r - 1];
+        EXPECT_EQ(st->result().cell(r, 2, &c), fits ? 0 : kDcDataError) << "row " << r;
+        if (!fits) EXPECT_EQ(c.length, 0u);
+      }
+    }
+  }
+}
+
 // PC text cells of character and date columns are written straight from the stored text: they must be
 // the UTF-16 cells' text in the PC code page, for every date format.
 TEST_F(Forms, PcTextCellsAreTheUtf16TextInThePcPage) {
@@ -355,6 +468,35 @@ TEST_F(Blocks, TheDatalinkSingleRowFormDescribesTheDatalink) {
   EXPECT_EQ(d.sqlType & ~1, kSqlDatalink);
   EXPECT_EQ(d.length, 52u);
   EXPECT_EQ(st_->parameterRowLength(), 4u + 52u + 4u);
+}
+
+// Two-digit years read through the same window; a four-digit year is taken as written.
+TEST_F(Blocks, TwoDigitYearsAreReadThroughTheWindow) {
+  run("DELETE FROM T/ALLTYPES");
+  DcAttributes a;
+  a.dateFormat = 1;  // MDY
+  a.dateSeparator = 0;
+  std::unique_ptr<HostSystem> sys;
+  std::unique_ptr<DcConnection> conn;
+  connectNew(&sys, &conn, a);
+  connection_ = std::move(conn);
+  prepare("DT, NN", 2);
+  ASSERT_EQ(block_->setRowsPerBlock(8), 0);
+  block_->setParameterType(1, kDcKindPcText);
+  block_->setParameterType(2, kDcKindPcText);
+  const char* const values[] = {"01/01/40", "12/31/99", "01/01/00", "12/31/39", "12/30/1899", "12/31/2099"};
+  uint32_t row = 0;
+  for (const char* v : values) {
+    ++row;
+    const std::string n = std::to_string(row);
+    ASSERT_EQ(block_->setValue(row, 1, v, static_cast<uint32_t>(std::strlen(v))), 0) << v;
+    ASSERT_EQ(block_->setValue(row, 2, n.data(), static_cast<uint32_t>(n.size())), 0);
+  }
+  block_->setRowCount(row);
+  ASSERT_EQ(block_->execute(), 0) << toUtf8(st_->messageRecord().firstLevelText);
+  EXPECT_EQ(query("SELECT CHAR(DT, ISO) FROM T/ALLTYPES ORDER BY NN").rows,
+            (std::vector<std::vector<std::string>>{{"1940-01-01"}, {"1999-12-31"}, {"2000-01-01"}, {"2039-12-31"},
+                                                   {"1899-12-30"}, {"2099-12-31"}}));
 }
 
 }  // namespace

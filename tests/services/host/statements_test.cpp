@@ -197,6 +197,7 @@ TEST_F(Statements, BadStatementsGiveHostErrorsAndChangeNothing) {
       {"INSERT INTO MYLIB/EMP (EMPNO, HIRED) VALUES (9, '2001-02-30')", kDcValueError, "SQL0180", "22007"},
       {"INSERT INTO MYLIB/EMP (NAME) VALUES ('NOEMPNO')", kDcValueError, "SQL0407", "23502"},
       {"CREATE TABLE MYLIB/EMP (X INTEGER)", kDcExists, "SQL0601", "42710"},
+      {"CREATE UNIQUE TABLE MYLIB/U (X INTEGER)", kDcSqlError, "SQL0104", "42601"},
       {"SELECT NOSUCHCOLUMN FROM MYLIB/EMP", kDcSqlError, "SQL0206", "42703"},
       {"SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM MYLIB/EMP", kDcSqlError, "SQL0101", "54001"},
       {std::string(100000, '(') + "SELECT 1 FROM MYLIB/EMP" + std::string(100000, ')'), kDcSqlError, "SQL0101", "54001"},
@@ -213,6 +214,7 @@ TEST_F(Statements, BadStatementsGiveHostErrorsAndChangeNothing) {
     EXPECT_FALSE(r.firstLevelText.empty());
   }
   EXPECT_EQ(query("SELECT COUNT(*) FROM MYLIB/EMP").rows[0][0], "3");
+  EXPECT_EQ(query("SELECT * FROM MYLIB/U").code, kDcNotFound);
 }
 
 }  // namespace

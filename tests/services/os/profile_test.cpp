@@ -241,6 +241,34 @@ TEST_F(ProfileTest, EncodingsAreReadAndKept) {
   }
 }
 
+TEST_F(ProfileTest, AUtf16FileWithAnOddByteCountIsReadButNeverWrittenOver) {
+  // A stray last byte would shift every line written after it by one byte: the write would report
+  // success, the file would grow and the key would never read back.
+  const struct {
+    const char* what;
+    std::string content;
+  } files[] = {
+      {"UTF-16LE", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0X", 23)},
+      {"UTF-16BE", std::string("\xFE\xFF\0[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\nX", 23)},
+  };
+  const struct {
+    const char16_t *section, *key, *value;
+  } writes[] = {{u"S", u"n", u"new"}, {u"S", u"k", u"changed"}, {u"S", u"k", nullptr}, {u"S", nullptr, nullptr},
+                {u"T", u"n", u"new"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    writeFile(dir.native("odd.ini"), f.content);
+    char16_t buffer[16];
+    EXPECT_EQ(profile.getString(u"S", u"k", u"", buffer, 16, file("odd.ini")), 1u);
+    EXPECT_EQ(std::u16string(buffer), u"v");
+    for (const auto& w : writes) {
+      EXPECT_FALSE(profile.writeString(w.section, w.key, w.value, file("odd.ini")));
+      EXPECT_EQ(lastError(), kErrorInvalidData);
+    }
+    EXPECT_EQ(readFile(dir.native("odd.ini")), f.content);
+  }
+}
+
 TEST_F(ProfileTest, ReplacementKeepsTheModeAndLeavesNoTemporaryFile) {
   const std::string path = dir.native("m.ini");
   writeFile(path, "[S]\r\nk=v\r\n");
