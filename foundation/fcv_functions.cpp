@@ -399,14 +399,17 @@ bool storeFloat(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, doubl
 }  // namespace
 
 bool luTfFcvTextFromFloat(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
-  if (sourceIsNull(c)) return emptyValue(c, t, w);
-  double value;
-  bool single;
-  if (!rawFloat(c, &value, &single)) return badData(w);
+  const uint16_t pc = c->targetPcType;
+  const bool fixedText = pc == hcy::kFcvPcText || pc == hcy::kFcvPcUtf16Text;
+  // A field of a fixed-position text that cannot be empty holds a NULL as 0, as the other numbers do:
+  // zero bytes there would stand in the text and, in UTF-16, take twice the field's width.
+  if (sourceIsNull(c) && (isNullable(*t) || !fixedText)) return emptyValue(c, t, w);
+  double value = 0;
+  bool single = c->current.type == kLuTfFieldFloat4;
+  if (!sourceIsNull(c) && !rawFloat(c, &value, &single)) return badData(w);
   char text[hcy::kNumberTextMax];
   size_t n = 0;
-  const uint16_t pc = c->targetPcType;
-  if (pc == hcy::kFcvPcText || pc == hcy::kFcvPcUtf16Text) {
+  if (fixedText) {
     const int room = single ? 12 : 16;
     n = hcy::formatGeneralFitting(text, sizeof text, value, room);
     t->length = static_cast<uint64_t>(room);

@@ -63,6 +63,7 @@ const SheetRule* sheetRule(uint32_t type) {
 constexpr uint32_t kMsgRowLimit = 3, kCodeRowLimit = 7003;
 constexpr uint32_t kMsgAppendMissing = 46, kMsgReplace = 2;
 constexpr uint32_t kMsgExists = 469, kCodeExists = 7002;
+constexpr uint32_t kMsgNoAppend = 591;
 constexpr uint32_t kMsgDecFloat = 84, kCodeDecFloat = 7012;
 constexpr uint32_t kMsgUnicodePage = 521, kCodeUnicodePage = 7479;
 constexpr uint32_t kMsgBinaryWide = 475, kCodeBinaryWide = 7475;
@@ -82,6 +83,16 @@ bool isDecFloatColumn(int16_t sqlType) { return (sqlType & ~1) == 996; }
 bool refusesDecFloat(uint32_t pcFileType) {
   switch (pcFileType) {
     case 1: case 2: case 3: case 4: case 7: case 8: case 21:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Types whose files take more records at their end; the others are written whole.
+bool appendable(uint32_t type) {
+  switch (type) {
+    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 12: case 14: case 18: case 20: case 21: case 23:
       return true;
     default:
       return false;
@@ -213,7 +224,17 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   bool replace = true;
   const bool exists = luTfFileExists(nullptr, request->PCFile.c_str());
   if (request->CrtOpt == 0) {
-    // An existing file is appended to; a missing one is created.
+    // An existing file is appended to; a missing one is created. The types that are written whole
+    // cannot be appended to: their file is refused and left as it is.
+    if (exists && !appendable(request->PCFileType)) {
+      if (api) {
+        reporter->ReportMessage(kErrorClass, kMsgNoAppend, kTfMessages, kCodeExists, request->PCFile.c_str());
+      } else {
+        luTfShowMessageInsert(reporter, kMsgNoAppend, kCaption, kStyleError, request->PCFile.c_str());
+      }
+      reporter->SetLastCode(kCodeExists);
+      return refuse();
+    }
     replace = !exists;
     if (!exists && !api && owner != 0) {
       if (luTfShowMessageInsert(reporter, kMsgAppendMissing, kCaption, kStyleQuestion,
@@ -246,10 +267,11 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   handle->file.reportErrors = 1;
 
   const uint32_t savedType = request->PCFileType;
+  const uint32_t savedOption = request->ConvType;
   uint32_t type = savedType;
   if (type == 13 || type == 17 || type == 19) request->ConvType = kLuTfCodePageAnsi;
   // An XML Spreadsheet holds UTF-8, as its upload reads it: text in any other page would lose the
-  // characters the page lacks.
+  // characters the page lacks. The caller's option comes back at the end.
   if (type == 22) request->ConvType = kLuTfCodePageUtf8;
   const uint32_t option = request->ConvType;
   if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
@@ -273,6 +295,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
 
   auto closeCommon = [&] {
     request->PCFileType = savedType;
+    if (savedType == 22) request->ConvType = savedOption;
     if (rowsExpected && (interrupted || result == 0)) luTfRcsCloseCursor(reporter, &info, *request);
     luTfSetCodePages(&info, kLuTfCodePageAnsi, 0, 0);
     if (request->properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);
@@ -285,9 +308,11 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     const bool workbook = type == 11 || type == 15 || type == 16;
     if (workbook && progress && !api) progress(owner, static_cast<uint32_t>(-1));
     if (notify) reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
-    luTfPfcClose(reporter, handle, request->CrtOpt);
+    // Workbooks and worksheets write their data, or the counts that make it readable, at close.
+    const bool closed = luTfPfcClose(reporter, handle, request->CrtOpt);
     luTfPfcFree(reporter, handle);
     handle = nullptr;
+    return closed;
   };
   auto endStop = [&] {
     // The worker that set the stop reports it itself.
@@ -376,7 +401,9 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     namesRow = true;
   }
   const bool created = replace;
-  if (created && (type == kLuTfPcUnicodeText || option == kLuTfCodePageUtf8) && type != 22 &&
+  // The mark goes at the start of the handle's own text file; the format families write their files
+  // themselves, and their readers take no mark.
+  if (created && (type == kLuTfPcUnicodeText || option == kLuTfCodePageUtf8) && hcy::pcTypeHasOwnFile(type) &&
       (fileOps & kFileOpsByteOrderMark)) {
     static const uint8_t utf8[] = {0xEF, 0xBB, 0xBF}, be[] = {0xFE, 0xFF}, le[] = {0xFF, 0xFE};
     const uint8_t* mark = option == kLuTfCodePageUtf8 ? utf8 : option == kLuTfCodePageUtf16Be ? be : le;
@@ -470,7 +497,13 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows);
   }
   closeCommon();
-  closeFile(true);
+  if (!closeFile(true)) {
+    // A file that could not be finished is no file: the run failed.
+    status->success = 0;
+    result = 0;
+    endStop();
+    return 0;
+  }
   endStop();
   return result = 1;
 }

@@ -87,7 +87,7 @@ bool isWorksheetType(uint32_t t) {
   return t == 9 || t == 10 || t == 11 || t == 13 || t == 15 || t == 16 || t == 17 || t == 19;
 }
 
-// The byte-order mark at the start of a text file of type 1 or 21: the code-page option and CCSID it
+// The byte-order mark at the start of a text file of type 1, 3 or 21: the code-page option and CCSID it
 // names take the request's; the read goes on behind it. *type becomes the type the mark asks for, and
 // *utf8 tells that a UTF-8 mark turned type 21 into type 1.
 bool readByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request, LuTfPcFileHandle* handle,
@@ -97,12 +97,14 @@ bool readByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request, 
   uint32_t got = 0;
   if (!luTfFileRead(handle->file, reporter, mark, 3, &got)) return false;
   uint32_t skip = 0;
-  if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+  // Comma text is never UTF-16: only the UTF-8 mark, which its download writes, is one there.
+  const bool utf16Marks = *type != kLuTfPcComma;
+  if (utf16Marks && got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
     skip = 2;
     request->OtherCCSID = 1202;
     request->ConvType = kLuTfCodePageUtf16Le;
     if (*type == kLuTfPcText) *type = kLuTfPcUnicodeText;
-  } else if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+  } else if (utf16Marks && got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
     skip = 2;
     request->OtherCCSID = 1200;
     request->ConvType = kLuTfCodePageUtf16Be;
@@ -124,7 +126,7 @@ bool readByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request, 
 // The mark of a text file, and the handle's table made over for the type the mark chose.
 bool applyByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request, DbInfo* dbInfo,
                         LuTfPcFileHandle* handle, uint32_t* type) {
-  if (*type != kLuTfPcText && *type != kLuTfPcUnicodeText) return true;
+  if (*type != kLuTfPcText && *type != kLuTfPcUnicodeText && *type != kLuTfPcComma) return true;
   const uint32_t before = *type;
   bool utf8 = false;
   if (!readByteOrderMark(reporter, request, handle, type, &utf8)) return false;
@@ -481,8 +483,10 @@ bool RecordLoop::extraData() {
 bool RecordLoop::putField(uint32_t index) {
   LuTfFieldDesc host;
   if (!luTfRqsGetFieldDesc(nullptr, record_, &host, index)) return false;
-  const uint32_t row = reporter_->CurrentRow();
   const uint32_t column = reporter_->CurrentColumn();
+  // The converter's messages take positions counted from 0, as the download gives them; the reporter
+  // counts from 1.
+  const uint32_t at = reporter_->CurrentRow() - 1, atColumn = column - 1;
   const bool generatedField = source_ && index < 2;
   LuTfFieldDesc pc;
   uint32_t readStatus = 0;
@@ -518,14 +522,14 @@ bool RecordLoop::putField(uint32_t index) {
     }
     uint8_t numeric = 1;
     if (!source_ && isWorksheetType(request_->PCFileType)) numeric = luTfIsNumericColumn(index) ? 0 : 1;
-    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), row, column, &warnings, showWarnings_, shown, numeric) ||
-        !luTfFcvConvert(reporter_, converter_, &host, row, column, &warnings, showWarnings_, shown, &facts_) ||
+    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric) ||
+        !luTfFcvConvert(reporter_, converter_, &host, at, atColumn, &warnings, showWarnings_, shown, &facts_) ||
         !luTfFcvGetField(converter_, &host, buffer.data(), buffer.size())) {
       return false;
     }
   } else {
     if (!(pc.flags & kLuTfFieldNullable) && !missingValue()) return false;
-    if (!luTfFcvSetEmptyField(reporter_, converter_, &host, buffer.data(), buffer.size(), row, column, &warnings,
+    if (!luTfFcvSetEmptyField(reporter_, converter_, &host, buffer.data(), buffer.size(), at, atColumn, &warnings,
                               showWarnings_, &facts_, shown)) {
       return false;
     }

@@ -541,6 +541,8 @@ bool LuTfXMLReader::ReadField(void* value, LuTfFieldDesc* field, uint32_t* statu
       if (out[i] == '.') out[i] = static_cast<char>(decimalChar);
   }
   field->valueLength = text.size();
+  // A float field's value is the cell's number text, read as the text of a number.
+  if (field->type == kLuTfFieldFloat4 || field->type == kLuTfFieldFloat8) field->type = kLuTfFieldNumericText;
   if (cut) *status |= kLuTfReadCut;
   if (lastField) SkipRowFrom(row, status);
   if (cut && !hcy::handleFormatCut(reporter_, &cutShown_, request ? request : request_, kLuTfRcValueCut, false))

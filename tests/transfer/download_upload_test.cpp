@@ -105,6 +105,57 @@ TEST_F(DownloadUploadTest, WorksheetTypesGiveBackEveryRow) {
   }
 }
 
+// Floating-point columns, NULLs among them, through every type that carries them both ways. A text of
+// fixed positions and DIF have no form for NULL: there every NULL number is 0, floats as the others.
+TEST_F(DownloadUploadTest, FloatsAndTheirNulls) {
+  run("CREATE TABLE LIB/F (K INTEGER NOT NULL, R REAL, D DOUBLE, T VARCHAR(6), I INTEGER, P DECIMAL(5, 2))");
+  run("INSERT INTO LIB/F VALUES (1, 1.5, -2.25, 'a', 7, 1.25), (2, NULL, NULL, 'b', NULL, NULL), "
+      "(3, 0.125, 1e+10, 'c', -7, -1.25)");
+  const std::vector<std::string> first = {"1", "1.5", "-2.25", "a", "7", "1.25"};
+  const std::vector<std::string> last = {"3", "0.125", "1e+10", "c", "-7", "-1.25"};
+  const std::vector<std::string> nulls = {"2", "<null>", "<null>", "b", "<null>", "<null>"};
+  const std::vector<std::string> zeros = {"2", "0", "0", "b", "0", "0.00"};
+  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u, 21u, 22u}) {
+    SCOPED_TRACE(type);
+    const bool noNull = type == 1 || type == 5 || type == 21;
+    const uint32_t option = type == 21 ? 5 : 1;
+    EXPECT_EQ(roundTrip("F", "K", type, option), (Rows{first, noNull ? zeros : nulls, last}));
+    // The numbers stand in the file as number text.
+    if (type == 22) EXPECT_NE(pcDir_.read("data.out").find("<Data ss:Type=\"Number\">-2.25"), std::string::npos);
+  }
+}
+
+// UTF-8 asked for with its byte-order mark: every type writes its rows (the mark stands at the start
+// of the text types that take one) and gives them back; the request keeps the caller's option.
+TEST_F(DownloadUploadTest, Utf8WithItsMarkIntoEveryType) {
+  request_.FileOps = 0x800000;
+  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 14u, 15u, 21u, 22u}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(roundTrip("EMP", "EMPNO", type, 4), kEmp);
+    EXPECT_EQ(status_.rows, 4u);
+    EXPECT_EQ(request_.ConvType, 4u);
+    const bool marked = pcDir_.read("data.out").rfind("\xEF\xBB\xBF", 0) == 0;
+    EXPECT_EQ(marked, type == 1 || type == 3 || type == 21);
+  }
+}
+
+// DIF under every code-page option and with the decimal comma: the names row is known as such, the
+// floats stand with a point as other programs read them, and every value comes back.
+TEST_F(DownloadUploadTest, DifUnderEveryOptionAndTheDecimalComma) {
+  run("CREATE TABLE LIB/F (K INTEGER NOT NULL, D DOUBLE, P DECIMAL(5, 2), T VARCHAR(6))");
+  run("INSERT INTO LIB/F VALUES (1, 12.5, 1.25, 'a'), (2, -0.75, -3.5, 'b')");
+  const Rows expected = {{"1", "12.5", "1.25", "a"}, {"2", "-0.75", "-3.50", "b"}};
+  for (const char16_t* separator : {u".", u","}) {
+    for (uint32_t option : {1u, 2u, 4u, 5u, 6u}) {
+      SCOPED_TRACE(toUtf8(separator) + " option " + std::to_string(option));
+      request_.formatOptions.decimalSeparator = separator;
+      send_.decimalSeparator = separator;
+      EXPECT_EQ(roundTrip("F", "K", 5, option), expected);
+      EXPECT_NE(pcDir_.read("data.out").find("\r\n0,12.5\r\nV\r\n"), std::string::npos);
+    }
+  }
+}
+
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
 // asks for every worksheet, with the names row on the first worksheet only or on both.
 TEST_F(DownloadUploadTest, WorkbookRowsOverTwoWorksheets) {

@@ -587,6 +587,38 @@ TEST_F(StartSendTest, RecordsThatDoNotFitTheirFields) {
                                     {"<null>", "<null>", "<null>"}, {"9", "NINE    ", "3.00"}, {"7", "<null>", "12.50"}}));
 }
 
+// A value the conversion refuses is reported at its row and column of the file, counted from 1, with
+// the names row counted as the file's first row.
+TEST_F(StartSendTest, MessagesNameTheCellOfTheFile) {
+  struct Case {
+    const char* name;
+    uint32_t type;
+    std::vector<std::string> fields;
+    std::string content;
+    std::string position;
+  } cases[] = {
+      {"text", 1, {"K 2 11", "NAME 1 8", "SAL 2 10/2"},
+       "          7SMITH       12.50\r\n          xJONES      -3.25\r\n", "row 2, column 1"},
+      {"comma text", 3, {"K 2 11", "NAME 1 8", "SAL 2 10/2"}, "7,\"SMITH\",12.5\r\n8,\"JONES\",x\r\n", "row 2, column 3"},
+      {"delimited", 12, {"K 2 11", "NAME 1 8", "SAL 2 10/2"}, "7,SMITH,12.5\r\nx,JONES,1\r\n", "row 2, column 1"},
+      {"DIF after its names row", 5, {"K 2 11", "NAME 1 8", "SAL 2 10/2"},
+       "TABLE\r\n0,1\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"K\"\r\n1,0\r\n\"NAME\"\r\n1,0\r\n\"SAL\"\r\n"
+       "-1,0\r\nBOT\r\n0,7\r\nV\r\n1,0\r\n\"SMITH\"\r\n1,0\r\n\"x\"\r\n-1,0\r\nEOD\r\n",
+       "row 2, column 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM LIB/UP");
+    fdf(c.type, c.fields);
+    pcDir_.write("in.txt", c.content);
+    send_.PCFileType = c.type;
+    EXPECT_EQ(sendApi(), 0u);
+    const std::vector<std::string> messages = reported();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find(c.position), std::string::npos) << ::testing::PrintToString(messages);
+  }
+}
+
 // Interactively a missing value is asked once; Cancel stops, OK goes on without asking again.
 TEST_F(StartSendTest, InteractiveQuestionOnAMissingValue) {
   textFdf();
