@@ -109,12 +109,10 @@ const char16_t* columnsOf(const FileCase& c) {
   return refusesBinaryNumbers(c.type) ? kFixedLengthColumns : refusesDecFloat(c.type) ? kWithoutDecFloat : u"*";
 }
 
-const char* const kF4 = "F4: type 12 with ConvType 4 and the byte-order mark bit writes no file and reports nothing";
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
     "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
 const char* const kF6 = "F6: the upload of our own DIF fails (fault 9 of the issue)";
-const char* const kFault1 = "fault 1 of the issue: XML Spreadsheet numbers";
 const char* const kFault4 = "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
 const char* const kFault6 = "fault 6 of the issue: type 6 writes VARCHAR values at their value length";
 const char* const kF13 =
@@ -150,7 +148,7 @@ const FileCase kCases[] = {
     {"DelimitedAnsi", 12, 1, 0, 0, "csv", "cp1252"},
     {"DelimitedOem", 12, 0, 0, 0, "csv", "cp850"},
     {"DelimitedUtf8", 12, 4, 0, 0, "csv", "utf-8"},
-    {"DelimitedUtf8Mark", 12, 4, 0, 0x800000, "csv", "utf-8", nullptr, kF4},
+    {"DelimitedUtf8Mark", 12, 4, 0, 0x800000, "csv", "utf-8"},
     {"Tabrix2Names", 13, 1, 0, 0x2, "ssconvert", ""},
     {"TabAnsi", 14, 1, 0, 0, "tab", "cp1252"},
     {"TabUtf8", 14, 4, 0, 0, "tab", "utf-8"},
@@ -163,9 +161,8 @@ const FileCase kCases[] = {
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
     {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be", nullptr, nullptr, kFault4, kFault4},
     {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8", nullptr, nullptr, kF13},
-    {"XmlSpreadsheet", 22, 4, 0, 0, "xml", "", nullptr, nullptr, kFault1},
-    {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", "", nullptr,
-     nullptr, kFault1},
+    {"XmlSpreadsheet", 22, 4, 0, 0, "xml", ""},
+    {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", ""},
 };
 
 bool namesRow(const FileCase& c) {
@@ -211,14 +208,17 @@ const char* const kSsconvert = "ssconvert";
 const char* const kTexts = "C VC G VG";
 const char* const kAfterTexts = "C VC G VG BIN DT TM TS";
 
-const char* const kFault5 = "fault 5 of the issue: a NULL REAL or DOUBLE is written as NUL bytes (type 21: and shifts what follows)";
 const char* const kF3 =
     "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
     "without a message";
-const char* const kF12 = "F12: in type 1 a NULL CHAR FOR BIT DATA is written as NUL bytes, and the upload refuses the file";
+const char* const kF12 =
+    "F12: in types 1 and 21 a NULL CHAR FOR BIT DATA is written as NUL bytes, and the upload refuses the file";
 const char* const kF15 =
     "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 bytes "
     "read one by one, without a message";
+const char* const kF16 =
+    "F16: XML Spreadsheet floats are written as fixed-notation text: 1.79E308 as 309 digits, which the upload "
+    "cuts to 65 (1.79E64, message 11 only), and 1.2E-38 as 0";
 const char* const kF14 = "F14: in types 2, 4 and 8 a NULL CHAR FOR BIT DATA is written as 0x40 bytes, not the zero bytes of its field type";
 
 const Loss kLosses[] = {
@@ -227,10 +227,8 @@ const Loss kLosses[] = {
      "a float is text of 12 (REAL) or 16 (DOUBLE) characters: fewer significant digits"},
     {'u', kLineTypes, kAny, "", "D", {2}, nullptr,
      "1.797693135e+308 is beyond a DOUBLE: the largest value is used", "8"},
-    {'r', kLineTypes, kAny, "", "SI I BI DEC NUM", {3}, "0", "a line of fields has no null: a null number is 0"},
-    {'r', kLineTypes, kAny, "", "R D", {3}, "\\0", "", "", kFault5},
-    {'r', {21}, {5, 6}, "", "C VC TS", {3}, "\\0", "", "", kFault5},
-    {'r', kLineTypes, {0, 1, 3, 4}, "", "BIN", {3}, "\\0", "", "", kF12},
+    {'r', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
+    {'r', kLineTypes, kAny, "", "BIN", {3}, "\\0", "", "", kF12},
     {'r', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
     {'r', kRecordTypes, kAny, "", "SI I DEC NUM", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "SI I DEC NUM", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
@@ -271,8 +269,7 @@ const Loss kLosses[] = {
      "a number of tab text is read with 65 characters: cut", "11"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
     {'r', kLineTypes, kAny, "", "*", {10}, "extra row", "a record is a line: a line end inside a value ends it"},
-    {'u', {1}, kAny, "", "*", {0}, "upload failed", "", "", kF12},
-    {'u', {21}, {5, 6}, "", "*", {0}, "upload failed", "", "", kFault5},
+    {'u', kLineTypes, kAny, "", "*", {3}, "upload failed", "", "", kF12},
     {'r', {14}, kAny, "", "C VC G VG BIN DT TM TS", {9, 10}, "",
      "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'r', {14}, kAny, "", "*", {9, 10}, "extra row",
@@ -309,8 +306,13 @@ const Loss kLosses[] = {
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'f', {15}, kAny, "", "C VC G VG", {4, 5}, "", "", "", kF15},
 
-    // Open faults.
-    {'r', {22}, kAny, "", "R D", kAnyRow, "number", "", "", kFault1},
+    // XML Spreadsheet uploads.
+    {'u', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
+     "an XML Spreadsheet number is read with 65 characters: cut", "11"},
+    {'u', {22}, kAny, "", "C VC VG", {10}, "\\n", "the XML writer escapes no CR, and an XML reader takes CR LF for LF"},
+    {'u', {22}, kAny, "", "D", {1, 2}, "e+6", "", "", kF16},
+    {'u', {22}, kAny, "", "R D", {5}, "0", "", "", kF16},
+    {'r', {22}, kAny, "", "R D", {5}, "number 0", "", "", kF16},
 };
 
 // ---------------------------------------------------------------------------------------------------
