@@ -355,6 +355,8 @@ class FillingDisk : public Files {
   }
   std::u16string tempDirectory() override { return real_.tempDirectory(); }
   std::u16string windowsDirectory() override { return real_.windowsDirectory(); }
+  bool saveTarget(std::u16string_view p, std::u16string* target) override { return real_.saveTarget(p, target); }
+  bool takeMode(std::u16string_view f, std::u16string_view like) override { return real_.takeMode(f, like); }
   bool nativePath(std::u16string_view p, std::string* native) override { return real_.nativePath(p, native); }
 
  private:
