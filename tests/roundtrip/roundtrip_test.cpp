@@ -112,7 +112,9 @@ const char16_t* columnsOf(const FileCase& c) {
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
     "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
-const char* const kF6 = "F6: the upload of our own DIF fails (fault 9 of the issue)";
+const char* const kF18 =
+    "F18: a DECFLOAT(34) read from a DIF string is cut to 16 characters, its field's byte length: "
+    "1234567890123456789012345678901234 arrives as 1234567890123456";
 const char* const kFault4 = "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
 const char* const kFault6 = "fault 6 of the issue: type 6 writes VARCHAR values at their value length";
 const char* const kF13 =
@@ -122,20 +124,27 @@ const char* const kF13 =
 // The rows without double quotes, tabs and line ends, for the text formats that cannot carry them.
 const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
 
+// The rows a line of fields can give back while a NULL binary is written as NUL bytes (F12).
+const char* const kLineRows = "ID NOT IN (3, 10)";
+
 const FileCase kCases[] = {
     {"TextAnsi", 1, 1, 0, 0, "lines", "cp1252"},
     {"TextOem", 1, 0, 0, 0, "lines", "cp850"},
     {"TextGivenCcsid", 1, 3, 923, 0, "lines", "iso8859_15"},
     {"TextUtf8", 1, 4, 0, 0, "lines", "utf-8"},
     {"TextUtf8Mark", 1, 4, 0, 0x800000, "lines", "utf-8"},
+    {"TextLineRows", 1, 1, 0, 0, "lines", "cp1252", nullptr, nullptr, nullptr, nullptr, kLineRows},
     {"Fixed2", 2, 1, 0, 0, "records", "cp1252"},
     {"FixedBasic4", 4, 1, 0, 0, "records", "cp1252"},
     {"Fixed8", 8, 1, 0, 0, "records", "cp1252"},
     {"CommaAnsi", 3, 1, 0, 0, "csv", "cp1252"},
     {"CommaUtf8", 3, 4, 0, 0, "csv", "utf-8"},
     {"CommaPlainRows", 3, 1, 0, 0, "csv", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
-    {"DifAnsi", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252", nullptr, nullptr, kF6},
-    {"DifUtf8", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, kF6},
+    {"DifAnsi", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252"},
+    {"DifUtf8", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8"},
+    {"DifPlainRows", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
+    {"DifUtf8PlainRows", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, nullptr, nullptr,
+     kPlainRows},
     {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat, nullptr, kFault6, kFault6},
     {"UntranslatedDecFloat", 6, 1, 0, 0, "host-records", "cp037", u"ID, DF", nullptr, kF5, kF5},
     {"Biff4", 9, 1, 0, 0, "ssconvert", ""},
@@ -160,6 +169,7 @@ const FileCase kCases[] = {
     {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
     {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be", nullptr, nullptr, kFault4, kFault4},
+    {"Utf16LeLineRows", 21, 5, 0, 0x800000, "lines", "utf-16-le", nullptr, nullptr, nullptr, nullptr, kLineRows},
     {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8", nullptr, nullptr, kF13},
     {"XmlSpreadsheet", 22, 4, 0, 0, "xml", ""},
     {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", ""},
@@ -225,6 +235,8 @@ const Loss kLosses[] = {
     // Numbers.
     {'r', kLineTypes, kAny, "", "R D", {1, 2, 5, 8}, "e",
      "a float is text of 12 (REAL) or 16 (DOUBLE) characters: fewer significant digits"},
+    {'u', kLineTypes, kAny, "", "R D", {1, 2, 5, 8}, "",
+     "a float is text of 12 (REAL) or 16 (DOUBLE) characters: fewer significant digits"},
     {'u', kLineTypes, kAny, "", "D", {2}, nullptr,
      "1.797693135e+308 is beyond a DOUBLE: the largest value is used", "8"},
     {'r', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
@@ -261,10 +273,12 @@ const Loss kLosses[] = {
     {'r', {3}, kAny, "", "C VC G VG BIN DT TM TS", {6}, "",
      "comma text does not double the quotes inside a text: a quote ends it"},
     {'u', {3}, kAny, "", "*", {6}, "upload failed", "comma text does not double the quotes inside a text: a quote ends it"},
-    {'u', {3, 14}, kAny, "", "D", {1, 2}, "0",
+    {'u', {3, 5, 14}, kAny, "", "D", {1, 2}, "0",
      "a number is read with 65 characters: the fixed-notation text of a DOUBLE extreme is cut, and a cut number is 0",
      "11"},
-    {'u', {3, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
+    {'u', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
+    {'u', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a DIF number has no empty form: a null number is 0"},
+    {'u', {5}, kAny, "", "DF", {1, 2, 8}, "", "", "", kF18},
     {'u', {14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of tab text is read with 65 characters: cut", "11"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
@@ -278,6 +292,7 @@ const Loss kLosses[] = {
     {'r', {22}, kAny, "xml", "C VC VG", {10}, "\\n",
      "the XML writer escapes no CR, and an XML reader takes CR LF for LF"},
     {'r', {5}, kAny, "", kTexts, {10}, "text \"", "DIF is a format of lines: a line end inside a string ends it"},
+    {'u', {5}, kAny, "", "*", {10}, "upload failed", "DIF is a format of lines: a line end inside a string ends it"},
 
     // Dates and times.
     {'r', kSheetTypes, kAny, "", "DT TM TS", kAnyRow, "text ", "the library writes dates and times to worksheets as labels"},
@@ -451,6 +466,7 @@ class RoundTripTest : public RecordSetTest {
     send.ConvType = option;
     send.OtherCCSID = ccsid;
     send.properties.ShowWarnings = kAllDataWarnings;
+    send.properties.ConvertTabs = 1;  // tabs in a text stay tabs (the readers expand them to tab stops otherwise)
     handle_ = newHandle();
     LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
     reporter.SetWarningOption(kAllDataWarnings);
