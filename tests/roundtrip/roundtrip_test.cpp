@@ -137,6 +137,8 @@ const FileCase kCases[] = {
     {"Fixed2", 2, 1, 0, 0, "records", "cp1252"},
     {"FixedBasic4", 4, 1, 0, 0, "records", "cp1252"},
     {"Fixed8", 8, 1, 0, 0, "records", "cp1252"},
+    {"Fixed2WithoutNulls", 2, 1, 0, 0, "records", "cp1252", nullptr, nullptr, nullptr, nullptr, "ID <> 3"},
+    {"FixedBasic4WithoutNulls", 4, 1, 0, 0, "records", "cp1252", nullptr, nullptr, nullptr, nullptr, "ID <> 3"},
     {"CommaAnsi", 3, 1, 0, 0, "csv", "cp1252"},
     {"CommaUtf8", 3, 4, 0, 0, "csv", "utf-8"},
     {"CommaPlainRows", 3, 1, 0, 0, "csv", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
@@ -154,6 +156,9 @@ const FileCase kCases[] = {
     {"Biff5BySsconvert", 11, 1, 0, 0, "ssconvert", ""},
     {"Biff7Names", 15, 1, 0, 0x40000, "xlrd", ""},
     {"Biff7Oem", 15, 0, 0, 0, "xlrd", ""},
+    {"Biff4WithoutDecFloat", 9, 1, 0, 0, "ssconvert", "", kWithoutDecFloat},
+    {"Biff3WithoutDecFloat", 10, 1, 0, 0, "ssconvert", "", kWithoutDecFloat},
+    {"Biff5WithoutDecFloat", 11, 1, 0, 0, "xlrd", "", kWithoutDecFloat},
     {"DelimitedAnsi", 12, 1, 0, 0, "csv", "cp1252"},
     {"DelimitedOem", 12, 0, 0, 0, "csv", "cp850"},
     {"DelimitedUtf8", 12, 4, 0, 0, "csv", "utf-8"},
@@ -173,6 +178,8 @@ const FileCase kCases[] = {
     {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8", nullptr, nullptr, kF13},
     {"XmlSpreadsheet", 22, 4, 0, 0, "xml", ""},
     {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", ""},
+    {"XmlSpreadsheetWithoutFloatExtremes", 22, 4, 0, 0, "xml", "", nullptr, nullptr, nullptr, nullptr,
+     "ID NOT IN (1, 2, 5)"},
 };
 
 bool namesRow(const FileCase& c) {
@@ -390,6 +397,13 @@ bool listed(const char* words, const std::string& word) {
   return (std::string(" ") + words + " ").find(" " + word + " ") != std::string::npos;
 }
 
+// The outside readers that read_back.py uses, as scripts/setup.sh installs them.
+bool haveReaders() {
+  static const bool present =
+      std::system("/usr/bin/python3 -c 'import xlrd, lxml' >/dev/null 2>&1") == 0 && haveProgram("ssconvert");
+  return present;
+}
+
 template <typename T>
 bool within(const std::vector<T>& list, T value) {
   return list.empty() || std::find(list.begin(), list.end(), value) != list.end();
@@ -423,6 +437,8 @@ class RoundTripTest : public RecordSetTest {
       tsv += "\n";
     }
     pcDir_.write("host.tsv", tsv);
+    presentColumns_ = std::set<std::string>(columns.begin(), columns.end());
+    presentColumns_.insert("*");
     presentRows_.clear();
     for (const auto& row : rows("SELECT ID FROM LIB/ALLT" + whereClause(where))) presentRows_.insert(std::atoi(row[0].c_str()));
   }
@@ -511,15 +527,17 @@ class RoundTripTest : public RecordSetTest {
 
   // Every mismatch must be a listed loss and every listed loss must show; the messages reported must
   // be the warnings of the losses that showed. Returns the open faults met.
-  // A loss applies when its rows were transferred (0 stands for the whole file); an extra row that a
-  // reader shows is matched by the rows that cause it, whatever its place.
+  // A loss applies when its rows and columns were transferred; an extra row that a reader shows, or a
+  // failed upload, is matched by the rows that cause it, whatever its place.
   std::set<std::string> account(char stage, uint32_t type, uint32_t option, const std::string& reader,
                                 const std::vector<Mismatch>& found, const std::set<std::string>& messages,
                                 bool complete = true) {
     std::set<std::string> open, warnings;
     std::vector<bool> seen(std::size(kLosses), false);
     const auto present = [&](const Loss& l) {
-      if (l.rows.empty()) return true;
+      bool column = false;
+      for (const std::string& name : split(l.columns)) column = column || presentColumns_.count(name);
+      if (!column || l.rows.empty()) return column;
       for (int r : l.rows)
         if (r == 0 || presentRows_.count(r)) return true;
       return false;
@@ -559,13 +577,14 @@ class RoundTripTest : public RecordSetTest {
 
   TempFolder pcDir_;
   std::set<int> presentRows_;
+  std::set<std::string> presentColumns_;
 };
 
 class RoundTripCase : public RoundTripTest, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(RoundTripCase, DownloadReadBackUpload) {
   const FileCase& c = GetParam();
-  if (std::string(c.reader).rfind("ssconvert", 0) == 0 && !haveProgram("ssconvert")) GTEST_SKIP() << "no ssconvert";
+  if (!haveReaders()) GTEST_SKIP() << "python3-xlrd, python3-lxml or ssconvert is missing (scripts/setup.sh)";
   const char16_t* columns = columnsOf(c);
   const std::vector<std::string> names = split(columns == std::u16string(u"*") ? kNames : toUtf8(columns));
   writeHost(names, c.where);
@@ -632,7 +651,7 @@ class ForeignFileCase : public RoundTripTest, public ::testing::WithParamInterfa
 
 TEST_P(ForeignFileCase, UploadOfAFileSsconvertWrote) {
   const ForeignCase& c = GetParam();
-  if (!haveProgram("ssconvert")) GTEST_SKIP() << "no ssconvert";
+  if (!haveReaders()) GTEST_SKIP() << "python3-xlrd, python3-lxml or ssconvert is missing (scripts/setup.sh)";
   const std::vector<std::string> names = split(kNames);
   writeHost(names, c.where);
   FileCase ours{"ours", 16, 1, 0, 0, "", ""};
