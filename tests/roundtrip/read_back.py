@@ -354,7 +354,7 @@ def main():
     a = p.parse_args()
     names, kinds, host = read_host(a.host)
     r = a.reader
-    TYPED_CELLS = r in ('xlrd', 'xml', 'html') or r.startswith('ssconvert')
+    TYPED_CELLS = r in ('xlrd', 'xml') or r.startswith('ssconvert')
     if r == 'lines':
         rows = fixed_reader(a.file, a.fdf, a.encoding, True)
     elif r == 'records':

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hcytfutl/html.h"
 #include "hcytfutl/receive_to_disk.h"
 #include "hcytfutl/send.h"
 #include "tests/support/commands.hpp"
@@ -229,7 +230,8 @@ const char* const kF3 =
     "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
     "without a message";
 const char* const kF12 =
-    "F12: in types 1 and 21 a NULL CHAR FOR BIT DATA is written as NUL bytes, and the upload refuses the file";
+    "F12: in types 1 and 21 and in HTML pages a NULL CHAR FOR BIT DATA is written as NUL bytes: the upload "
+    "refuses the file, and an HTML parser stops at them";
 const char* const kF15 =
     "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 bytes "
     "read one by one, without a message";
@@ -311,6 +313,11 @@ const Loss kLosses[] = {
     {'r', {5}, kAny, "", "DT TM TS", kAnyRow, "text ", "DIF has no date or time: they are strings"},
     {'r', kTabrix, kAny, kSsconvert, kTexts, {5}, "12,50", "ssconvert reads no euro sign from a worksheet of these types"},
     {'r', kTabrix, kAny, kSsconvert, "G", {5}, "text", "ssconvert reads no euro sign from a worksheet of these types"},
+
+    // HTML pages (stage 'h').
+    {'h', {0}, kAny, "", "R D", {1, 2, 5, 8}, "", "a page shows a float as the text of 12 (REAL) or 16 (DOUBLE) characters"},
+    {'h', {0}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a page shows a null number as 0, as the texts of fields do"},
+    {'h', {0}, kAny, "", "*", kAnyRow, "row missing", "", "", kF12},
 
     // Files that ssconvert wrote from our BIFF8 workbook.
     {'f', {16, 15, 12, 14}, kAny, "", "DEC", {1, 2}, "9999999999999999", "a worksheet number is a double: 15 to 17 digits"},
@@ -678,6 +685,29 @@ TEST_P(ForeignFileCase, UploadOfAFileSsconvertWrote) {
 
 INSTANTIATE_TEST_SUITE_P(BySsconvert, ForeignFileCase, ::testing::ValuesIn(kForeign),
                          [](const ::testing::TestParamInfo<ForeignCase>& i) { return std::string(i.param.name); });
+
+// An HTML page of the table, read by lxml: pages are only written, so this is the read-back alone.
+TEST_F(RoundTripTest, HtmlPageReadBack) {
+  if (!haveReaders()) GTEST_SKIP() << "python3-xlrd, python3-lxml or ssconvert is missing (scripts/setup.sh)";
+  writeHost(split(kNames), "");
+  request_.session = &session_;
+  request_.OutputDevice = kRcsPcFile;
+  request_.sql.HostFile = u"LIB/ALLT";
+  request_.sql.OrderBy = u"ID";
+  request_.PCFile = fromUtf8(pcDir_.file("page.htm"));
+  request_.html.ConvInd = 2;  // UTF-8
+  request_.properties.ShowWarnings = kAllDataWarnings;
+  handle_ = newHandle();
+  LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
+  reporter.SetWarningOption(kAllDataWarnings);
+  LuTfTransferStatus status{};
+  status.success = 1;
+  ASSERT_EQ(luTfStartReceiveToHTML(&reporter, &request_, &status, nullptr), 1u) << ::testing::PrintToString(reported());
+  const std::set<std::string> messages = reportedIds();
+  const FileCase page{"page", 0, 4, 0, 0, "html", "utf-8"};
+  const std::set<std::string> open = account('h', 0, 4, "html", parseMismatches(readBack(page, "page.htm")), messages);
+  if (!open.empty()) GTEST_SKIP() << "open fault(s): " << ::testing::PrintToString(open);
+}
 
 // The columns a type cannot hold are refused whole, with the message that names them.
 TEST_F(RoundTripTest, TypesRefuseTheColumnsTheyCannotHold) {
