@@ -118,6 +118,11 @@ const char* const kF18 =
     "1234567890123456789012345678901234 arrives as 1234567890123456";
 const char* const kFault4 = "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
 const char* const kFault6 = "fault 6 of the issue: type 6 writes VARCHAR values at their value length";
+const char* const kF19 =
+    "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
+    "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
+const char* const kF20 =
+    "F20: BIFF5/7 under ConvType 4 writes UTF-8 labels in a workbook that declares code page 1252";
 const char* const kF13 =
     "F13: a type-21 download under ConvType 4 (written as UTF-8 type 1) describes the file as type 21, whose "
     "float fields the description reader takes as UTF-16 number text: the upload fails";
@@ -146,6 +151,7 @@ const FileCase kCases[] = {
     {"DifAnsi", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252"},
     {"DifUtf8", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8"},
     {"DifPlainRows", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
+    {"DifUtf8Mark", 5, 4, 0, 0x800000, "ssconvert:Gnumeric_dif:dif", "utf-8"},
     {"DifUtf8PlainRows", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, nullptr, nullptr,
      kPlainRows},
     {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat, nullptr, kFault6, kFault6},
@@ -164,13 +170,17 @@ const FileCase kCases[] = {
     {"DelimitedOem", 12, 0, 0, 0, "csv", "cp850"},
     {"DelimitedUtf8", 12, 4, 0, 0, "csv", "utf-8"},
     {"DelimitedUtf8Mark", 12, 4, 0, 0x800000, "csv", "utf-8"},
+    {"WideDelimited", 18, 1, 0, 0, "csv", "cp1252", kWithoutDecFloat},
     {"Tabrix2Names", 13, 1, 0, 0x2, "ssconvert", ""},
     {"TabAnsi", 14, 1, 0, 0, "tab", "cp1252"},
     {"TabUtf8", 14, 4, 0, 0, "tab", "utf-8"},
     {"TabPlainRows", 14, 1, 0, 0, "tab", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
     {"Biff8", 16, 1, 0, 0, "xlrd", ""},
     {"Biff8NamesBySsconvert", 16, 1, 0, 0x10, "ssconvert", ""},
+    {"Biff8Utf8Mark", 16, 4, 0, 0x800000, "xlrd", "", nullptr, nullptr, kF19, kF19},
+    {"Biff5Utf8Mark", 11, 4, 0, 0x800000, "xlrd", "", kWithoutDecFloat},
     {"Tabrix3", 17, 1, 0, 0, "ssconvert", ""},
+    {"Tabrix3AskedForUtf8", 17, 4, 0, 0, "ssconvert", ""},
     {"Tabrix5Names", 19, 1, 0, 0x200000, "ssconvert", ""},
     {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
@@ -278,6 +288,7 @@ const Loss kLosses[] = {
     {'u', kBiff255, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
      "a BIFF3/4/5 label holds 255 bytes: cut"},
     {'r', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
+    {'r', {11, 15}, {4}, "", kTexts, {4, 5}, "", "", "", kF20},
     {'u', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
     {'r', {3}, kAny, "", "C VC G VG BIN DT TM TS", {6}, "",
      "comma text does not double the quotes inside a text: a quote ends it"},
@@ -320,6 +331,8 @@ const Loss kLosses[] = {
     {'h', {0}, kAny, "", "*", kAnyRow, "row missing", "", "", kF12},
 
     // Files that ssconvert wrote from our BIFF8 workbook.
+    {'u', {18}, kAny, "", "*", {0}, "upload failed",
+     "type 18 is the code of the upload from an open workbook: a file of it is refused (message 476)"},
     {'f', {16, 15, 12, 14}, kAny, "", "DEC", {1, 2}, "9999999999999999", "a worksheet number is a double: 15 to 17 digits"},
     {'f', {16, 15, 12, 14}, kAny, "", "DEC", {8}, "1234567890123456768.00", "a worksheet number is a double: 15 to 17 digits"},
     {'f', {16, 15, 12, 14}, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
@@ -711,6 +724,10 @@ TEST_F(RoundTripTest, HtmlPageReadBack) {
 
 // The columns a type cannot hold are refused whole, with the message that names them.
 TEST_F(RoundTripTest, TypesRefuseTheColumnsTheyCannotHold) {
+  // The wide delimited writer has no form for a decimal float of the wide types.
+  const FileCase wide{"wide", 18, 1, 0, 0, "", ""};
+  EXPECT_EQ(download(wide, "refused", u"*"), 0u);
+  EXPECT_EQ(reported(), std::vector<std::string>{"12:The file type cannot hold a field of this type."});
   for (const FileCase& c : kCases) {
     if (!refusesDecFloat(c.type)) continue;
     SCOPED_TRACE(c.name);
