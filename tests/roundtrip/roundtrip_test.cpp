@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -720,6 +721,18 @@ TEST_F(RoundTripTest, HtmlPageReadBack) {
   const FileCase page{"page", 0, 4, 0, 0, "html", "utf-8"};
   const std::set<std::string> open = account('h', 0, 4, "html", parseMismatches(readBack(page, "page.htm")), messages);
   if (!open.empty()) GTEST_SKIP() << "open fault(s): " << ::testing::PrintToString(open);
+}
+
+// The codes without a format of their own: 7 and 20 make an empty file, 23 makes none.
+TEST_F(RoundTripTest, TypesWithoutAFormatHoldNothing) {
+  for (const uint32_t type : {7u, 20u, 23u}) {
+    SCOPED_TRACE(type);
+    const FileCase c{"none", type, 1, 0, 0, "", ""};
+    pcDir_.remove("none");
+    ASSERT_EQ(download(c, "none", kWithoutDecFloat), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(std::ifstream(pcDir_.file("none")).good(), type != 23);
+    EXPECT_EQ(pcDir_.read("none"), "");
+  }
 }
 
 // The columns a type cannot hold are refused whole, with the message that names them.
