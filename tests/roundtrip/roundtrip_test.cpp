@@ -33,7 +33,8 @@ const char* const kColumns =
     "BIN CHAR(4) FOR BIT DATA, DT DATE, TM TIME, TS TIMESTAMP";
 // Names and the kinds read_back.py compares by.
 const char* const kNames = "ID SI I BI DEC NUM R D DF C VC G VG BIN DT TM TS";
-const char* const kKinds = "int int int int dec dec float double dec char char char char char date time stamp";
+const char* const kKinds =
+    "int int int int dec dec float double dec char char char char char date time stamp";
 
 std::string text300() {
   std::string s;
@@ -43,6 +44,7 @@ std::string text300() {
 
 // Rows with tabs (9) and line ends (10) come last: they end the records of the formats made of lines.
 // Negative decimals are given as texts: the host reads a negative numeric literal through a double.
+// clang-format off
 const std::vector<std::string> kRows = {
     "1, -32768, -2147483648, -9223372036854775808, '-99999999999999999999999999999.99', '-999999.999', "
     "-3.4028235E38, -1.7976931348623157E308, '-9.999999999999999999999999999999999E384', 'A', 'a', 'A', 'a', "
@@ -68,6 +70,7 @@ const std::vector<std::string> kRows = {
     "10, 100, 100, 100, 100, 100, 100, 100, 100, 'two\r\nline', 'one\r\ntwo\nthree', 'a\nb', 'one\r\ntwo', "
     "X'0A0A0A0A', '2024-02-29', '01:02:03', '2024-02-29-01.02.03.000001'",
 };
+// clang-format on
 
 // Every column but the decimal floats, for the types that refuse them (message 84).
 const char16_t* const kWithoutDecFloat = u"ID, SI, I, BI, DEC, NUM, R, D, C, VC, G, VG, BIN, DT, TM, TS";
@@ -92,24 +95,47 @@ constexpr uint32_t kAllDataWarnings = 31;
 struct FileCase {
   const char* name;
   uint32_t type;
-  uint32_t option;       // ConvType
-  uint16_t ccsid;        // OtherCCSID, for option 3
-  uint32_t fileOps;      // names row and byte-order mark bits
-  const char* reader;    // of read_back.py
-  const char* encoding;  // of the file's text, for the text readers
-  const char16_t* columns = nullptr;  // the columns downloaded; all that the type holds when none
+  uint32_t option;                     // ConvType
+  uint16_t ccsid;                      // OtherCCSID, for option 3
+  uint32_t fileOps;                    // names row and byte-order mark bits
+  const char* reader;                  // of read_back.py
+  const char* encoding;                // of the file's text, for the text readers
+  const char16_t* columns = nullptr;   // the columns downloaded; all that the type holds when none
   const char* openDownload = nullptr;  // a fault not yet mended that makes the download fail
   const char* openUpload = nullptr;    // ... that makes the upload fail
   const char* openRead = nullptr;      // ... that spoils the whole file for its reader
   const char* where = "";              // the rows downloaded; all when empty
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const char16_t* columnsOf(const FileCase& c) {
   if (c.columns) return c.columns;
-  return refusesBinaryNumbers(c.type) ? kFixedLengthColumns : refusesDecFloat(c.type) ? kWithoutDecFloat : u"*";
+  return refusesBinaryNumbers(c.type) ? kFixedLengthColumns
+         : refusesDecFloat(c.type)    ? kWithoutDecFloat
+                                      : u"*";
 }
+
+// Faults not yet mended (their numbers are those of the issue, or of the findings of this test).
+const char* const kF3 =
+    "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
+    "without a message";
+const char* const kF12 =
+    "F12: in types 1 and 21 and in HTML pages a NULL CHAR FOR BIT DATA is written as NUL bytes: the upload "
+    "refuses the file, and an HTML parser stops at them";
+const char* const kF15 =
+    "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 "
+    "bytes "
+    "read one by one, without a message";
+const char* const kF16 =
+    "F16: XML Spreadsheet floats are written as fixed-notation text: 1.79E308 as 309 digits, which the "
+    "upload "
+    "cuts to 65 (1.79E64, message 11 only), and 1.2E-38 as 0";
+const char* const kF14 =
+    "F14: in types 2, 4 and 8 a NULL CHAR FOR BIT DATA is written as 0x40 bytes, not the zero bytes of its "
+    "field type";
 
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
@@ -117,7 +143,8 @@ const char* const kF5 =
 const char* const kF18 =
     "F18: a DECFLOAT(34) read from a DIF string is cut to 16 characters, its field's byte length: "
     "1234567890123456789012345678901234 arrives as 1234567890123456";
-const char* const kFault4 = "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
+const char* const kFault4 =
+    "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
 const char* const kFault6 = "fault 6 of the issue: type 6 writes VARCHAR values at their value length";
 const char* const kF19 =
     "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
@@ -134,6 +161,7 @@ const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
 // The rows a line of fields can give back while a NULL binary is written as NUL bytes (F12).
 const char* const kLineRows = "ID NOT IN (3, 10)";
 
+// clang-format off
 const FileCase kCases[] = {
     {"TextAnsi", 1, 1, 0, 0, "lines", "cp1252"},
     {"TextOem", 1, 0, 0, 0, "lines", "cp850"},
@@ -193,11 +221,16 @@ const FileCase kCases[] = {
     {"XmlSpreadsheetWithoutFloatExtremes", 22, 4, 0, 0, "xml", "", nullptr, nullptr, nullptr, nullptr,
      "ID NOT IN (1, 2, 5)"},
 };
+// clang-format on
 
 bool namesRow(const FileCase& c) {
   switch (c.type) {
-    case 5: case 9: case 10: return true;
-    default: return (c.fileOps & ~0x800000u) != 0;
+    case 5:
+    case 9:
+    case 10:
+      return true;
+    default:
+      return (c.fileOps & ~0x800000u) != 0;
   }
 }
 
@@ -237,20 +270,7 @@ const char* const kSsconvert = "ssconvert";
 const char* const kTexts = "C VC G VG";
 const char* const kAfterTexts = "C VC G VG BIN DT TM TS";
 
-const char* const kF3 =
-    "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
-    "without a message";
-const char* const kF12 =
-    "F12: in types 1 and 21 and in HTML pages a NULL CHAR FOR BIT DATA is written as NUL bytes: the upload "
-    "refuses the file, and an HTML parser stops at them";
-const char* const kF15 =
-    "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 bytes "
-    "read one by one, without a message";
-const char* const kF16 =
-    "F16: XML Spreadsheet floats are written as fixed-notation text: 1.79E308 as 309 digits, which the upload "
-    "cuts to 65 (1.79E64, message 11 only), and 1.2E-38 as 0";
-const char* const kF14 = "F14: in types 2, 4 and 8 a NULL CHAR FOR BIT DATA is written as 0x40 bytes, not the zero bytes of its field type";
-
+// clang-format off
 const Loss kLosses[] = {
     // Numbers.
     {'r', kLineTypes, kAny, "", "R D", {1, 2, 5, 8}, "e",
@@ -357,6 +377,7 @@ const Loss kLosses[] = {
     {'u', {22}, kAny, "", "R D", {5}, "0", "", "", kF16},
     {'r', {22}, kAny, "", "R D", {5}, "number 0", "", "", kF16},
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -364,12 +385,23 @@ std::string escaped(const std::string& s) {
   std::string out;
   for (char ch : s) {
     switch (ch) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      case '\0': out += "\\0"; break;
-      default: out += ch;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        out += ch;
     }
   }
   return out;
@@ -453,15 +485,18 @@ class RoundTripTest : public RecordSetTest {
       kindLine += (i ? "\t" : "") + kinds[std::find(names.begin(), names.end(), name) - names.begin()];
     }
     std::string tsv = nameLine + "\n" + kindLine + "\n";
-    for (const auto& row : rows("SELECT " + select + " FROM LIB/ALLT" + whereClause(where) + " ORDER BY ID")) {
-      for (size_t i = 0; i < row.size(); ++i) tsv += (i ? "\t" : "") + (row[i] == "<null>" ? "\\N" : escaped(row[i]));
+    for (const auto& row :
+         rows("SELECT " + select + " FROM LIB/ALLT" + whereClause(where) + " ORDER BY ID")) {
+      for (size_t i = 0; i < row.size(); ++i)
+        tsv += (i ? "\t" : "") + (row[i] == "<null>" ? "\\N" : escaped(row[i]));
       tsv += "\n";
     }
     pcDir_.write("host.tsv", tsv);
     presentColumns_ = std::set<std::string>(columns.begin(), columns.end());
     presentColumns_.insert("*");
     presentRows_.clear();
-    for (const auto& row : rows("SELECT ID FROM LIB/ALLT" + whereClause(where))) presentRows_.insert(std::atoi(row[0].c_str()));
+    for (const auto& row : rows("SELECT ID FROM LIB/ALLT" + whereClause(where)))
+      presentRows_.insert(std::atoi(row[0].c_str()));
   }
 
   static std::string whereClause(const std::string& where) { return where.empty() ? "" : " WHERE " + where; }
@@ -489,7 +524,8 @@ class RoundTripTest : public RecordSetTest {
     LuTfTransferStatus status{};
     return luTfReceiveToDisk(&reporter, &request_, &status, nullptr);
   }
-  uint32_t upload(uint32_t type, uint32_t option, uint16_t ccsid, const std::string& pcFile, const std::string& table) {
+  uint32_t upload(uint32_t type, uint32_t option, uint16_t ccsid, const std::string& pcFile,
+                  const std::string& table) {
     run("CREATE TABLE LIB/" + table + " LIKE LIB/ALLT");
     LuTfSendRequest send;
     send.SetDefaults();
@@ -503,7 +539,8 @@ class RoundTripTest : public RecordSetTest {
     send.ConvType = option;
     send.OtherCCSID = ccsid;
     send.properties.ShowWarnings = kAllDataWarnings;
-    send.properties.ConvertTabs = 1;  // tabs in a text stay tabs (the readers expand them to tab stops otherwise)
+    send.properties.ConvertTabs =
+        1;  // tabs in a text stay tabs (the readers expand them to tab stops otherwise)
     handle_ = newHandle();
     LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
     reporter.SetWarningOption(kAllDataWarnings);
@@ -573,13 +610,16 @@ class RoundTripTest : public RecordSetTest {
         const Loss& l = kLosses[i];
         const bool ofTheFile =
             m.column == "*" && (m.got.rfind("extra row", 0) == 0 || m.got.rfind("upload failed", 0) == 0);
-        if (!applies(l) || !l.arrives || !listed(l.columns, m.column) || !(ofTheFile || within(l.rows, m.row))) continue;
+        if (!applies(l) || !l.arrives || !listed(l.columns, m.column) ||
+            !(ofTheFile || within(l.rows, m.row)))
+          continue;
         if (m.got.find(l.arrives) == std::string::npos) continue;
         explained = seen[i] = true;
         if (l.open) open.insert(l.open);
         if (*l.warning) warnings.insert(l.warning);
       }
-      EXPECT_TRUE(explained) << "stage " << stage << ": row " << m.row << ", column " << m.column << ": " << m.got;
+      EXPECT_TRUE(explained) << "stage " << stage << ": row " << m.row << ", column " << m.column << ": "
+                             << m.got;
     }
     for (size_t i = 0; i < std::size(kLosses); ++i) {
       if (applies(kLosses[i]) && !kLosses[i].arrives) {
@@ -634,14 +674,17 @@ TEST_P(RoundTripCase, DownloadReadBackUpload) {
     const std::set<std::string> more = account('u', c.type, c.option, c.reader, failed, {}, false);
     open.insert(more.begin(), more.end());
   } else {
-    const std::set<std::string> more = account('u', c.type, c.option, c.reader, compareCopy("BACK", names, c.where), reportedIds());
+    const std::set<std::string> more =
+        account('u', c.type, c.option, c.reader, compareCopy("BACK", names, c.where), reportedIds());
     open.insert(more.begin(), more.end());
   }
   if (!open.empty()) GTEST_SKIP() << "open fault(s): " << ::testing::PrintToString(open);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, RoundTripCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FileCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FileCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // ---------------------------------------------------------------------------------------------------
 // Files another program wrote: ssconvert turns our BIFF8 workbook into each format, and the upload takes
@@ -649,15 +692,18 @@ INSTANTIATE_TEST_SUITE_P(EveryType, RoundTripCase, ::testing::ValuesIn(kCases),
 
 struct ForeignCase {
   const char* name;
-  const char* exporter;  // ssconvert's export type
-  const char* options;   // its export options
-  uint32_t type;         // the PC file type uploaded
-  uint32_t option;       // ConvType of the upload
+  const char* exporter;    // ssconvert's export type
+  const char* options;     // its export options
+  uint32_t type;           // the PC file type uploaded
+  uint32_t option;         // ConvType of the upload
   const char* where = "";  // the rows of our workbook
 };
 
-void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
+// clang-format off
 const ForeignCase kForeign[] = {
     {"Biff8", "Gnumeric_Excel:excel_biff8", "", 16, 1},
     {"Biff7", "Gnumeric_Excel:excel_biff7", "", 15, 1},
@@ -667,6 +713,7 @@ const ForeignCase kForeign[] = {
     {"TabTextPlainRows", "Gnumeric_stf:stf_assistant", "separator='\t' format=raw quoting-mode=never eol=windows", 14,
      4, kPlainRows},
 };
+// clang-format on
 
 class ForeignFileCase : public RoundTripTest, public ::testing::WithParamInterface<ForeignCase> {};
 
@@ -683,8 +730,9 @@ TEST_P(ForeignFileCase, UploadOfAFileSsconvertWrote) {
   target.where = c.where;
   ASSERT_EQ(download(target, "theirs", u"*"), 1u) << ::testing::PrintToString(reported());
   pcDir_.remove("theirs");
-  commandOutput(std::string("ssconvert -T ") + c.exporter + (*c.options ? std::string(" -O \"") + c.options + "\"" : "") +
-                " '" + pcDir_.file("ours.xls") + "' '" + pcDir_.file("theirs") + "' 2>&1");
+  commandOutput(std::string("ssconvert -T ") + c.exporter +
+                (*c.options ? std::string(" -O \"") + c.options + "\"" : "") + " '" +
+                pcDir_.file("ours.xls") + "' '" + pcDir_.file("theirs") + "' 2>&1");
   ASSERT_FALSE(pcDir_.read("theirs").empty()) << "ssconvert wrote nothing";
 
   std::set<std::string> open;
@@ -698,7 +746,9 @@ TEST_P(ForeignFileCase, UploadOfAFileSsconvertWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BySsconvert, ForeignFileCase, ::testing::ValuesIn(kForeign),
-                         [](const ::testing::TestParamInfo<ForeignCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ForeignCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // An HTML page of the table, read by lxml: pages are only written, so this is the read-back alone.
 TEST_F(RoundTripTest, HtmlPageReadBack) {
@@ -716,10 +766,12 @@ TEST_F(RoundTripTest, HtmlPageReadBack) {
   reporter.SetWarningOption(kAllDataWarnings);
   LuTfTransferStatus status{};
   status.success = 1;
-  ASSERT_EQ(luTfStartReceiveToHTML(&reporter, &request_, &status, nullptr), 1u) << ::testing::PrintToString(reported());
+  ASSERT_EQ(luTfStartReceiveToHTML(&reporter, &request_, &status, nullptr), 1u)
+      << ::testing::PrintToString(reported());
   const std::set<std::string> messages = reportedIds();
   const FileCase page{"page", 0, 4, 0, 0, "html", "utf-8"};
-  const std::set<std::string> open = account('h', 0, 4, "html", parseMismatches(readBack(page, "page.htm")), messages);
+  const std::set<std::string> open =
+      account('h', 0, 4, "html", parseMismatches(readBack(page, "page.htm")), messages);
   if (!open.empty()) GTEST_SKIP() << "open fault(s): " << ::testing::PrintToString(open);
 }
 
@@ -745,11 +797,13 @@ TEST_F(RoundTripTest, TypesRefuseTheColumnsTheyCannotHold) {
     if (!refusesDecFloat(c.type)) continue;
     SCOPED_TRACE(c.name);
     EXPECT_EQ(download(c, "refused", u"*"), 0u);
-    EXPECT_EQ(reported(), std::vector<std::string>{"84:Decimal floating-point columns cannot be downloaded to this PC file type."});
+    EXPECT_EQ(reported(),
+              std::vector<std::string>{
+                  "84:Decimal floating-point columns cannot be downloaded to this PC file type."});
     if (!refusesBinaryNumbers(c.type)) continue;
     EXPECT_EQ(download(c, "refused", kWithoutDecFloat), 0u);
-    EXPECT_EQ(reported(), std::vector<std::string>{
-                              "475:An 8-byte integer or a floating-point field cannot be written to this fixed-length PC file type."});
+    EXPECT_EQ(reported(), std::vector<std::string>{"475:An 8-byte integer or a floating-point field cannot "
+                                                   "be written to this fixed-length PC file type."});
   }
 }
 
