@@ -4,9 +4,13 @@ with the host table it came from.
 
 usage: read_back.py READER FILE HOST_TSV [--fdf FDF] [--encoding ENC] [--names 0|1]
 
-HOST_TSV: first line the column kinds (int, dec, float, double, char, date, time, stamp, bin), then one
+READER: lines (fields at fixed positions in lines), records (fixed-length records, binary fields decoded by
+the file description), host-records (the same in the host's forms), csv, tab, xlrd, ssconvert[:IMPORTER]
+(through ssconvert's own XML), xml (XML Spreadsheet through lxml), html (lxml).
+HOST_TSV: the column names, then their kinds (int, dec, float, double, char, date, time, stamp), then one
 line per host row, cells separated by tabs, "\\N" for null, with \\t \\n \\r \\\\ escaped.
-Prints one line per cell that differs: row (1-based data row), column name, what the reader saw.
+Prints one line per cell that differs: the host row's ID, the column name, what the reader saw; rows the
+file has beyond the host's as "extra row".
 """
 import argparse
 import codecs
@@ -98,7 +102,8 @@ def packed(raw, scale):
     return sign * D(int(nibbles[:-1])).scaleb(-scale)
 
 
-def zoned(raw, scale, zero):
+def zoned(raw, scale):
+    """Zoned digits, ASCII or EBCDIC, the sign in the zone of the last byte."""
     digits = ''.join(str(b & 0x0F) for b in raw)
     negative = (raw[-1] >> 4) in (0x7, 0xB, 0xD)
     return (-1 if negative else 1) * D(int(digits)).scaleb(-scale)
@@ -111,10 +116,8 @@ def binary_field(ftype, raw, scale, host_order):
         return ('s', str(D(int.from_bytes(raw, order, signed=True)).scaleb(-scale)))
     if ftype in (6, 12):
         return ('s', str(packed(raw, scale)))
-    if ftype == 5:
-        return ('s', str(zoned(raw, scale, 0x30)))
-    if ftype == 11:
-        return ('s', str(zoned(raw, scale, 0xF0)))
+    if ftype in (5, 11):
+        return ('s', str(zoned(raw, scale)))
     if ftype in (8, 9):
         return ('n', repr(mbf(raw)))
     if ftype == 17:
