@@ -202,7 +202,8 @@ class Ui {
 
   // Dialogs. DialogBoxParam: a modal dialog of the module's template, owned by `owner`, run on the
   // calling thread: the procedure gets WM_INITDIALOG (lParam = initParam) and then every message that
-  // reaches the dialog, until EndDialog; returns EndDialog's result. Headless dialogs are 240 x 80
+  // reaches the dialog, until EndDialog; returns EndDialog's result. A WM_CLOSE the procedure leaves
+  // unhandled (answers 0) posts WM_COMMAND IDCANCEL, as the close box of a dialog does. Headless dialogs are 240 x 80
   // pixels, placed at the top left of the screen, visible from their WM_INITDIALOG on.
   virtual intptr_t dialogBox(Module* module, uint32_t templateId, WindowHandle owner, WindowProcedure procedure,
                              intptr_t initParam) = 0;
@@ -325,6 +326,12 @@ class Ui {
   virtual bool closeClipboard() = 0;
   // The bytes of a format on the clipboard; false when it holds none.
   virtual bool clipboardData(uint32_t format, std::vector<uint8_t>* out) = 0;
+
+  // ---- For calling programs that look at the windows the library opens. ----
+  // The windows that are not controls of another (windows, dialogs), oldest first.
+  virtual std::vector<WindowHandle> topLevelWindows() = 0;
+  // The controls of a window (dialog items, status bars), oldest first.
+  virtual std::vector<WindowHandle> childWindows(WindowHandle window) = 0;
 };
 HCY_DECLARE_SERVICE(Ui);
 inline Ui& ui() {

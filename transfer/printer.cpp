@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -134,6 +135,23 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
   const uint32_t savedDevice = request->OutputDevice;
   request->PCFileType = kPrinterFileType;
   request->OutputDevice = kRcsPrinter;
+  // Without a device context of the caller's, the request's printer (the default printer when the
+  // request names none) gets one for this run.
+  std::unique_ptr<hcy::PrinterDc> own;
+  if (!dc) {
+    hcy::PrinterNames names{request->printer.Device, request->printer.Driver, request->printer.Output};
+    if (names.device.empty() && !hcy::printers().defaultPrinter(&names)) names = {};
+    own = names.device.empty() ? nullptr : hcy::printerDevices().createDc(names);
+    dc = own.get();
+  }
+  if (!dc) {
+    LuTfMessageReporter reporter(owner == 0 ? kModeNoWindow : kLuTfModeInteractive, owner, 0);
+    reporter.ShowSystemError(request->printer.Device, hcy::lastError());
+    request->PCFileType = savedType;
+    request->OutputDevice = savedDevice;
+    status->success = 0;
+    return result;
+  }
   LuTfPrintContext context;
   context.dc = dc;
   result = luTfPrtRun(owner, request, progress, &context, status);

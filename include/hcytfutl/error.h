@@ -39,4 +39,4 @@ class HCY_EXPORT LuTfError {
 };
 
 // Throws a LuTfError.
-[[noreturn]] void luTfThrowError(uint32_t code, const std::u16string& library, uint32_t messageId);
+[[noreturn]] HCY_EXPORT void luTfThrowError(uint32_t code, const std::u16string& library, uint32_t messageId);

@@ -225,5 +225,9 @@ HCY_API void luTfResetReceiveRequest(LuTfReceiveRequest* request, uint32_t mask)
 // the upload defaults.
 HCY_API void luTfResetSendRequest(LuTfSendRequest* request, uint32_t flag);
 
+// A manual-reset event, not set, for the stop of a session: hand it to the session's constructor, which
+// then owns it (the session closes it). Null when no event could be made.
+HCY_API void* hcyCreateStopEvent(void);
+
 // Destroys the request's session when the request owns it, then clears the pointer.
-void luTfReleaseRequestSession(LuTfTransferRequest* request);
+HCY_EXPORT void luTfReleaseRequestSession(LuTfTransferRequest* request);

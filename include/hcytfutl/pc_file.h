@@ -7,7 +7,7 @@
 
 class LuTfMessageReporter;
 class LuTfFormatOptions;
-struct LuTfPcFileHandle;  // pcfiles/pc_file.hpp; made by the engines, freed by luTfPfcFree
+struct LuTfPcFileHandle;  // made by the engines or hcyPcFileAlloc, freed by luTfPfcFree
 
 // PC file type codes (u16 in the handle and in the download request, u32 in the upload request).
 enum LuTfPcFileType : uint16_t {
@@ -52,3 +52,9 @@ HCY_API bool luTfPfcCreateFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle* h
 HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint16_t* pcFileType,
                                 LuTfFormatOptions* options, const char16_t* fdfName,
                                 const char16_t* decimalSeparator);
+
+// A handle of the caller's own for the two functions above: no file, no field table until
+// luTfPfcSetFDTbyFDF reads one. Null when memory runs out.
+HCY_API LuTfPcFileHandle* hcyPcFileAlloc(void);
+// Releases everything the handle holds and deletes it (nothing for null).
+HCY_EXPORT void luTfPfcFree(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);

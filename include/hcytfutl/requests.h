@@ -15,7 +15,7 @@ class LuTfHostSession;
 
 // ---------------------------------------------------------------------------------------------------
 // One entry of the library list that the connection adds to the job's library list.
-struct LuTfLibraryEntry {
+struct HCY_EXPORT LuTfLibraryEntry {
   static constexpr uint8_t kFront = 0;  // letter "B" in request files
   static constexpr uint8_t kEnd = 1;    // letter "E"
 
@@ -31,7 +31,7 @@ struct LuTfLibraryEntry {
 // ---------------------------------------------------------------------------------------------------
 // Conversion, naming, display and connection switches of a request; also used alone as the source of
 // the request defaults.
-struct LuTfRequestProperties {
+struct HCY_EXPORT LuTfRequestProperties {
   uint8_t firstByte = 0;   // not interpreted by the library
   uint8_t secondByte = 1;  // not interpreted by the library
   uint8_t Check4Untrans = 0;
@@ -71,7 +71,7 @@ struct LuTfRequestProperties {
 // ---------------------------------------------------------------------------------------------------
 // Date, time, decimal, sort and language options. The five format texts are keywords of the option
 // tables; the five pointers always point at the object's own texts.
-class LuTfFormatOptions {
+class HCY_EXPORT LuTfFormatOptions {
  public:
   static constexpr size_t kTextChars = 4;  // three characters and a terminating zero
 
@@ -150,7 +150,7 @@ struct LuTfChooseFont {
 static_assert(sizeof(LuTfChooseFont) == 104, "CHOOSEFONTW layout");
 static_assert(offsetof(LuTfChooseFont, nFontType) == 88);
 
-struct LuTfDisplayFont {
+struct HCY_EXPORT LuTfDisplayFont {
   LuTfChooseFont* font = nullptr;  // owned, with its LOGFONT record
   uint8_t present = 0;
 
@@ -169,7 +169,7 @@ struct LuTfDisplayFont {
 
 // ---------------------------------------------------------------------------------------------------
 // Options of HTML pages.
-struct LuTfHtmlOptions {
+struct HCY_EXPORT LuTfHtmlOptions {
   uint8_t IncDateTime = 0;
   uint32_t DateTimeLoc = 0;
   uint32_t TabAlign = 0;
@@ -211,7 +211,7 @@ struct LuTfHtmlOptions {
 };
 
 // Options of printer output.
-struct LuTfPrinterOptions {
+struct HCY_EXPORT LuTfPrinterOptions {
   uint16_t LineLength = 132;
   uint16_t PageLength = 66;
   uint32_t Headings = 0;
@@ -227,7 +227,7 @@ struct LuTfPrinterOptions {
 };
 
 // The host file and the query of a download.
-struct LuTfSqlClauses {
+struct HCY_EXPORT LuTfSqlClauses {
   uint8_t EnableGroup = 0;
   uint8_t MissingFields = 0;
   std::u16string HostFile;  // library/file or library/file(member), several separated by commas
@@ -244,7 +244,7 @@ struct LuTfSqlClauses {
 
 // ---------------------------------------------------------------------------------------------------
 // The leading part of both request records.
-struct LuTfTransferRequest {
+struct HCY_EXPORT LuTfTransferRequest {
   uint32_t transferKind = 0;  // set by the calling program (7 download into, 8 upload from a spreadsheet)
   uint16_t OtherCCSID = 0;
   std::u16string HostName;
@@ -272,7 +272,7 @@ struct LuTfTransferRequest {
 };
 
 // A download request.
-struct LuTfReceiveRequest : LuTfTransferRequest {
+struct HCY_EXPORT LuTfReceiveRequest : LuTfTransferRequest {
   uint32_t OutputDevice = 0;  // 0 to 3; 1 printer
   LuTfFormatOptions formatOptions;
   LuTfDisplayFont displayFont;
@@ -298,7 +298,7 @@ struct LuTfReceiveRequest : LuTfTransferRequest {
 };
 
 // An upload request.
-struct LuTfSendRequest : LuTfTransferRequest {
+struct HCY_EXPORT LuTfSendRequest : LuTfTransferRequest {
   uint8_t UseFDF = 1;
   uint32_t PCFileType = 1;
   const char16_t* decimalSeparator = u".";  // a constant text "." or ","; never freed

@@ -6,7 +6,7 @@
 #include "hcytfutl/export.h"
 
 class LuTfMessageReporter;
-struct LuTfTabrixFile;
+struct LuTfTabrixFile;  // made by hcyTabrixFileAlloc, freed by hcyTabrixFileFree
 
 // 182: nonzero when the module, its table and both converters are ready; on failure everything loaded
 // is released again (all handles zero), after the failure was reported.
@@ -14,3 +14,9 @@ HCY_API int luTfLoadStringConverter(LuTfMessageReporter* reporter, LuTfTabrixFil
 // 183: closes both converters and the table, releases the module and zeroes each handle; a second call
 // does nothing.
 HCY_API void luTfFreeStringConverter(LuTfTabrixFile* object);
+
+// A worksheet object of the caller's own for the two functions above, with no converter loaded; null
+// when memory runs out.
+HCY_API LuTfTabrixFile* hcyTabrixFileAlloc(void);
+// Releases the converter when one is still loaded, then the object (nothing for null).
+HCY_API void hcyTabrixFileFree(LuTfTabrixFile* object);

@@ -24,7 +24,7 @@ inline constexpr uint32_t kLuTfCellNull = 0x1;
 inline constexpr uint32_t kLuTfCellColumnCountDiffers = 514;
 inline constexpr uint32_t kLuTfCellConverterMissing = 506;
 
-struct LuTfExcelRangeCursor {
+struct HCY_EXPORT LuTfExcelRangeCursor {
   static constexpr int kTextChars = 10;
 
   // Column letters (A to XFD), or column numbers in R1C1 style; rows in decimal. NUL-terminated.

@@ -33,6 +33,15 @@ std::string consoleBytes(std::u16string_view text) {
 
 }  // namespace
 
+WindowProcedure HeadlessUi::closableDialog(WindowProcedure procedure) {
+  return [this, procedure = std::move(procedure)](WindowHandle dialog, uint32_t message, uintptr_t wParam,
+                                                   intptr_t lParam) -> intptr_t {
+    const intptr_t result = procedure ? procedure(dialog, message, wParam, lParam) : 0;
+    if (message == kWmClose && result == 0) postMessage(dialog, kWmCommand, static_cast<uintptr_t>(kIdCancel), 0);
+    return result;
+  };
+}
+
 std::shared_ptr<HeadlessUi::Window> HeadlessUi::find(WindowHandle window) {
   auto it = windows_.find(window);
   return it == windows_.end() ? nullptr : it->second;
@@ -205,13 +214,14 @@ intptr_t HeadlessUi::dialogBox(Module*, uint32_t, WindowHandle owner, WindowProc
       setLastError(kErrorInvalidWindowHandle);
       return -1;
     }
-    dialog = addWindow(u"", procedure, owner, Rect{0, 0, 240, 80});
+    dialog = addWindow(u"", closableDialog(procedure), owner, Rect{0, 0, 240, 80});
     w = find(dialog);
     w->dialog = true;
     w->looping = true;
     w->loopThread = std::this_thread::get_id();
   }
-  if (procedure) procedure(dialog, kWmInitDialog, 0, initParam);
+  procedure = w->procedure;
+  procedure(dialog, kWmInitDialog, 0, initParam);
   {
     std::lock_guard lock(mutex_);
     lastActive_ = dialog;
@@ -230,7 +240,7 @@ intptr_t HeadlessUi::dialogBox(Module*, uint32_t, WindowHandle owner, WindowProc
       m = w->queue.front();
       w->queue.pop_front();
     }
-    if (procedure) procedure(dialog, m.message, m.wParam, m.lParam);
+    procedure(dialog, m.message, m.wParam, m.lParam);
   }
   intptr_t result;
   {
@@ -270,6 +280,7 @@ WindowHandle HeadlessUi::dialogItem(WindowHandle dialog, int32_t id) {
   if (it != w->controls.end()) return it->second;
   const WindowHandle control = addWindow(u"", nullptr, dialog, Rect{0, 0, 0, 0});
   find(control)->controlId = static_cast<uintptr_t>(id);
+  find(control)->child = true;
   w->controls.emplace(id, control);
   return control;
 }
@@ -557,6 +568,7 @@ WindowHandle HeadlessUi::createStatusWindow(uint32_t, std::u16string_view text, 
   const WindowHandle bar = addWindow(text, nullptr, parent,
                                      Rect{p->rect.left, p->rect.bottom - kHeight, p->rect.right, p->rect.bottom});
   find(bar)->controlId = id;
+  find(bar)->child = true;
   return bar;
 }
 
@@ -875,6 +887,22 @@ bool HeadlessUi::clipboardData(uint32_t format, std::vector<uint8_t>* out) {
   if (it == clipboard_.end()) return false;
   if (out) *out = it->second;
   return true;
+}
+
+std::vector<WindowHandle> HeadlessUi::topLevelWindows() {
+  std::lock_guard lock(mutex_);
+  std::vector<WindowHandle> out;
+  for (const auto& [handle, w] : windows_)
+    if (!w->child) out.push_back(handle);
+  return out;
+}
+
+std::vector<WindowHandle> HeadlessUi::childWindows(WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  std::vector<WindowHandle> out;
+  for (const auto& [handle, w] : windows_)
+    if (w->child && w->owner == window) out.push_back(handle);
+  return out;
 }
 
 Ui& ServiceTraits<Ui>::defaultInstance() {

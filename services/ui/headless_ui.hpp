@@ -92,6 +92,8 @@ class HeadlessUi : public Ui {
   bool setClipboardData(uint32_t format, GlobalHandle memory) override;
   bool closeClipboard() override;
   bool clipboardData(uint32_t format, std::vector<uint8_t>* out) override;
+  std::vector<WindowHandle> topLevelWindows() override;
+  std::vector<WindowHandle> childWindows(WindowHandle window) override;
 
  private:
   // A message sent to a dialog from another thread, waiting for the dialog's thread to handle it.
@@ -109,6 +111,8 @@ class HeadlessUi : public Ui {
     Rect rect{0, 0, 800, 600};
     bool visible = true;
     bool dialog = false;
+    // A control of its owner (a dialog item or a status bar), not a window of its own.
+    bool child = false;
     bool ended = false;
     intptr_t result = 0;
     std::map<int32_t, WindowHandle> controls;
@@ -134,6 +138,8 @@ class HeadlessUi : public Ui {
     std::vector<uint8_t> bytes;
     uint32_t locks = 0;
   };
+  // The procedure of a dialog: an unhandled WM_CLOSE becomes WM_COMMAND IDCANCEL.
+  WindowProcedure closableDialog(WindowProcedure procedure);
   WindowHandle addWindow(std::u16string_view title, WindowProcedure procedure, WindowHandle owner, Rect rect);
   std::shared_ptr<Window> find(WindowHandle window);
   // find, with error 1400 for an unknown window.
