@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_wrappers.hpp"
@@ -417,6 +418,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   const bool callbackPath = progress && !api;
   const bool notifyPath = api && owner != 0 && interval != 0;
   const uint32_t limit = sheetRowLimit(type);
+  const bool bigEndianText = type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf16Be;
   uint32_t counter = 0;
   const uint16_t recordWidth = static_cast<uint16_t>(std::min<size_t>(width, 0xFFFF));
 
@@ -468,6 +470,11 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
         break;
       }
       if (!replaceSpecialNumber(reporter, type, desc, value)) return fail(true);
+      if (bigEndianText && desc.type == kLuTfFieldUtf16) {
+        // The host gives UTF-16 text little-endian; the layer takes it in the file's order.
+        const size_t bytes = std::min<size_t>(static_cast<size_t>(desc.valueLength), value.size()) & ~size_t{1};
+        for (size_t k = 0; k < bytes; k += 2) std::swap(value[k], value[k + 1]);
+      }
       if (!luTfPfcWriteField(reporter, handle, desc, value.data(), field, rowIndex, trim, option,
                              request->properties.StoreDecFAsChar != 0)) {
         return fail(false);

@@ -77,6 +77,8 @@ constexpr uint32_t kMsgNoNumericColumns = 33;
 constexpr uint32_t kMsgBinaryWide = 475;
 constexpr uint32_t kMsgWideDelimited = 476;
 constexpr uint32_t kMsgUnicodePage = 521;
+constexpr uint32_t kMsgPosition = 592;
+constexpr uint32_t kMsgNotUtf8 = 593;
 
 // ShowWarnings bits of the loops.
 constexpr uint32_t kWarnMissingAccepted = 0x2;  // API mode: a missing value is a warning
@@ -392,7 +394,10 @@ class RecordLoop {
   bool read(uint32_t index, uint32_t mode);
   bool putField(uint32_t index);
   bool missingValue();
+  void shortRecord();
   bool extraData();
+  std::u16string where(uint32_t column) const;
+  int32_t tell(uint32_t id, uint32_t messageClass, uint32_t code, uint32_t style, uint32_t column);
   void notifyProgress(bool final);
   // Records whose rows reached the host: those of the blocks already executed.
   uint32_t inserted() const {
@@ -425,6 +430,12 @@ class RecordLoop {
   uint32_t counter_ = 0;   // records since the last progress notice
   bool missingAsked_ = false;
   bool extraAsked_ = false;
+  bool padded_ = false;     // the record ended before its last field: the loop fills the rest
+  bool shortSaid_ = false;
+  bool invalidSaid_ = false;
+  // Records of separated fields: one that ends early lacks its separators (a text of fixed positions
+  // ends early where its last texts were blank).
+  bool separated_ = false;
 };
 
 bool RecordLoop::fail() {
@@ -441,18 +452,33 @@ bool RecordLoop::read(uint32_t index, uint32_t mode) {
                           dbInfo_->sourceUpload != 0, request_, mode);
 }
 
-bool RecordLoop::missingValue() {
+std::u16string RecordLoop::where(uint32_t column) const {
+  std::u16string text = luTfLoadMessage(kMsgPosition);
+  luTfInsert(text, request_->PCFile.c_str(), hcy::wideDecimal(reporter_->CurrentRow()).c_str(),
+             hcy::wideDecimal(column).c_str());
+  return text;
+}
+
+// Message `id` with the place it names, queued in API mode (with its class and code), else shown.
+int32_t RecordLoop::tell(uint32_t id, uint32_t messageClass, uint32_t code, uint32_t style, uint32_t column) {
+  const std::u16string place = where(column);
   if (api_) {
-    if (showWarnings_ & kWarnMissingAccepted) {
-      reporter_->ReportMessage(kWarningClass, kMsgMissingValue, kLuTfMessageFile, kLuTfRcMissingData, nullptr);
-      return true;
-    }
-    reporter_->ReportMessage(kErrorClass, kMsgMissingValue, kLuTfMessageFile, kLuTfRcMissingData, nullptr);
-    return false;
+    reporter_->ReportMessage(messageClass, id, kLuTfMessageFile, code, place.c_str());
+    return kButtonOk;
+  }
+  return luTfShowMessageInsert(reporter_, id, kCaption, style, place.c_str());
+}
+
+bool RecordLoop::missingValue() {
+  const uint32_t column = reporter_->CurrentColumn();
+  if (api_) {
+    const bool accepted = (showWarnings_ & kWarnMissingAccepted) != 0;
+    tell(kMsgMissingValue, accepted ? kWarningClass : kErrorClass, kLuTfRcMissingData, 0, column);
+    return accepted;
   }
   if (missingAsked_ || ((showWarnings_ & kWarnNoBox) && owner_ != 0)) return true;
   missingAsked_ = true;
-  if (luTfShowMessage(owner_, kMsgMissingValue, kCaption, kStyleQuestion) == kButtonOk) return true;
+  if (tell(kMsgMissingValue, 0, 0, kStyleQuestion, column) == kButtonOk) return true;
   if (owner_ == 0 && (showWarnings_ & kWarnNoBox)) {
     request_->engineFlags[0] = 1;
     return true;
@@ -460,18 +486,23 @@ bool RecordLoop::missingValue() {
   return false;
 }
 
+void RecordLoop::shortRecord() {
+  // The fields a record does not have are NULL where they may be: said once, with the first of them.
+  if (shortSaid_) return;
+  shortSaid_ = true;
+  tell(kMsgMissingValue, kWarningClass, kLuTfRcMissingData, kStyleWarning, reporter_->CurrentColumn());
+}
+
 bool RecordLoop::extraData() {
+  const uint32_t column = fieldCount_ + 1;
   if (api_) {
-    if (reporter_->WarningOption() & kLuTfWarnAccept) {
-      reporter_->ReportMessage(kWarningClass, kMsgExtraData, kLuTfMessageFile, kLuTfRcTruncation, nullptr);
-      return true;
-    }
-    reporter_->ReportMessage(kErrorClass, kMsgExtraData, kLuTfMessageFile, kLuTfRcTruncation, nullptr);
-    return false;
+    const bool accepted = (reporter_->WarningOption() & kLuTfWarnAccept) != 0;
+    tell(kMsgExtraData, accepted ? kWarningClass : kErrorClass, kLuTfRcTruncation, 0, column);
+    return accepted;
   }
   if (extraAsked_ || ((showWarnings_ & kWarnExtraNoBox) && owner_ != 0)) return true;
   extraAsked_ = true;
-  if (luTfShowMessage(owner_, kMsgExtraData, kCaption, kStyleQuestion) == kButtonOk) return true;
+  if (tell(kMsgExtraData, 0, 0, kStyleQuestion, column) == kButtonOk) return true;
   if (owner_ == 0 && (showWarnings_ & kWarnExtraNoBox)) {
     request_->engineFlags[1] = 1;
     return true;
@@ -520,6 +551,16 @@ bool RecordLoop::putField(uint32_t index) {
       pc.digitCount = host.precision;
       if (request_->PCFileType == kLuTfPcText) pc.notation = 1;
     }
+    if (request_->ConvType == kLuTfCodePageUtf8 && pc.type == kLuTfFieldChar && !invalidSaid_) {
+      // Bytes that are no UTF-8 become U+FFFD on their way to the host: said once, where first met.
+      std::u16string wide;
+      const size_t n = std::min<size_t>(static_cast<size_t>(pc.valueLength), buffer.size());
+      if (!hcy::codePages().toUtf16(hcy::kCpUtf8, std::string_view(reinterpret_cast<const char*>(buffer.data()), n),
+                                    &wide, true)) {
+        invalidSaid_ = true;
+        tell(kMsgNotUtf8, kWarningClass, kLuTfRcCharactersLost, kStyleWarning, column);
+      }
+    }
     uint8_t numeric = 1;
     if (!source_ && isWorksheetType(request_->PCFileType)) numeric = luTfIsNumericColumn(index) ? 0 : 1;
     if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric) ||
@@ -529,6 +570,7 @@ bool RecordLoop::putField(uint32_t index) {
     }
   } else {
     if (!(pc.flags & kLuTfFieldNullable) && !missingValue()) return false;
+    if ((pc.flags & kLuTfFieldNullable) && padded_ && separated_ && !generatedField) shortRecord();
     if (!luTfFcvSetEmptyField(reporter_, converter_, &host, buffer.data(), buffer.size(), at, atColumn, &warnings,
                               showWarnings_, &facts_, shown)) {
       return false;
@@ -571,6 +613,7 @@ bool RecordLoop::run() {
 
   const uint32_t first = source_ ? 2 : 0;
   const uint32_t type = request_->PCFileType;
+  separated_ = type == 3 || type == 5 || type == 12 || type == 14;
   if (!source_ && isWorksheetType(type)) {
     if (!luTfAllocNumericColumns(fieldCount_)) {
       // With a code, so that the caller does not read the refusal as success.
@@ -596,6 +639,7 @@ bool RecordLoop::run() {
   for (;;) {
     ++record_->blockState->rows;
     ++started_;
+    padded_ = false;
     reporter_->SetCurrentColumn(1);
     for (uint32_t i = 0; i < fieldCount_; ++i) {
       if (!putField(i)) return fail();
@@ -609,6 +653,7 @@ bool RecordLoop::run() {
         pc_.valueLength = 0;
         // The record has ended: the field is empty, and so is every one after it.
         readStatus_ = kLuTfReadEmpty | kLuTfReadEndOfRecord;
+        padded_ = true;
       }
     }
     ++counter_;

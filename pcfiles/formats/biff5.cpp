@@ -710,6 +710,8 @@ void LuTfBiffFile::ReportError(uint32_t code) {
     case 0x80030005u: id = 5; break;
     case 0x80030008u: id = 8; break;
     case 0x800300FCu: id = 0x7B; break;
+    // A file cut short or broken inside is there but not whole: its data is not valid.
+    case 0x800300FBu: case 0x80030109u: case 0x8003001Eu: id = 13; break;
     default: id = 2; break;
   }
   std::u16string text = hcy::systemErrorText(id);
@@ -728,6 +730,8 @@ void LuTfBiffFile::ReportError(uint32_t code) {
         text += pcFileName_;
         break;
       default:
+        // Every report names the file it is about.
+        if (text.find(pcFileName_) == std::u16string::npos) text.append(u" ").append(pcFileName_);
         break;
     }
   }

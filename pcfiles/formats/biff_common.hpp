@@ -120,6 +120,10 @@ class SerialDates {
 // The worksheet forms (BIFF3, BIFF4) write the separators escaped ("d\-mmm\-yy").
 enum class FormatList { kWorksheet, kWorkbook5, kWorkbook8 };
 bool isDateFormatText(std::string_view text, FormatList list);
+// Whether a number format of a workbook written by any program shows a date (year, month or day
+// codes) or a time of day (hour or second codes), whatever its order and separators ("yyyy-mm-dd").
+bool formatShowsDate(std::string_view text);
+bool formatShowsTime(std::string_view text);
 bool isTimeFormatText(std::string_view text, FormatList list);
 // Built-in format indexes of dates (14-17, 22) and times (18-21, 45-47).
 bool isBuiltInDate(uint16_t format);

@@ -365,7 +365,16 @@ bool luTfPfcWriteUnicodeRecordEnd(LuTfMessageReporter* reporter, LuTfPcFileHandl
 bool luTfPfcWriteRawField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const void* value,
                           const LuTfFieldDesc& field) {
   const auto length = static_cast<uint32_t>(field.valueLength);
-  return luTfFileWrite(h->file, reporter, value, length) == length;
+  if (luTfFileWrite(h->file, reporter, value, length) != length) return false;
+  if (field.length <= field.valueLength) return true;
+  // Records of one length: a shorter value (a VARCHAR) is filled to its field's length with blanks of
+  // its own kind, so that every field stands where the description says.
+  const uint8_t blank = field.type == kLuTfFieldHostChar || field.type == kLuTfFieldHostGraphic ? 0x40
+                        : field.type == kLuTfFieldChar                                         ? ' '
+                                                                                               : 0;
+  const std::vector<uint8_t> fill(static_cast<size_t>(field.length - field.valueLength), blank);
+  const auto n = static_cast<uint32_t>(fill.size());
+  return luTfFileWrite(h->file, reporter, fill.data(), n) == n;
 }
 
 bool luTfPfcWriteCommaField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const void* value,

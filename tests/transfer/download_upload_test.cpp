@@ -9,6 +9,7 @@
 #include "hcytfutl/receive_to_disk.h"
 #include "hcytfutl/send.h"
 #include "hcytfutl/settings.h"
+#include "tests/support/commands.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 
 namespace hcy::test {
@@ -153,6 +154,120 @@ TEST_F(DownloadUploadTest, DifUnderEveryOptionAndTheDecimalComma) {
       EXPECT_EQ(roundTrip("F", "K", 5, option), expected);
       EXPECT_NE(pcDir_.read("data.out").find("\r\n0,12.5\r\nV\r\n"), std::string::npos);
     }
+  }
+}
+
+// UTF-16 text in both byte orders, with and without the mark: the texts stand in the file's order as
+// its numbers do, and the file comes back.
+TEST_F(DownloadUploadTest, Utf16TextInBothByteOrders) {
+  struct Case {
+    uint32_t option;
+    uint32_t fileOps;
+    std::string start;  // the file's first bytes
+    std::string name;   // "ADAMS" in the file's order
+  } cases[] = {
+      {5, 0x800000, "\xFF\xFE", std::string("A\0D\0A\0M\0S\0", 10)},
+      {6, 0x800000, "\xFE\xFF", std::string("\0A\0D\0A\0M\0S", 10)},
+      {6, 0, std::string("\0 ", 2), std::string("\0A\0D\0A\0M\0S", 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.option) + " " + std::to_string(c.fileOps));
+    request_.FileOps = c.fileOps;
+    EXPECT_EQ(roundTrip("EMP", "EMPNO", 21, c.option), kEmp);
+    const std::string file = pcDir_.read("data.out");
+    EXPECT_EQ(file.substr(0, c.start.size()), c.start);
+    EXPECT_NE(file.find(c.name), std::string::npos);
+  }
+}
+
+// Untranslated host data has records of one length, the sum of the description's field lengths
+// (4 + 6 + 3 + 4), whatever the values' lengths, so that a reader can cut them; the upload gives every
+// value back, a NULL text as an empty one (the records have no form for NULL).
+TEST_F(DownloadUploadTest, HostDataRecordsHaveOneLength) {
+  run("CREATE TABLE LIB/V (K INTEGER NOT NULL, V VARCHAR(6), C CHAR(3), N VARCHAR(4))");
+  run("INSERT INTO LIB/V VALUES (1, 'ab', 'x', NULL), (2, 'abcdef', 'yz', 'q'), (3, '', 'w', 'pqrs')");
+  EXPECT_EQ(roundTrip("V", "K", 6), (Rows{{"1", "ab", "x  ", ""}, {"2", "abcdef", "yz ", "q"}, {"3", "", "w  ", "pqrs"}}));
+  EXPECT_EQ(pcDir_.read("data.out").size(), 3u * 17u);
+}
+
+// A file that is not whole (a workbook cut short, an empty XML Spreadsheet) is refused with a message
+// that names it, never as a file that cannot be found, in API mode and on the console alike.
+TEST_F(DownloadUploadTest, FilesThatAreNotWhole) {
+  for (uint32_t type : {11u, 15u, 16u, 22u}) {
+    SCOPED_TRACE(type);
+    run("CREATE TABLE LIB/T" + std::to_string(type) + " LIKE LIB/EMP");
+    request_.PCFileType = type;
+    ASSERT_EQ(downloadApi(), 1u);
+    const std::string whole = pcDir_.read("data.out");
+    send_.HostFile = fromUtf8("LIB/T" + std::to_string(type));
+    send_.PCFileType = type;
+    for (size_t keep : {whole.size() / 2, size_t{0}}) {
+      SCOPED_TRACE(keep);
+      pcDir_.write("data.out", whole.substr(0, keep));
+      EXPECT_EQ(uploadApi(), 0u);
+      EXPECT_EQ(status_.success, 0u);
+      const std::vector<std::string> messages = reported();
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages[0].find("cannot be found"), std::string::npos) << messages[0];
+      EXPECT_NE(messages[0].find(file("data.out")), std::string::npos) << messages[0];
+      EXPECT_NE(lastCode_, 0u);
+      ui_.console.clear();
+      LuTfMessageReporter reporter(kLuTfModeInteractive, 0, 0);
+      status_ = LuTfTransferStatus{};
+      EXPECT_EQ(luTfStartSend(&reporter, &send_, &status_, nullptr), 0u);
+      EXPECT_NE(ui_.console.find(toUtf8(fromUtf8(file("data.out")))), std::string::npos) << ui_.console;
+    }
+  }
+}
+
+// Files that another program wrote from the same rows, with its names row and its own forms of dates,
+// each uploaded with the description the download made for its type: a CSV, BIFF7 and BIFF8 workbooks
+// (dates as serial numbers formatted "yyyy-mm-dd", read as dates when the request asks for it). The
+// CSV's dates ("2024/02/29") are no date form of the host: they are refused at their row and column.
+TEST_F(DownloadUploadTest, FilesOfAnotherProgram) {
+  if (!haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
+  run("CREATE TABLE LIB/G (K INTEGER NOT NULL, NAME VARCHAR(8), D DATE, SAL DECIMAL(9, 2))");
+  run("CREATE TABLE LIB/H (K INTEGER NOT NULL, NAME VARCHAR(8), SAL DECIMAL(9, 2))");
+  run("INSERT INTO LIB/G VALUES (9, 'X', '2000-01-01', 0)");
+  run("INSERT INTO LIB/H VALUES (9, 'X', 0)");
+  pcDir_.write("g.csv", "K,NAME,D,SAL\n1,ADAMS,2024-02-29,1200.5\n2,\"BA,KER\",1900-03-01,-3.25\n");
+  pcDir_.write("h.csv", "K,NAME,SAL\n1,ADAMS,1200.5\n2,\"BA,KER\",99.99\n");
+  const Rows dated = {{"1", "ADAMS", "2024-02-29", "1200.50"}, {"2", "BA,KER", "1900-03-01", "-3.25"}};
+  const Rows undated = {{"1", "ADAMS", "1200.50"}, {"2", "BA,KER", "99.99"}};
+  struct Case {
+    const char* table;
+    uint32_t type;
+    const char* exportType;
+    Rows expected;  // none: refused
+  } cases[] = {
+      {"H", 12, "Gnumeric_stf:stf_csv", undated},
+      {"G", 12, "Gnumeric_stf:stf_csv", {}},
+      {"G", 15, "Gnumeric_Excel:excel_biff7", dated},
+      {"G", 16, "Gnumeric_Excel:excel_biff8", dated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.type));
+    request_.sql.HostFile = fromUtf8(std::string("LIB/") + c.table);
+    request_.PCFileType = c.type;
+    ASSERT_EQ(downloadApi(), 1u);
+    const std::string source = c.table == std::string("G") ? "g.csv" : "h.csv";
+    ASSERT_EQ(std::system(("ssconvert --export-type=" + std::string(c.exportType) + " '" + file(source) + "' '" +
+                           file("data.out") + "' 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::string copy = "C" + std::to_string(++copies_);
+    run("CREATE TABLE LIB/" + copy + " LIKE LIB/" + c.table);
+    send_.HostFile = fromUtf8("LIB/" + copy);
+    send_.PCFileType = c.type;
+    send_.properties.ConvertExcelDateTime = 1;
+    if (c.expected.empty()) {
+      EXPECT_EQ(uploadApi(), 0u);
+      ASSERT_EQ(reported().size(), 1u);
+      EXPECT_NE(reported()[0].find("row 2, column 3"), std::string::npos) << reported()[0];
+      continue;
+    }
+    EXPECT_EQ(uploadApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(rows("SELECT * FROM LIB/" + copy + " ORDER BY K"), c.expected);
   }
 }
 

@@ -619,6 +619,40 @@ TEST_F(StartSendTest, MessagesNameTheCellOfTheFile) {
   }
 }
 
+// What an upload passes over is said, with the file, row and column where it was met: bytes that are no
+// UTF-8, a record of separated fields that ends early, a record with more fields than the description.
+TEST_F(StartSendTest, WhatIsPassedOverIsSaidWithItsPlace) {
+  struct Case {
+    const char* name;
+    uint32_t type;
+    uint32_t option;
+    std::string content;
+    uint32_t warningOption;
+    std::string message;   // its id
+    std::string place;     // row and column
+    size_t rows;
+  } cases[] = {
+      {"bytes that are no UTF-8", 12, 4, "7,SMITH,1\r\n8,JO\xFF\xFENES,2\r\n", 0, "593", "row 2, column 2", 2},
+      {"a short record of separated fields", 12, 1, "7,SMITH,1\r\n8,JONES\r\n", 0, "20", "row 2, column 3", 2},
+      {"a short record of comma text", 3, 1, "7,\"SMITH\"\r\n", 0, "20", "row 1, column 3", 1},
+      {"a longer record", 12, 1, "7,SMITH,1,more\r\n", 4, "21", "row 1, column 4", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM LIB/UP");
+    fdf(c.type, {"K 2 11", "NAME 1 8", "SAL 2 10/2"});
+    pcDir_.write("in.txt", c.content);
+    send_.PCFileType = c.type;
+    send_.ConvType = c.option;
+    EXPECT_EQ(sendApi(0, 0, c.warningOption), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(table("UP").size(), c.rows);
+    ASSERT_EQ(reportedIds(), std::vector<std::string>{c.message});
+    const std::string text = reported()[0];
+    EXPECT_NE(text.find(c.place), std::string::npos) << text;
+    EXPECT_NE(text.find(file("in.txt")), std::string::npos) << text;
+  }
+}
+
 // Interactively a missing value is asked once; Cancel stops, OK goes on without asking again.
 TEST_F(StartSendTest, InteractiveQuestionOnAMissingValue) {
   textFdf();
