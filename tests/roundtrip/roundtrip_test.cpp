@@ -145,7 +145,12 @@ const char* const kF18 =
     "1234567890123456789012345678901234 arrives as 1234567890123456";
 const char* const kFault4 =
     "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
-const char* const kFault6 = "fault 6 of the issue: type 6 writes VARCHAR values at their value length";
+const char* const kF22 =
+    "F22: type 6 pads a VARGRAPHIC (UTF-16 on the host) with 0x4040, the EBCDIC double-byte blank, and the "
+    "upload keeps it: 'a' comes back followed by U+4040 characters";
+const char* const kF21 =
+    "F21: a comma-text upload warns that a value is missing (message 20) where the last field of a line is "
+    "a null, written as nothing after its comma";
 const char* const kF19 =
     "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
     "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
@@ -183,7 +188,7 @@ const FileCase kCases[] = {
     {"DifUtf8Mark", 5, 4, 0, 0x800000, "ssconvert:Gnumeric_dif:dif", "utf-8"},
     {"DifUtf8PlainRows", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, nullptr, nullptr,
      kPlainRows},
-    {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat, nullptr, kFault6, kFault6},
+    {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat},
     {"UntranslatedDecFloat", 6, 1, 0, 0, "host-records", "cp037", u"ID, DF", nullptr, kF5, kF5},
     {"Biff4", 9, 1, 0, 0, "ssconvert", ""},
     {"Biff3", 10, 1, 0, 0, "ssconvert", ""},
@@ -259,7 +264,7 @@ struct Loss {
 const std::vector<uint32_t> kAny = {};
 const std::vector<int> kAnyRow = {};
 const std::vector<uint32_t> kLineTypes = {1, 21};
-const std::vector<uint32_t> kRecordTypes = {2, 4, 8};
+const std::vector<uint32_t> kRecordTypes = {2, 4, 8, 6};
 const std::vector<uint32_t> kBiff255 = {9, 10, 11, 15};
 const std::vector<uint32_t> kSheetTypes = {9, 10, 11, 15, 16, 13, 17, 19, 22};
 const std::vector<uint32_t> kDoubleSheets = {9, 10, 11, 15, 16, 13, 17, 19};
@@ -282,11 +287,17 @@ const Loss kLosses[] = {
     {'r', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
     {'r', kLineTypes, kAny, "", "BIN", {3}, "\\0", "", "", kF12},
     {'r', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
-    {'r', kRecordTypes, kAny, "", "SI I DEC NUM", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
-    {'u', kRecordTypes, kAny, "", "SI I DEC NUM", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
+    {'r', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
+    {'u', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
     {'r', kRecordTypes, kAny, "", "BIN", {3}, "40404040", "", "", kF14},
     {'u', kRecordTypes, kAny, "", "BIN", {3}, "", "", "", kF14},
+    {'r', {6}, kAny, "", "VG", kAnyRow, "\xe4\x81\x80", "", "", kF22},
+    {'r', {6}, kAny, "", "G", {3}, "\xe4\x81\x80", "", "", kF22},
+    {'u', {6}, kAny, "", "VG", kAnyRow, "\xe4\x81\x80", "", "", kF22},
+    {'r', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
+    {'u', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
+    {'u', {3}, kAny, "", "TS", {3}, nullptr, "", "20", kF21},
     {'r', {4}, kAny, "", "DEC", {1, 2, 8}, "number", "type 4 holds decimals as BASIC floats: about 16 digits"},
     {'u', {4}, kAny, "", "DEC", {8}, "1234567890123460000.00", "type 4 holds decimals as BASIC floats: about 16 digits"},
     {'u', {4}, kAny, "", "DEC", {1, 2}, nullptr,
@@ -624,6 +635,7 @@ class RoundTripTest : public RecordSetTest {
     for (size_t i = 0; i < std::size(kLosses); ++i) {
       if (applies(kLosses[i]) && !kLosses[i].arrives) {
         warnings.insert(kLosses[i].warning);
+        if (kLosses[i].open) open.insert(kLosses[i].open);
       } else if (applies(kLosses[i]) && !seen[i] && complete) {
         ADD_FAILURE() << "listed as lost but arrived (" << kLosses[i].reason
                       << (kLosses[i].open ? kLosses[i].open : "") << "): take it out, stage " << stage
