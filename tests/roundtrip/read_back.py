@@ -406,4 +406,5 @@ def main():
         print('%d\t*\textra row %s' % (i + 1, ' | '.join(shown(c) for c in rows[i])))
 
 
-main()
+if __name__ == '__main__':
+    main()

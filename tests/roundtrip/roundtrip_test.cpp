@@ -145,12 +145,14 @@ const char* const kF18 =
     "1234567890123456789012345678901234 arrives as 1234567890123456";
 const char* const kFault4 =
     "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
+const char* const kF23 =
+    "F23: an XML Spreadsheet row without a cell for a CHAR FOR BIT DATA field uploads zero bytes, not a null";
 const char* const kF22 =
     "F22: type 6 pads a VARGRAPHIC (UTF-16 on the host) with 0x4040, the EBCDIC double-byte blank, and the "
     "upload keeps it: 'a' comes back followed by U+4040 characters";
 const char* const kF21 =
-    "F21: a comma-text upload warns that a value is missing (message 20) where the last field of a line is "
-    "a null, written as nothing after its comma";
+    "F21: a comma-text or delimited upload warns that a value is missing (message 20) where the last field "
+    "of a line is empty after its comma";
 const char* const kF19 =
     "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
     "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
@@ -375,6 +377,11 @@ const Loss kLosses[] = {
      "a BIFF7 label holds 255 bytes, and a number read from a label keeps 65 characters: cut", "9"},
     {'f', {12, 14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of a delimited or tab text file is read with 65 characters: cut", "11"},
+    {'f', {12}, kAny, "", "TS", {3}, nullptr, "", "20", kF21},
+    {'f', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
+     "an XML Spreadsheet number is read with 65 characters: cut", "11"},
+    {'f', {22}, kAny, "", "TS", {2, 10}, "000", "an XML Spreadsheet DateTime holds milliseconds"},
+    {'f', {22}, kAny, "", "BIN", {3}, "\\0", "", "", kF23},
     {'f', {12, 14}, kAny, "", "R", kAnyRow, nullptr, "ssconvert writes 15 to 17 digits: a REAL is rounded back", "7"},
     {'f', {5}, kAny, "", "*", {0}, "upload failed", "ssconvert ends DIF lines with LF alone; the DIF reader takes CR LF"},
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
@@ -699,8 +706,9 @@ INSTANTIATE_TEST_SUITE_P(EveryType, RoundTripCase, ::testing::ValuesIn(kCases),
                          });
 
 // ---------------------------------------------------------------------------------------------------
-// Files another program wrote: ssconvert turns our BIFF8 workbook into each format, and the upload takes
-// it with the description that a download into that type writes. (ssconvert writes no XML Spreadsheet.)
+// Files another program wrote: ssconvert turns our BIFF8 workbook into each format (it writes no XML
+// Spreadsheet: lxml writes that one from the host rows), and the upload takes it with the description
+// that a download into that type writes.
 
 struct ForeignCase {
   const char* name;
@@ -718,6 +726,7 @@ void PrintTo(const ForeignCase& c, std::ostream* os) {
 // clang-format off
 const ForeignCase kForeign[] = {
     {"Biff8", "Gnumeric_Excel:excel_biff8", "", 16, 1},
+    {"XmlSpreadsheetByLxml", "lxml", "", 22, 4},
     {"Biff7", "Gnumeric_Excel:excel_biff7", "", 15, 1},
     {"Dif", "Gnumeric_dif:dif", "", 5, 1},
     {"Csv", "Gnumeric_stf:stf_csv", "", 12, 4},
@@ -742,10 +751,14 @@ TEST_P(ForeignFileCase, UploadOfAFileSsconvertWrote) {
   target.where = c.where;
   ASSERT_EQ(download(target, "theirs", u"*"), 1u) << ::testing::PrintToString(reported());
   pcDir_.remove("theirs");
-  commandOutput(std::string("ssconvert -T ") + c.exporter +
-                (*c.options ? std::string(" -O \"") + c.options + "\"" : "") + " '" +
-                pcDir_.file("ours.xls") + "' '" + pcDir_.file("theirs") + "' 2>&1");
-  ASSERT_FALSE(pcDir_.read("theirs").empty()) << "ssconvert wrote nothing";
+  const std::string said =
+      c.exporter == std::string("lxml")
+          ? commandOutput(std::string("/usr/bin/python3 ") + HCY_ROUNDTRIP_WRITER + " '" +
+                          pcDir_.file("host.tsv") + "' '" + pcDir_.file("theirs") + "' 2>&1")
+          : commandOutput(std::string("ssconvert -T ") + c.exporter +
+                          (*c.options ? std::string(" -O \"") + c.options + "\"" : "") + " '" +
+                          pcDir_.file("ours.xls") + "' '" + pcDir_.file("theirs") + "' 2>&1");
+  ASSERT_FALSE(pcDir_.read("theirs").empty()) << "no file written: " << said;
 
   std::set<std::string> open;
   if (upload(c.type, c.option, 0, "theirs", "BACK") != 1) {
