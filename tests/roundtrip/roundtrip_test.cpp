@@ -183,11 +183,14 @@ const FileCase kCases[] = {
     {"FixedBasic4WithoutNulls", 4, 1, 0, 0, "records", "cp1252", nullptr, nullptr, nullptr, nullptr, "ID <> 3"},
     {"CommaAnsi", 3, 1, 0, 0, "csv", "cp1252"},
     {"CommaUtf8", 3, 4, 0, 0, "csv", "utf-8"},
+    {"CommaOem", 3, 0, 0, 0, "csv", "cp850"},
+    {"CommaUtf8Mark", 3, 4, 0, 0x800000, "csv", "utf-8"},
     {"CommaPlainRows", 3, 1, 0, 0, "csv", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
     {"DifAnsi", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252"},
     {"DifUtf8", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8"},
     {"DifPlainRows", 5, 1, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
     {"DifUtf8Mark", 5, 4, 0, 0x800000, "ssconvert:Gnumeric_dif:dif", "utf-8"},
+    {"DifOem", 5, 0, 0, 0, "ssconvert:Gnumeric_dif:dif", "cp850"},
     {"DifUtf8PlainRows", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, nullptr, nullptr,
      kPlainRows},
     {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat},
@@ -208,22 +211,28 @@ const FileCase kCases[] = {
     {"DelimitedUtf8Mark", 12, 4, 0, 0x800000, "csv", "utf-8"},
     {"WideDelimited", 18, 1, 0, 0, "csv", "cp1252", kWithoutDecFloat},
     {"Tabrix2Names", 13, 1, 0, 0x2, "ssconvert", ""},
+    {"Tabrix2", 13, 1, 0, 0, "ssconvert", ""},
     {"TabAnsi", 14, 1, 0, 0, "tab", "cp1252"},
     {"TabUtf8", 14, 4, 0, 0, "tab", "utf-8"},
+    {"TabOem", 14, 0, 0, 0, "tab", "cp850"},
+    {"TabUtf8Mark", 14, 4, 0, 0x800000, "tab", "utf-8"},
     {"TabPlainRows", 14, 1, 0, 0, "tab", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
     {"Biff8", 16, 1, 0, 0, "xlrd", ""},
     {"Biff8NamesBySsconvert", 16, 1, 0, 0x10, "ssconvert", ""},
     {"Biff8Utf8Mark", 16, 4, 0, 0x800000, "xlrd", "", nullptr, nullptr, kF19, kF19},
     {"Biff5Utf8Mark", 11, 4, 0, 0x800000, "xlrd", "", kWithoutDecFloat},
     {"Tabrix3", 17, 1, 0, 0, "ssconvert", ""},
+    {"Tabrix3Names", 17, 1, 0, 0x800, "ssconvert", ""},
     {"Tabrix3AskedForUtf8", 17, 4, 0, 0, "ssconvert", ""},
     {"Tabrix5Names", 19, 1, 0, 0x200000, "ssconvert", ""},
+    {"Tabrix5", 19, 1, 0, 0, "ssconvert", ""},
     {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
     {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be", nullptr, nullptr, kFault4, kFault4},
     {"Utf16LeLineRows", 21, 5, 0, 0x800000, "lines", "utf-16-le", nullptr, nullptr, nullptr, nullptr, kLineRows},
     {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8", nullptr, nullptr, kF13},
     {"XmlSpreadsheet", 22, 4, 0, 0, "xml", ""},
+    {"XmlSpreadsheetMark", 22, 4, 0, 0x800000, "xml", ""},
     {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", ""},
     {"XmlSpreadsheetWithoutFloatExtremes", 22, 4, 0, 0, "xml", "", nullptr, nullptr, nullptr, nullptr,
      "ID NOT IN (1, 2, 5)"},
@@ -271,7 +280,7 @@ const std::vector<uint32_t> kBiff255 = {9, 10, 11, 15};
 const std::vector<uint32_t> kSheetTypes = {9, 10, 11, 15, 16, 13, 17, 19, 22};
 const std::vector<uint32_t> kDoubleSheets = {9, 10, 11, 15, 16, 13, 17, 19};
 const std::vector<uint32_t> kTabrix = {13, 17, 19};
-const std::vector<uint32_t> kOemTypes = {1, 12, 15};
+const std::vector<uint32_t> kOemTypes = {1, 3, 5, 12, 14, 15};
 const char* const kDifBySsconvert = "ssconvert:Gnumeric_dif:dif";
 const char* const kSsconvert = "ssconvert";
 const char* const kTexts = "C VC G VG";
@@ -640,7 +649,7 @@ class RoundTripTest : public RecordSetTest {
                              << m.got;
     }
     for (size_t i = 0; i < std::size(kLosses); ++i) {
-      if (applies(kLosses[i]) && !kLosses[i].arrives) {
+      if (applies(kLosses[i]) && !kLosses[i].arrives && complete) {
         warnings.insert(kLosses[i].warning);
         if (kLosses[i].open) open.insert(kLosses[i].open);
       } else if (applies(kLosses[i]) && !seen[i] && complete) {
