@@ -1,6 +1,7 @@
 #include "foundation/fcv_functions.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -432,7 +433,15 @@ bool luTfFcvTextFromFloat(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc
     adopt(c, t, valueLength);
     return true;
   }
-  n = hcy::formatFixed(text, sizeof text, value, hcy::NumberFormat{});
+  if (pc == hcy::kFcvPcXml) {
+    // An XML Spreadsheet's number is the shortest text that reads back as the same float: six fixed
+    // digits would make the smallest values 0 and the largest 309 digits that its reader cuts.
+    const auto r = single ? std::to_chars(text, text + sizeof text, static_cast<float>(value))
+                          : std::to_chars(text, text + sizeof text, value);
+    n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - text) : 0;
+  } else {
+    n = hcy::formatFixed(text, sizeof text, value, hcy::NumberFormat{});
+  }
   if (n == 0 || !c->fits(n)) return badData(w);
   std::memcpy(c->data.get(), text, n);
   replacePoint(c->data.get(), n, c->decimalPoint);

@@ -274,10 +274,13 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   // An XML Spreadsheet holds UTF-8, as its upload reads it: text in any other page would lose the
   // characters the page lacks. The caller's option comes back at the end.
   if (type == 22) request->ConvType = kLuTfCodePageUtf8;
+  // A BIFF8 workbook holds its texts in UTF-16 whatever the option: under UTF-8 they would be bytes.
+  if (type == 16 && request->ConvType == kLuTfCodePageUtf8) request->ConvType = kLuTfCodePageAnsi;
   const uint32_t option = request->ConvType;
   if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
   request->PCFileType = type;
   if (type != 6) luTfSetCodePages(&info, option, request->OtherCCSID, 0);
+  luTfRcsTranslate65535(info, *session, request->properties);
   handle->codePageOption = option;
   recordSet->pcFileType = type;
   recordSet->codePageOption = option;
@@ -296,7 +299,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
 
   auto closeCommon = [&] {
     request->PCFileType = savedType;
-    if (savedType == 22) request->ConvType = savedOption;
+    if (savedType == 22 || savedType == 16) request->ConvType = savedOption;
     if (rowsExpected && (interrupted || result == 0)) luTfRcsCloseCursor(reporter, &info, *request);
     luTfSetCodePages(&info, kLuTfCodePageAnsi, 0, 0);
     if (request->properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);
@@ -375,11 +378,10 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     return fail(false);
   }
   if (request->SaveFDF) {
-    handle->pcFileType = static_cast<uint16_t>(savedType);
-    const bool made = luTfPfcCreateFDF(reporter, handle, &request->formatOptions, request->FDFFile.c_str(),
-                                       request->FDFFormat);
-    handle->pcFileType = static_cast<uint16_t>(type);
-    if (!made) return fail(true);
+    // The description gives the type the file is written as: type 21 with UTF-8 is a text of type 1,
+    // whose fields an upload of type 21 would take for UTF-16 ones.
+    if (!luTfPfcCreateFDF(reporter, handle, &request->formatOptions, request->FDFFile.c_str(), request->FDFFormat))
+      return fail(true);
   }
   try {
     value.assign(bufferBytes, 0);

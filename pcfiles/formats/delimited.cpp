@@ -333,6 +333,7 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   char* out = static_cast<char*>(value);
   field->valueLength = 0;
   out[0] = 0;
+  handle_.endsAfterSeparator = 0;
   if (peekOutside(reporter) == kLuTfEndMark) {
     if (readFailed_) return false;
     *status |= kLuTfReadEmpty | kLuTfReadEndOfData;
@@ -420,6 +421,7 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   if (!recordEnded) {
     const uint8_t c = peekOutside(reporter);
     if (c == kLf) getByte(reporter);
+    if (c == kLf) handle_.endsAfterSeparator = 1;
     if (c == kLf || c == kLuTfEndMark) *status |= kLuTfReadEndOfRecord;
     if (readFailed_) return false;
   }

@@ -199,6 +199,7 @@ LuTfDifFile::Line LuTfDifFile::readLine(LuTfMessageReporter* reporter, std::stri
     if (c == kLuTfEndMark) return any ? Line::kRead : Line::kEnd;
     ++readPos_;
     any = true;
+    if (c == '\n' && lfLines_) return Line::kRead;
     if (c == '\r') {
       if (!refill(reporter)) return Line::kError;
       if (bytesInBuffer_ > 0 && buffer_[readPos_] == '\n') {
@@ -273,6 +274,12 @@ bool LuTfDifFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
   bufferStart_ = 0;
   bytesInBuffer_ = readPos_ = 0;
   cutShown_ = 0;
+  // Other programs end the lines with LF alone: the first line tells which end the file uses (in a
+  // file of CR LF lines a lone LF is part of a text).
+  if (!refill(reporter)) return false;
+  const std::string_view start(reinterpret_cast<const char*>(buffer_.data()), bytesInBuffer_);
+  const size_t end = start.find('\n');
+  lfLines_ = end != std::string_view::npos && (end == 0 || start[end - 1] != '\r');
   Got g = readItem(reporter);
   if (g == Got::kError) return false;
   if (g != Got::kItem || item_ != kTable) return formatError(reporter);
@@ -326,7 +333,10 @@ bool LuTfDifFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFiel
       field->scale = 0;
       text = text_;
       if (text.empty() && nullable) field->nullIndicator = 1;
-      const size_t room = static_cast<size_t>(std::min<uint64_t>(field->length, kLuTfPcValueBuffer - 1));
+      // A decimal float's field length counts its bytes, not the characters of its text (in fixed
+      // notation up to some 400): the host checks the text.
+      const uint64_t length = field->type == kLuTfFieldDecFloat ? kLuTfPcValueBuffer : field->length;
+      const size_t room = static_cast<size_t>(std::min<uint64_t>(length, kLuTfPcValueBuffer - 1));
       if (text.size() > room) {
         cut = true;
         text.resize(room);

@@ -130,8 +130,12 @@ TEST_F(DownloadUploadTest, FloatsAndTheirNulls) {
 // of the text types that take one) and gives them back; the request keeps the caller's option.
 TEST_F(DownloadUploadTest, Utf8WithItsMarkIntoEveryType) {
   request_.FileOps = 0x800000;
-  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 14u, 15u, 21u, 22u}) {
+  run("CREATE TABLE LIB/F (K INTEGER NOT NULL, D DOUBLE, R REAL, T VARCHAR(6))");
+  run("INSERT INTO LIB/F VALUES (1, -2.25, 1.5, 'a\xC3\xA4'), (2, 1e+10, 0.125, '\xE2\x82\xAC')");
+  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 14u, 15u, 16u, 21u, 22u}) {
     SCOPED_TRACE(type);
+    // Type 21 with UTF-8 is written as UTF-8 text: its description says so.
+    EXPECT_EQ(roundTrip("F", "K", type, 4), (Rows{{"1", "-2.25", "1.5", "a\xC3\xA4"}, {"2", "1e+10", "0.125", "\xE2\x82\xAC"}}));
     EXPECT_EQ(roundTrip("EMP", "EMPNO", type, 4), kEmp);
     EXPECT_EQ(status_.rows, 4u);
     EXPECT_EQ(request_.ConvType, 4u);
@@ -188,6 +192,12 @@ TEST_F(DownloadUploadTest, HostDataRecordsHaveOneLength) {
   run("INSERT INTO LIB/V VALUES (1, 'ab', 'x', NULL), (2, 'abcdef', 'yz', 'q'), (3, '', 'w', 'pqrs')");
   EXPECT_EQ(roundTrip("V", "K", 6), (Rows{{"1", "ab", "x  ", ""}, {"2", "abcdef", "yz ", "q"}, {"3", "", "w  ", "pqrs"}}));
   EXPECT_EQ(pcDir_.read("data.out").size(), 3u * 17u);
+
+  SCOPED_TRACE("a graphic text of UTF-16 is filled with its own blanks");
+  run("CREATE TABLE LIB/W (K INTEGER NOT NULL, G VARGRAPHIC(4) CCSID 1200)");
+  run("INSERT INTO LIB/W VALUES (1, 'a'), (2, 'abcd')");
+  EXPECT_EQ(roundTrip("W", "K", 6), (Rows{{"1", "a"}, {"2", "abcd"}}));
+  EXPECT_EQ(pcDir_.read("data.out").substr(4, 8), std::string("\0a\0 \0 \0 ", 8));
 }
 
 // A file that is not whole (a workbook cut short, an empty XML Spreadsheet) is refused with a message
@@ -244,6 +254,7 @@ TEST_F(DownloadUploadTest, FilesOfAnotherProgram) {
       {"G", 12, "Gnumeric_stf:stf_csv", {}},
       {"G", 15, "Gnumeric_Excel:excel_biff7", dated},
       {"G", 16, "Gnumeric_Excel:excel_biff8", dated},
+      {"H", 5, "Gnumeric_dif:dif", undated},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.type));
@@ -269,6 +280,34 @@ TEST_F(DownloadUploadTest, FilesOfAnotherProgram) {
     EXPECT_EQ(uploadApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(rows("SELECT * FROM LIB/" + copy + " ORDER BY K"), c.expected);
   }
+}
+
+// The extremes of the floats come back from an XML Spreadsheet as they left, and outside readers read
+// the same numbers.
+TEST_F(DownloadUploadTest, FloatExtremesThroughXmlSpreadsheet) {
+  run("CREATE TABLE LIB/X (K INTEGER NOT NULL, R REAL, D DOUBLE)");
+  run("INSERT INTO LIB/X VALUES (1, 3.4028235e+38, 1.7976931348623157e+308), "
+      "(2, 1.17549435e-38, 2.2250738585072014e-308), (3, -0.1, 0.1)");
+  const Rows source = rows("SELECT * FROM LIB/X ORDER BY K");
+  EXPECT_EQ(roundTrip("X", "K", 22), source);
+  EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
+  if (!haveProgram("ssconvert")) return;
+  ASSERT_EQ(std::system(("ssconvert --import-type=Gnumeric_Excel:excel_xml '" + file("data.out") + "' '" +
+                         file("x.csv") + "' 2>/dev/null").c_str()),
+            0);
+  const std::string csv = pcDir_.read("x.csv");
+  EXPECT_NE(csv.find("1.7976931348623157E+308"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("2.2250738585072014E-308"), std::string::npos) << csv;
+}
+
+// Decimal floats stand in a DIF file as texts of their digits, as long as they are.
+TEST_F(DownloadUploadTest, DecimalFloatsThroughDif) {
+  run("CREATE TABLE LIB/DF (K INTEGER NOT NULL, F DECFLOAT(34), G DECFLOAT(16))");
+  run("INSERT INTO LIB/DF VALUES (1, '1234567890123456789012345678901234', '1234567890123456'), "
+      "(2, '-9.99E+384', '-1.5E-300')");
+  const Rows source = rows("SELECT * FROM LIB/DF ORDER BY K");
+  EXPECT_EQ(roundTrip("DF", "K", 5), source);
+  EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
 }
 
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
