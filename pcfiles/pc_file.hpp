@@ -72,7 +72,7 @@ struct LuTfPcFileHandle {
   // Upload of separated fields: the field read last ended its line after a separator, so the record's
   // next field is there, empty (set by the readers, taken by the record loop).
   mutable uint8_t endsAfterSeparator = 0;
-  LuTfFileRecord file;                         // the layer's own file
+  LuTfBufferedFileRecord file;  // the layer's own file
 };
 
 bool luTfPfcSetFDT(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint16_t pcFileType,

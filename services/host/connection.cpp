@@ -199,8 +199,10 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(st->db, 1000);
-    // Write-ahead log: readers and one writer at a time, a commit without a sync of the whole file.
-    sqlite3_exec(st->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    // Write-ahead log: readers and one writer at a time, a commit without a sync of the whole file. The
+    // file is read, not mapped: the pages of a map count as resident memory, which would grow with the
+    // system read.
+    sqlite3_exec(st->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
     sqlite3_progress_handler(st->db, 1000, progress, st.get());
     st->store = std::make_unique<Store>(st->db);
     if (!registerFunctions(st->db, &st->functions)) e = hostError(kDcOutOfMemory, "57011", "SQL0904", "Not enough storage.");
