@@ -129,10 +129,6 @@ const char* const kF15 =
     "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 "
     "bytes "
     "read one by one, without a message";
-const char* const kF16 =
-    "F16: XML Spreadsheet floats are written as fixed-notation text: 1.79E308 as 309 digits, which the "
-    "upload "
-    "cuts to 65 (1.79E64, message 11 only), and 1.2E-38 as 0";
 const char* const kF14 =
     "F14: in types 2, 4 and 8 a NULL CHAR FOR BIT DATA is written as 0x40 bytes, not the zero bytes of its "
     "field type";
@@ -140,19 +136,16 @@ const char* const kF14 =
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
     "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
-const char* const kF18 =
-    "F18: a DECFLOAT(34) read from a DIF string is cut to 16 characters, its field's byte length: "
-    "1234567890123456789012345678901234 arrives as 1234567890123456";
 const char* const kFault4 =
     "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
+const char* const kF24 =
+    "F24: a DIF upload refuses the empty string cell that ssconvert writes for an empty cell in a number "
+    "field (\"not valid\") instead of taking a null";
 const char* const kF23 =
     "F23: an XML Spreadsheet row without a cell for a CHAR FOR BIT DATA field uploads zero bytes, not a null";
 const char* const kF22 =
     "F22: type 6 pads a VARGRAPHIC (UTF-16 on the host) with 0x4040, the EBCDIC double-byte blank, and the "
     "upload keeps it: 'a' comes back followed by U+4040 characters";
-const char* const kF21 =
-    "F21: a comma-text or delimited upload warns that a value is missing (message 20) where the last field "
-    "of a line is empty after its comma";
 const char* const kF19 =
     "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
     "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
@@ -308,7 +301,6 @@ const Loss kLosses[] = {
     {'u', {6}, kAny, "", "VG", kAnyRow, "\xe4\x81\x80", "", "", kF22},
     {'r', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
     {'u', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
-    {'u', {3}, kAny, "", "TS", {3}, nullptr, "", "20", kF21},
     {'r', {4}, kAny, "", "DEC", {1, 2, 8}, "number", "type 4 holds decimals as BASIC floats: about 16 digits"},
     {'u', {4}, kAny, "", "DEC", {8}, "1234567890123460000.00", "type 4 holds decimals as BASIC floats: about 16 digits"},
     {'u', {4}, kAny, "", "DEC", {1, 2}, nullptr,
@@ -341,7 +333,6 @@ const Loss kLosses[] = {
      "11"},
     {'u', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
     {'u', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a DIF number has no empty form: a null number is 0"},
-    {'u', {5}, kAny, "", "DF", {1, 2, 8}, "", "", "", kF18},
     {'u', {14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of tab text is read with 65 characters: cut", "11"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
@@ -386,13 +377,13 @@ const Loss kLosses[] = {
      "a BIFF7 label holds 255 bytes, and a number read from a label keeps 65 characters: cut", "9"},
     {'f', {12, 14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of a delimited or tab text file is read with 65 characters: cut", "11"},
-    {'f', {12}, kAny, "", "TS", {3}, nullptr, "", "20", kF21},
     {'f', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "an XML Spreadsheet number is read with 65 characters: cut", "11"},
     {'f', {22}, kAny, "", "TS", {2, 10}, "000", "an XML Spreadsheet DateTime holds milliseconds"},
     {'f', {22}, kAny, "", "BIN", {3}, "\\0", "", "", kF23},
     {'f', {12, 14}, kAny, "", "R", kAnyRow, nullptr, "ssconvert writes 15 to 17 digits: a REAL is rounded back", "7"},
-    {'f', {5}, kAny, "", "*", {0}, "upload failed", "ssconvert ends DIF lines with LF alone; the DIF reader takes CR LF"},
+    {'f', {5}, kAny, "", "*", {10}, "upload failed", "DIF is a format of lines: a line end inside a string ends it"},
+    {'f', {5}, kAny, "", "*", {3}, "upload failed", "", "", kF24},
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'f', {15}, kAny, "", "C VC G VG", {4, 5}, "", "", "", kF15},
 
@@ -400,9 +391,6 @@ const Loss kLosses[] = {
     {'u', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "an XML Spreadsheet number is read with 65 characters: cut", "11"},
     {'u', {22}, kAny, "", "C VC VG", {10}, "\\n", "the XML writer escapes no CR, and an XML reader takes CR LF for LF"},
-    {'u', {22}, kAny, "", "D", {1, 2}, "e+6", "", "", kF16},
-    {'u', {22}, kAny, "", "R D", {5}, "0", "", "", kF16},
-    {'r', {22}, kAny, "", "R D", {5}, "number 0", "", "", kF16},
 };
 // clang-format on
 
@@ -738,6 +726,7 @@ const ForeignCase kForeign[] = {
     {"XmlSpreadsheetByLxml", "lxml", "", 22, 4},
     {"Biff7", "Gnumeric_Excel:excel_biff7", "", 15, 1},
     {"Dif", "Gnumeric_dif:dif", "", 5, 1},
+    {"DifPlainRows", "Gnumeric_dif:dif", "", 5, 1, kPlainRows},
     {"Csv", "Gnumeric_stf:stf_csv", "", 12, 4},
     {"TabText", "Gnumeric_stf:stf_assistant", "separator='\t' format=raw quoting-mode=never eol=windows", 14, 4},
     {"TabTextPlainRows", "Gnumeric_stf:stf_assistant", "separator='\t' format=raw quoting-mode=never eol=windows", 14,
