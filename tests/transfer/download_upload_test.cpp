@@ -282,32 +282,28 @@ TEST_F(DownloadUploadTest, FilesOfAnotherProgram) {
   }
 }
 
-// The extremes of the floats come back from an XML Spreadsheet as they left, and outside readers read
-// the same numbers.
-TEST_F(DownloadUploadTest, FloatExtremesThroughXmlSpreadsheet) {
+// The extremes of the numbers come back as they left: floats from an XML Spreadsheet (where outside
+// readers read the same numbers), decimal floats from DIF, where they stand as texts as long as they are.
+TEST_F(DownloadUploadTest, ExtremeNumbersComeBack) {
   run("CREATE TABLE LIB/X (K INTEGER NOT NULL, R REAL, D DOUBLE)");
   run("INSERT INTO LIB/X VALUES (1, 3.4028235e+38, 1.7976931348623157e+308), "
       "(2, 1.17549435e-38, 2.2250738585072014e-308), (3, -0.1, 0.1)");
-  const Rows source = rows("SELECT * FROM LIB/X ORDER BY K");
-  EXPECT_EQ(roundTrip("X", "K", 22), source);
-  EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
+  run("CREATE TABLE LIB/DF (K INTEGER NOT NULL, F DECFLOAT(34), G DECFLOAT(16))");
+  run("INSERT INTO LIB/DF VALUES (1, '1234567890123456789012345678901234', '1234567890123456'), "
+      "(2, '-9.99E+384', '-1.5E-300')");
+  for (const auto& [table, type] : {std::pair<std::string, uint32_t>{"X", 22}, {"DF", 5}}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(roundTrip(table, "K", type), rows("SELECT * FROM LIB/" + table + " ORDER BY K"));
+    EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
+  }
   if (!haveProgram("ssconvert")) return;
+  roundTrip("X", "K", 22);
   ASSERT_EQ(std::system(("ssconvert --import-type=Gnumeric_Excel:excel_xml '" + file("data.out") + "' '" +
                          file("x.csv") + "' 2>/dev/null").c_str()),
             0);
   const std::string csv = pcDir_.read("x.csv");
   EXPECT_NE(csv.find("1.7976931348623157E+308"), std::string::npos) << csv;
   EXPECT_NE(csv.find("2.2250738585072014E-308"), std::string::npos) << csv;
-}
-
-// Decimal floats stand in a DIF file as texts of their digits, as long as they are.
-TEST_F(DownloadUploadTest, DecimalFloatsThroughDif) {
-  run("CREATE TABLE LIB/DF (K INTEGER NOT NULL, F DECFLOAT(34), G DECFLOAT(16))");
-  run("INSERT INTO LIB/DF VALUES (1, '1234567890123456789012345678901234', '1234567890123456'), "
-      "(2, '-9.99E+384', '-1.5E-300')");
-  const Rows source = rows("SELECT * FROM LIB/DF ORDER BY K");
-  EXPECT_EQ(roundTrip("DF", "K", 5), source);
-  EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
 }
 
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
