@@ -144,8 +144,8 @@ const char* const kF24 =
 const char* const kF23 =
     "F23: an XML Spreadsheet row without a cell for a CHAR FOR BIT DATA field uploads zero bytes, not a null";
 const char* const kF22 =
-    "F22: type 6 pads a VARGRAPHIC (UTF-16 on the host) with 0x4040, the EBCDIC double-byte blank, and the "
-    "upload keeps it: 'a' comes back followed by U+4040 characters";
+    "F22: type 6 writes a NULL GRAPHIC or VARGRAPHIC (UTF-16 on the host) as 0x4040 units, the EBCDIC "
+    "double-byte blank, and the upload keeps them";
 const char* const kF19 =
     "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
     "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
@@ -296,9 +296,8 @@ const Loss kLosses[] = {
     {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
     {'r', kRecordTypes, kAny, "", "BIN", {3}, "40404040", "", "", kF14},
     {'u', kRecordTypes, kAny, "", "BIN", {3}, "", "", "", kF14},
-    {'r', {6}, kAny, "", "VG", kAnyRow, "\xe4\x81\x80", "", "", kF22},
-    {'r', {6}, kAny, "", "G", {3}, "\xe4\x81\x80", "", "", kF22},
-    {'u', {6}, kAny, "", "VG", kAnyRow, "\xe4\x81\x80", "", "", kF22},
+    {'r', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
+    {'u', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
     {'r', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
     {'u', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
     {'r', {4}, kAny, "", "DEC", {1, 2, 8}, "number", "type 4 holds decimals as BASIC floats: about 16 digits"},
