@@ -59,7 +59,7 @@ const std::vector<std::string> kRows = {
     "'€ 12,50', X'20202020', '1900-02-28', '06:30:15', '1900-02-28-06.30.15.500000'",
     "6, -1, -1, -1, '-0.10', '-0.1', 0.1, 0.1, '-0.1', 'say \"hi\"', 'say \"hi\", twice', '\"x\"', 'say \"hi\"', "
     "X'0D0A0900', '1900-03-01', '18:45:00', '1900-03-01-00.00.00.000000'",
-    "7, 7, 7, 7, 7, 7, 7, 7, 7, '=1+1', '=SUM(A1:A2)', '=1', '=A1&B1', X'3D3D3D3D', '2000-01-01', "
+    "7, 7, 7, 7, 7, 7, 0.14285715, 0.14285714285714285, 7, '=1+1', '=SUM(A1:A2)', '=1', '=A1&B1', X'3D3D3D3D', '2000-01-01', "
     "'00:00:01', '2000-01-01-00.00.00.000000'",
     "8, 12, 123456789, 1234567890123456789, 1234567890123456789.12, 123.456, 16777216, 9007199254740993, "
     "1234567890123456789012345678901234, '007', '00123', '0042', '000', X'30303030', '1970-01-01', '00:01:00', "
@@ -282,15 +282,17 @@ const char* const kAfterTexts = "C VC G VG BIN DT TM TS";
 // clang-format off
 const Loss kLosses[] = {
     // Numbers.
-    {'r', kLineTypes, kAny, "", "R D", {1, 2, 5, 8}, "e",
+    {'r', kLineTypes, kAny, "", "R D", {1, 2, 5, 7, 8}, "e",
      "a float is text of 12 (REAL) or 16 (DOUBLE) characters: fewer significant digits"},
-    {'u', kLineTypes, kAny, "", "R D", {1, 2, 5, 8}, "",
+    {'u', kLineTypes, kAny, "", "R D", {1, 2, 5, 7, 8}, "",
      "a float is text of 12 (REAL) or 16 (DOUBLE) characters: fewer significant digits"},
     {'u', kLineTypes, kAny, "", "D", {2}, nullptr,
      "1.797693135e+308 is beyond a DOUBLE: the largest value is used", "8"},
     {'r', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
     {'r', kLineTypes, kAny, "", "BIN", {3}, "\\0", "", "", kF12},
     {'r', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
+    {'r', {3, 5, 14}, kAny, "", "R D", {7}, "142857", "floats are \"%f\" text: six decimals"},
+    {'u', {3, 5, 14}, kAny, "", "R D", {7}, "0.142857", "floats are \"%f\" text: six decimals"},
     {'r', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
@@ -359,7 +361,7 @@ const Loss kLosses[] = {
     {'r', kTabrix, kAny, kSsconvert, "G", {5}, "text", "ssconvert reads no euro sign from a worksheet of these types"},
 
     // HTML pages (stage 'h').
-    {'h', {0}, kAny, "", "R D", {1, 2, 5, 8}, "", "a page shows a float as the text of 12 (REAL) or 16 (DOUBLE) characters"},
+    {'h', {0}, kAny, "", "R D", {1, 2, 5, 7, 8}, "", "a page shows a float as the text of 12 (REAL) or 16 (DOUBLE) characters"},
     {'h', {0}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a page shows a null number as 0, as the texts of fields do"},
     {'h', {0}, kAny, "", "*", kAnyRow, "row missing", "", "", kF12},
 
