@@ -141,8 +141,6 @@ const char* const kFault4 =
 const char* const kF24 =
     "F24: a DIF upload refuses the empty string cell that ssconvert writes for an empty cell in a number "
     "field (\"not valid\") instead of taking a null";
-const char* const kF23 =
-    "F23: an XML Spreadsheet row without a cell for a CHAR FOR BIT DATA field uploads zero bytes, not a null";
 const char* const kF22 =
     "F22: type 6 writes a NULL GRAPHIC or VARGRAPHIC (UTF-16 on the host) as 0x4040 units, the EBCDIC "
     "double-byte blank, and the upload keeps them";
@@ -381,7 +379,6 @@ const Loss kLosses[] = {
     {'f', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "an XML Spreadsheet number is read with 65 characters: cut", "11"},
     {'f', {22}, kAny, "", "TS", {2, 10}, "000", "an XML Spreadsheet DateTime holds milliseconds"},
-    {'f', {22}, kAny, "", "BIN", {3}, "\\0", "", "", kF23},
     {'f', {12, 14}, kAny, "", "R", kAnyRow, nullptr, "ssconvert writes 15 to 17 digits: a REAL is rounded back", "7"},
     {'f', {5}, kAny, "", "*", {10}, "upload failed", "DIF is a format of lines: a line end inside a string ends it"},
     {'f', {5}, kAny, "", "*", {3}, "upload failed", "", "", kF24},
