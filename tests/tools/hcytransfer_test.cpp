@@ -238,10 +238,11 @@ TEST_F(Hcytransfer, ExitStatusesOfSuccessAndWarnings) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("HCYTFMSG.DLL 3:"), std::string::npos) << r.err;
 
-  // A password is used for the sign-on only: never in the request file, never shown.
+  // A password is used for the sign-on only: never in the request file, never shown (a host without
+  // users signs on whoever comes, with or without a password).
   write("pw", "s3cret-Word\n");
   r = run("download SAMPLE SHOP/ITEMS pw.csv --type 3 --user TESTER --password-file pw --save pw.dtf");
-  EXPECT_EQ(r.status, 1) << "the library takes no password from a caller: " << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(file("pw.dtf").find("s3cret"), std::string::npos);
   EXPECT_EQ(asciiText("pw.dtf").find("s3cret"), std::string::npos);
   EXPECT_EQ((r.err + r.out).find("s3cret"), std::string::npos);
@@ -251,6 +252,60 @@ TEST_F(Hcytransfer, ExitStatusesOfSuccessAndWarnings) {
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(run("download SAMPLE SHOP/ITEMS pw.csv --save pw.dtf --replace --no-run").status, 0);
   EXPECT_EQ(asciiText("pw.dtf").find("TESTER"), std::string::npos);
+}
+
+// A host with a user table: the command signs on with the user and the password file, and every way of
+// the transfer (a file, the display window, an upload) runs as that user; a wrong password, a missing
+// one and an unknown user fail before anything is written, and the password shows nowhere.
+TEST_F(Hcytransfer, SignsOnToAHostWithUsers) {
+  std::ofstream(dir_ + "/guarded.sql")
+      << "CREATE SCHEMA SHOP\n"
+         "CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12))\n"
+         "INSERT INTO SHOP/ITEMS VALUES (1, 'Tea'), (2, 'Cake')\n"
+         "CREATE TABLE SHOP/COPY LIKE SHOP/ITEMS\n"
+         "CALL QSYS/QCMDEXC('CRTUSRPRF USRPRF(TESTER) PASSWORD(''Right-Pass1'')', 0000000050.00000)\n";
+  hcy::test::commandOutput(std::string(HCYHOST_PATH) + " GUARDED < " + dir_ + "/guarded.sql 2>&1");
+  write("right", "Right-Pass1\n");
+  write("wrong", "Wrong-Pass9\r\n");
+  const auto secretsShown = [&](const Outcome& r) {
+    const std::string all = r.out + r.err + asciiText("saved.dtf");
+    return all.find("Right-Pass1") != std::string::npos || all.find("Wrong-Pass9") != std::string::npos;
+  };
+
+  Outcome r = run("download GUARDED SHOP/ITEMS items.csv --type 3 --order-by ID --user tester --password-file right "
+                  "--save saved.dtf");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(file("items.csv"), "1,\"Tea\"\r\n2,\"Cake\"\r\n\x1a");
+  EXPECT_FALSE(secretsShown(r)) << r.err;
+  r = run("download GUARDED SHOP/ITEMS - --display --order-by ID --user TESTER --password-file right");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Cake"), std::string::npos) << r.out;
+  r = run("upload GUARDED items.csv SHOP/COPY --type 3 --create 3 --user TESTER --password-file right");
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  const struct {
+    const char* args;
+    const char* message;
+  } refused[] = {
+      {"download GUARDED SHOP/ITEMS out.csv --user TESTER --password-file wrong", "CPF2234"},
+      {"download GUARDED SHOP/ITEMS out.csv --user NOBODY --password-file right", "CPF2204"},
+      {"upload GUARDED items.csv SHOP/COPY --type 3 --create 3 --user TESTER --password-file wrong", "CPF2234"},
+      {"download GUARDED SHOP/ITEMS - --display --user TESTER --password-file wrong", "CPF2234"},
+      // Without a password the session's own sign-on is refused, with the library's message.
+      {"download GUARDED SHOP/ITEMS out.csv --user TESTER", "error"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args);
+    r = run(c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(secretsShown(r)) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.csv"));
+  write("count.sql", "SELECT COUNT(*) AS N FROM SHOP/COPY\n");
+  EXPECT_EQ(hcy::test::commandOutput(std::string(HCYHOST_PATH) + " --user TESTER --password-file " + dir_ +
+                                     "/right GUARDED < " + dir_ + "/count.sql 2>&1"),
+            "N\n2\n");
 }
 
 // The progress line is for a person at a terminal: with standard error a file there is none, on a

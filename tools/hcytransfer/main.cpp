@@ -3,6 +3,7 @@
 // statuses.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -66,15 +67,12 @@ int usageError(const std::string& why) {
 }
 
 // The first line of the password file, without its line end; false when it cannot be read.
-bool readPassword(const std::string& file, std::u16string* out) {
+bool readPassword(const std::string& file, std::string* out) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::string line;
-  std::getline(in, line);
+  std::getline(in, *out);
   if (in.bad()) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  *out = toUtf16(line);
-  std::fill(line.begin(), line.end(), '\0');
+  if (!out->empty() && out->back() == '\r') out->pop_back();
   return !out->empty();
 }
 
@@ -86,7 +84,12 @@ int transferFromOptions(Direction direction, int argc, char** argv) {
     toolError("the folder of the request file " + command.saveFile + " does not exist");
     return kExitFailure;
   }
-  std::u16string password;
+  std::string password;
+  // Wiped on every way out; the sign-on wipes it as soon as it was used.
+  struct Wipe {
+    std::string& text;
+    ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
+  } wipe{password};
   if (!command.passwordFile.empty() && !readPassword(command.passwordFile, &password)) {
     toolError("the password file " + command.passwordFile + " cannot be read or is empty");
     return kExitFailure;

@@ -67,7 +67,7 @@ int runOne(const std::string& file) {
     toolError(file + " is not a request file of a known kind");
     return kExitFailure;
   }
-  std::u16string noPassword;
+  std::string noPassword;
   if (upload) {
     LuTfSendRequest request;
     luTfApiResetSendRequest(&request, 0);
