@@ -88,6 +88,10 @@ intptr_t hcyUiSendMessage(LuTfWindowHandle window, uint32_t message, uintptr_t w
   return hcy::ui().sendMessage(window, message, wParam, lParam);
 }
 
+int hcyUiEndDialog(LuTfWindowHandle dialog, intptr_t result) {
+  return hcy::ui().endDialog(dialog, result) ? 1 : 0;
+}
+
 int hcyUiIsWindow(LuTfWindowHandle window) {
   return hcy::ui().isWindow(window) ? 1 : 0;
 }

@@ -210,6 +210,13 @@ TEST_F(Hcytransfer, BadInputFailsWithAMessageAndLosesNothing) {
       // An existing file with the create option "new file only" stays as it was.
       {"download SAMPLE SHOP/ITEMS keep.csv --type 3 --create 2", "error HCYTFMSG.DLL 469"},
       {"upload SAMPLE nothere.csv SHOP/COPY --type 3", "the PC file nothere.csv does not exist"},
+      {"download SAMPLE SHOP/ITEMS out.html --html --html-caption-size 8", "option --html-caption-size: \"8\" is not a number from 5 to 7"},
+      {"download SAMPLE SHOP/ITEMS out.html --html --html-caption-style bold,plain", "plain goes alone"},
+      {"download SAMPLE SHOP/ITEMS out.html --html --html-row-style bold,shout", "\"shout\" is not plain"},
+      {"download SAMPLE SHOP/ITEMS out.html --html --html-header-align 2,5", "is not a number from 0 to 4"},
+      {"download SAMPLE SHOP/ITEMS - --display --display-font Mono,0", "option --display-font: the size"},
+      {"download SAMPLE SHOP/ITEMS out.csv --type 3 --new-sheet 1", "has no new-sheet choice"},
+      {"download SAMPLE SHOP/ITEMS out.csv --auto-close 2", "option --auto-close: \"2\" is not 0 or 1"},
       {"frobnicate", "unknown command frobnicate"},
   };
   for (const auto& c : cases) {
@@ -376,6 +383,21 @@ TEST_F(Hcytransfer, DownloadsIntoHtmlPagesAndOntoAPrinter) {
   }
   EXPECT_NE(file("items.html").find("charset=utf-8"), std::string::npos);
 
+  // The table layout: each option reaches the page, and the saved request holds it for the next run.
+  r = run("download SAMPLE SHOP/ITEMS layout.html --html --order-by ID --html-border 3 --html-caption Goods "
+          "--html-caption-style bold,italic --html-header-align 3,1 --html-wrap 0 --html-table-rows 2 "
+          "--html-table-break 1 --save layout.dtf");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string layout = file("layout.html");
+  EXPECT_NE(layout.find("<TABLE BORDER=3>"), std::string::npos) << layout;
+  EXPECT_NE(layout.find("<CAPTION><B><I>Goods</I></B></CAPTION>"), std::string::npos) << layout;
+  EXPECT_NE(layout.find("<TR ALIGN=right VALIGN=top NOWRAP>"), std::string::npos) << layout;
+  EXPECT_EQ(static_cast<int>(std::regex_search(layout, std::regex("</TABLE>[^]*<TABLE"))), 1) << "a second table";
+  std::filesystem::remove(dir_ + "/layout.html");
+  r = run("run layout.dtf");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(file("layout.html"), layout);
+
   std::filesystem::create_directories(dir_ + "/print");
   ::setenv("HCY_PRINT_DIR", (dir_ + "/print").c_str(), 1);
   // The font libraries under the PDF printer keep what they load for the life of the process; a leak
@@ -390,15 +412,40 @@ TEST_F(Hcytransfer, DownloadsIntoHtmlPagesAndOntoAPrinter) {
   if (hcy::test::haveProgram("pdftotext")) {
     EXPECT_NE(hcy::test::commandOutput("pdftotext " + dir_ + "/print/DESK-1.pdf -").find("Scone"), std::string::npos);
   }
+  // A print whose query fails: its message with the host's id on standard error, nothing printed.
+  ::setenv("HCY_PRINT_DIR", (dir_ + "/print").c_str(), 1);
+  ::setenv("LSAN_OPTIONS", ("suppressions=" + dir_ + "/fonts.supp").c_str(), 1);
+  r = run("download SAMPLE SHOP/ITEMS - --printer LASER --where 'NOSUCH = 1'");
+  ::unsetenv("LSAN_OPTIONS");
+  ::unsetenv("HCY_PRINT_DIR");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("error: SQL0206"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/print/LASER-1.pdf"));
 }
 
-// The display window without a terminal prints its rows and returns by itself.
-TEST_F(Hcytransfer, DisplayWindowWithoutATerminalPrintsTheRows) {
-  const Outcome r = run("download SAMPLE SHOP/ITEMS - --display --order-by ID");
+// The display window without a terminal prints its rows and returns as soon as the window says its
+// download ended: after every row, or with the failure's messages, ids included, on standard error.
+TEST_F(Hcytransfer, DisplayWindowEndsWithItsDownload) {
+  Outcome r = run("download SAMPLE SHOP/ITEMS - --display --order-by ID --display-font Mono,12,bold");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ID\tNAME\tPRICE\n"), std::string::npos) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("\n *3\tScone *\t *-0.75\n"))) << r.out;
   EXPECT_NE(r.err.find("3 rows shown"), std::string::npos) << r.err;
+
+  const struct {
+    const char* where;
+    const char* message;
+  } failed[] = {
+      {"NOSUCH = 1", "SQL0206"},  // the query does not run
+      {"ID > 5", "SQL0100"},      // no rows
+  };
+  for (const auto& c : failed) {
+    SCOPED_TRACE(c.where);
+    r = run(std::string("download SAMPLE SHOP/ITEMS - --display --where '") + c.where + "'");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(std::string("error: ") + c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
 }
 
 }  // namespace
