@@ -2,28 +2,13 @@
 // sign-on service, then handed to requests.
 #include <string.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
+#include "exports/utf8_out.hpp"
 #include "hcytfutl/host_system.h"
 #include "platform/signon.hpp"
 #include "platform/utf.hpp"
-
-namespace {
-
-// A text into the caller's buffer, cut before a character, never inside one; the whole length.
-size_t copyOut(const std::string& bytes, char* utf8, size_t capacity) {
-  if (utf8 && capacity > 0) {
-    size_t n = bytes.size() < capacity ? bytes.size() : capacity - 1;
-    while (n > 0 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(utf8, bytes.data(), n);
-    utf8[n] = 0;
-  }
-  return bytes.size();
-}
-
-}  // namespace
 
 uint32_t hcySystemCreate(const char* systemName, HcyHostSystem** out) {
   if (!out) return kHcySystemBadParameter;
@@ -60,7 +45,7 @@ uint32_t hcySystemSignOn(HcyHostSystem* system) {
 int hcySystemIsSignedOn(HcyHostSystem* system) { return system && system->signedOn() ? 1 : 0; }
 
 size_t hcySystemUserId(HcyHostSystem* system, char* utf8, size_t capacity) {
-  return copyOut(system ? hcy::toUtf8(system->userId()) : std::string(), utf8, capacity);
+  return hcyCopyUtf8Out(system ? hcy::toUtf8(system->userId()) : std::string(), utf8, capacity);
 }
 
 size_t hcySystemMessage(HcyHostSystem* system, char* utf8, size_t capacity) {
@@ -71,7 +56,7 @@ size_t hcySystemMessage(HcyHostSystem* system, char* utf8, size_t capacity) {
       text = hcy::toUtf8(record.messageId.empty() ? record.firstLevelText
                                                   : record.messageId + u": " + record.firstLevelText);
   }
-  return copyOut(text, utf8, capacity);
+  return hcyCopyUtf8Out(text, utf8, capacity);
 }
 
 void hcySystemRelease(HcyHostSystem* system) { delete system; }

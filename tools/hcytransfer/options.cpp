@@ -141,6 +141,15 @@ std::function<std::string(Command&, const std::string&)> htmlStyle(uint8_t* (*fl
   };
 }
 
+// A number of the HTML tables, with its flag of the table map that says it is given.
+std::function<std::string(Command&, const std::string&)> tableNumber(unsigned long low, unsigned long high,
+                                                                     uint32_t LuTfHtmlOptions::*field, int mapFlag) {
+  return numberOf(low, high, [field, mapFlag](Command& c, uint32_t n) {
+    c.download.html.*field = n;
+    c.download.html.tabMap1to6[mapFlag] = 1;
+  });
+}
+
 // "H,V" of a row alignment: horizontal and vertical, each 0 to 4.
 std::string rowAlign(Command& c, const std::string& v, int which) {
   const size_t comma = v.find(',');
@@ -480,39 +489,21 @@ const std::vector<Option>& options() {
       {"--html-header-row", "0|1", kDown, "a heading row of the column names (default 1)",
        flagOf([](Command& c, uint8_t f) { c.download.html.tabMap0 = f; })},
       {"--html-table-rows", "N", kDown, "a new table after N rows, 1 to 32000",
-       numberOf(1, 32000, [](Command& c, uint32_t n) {
-         c.download.html.TabRows = n;
-         c.download.html.tabMap1to6[0] = 1;
-       })},
+       tableNumber(1, 32000, &LuTfHtmlOptions::TabRows, 0)},
       {"--html-table-break", "N", kDown, "with --html-table-rows: 0 the rows stop after the first table, 1 a new table, 2 a new page",
        numberOf(0, 2, [](Command& c, uint32_t n) { c.download.html.tabMapChoice = n; })},
       {"--html-fill-last", "0|1", kDown, "with --html-table-rows: the last table is filled up with empty rows",
        flagOf([](Command& c, uint8_t f) { c.download.html.tabMapForm = f ? 4 : 3; })},
       {"--html-table-columns", "N", kDown, "only the first N columns, 1 to 32000",
-       numberOf(1, 32000, [](Command& c, uint32_t n) {
-         c.download.html.TabCols = n;
-         c.download.html.tabMap1to6[1] = 1;
-       })},
+       tableNumber(1, 32000, &LuTfHtmlOptions::TabCols, 1)},
       {"--html-border", "N", kDown, "the border width of the tables, 0 to 255",
-       numberOf(0, 255, [](Command& c, uint32_t n) {
-         c.download.html.TabBW = n;
-         c.download.html.tabMap1to6[2] = 1;
-       })},
+       tableNumber(0, 255, &LuTfHtmlOptions::TabBW, 2)},
       {"--html-cell-spacing", "N", kDown, "the space between cells, 0 to 255",
-       numberOf(0, 255, [](Command& c, uint32_t n) {
-         c.download.html.TabCS = n;
-         c.download.html.tabMap1to6[3] = 1;
-       })},
+       tableNumber(0, 255, &LuTfHtmlOptions::TabCS, 3)},
       {"--html-cell-padding", "N", kDown, "the space inside cells, 0 to 255",
-       numberOf(0, 255, [](Command& c, uint32_t n) {
-         c.download.html.TabCP = n;
-         c.download.html.tabMap1to6[4] = 1;
-       })},
+       tableNumber(0, 255, &LuTfHtmlOptions::TabCP, 4)},
       {"--html-width", "N", kDown, "the width of the tables, in percent of the page (or pixels with --html-width-pixels), 1 to 32000",
-       numberOf(1, 32000, [](Command& c, uint32_t n) {
-         c.download.html.TabWidth = n;
-         c.download.html.tabMap1to6[5] = 1;
-       })},
+       tableNumber(1, 32000, &LuTfHtmlOptions::TabWidth, 5)},
       {"--html-width-pixels", "0|1", kDown, "1: --html-width is in pixels",
        flagOf([](Command& c, uint8_t f) { c.download.html.TabWidthP = f; })},
       {"--html-caption-size", "N", kDown, "the size of the caption: 5 smaller, 6 normal, 7 larger",
