@@ -284,6 +284,11 @@ TEST_F(Hcytransfer, SignsOnToAHostWithUsers) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(file("items.csv"), "1,\"Tea\"\r\n2,\"Cake\"\r\n\x1a");
   EXPECT_FALSE(secretsShown(r)) << r.err;
+  // The saved request keeps its user, never the password: a run is given the password again.
+  std::filesystem::remove(dir_ + "/items.csv");
+  r = run("run --password-file right saved.dtf");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/items.csv"));
   r = run("download GUARDED SHOP/ITEMS - --display --order-by ID --user TESTER --password-file right");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Cake"), std::string::npos) << r.out;
@@ -298,6 +303,7 @@ TEST_F(Hcytransfer, SignsOnToAHostWithUsers) {
       {"download GUARDED SHOP/ITEMS out.csv --user NOBODY --password-file right", "CPF2204"},
       {"upload GUARDED items.csv SHOP/COPY --type 3 --create 3 --user TESTER --password-file wrong", "CPF2234"},
       {"download GUARDED SHOP/ITEMS - --display --user TESTER --password-file wrong", "CPF2234"},
+      {"run --password-file wrong saved.dtf", "CPF2234"},
       // Without a password the session's own sign-on is refused, with the library's message.
       {"download GUARDED SHOP/ITEMS out.csv --user TESTER", "error"},
   };
