@@ -93,6 +93,17 @@ class Hcytransfer : public ::testing::Test {
     }
     return pid;
   }
+  // Waits until the program catches SIGINT, so that the signal is its stop and not the default end of a
+  // process that is still starting.
+  static void waitForStopHandler(pid_t pid) {
+    for (int i = 0; i < 3000; ++i) {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   static int waitFor(pid_t pid) {
     int st = 0;
     ::waitpid(pid, &st, 0);
@@ -348,6 +359,7 @@ TEST_F(Hcytransfer, InterruptStopsALargeDownloadAndALargeUpload) {
   for (int i = 0; i < 400 && !(std::filesystem::exists(dir_ + "/big.csv") && std::filesystem::file_size(dir_ + "/big.csv") > 0);
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  waitForStopHandler(down);
   ::kill(down, SIGINT);
   EXPECT_EQ(waitFor(down), 3);
   const std::string err = file("err.txt");
@@ -362,6 +374,7 @@ TEST_F(Hcytransfer, InterruptStopsALargeDownloadAndALargeUpload) {
   // The upload of a complete file of every row, stopped in the middle.
   ASSERT_EQ(run("download SAMPLE SHOP/BIG big.csv --type 3 --fdf-file BIG.FDF").status, 0);
   const pid_t up = spawn("upload SAMPLE big.csv SHOP/BIGCOPY --type 3 --fdf-file BIG.FDF --create 3");
+  waitForStopHandler(up);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ::kill(up, SIGINT);
   EXPECT_EQ(waitFor(up), 3);
