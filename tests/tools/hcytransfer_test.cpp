@@ -361,7 +361,7 @@ TEST_F(Hcytransfer, InterruptStopsALargeDownloadAndALargeUpload) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   waitForStopHandler(down);
   ::kill(down, SIGINT);
-  EXPECT_EQ(waitFor(down), 3);
+  EXPECT_EQ(waitFor(down), 3) << file("err.txt");
   const std::string err = file("err.txt");
   EXPECT_NE(err.find("HCYTFMSG.DLL 472"), std::string::npos) << "the engine's own stop: " << err;
   const long rows = stoppedAfter(err);
@@ -377,7 +377,7 @@ TEST_F(Hcytransfer, InterruptStopsALargeDownloadAndALargeUpload) {
   waitForStopHandler(up);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ::kill(up, SIGINT);
-  EXPECT_EQ(waitFor(up), 3);
+  EXPECT_EQ(waitFor(up), 3) << file("err.txt");
   const std::string upErr = file("err.txt");
   const long records = stoppedAfter(upErr);
   ASSERT_GE(records, 0) << upErr;
