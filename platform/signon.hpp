@@ -32,11 +32,13 @@ inline constexpr int32_t kSignOnNotSignedOn = 8006;       // operation needs a s
 inline constexpr int32_t kSignOnHostDamaged = 8007;       // the system's file cannot be read
 inline constexpr int32_t kSignOnBadUserId = 8008;         // user ID empty or too long
 inline constexpr int32_t kSignOnServerRequestUnknown = 8009;  // host server request ids not served
+inline constexpr int32_t kSignOnSecureLinkRefused = 8010;  // an encrypted link was asked for and not set
 
 // Communication codes (DcCommException, HostSystem conversation).
 inline constexpr int32_t kCommConnectionEnded = 8405;   // the conversation was ended (forced stop)
 inline constexpr int32_t kCommInterrupted = 8406;       // a running statement was interrupted
 inline constexpr int32_t kCommNotConnected = 8407;      // no open connection
+inline constexpr int32_t kCommConnectionLost = 8408;    // the link to a host server broke
 
 class HostSystem;
 

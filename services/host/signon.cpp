@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/utf.hpp"
+#include "services/host/embedded.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/host/password.hpp"
 
@@ -234,12 +235,12 @@ class HostDatabaseImpl : public HostDatabase {
 
 }  // namespace hcy::host
 
-hcy::SignOnService& hcy::ServiceTraits<hcy::SignOnService>::defaultInstance() {
+hcy::SignOnService& hcy::host::embeddedSignOn() {
   static hcy::host::SignOnServiceImpl instance;
   return instance;
 }
 
-hcy::HostDatabase& hcy::ServiceTraits<hcy::HostDatabase>::defaultInstance() {
+hcy::HostDatabase& hcy::host::embeddedHostDatabase() {
   static hcy::host::HostDatabaseImpl instance;
   return instance;
 }
