@@ -89,8 +89,9 @@ host::SqlError PgConnState::failure(const PGresult* result) {
   const std::string state = s ? s : "";
   std::string text = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : ""
                             : PQerrorMessage(conn);
-  if (PQstatus(conn) == CONNECTION_BAD || state.compare(0, 2, "08") == 0 || state == "57P01" || state == "57P02" ||
-      state == "57P03") {
+  // Every error of the server carries an SQLSTATE; one without it is libpq's own: the link failed.
+  if (PQstatus(conn) == CONNECTION_BAD || state.empty() || state.compare(0, 2, "08") == 0 || state == "57P01" ||
+      state == "57P02" || state == "57P03") {
     connected = false;
     if (system && system->ended) check();
     throw DcCommException(kCommConnectionLost, commRecord(kCommConnectionLost, u"08006",
@@ -148,6 +149,8 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
     lastCode_ = kDcNotFound;
     throw DcHostException(kDcNotFound, record_);
   }
+  // The server's notices are not the caller's messages: they are not printed.
+  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
   auto st = std::make_shared<PgConnState>();
   st->conn = c;
   st->cancel = PQgetCancel(c);

@@ -1,0 +1,198 @@
+// Statements on a host server: the same SQL answers with the same rows and descriptions as on the
+// embedded host, decimals stay exact, rows come in blocks through a cursor, and the failures only a
+// server has (an interrupt, an ended conversation, a server that stops) raise the communication
+// exception.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "tests/support/host_fixture.hpp"
+#include "tests/support/pg_cluster.hpp"
+
+namespace hcy::test {
+namespace {
+
+class ServerStatementTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HCY_NEED_PG_CLUSTER();
+    HostTest::SetUp();
+    PgCluster& c = PgCluster::instance();
+    const std::string db = c.newDatabase();
+    ASSERT_FALSE(db.empty());
+    c.useDatabase(db);
+    c.writeServerFile(folder_.path(), "SRV", false);
+    ASSERT_EQ(signOn().createSystem(u"SRV", &serverSystem_), 0);
+    serverSystem_->setUserId(fromUtf8(PgCluster::kUser));
+    serverSystem_->setSignOnMode(kSignOnModeUserIdGiven);
+    serverSystem_->setPassword(PgCluster::kPassword);
+    ASSERT_EQ(serverSystem_->signOn(), 0);
+    server_ = hostDatabase().createConnection();
+    ASSERT_EQ(server_->connect(*serverSystem_, {}), 0);
+  }
+  void TearDown() override {
+    server_.reset();
+    serverSystem_.reset();
+    HostTest::TearDown();
+  }
+  void both(const std::string& sql) {
+    DcMessageRecord r;
+    ASSERT_EQ(exec(sql, &r), 0) << sql << " (embedded) " << toUtf8(r.firstLevelText);
+    ASSERT_EQ(exec(sql, &r, server_.get()), 0) << sql << " (server) " << toUtf8(r.firstLevelText);
+  }
+  // Opens a query on the server whose rows are counted by the server for a long time.
+  std::unique_ptr<DcStatement> longQuery(int32_t* rc) {
+    auto st = hostDatabase().createStatement();
+    st->attach(*server_);
+    *rc = st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT COUNT(*) FROM generate_series(1, 4000000000)"),
+                                  kDcNamesLong);
+    return st;
+  }
+
+  std::unique_ptr<HostSystem> serverSystem_;
+  std::unique_ptr<DcConnection> server_;
+};
+
+TEST_F(ServerStatementTest, TheSameSqlAnswersAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12), PRICE DECIMAL(31, 9), QTY INTEGER, "
+       "BORN DATE, SEEN TIMESTAMP, NOTE VARCHAR(20), WEIGHT DOUBLE, SMALL SMALLINT, BIG BIGINT)");
+  both("INSERT INTO SHOP/ITEMS VALUES (1, 'Tea', 1234567890123456789012.123456789, 42, '2024-01-31', "
+       "'2024-01-31-12.34.56.000001', 'green', 0.5, -3, 9007199254740993)");
+  both("INSERT INTO SHOP/ITEMS (ID, NAME) VALUES (2, 'Cake')");
+  both("UPDATE SHOP/ITEMS SET NOTE = 'sweet' WHERE ID = 2");
+  const char* queries[] = {
+      "SELECT * FROM SHOP/ITEMS ORDER BY ID",
+      "SELECT NAME, PRICE FROM SHOP/ITEMS WHERE ID = 1 FOR FETCH ONLY",
+      "SELECT I.ID, J.NAME FROM SHOP/ITEMS I, SHOP/ITEMS J WHERE I.ID = J.ID ORDER BY 1 DESC",
+      "SELECT ID FROM SHOP/ITEMS WHERE ID > 5",
+  };
+  for (const char* sql : queries) {
+    SCOPED_TRACE(sql);
+    const QueryResult embedded = query(sql), server = query(sql, kDcNamesLong, server_.get());
+    EXPECT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
+    EXPECT_EQ(server.rows, embedded.rows);
+    ASSERT_EQ(server.columns.size(), embedded.columns.size());
+    for (size_t c = 0; c < server.columns.size(); ++c) {
+      SCOPED_TRACE(toUtf8(embedded.columns[c].name));
+      EXPECT_EQ(toUtf8(server.columns[c].name), toUtf8(embedded.columns[c].name));
+      EXPECT_EQ(server.columns[c].sqlType, embedded.columns[c].sqlType);
+      EXPECT_EQ(server.columns[c].length, embedded.columns[c].length);
+      EXPECT_EQ(server.columns[c].precision, embedded.columns[c].precision);
+      EXPECT_EQ(server.columns[c].scale, embedded.columns[c].scale);
+      EXPECT_EQ(server.columns[c].ccsid, embedded.columns[c].ccsid);
+    }
+  }
+  // 31 digits, never through a double.
+  const QueryResult q = query("SELECT PRICE FROM SHOP/ITEMS WHERE ID = 1", kDcNamesLong, server_.get());
+  ASSERT_EQ(q.rows.size(), 1u);
+  EXPECT_EQ(q.rows[0][0], "1234567890123456789012.123456789");
+}
+
+TEST_F(ServerStatementTest, HostFormsOfTheCells) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/F (P DECIMAL(5, 2), I INTEGER, C CHAR(3))");
+  both("INSERT INTO SHOP/F VALUES (-12.34, 258, 'AB')");
+  for (DcConnection* on : {connection_.get(), server_.get()}) {
+    auto st = hostDatabase().createStatement();
+    st->attach(*on);
+    ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT * FROM SHOP/F"), kDcNamesLong), 0);
+    DcResultSet& rs = st->result();
+    for (uint32_t c = 1; c <= 3; ++c) rs.setColumnType(c, kDcKindHost);
+    DcCell cell;
+    auto bytes = [&](uint32_t c) {
+      EXPECT_EQ(rs.cell(1, c, &cell), 0);
+      return std::vector<uint8_t>(cell.data(), cell.data() + cell.length);
+    };
+    EXPECT_EQ(bytes(1), (std::vector<uint8_t>{0x01, 0x23, 0x4D}));  // packed, negative
+    EXPECT_EQ(bytes(2), (std::vector<uint8_t>{0, 0, 1, 2}));        // big-endian
+    EXPECT_EQ(bytes(3), (std::vector<uint8_t>{0xC1, 0xC2, 0x40}));  // EBCDIC, blank kept
+  }
+}
+
+TEST_F(ServerStatementTest, RowsComeInBlocksThroughACursor) {
+  both("CREATE SCHEMA SHOP");
+  ASSERT_EQ(exec("CREATE TABLE SHOP/NUMS (N INTEGER NOT NULL, T CHAR(100))", nullptr, server_.get()), 0);
+  ASSERT_EQ(exec("INSERT INTO SHOP/NUMS SELECT G, 'row' FROM generate_series(1, 20000) G", nullptr, server_.get()), 0);
+  auto st = hostDatabase().createStatement();
+  st->attach(*server_);
+  ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT N FROM SHOP/NUMS ORDER BY N"), kDcNamesLong), 0);
+  DcResultSet& rs = st->result();
+  rs.setColumnType(1, kDcKindInt64);
+  int64_t expected = 1;
+  uint32_t blocks = 0, largest = 0;
+  DcCell cell;
+  do {
+    ++blocks;
+    largest = std::max(largest, rs.blockRowCount());
+    for (uint32_t r = 1; r <= rs.blockRowCount(); ++r) {
+      ASSERT_EQ(rs.cell(r, 1, &cell), 0);
+      int64_t v;
+      std::memcpy(&v, cell.data(), 8);
+      ASSERT_EQ(v, expected++);
+    }
+  } while (rs.fetch() == 0);
+  EXPECT_EQ(expected, 20001);
+  EXPECT_GT(blocks, 2u);
+  EXPECT_GT(largest, 1u);
+}
+
+TEST_F(ServerStatementTest, AnInterruptCancelsTheRunningStatementAndTheConnectionStays) {
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server_->interrupt();
+  });
+  int32_t rc = 0;
+  try {
+    longQuery(&rc);
+    ADD_FAILURE() << "not interrupted, " << rc;
+  } catch (const DcCommException& e) {
+    EXPECT_EQ(e.code(), kCommInterrupted);
+  }
+  stopper.join();
+  EXPECT_EQ(query("SELECT 1 FROM SHOP/NOTHING", kDcNamesLong, server_.get()).code, kDcNotFound);
+}
+
+TEST_F(ServerStatementTest, EndingTheConversationStopsTheStatementAndTheConnection) {
+  auto conversation = serverSystem_->conversation();
+  ASSERT_TRUE(conversation);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    conversation->end(4, 1);
+  });
+  int32_t rc = 0;
+  try {
+    longQuery(&rc);
+    ADD_FAILURE() << "not stopped, " << rc;
+  } catch (const DcCommException& e) {
+    EXPECT_EQ(e.code(), kCommConnectionEnded);
+  }
+  stopper.join();
+  EXPECT_THROW(query("SELECT 1 FROM SHOP/NOTHING", kDcNamesLong, server_.get()), DcCommException);
+}
+
+TEST_F(ServerStatementTest, AServerThatStopsInTheMiddleOfADownloadRaisesTheCommunicationException) {
+  both("CREATE SCHEMA SHOP");
+  ASSERT_EQ(exec("CREATE TABLE SHOP/NUMS (N INTEGER, T CHAR(200))", nullptr, server_.get()), 0);
+  ASSERT_EQ(exec("INSERT INTO SHOP/NUMS SELECT G, 'row' FROM generate_series(1, 50000) G", nullptr, server_.get()), 0);
+  auto st = hostDatabase().createStatement();
+  st->attach(*server_);
+  ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT * FROM SHOP/NUMS"), kDcNamesLong), 0);
+  ASSERT_EQ(st->result().fetch(), 0);
+  ASSERT_TRUE(PgCluster::instance().stop());
+  try {
+    int32_t rc = 0;
+    while ((rc = st->result().fetch()) == 0) {
+    }
+    ADD_FAILURE() << "the download ended as if complete: " << rc;
+  } catch (const DcCommException& e) {
+    EXPECT_EQ(e.code(), kCommConnectionLost);
+  }
+  EXPECT_THROW(st->result().fetch(), DcCommException);
+  EXPECT_TRUE(PgCluster::instance().start());
+}
+
+}  // namespace
+}  // namespace hcy::test
