@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds the library in release form and runs the main job: a sample
-# host system is made on the embedded host, a query over it is downloaded through the library's record
-# set and printed as the PC values of a text file, the host file is downloaded by the download engine
-# into a text file and a comma-text file (with its file description), which are printed, and into a
-# BIFF8 workbook, which an outside reader lists; the comma-text file is uploaded by the upload engine
-# into a second host file, which is then listed.
+# Sets up a fresh Debian machine, builds the library in release form and runs the main job with
+# hcytransfer, the command users run: a sample host system is made on the embedded host; a download
+# request is saved as a request file for a comma-text file and one for a BIFF8 workbook, both are run,
+# the comma text is printed and the workbook listed by an outside reader; an upload request is saved
+# that puts the comma text into a new host file, it is run, and the new host file is listed. Last, the
+# display window shows the rows (printed, as standard output is no terminal here).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -14,22 +14,28 @@ cmake --build "$build" -j "$(nproc)"
 
 export HCY_INSTALL_DIR="$build/share/hcytfutl"
 export HCY_WINDOWS_DIR="$build/main-job/windows"
-host="$build/main-job/host"
-rm -rf "$build/main-job"
-mkdir -p "$HCY_WINDOWS_DIR" "$host"
+export HCY_HOST_DIR="$build/main-job/host"
+job="$build/main-job"
+rm -rf "$job"
+mkdir -p "$HCY_WINDOWS_DIR" "$HCY_HOST_DIR"
+hcytransfer="$build/tools/hcytransfer"
 
 "$build/tools/hcyinfo" "$build/exports/libhcytfutl.so" | tail -n 1
-"$build/tools/hcyhost" --dir "$host" SAMPLE <<'SQL'
+"$build/tools/hcyhost" SAMPLE <<'SQL'
 CREATE SCHEMA SHOP
 CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12), PRICE DECIMAL(7, 2), ADDED DATE)
 INSERT INTO SHOP/ITEMS VALUES (1, 'Tea', 3.50, '2026-01-02'), (2, 'Cake', 12.00, '2026-02-03'), (3, 'Scone', -0.75, NULL)
-CREATE TABLE SHOP/COPY LIKE SHOP/ITEMS
 SQL
-"$build/tools/hcyread" --dir "$host" --where "PRICE < 10" --order-by "ID" SAMPLE SHOP/ITEMS
-"$build/tools/hcydownload" --dir "$host" --order-by "ID" SAMPLE SHOP/ITEMS "$build/main-job/items.txt"
-"$build/tools/hcydownload" --dir "$host" --order-by "ID" --type 3 --fdf 1 SAMPLE SHOP/ITEMS "$build/main-job/items.csv"
-"$build/tools/hcydownload" --dir "$host" --order-by "ID" --type 16 SAMPLE SHOP/ITEMS "$build/main-job/items.xls"
-/usr/bin/python3 - "$build/main-job/items.xls" <<'PY'
+
+# The saved download requests: comma text with its file description (items.FDF, which the upload
+# below reads), and a BIFF8 workbook without one.
+"$hcytransfer" download SAMPLE SHOP/ITEMS "$job/items.csv" --type 3 --order-by ID --save "$job/items-csv.dtf" --no-run
+"$hcytransfer" download SAMPLE SHOP/ITEMS "$job/items.xls" --type 16 --names 1 --fdf 0 --order-by ID \
+  --save "$job/items-xls.dtf" --no-run
+"$hcytransfer" run "$job/items-csv.dtf" "$job/items-xls.dtf"
+echo "comma text $job/items.csv:"
+cat "$job/items.csv"
+/usr/bin/python3 - "$job/items.xls" <<'PY'
 import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 for sheet in book.sheets():
@@ -37,5 +43,11 @@ for sheet in book.sheets():
     for r in range(sheet.nrows):
         print("  " + " | ".join(str(v) for v in sheet.row_values(r)))
 PY
-"$build/tools/hcyupload" --dir "$host" --type 3 SAMPLE "$build/main-job/items.csv" SHOP/COPY
-echo "SELECT * FROM SHOP/COPY ORDER BY ID" | "$build/tools/hcyhost" --dir "$host" SAMPLE
+
+# The saved upload request: the comma text into a new host file, made with the fields of the first.
+"$hcytransfer" upload SAMPLE "$job/items.csv" SHOP/NEWITEMS --type 3 --create 1 --reference-file SHOP/ITEMS \
+  --file-text "Items from a PC" --save "$job/items.dtt" --no-run
+"$hcytransfer" run "$job/items.dtt"
+echo "SELECT * FROM SHOP/NEWITEMS ORDER BY ID" | "$build/tools/hcyhost" SAMPLE
+
+"$hcytransfer" download SAMPLE SHOP/NEWITEMS - --display --order-by ID

@@ -1,0 +1,494 @@
+#include "hcytransfer/options.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "hcytfutl/transfer_api.h"
+#include "hcytransfer/utf.hpp"
+
+namespace hcytransfer {
+
+namespace {
+
+constexpr size_t kHelpColumn = 30, kHelpWidth = 100;
+constexpr uint32_t kDeviceDisplay = 0, kDevicePrinter = 1, kDevicePcFile = 2, kDeviceHtml = 3;
+
+// Which requests an option belongs to.
+enum Applies { kDown = 1, kUp = 2, kBoth = 3 };
+
+struct Option {
+  const char* name;
+  const char* value;  // the value's name in the help; null for a switch without a value
+  Applies applies;
+  const char* help;
+  // Sets the request; an empty result is success, anything else says what is wrong with the value.
+  std::function<std::string(Command&, const std::string&)> set;
+};
+
+// A whole number from `low` to `high`, or the reason it is not one.
+std::string number(const std::string& text, unsigned long low, unsigned long high, uint32_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long n = text.empty() || text[0] == '-' ? 0 : std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || text[0] == '-' || !end || *end != '\0' || errno != 0 || n < low || n > high)
+    return "\"" + text + "\" is not a number from " + std::to_string(low) + " to " + std::to_string(high);
+  *out = static_cast<uint32_t>(n);
+  return {};
+}
+
+std::string flag(const std::string& text, uint8_t* out) {
+  if (text != "0" && text != "1") return "\"" + text + "\" is not 0 or 1";
+  *out = text == "1" ? 1 : 0;
+  return {};
+}
+
+template <class Field>
+std::function<std::string(Command&, const std::string&)> numberOf(unsigned long low, unsigned long high,
+                                                                    Field field) {
+  return [=](Command& c, const std::string& v) {
+    uint32_t n = 0;
+    std::string e = number(v, low, high, &n);
+    if (e.empty()) field(c, n);
+    return e;
+  };
+}
+
+template <class Field>
+std::function<std::string(Command&, const std::string&)> flagOf(Field field) {
+  return [=](Command& c, const std::string& v) {
+    uint8_t f = 0;
+    std::string e = flag(v, &f);
+    if (e.empty()) field(c, f);
+    return e;
+  };
+}
+
+template <class Field>
+std::function<std::string(Command&, const std::string&)> textOf(Field field) {
+  return [=](Command& c, const std::string& v) {
+    field(c, toUtf16(v));
+    return std::string();
+  };
+}
+
+// Both requests share the leading part.
+void bothProperties(Command& c, const std::function<void(LuTfRequestProperties&)>& f) {
+  f(c.download.properties);
+  f(c.upload.properties);
+}
+
+// A format text of the download, checked against the keywords by reading it back.
+std::function<std::string(Command&, const std::string&)> formatText(int index,
+                                                                     void (LuTfFormatOptions::*set)(const char16_t*)) {
+  return [=](Command& c, const std::string& v) {
+    std::u16string text = toUtf16(v);
+    for (char16_t& ch : text)
+      if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);
+    if (v == "blank") text = u" ";
+    LuTfFormatOptions& o = c.download.formatOptions;
+    (o.*set)(text.c_str());
+    if (text.size() >= LuTfFormatOptions::kTextChars || std::u16string(o.texts[index]) != text)
+      return "\"" + v + "\" is not one of the values listed in --help";
+    return std::string();
+  };
+}
+
+constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
+constexpr uint32_t kFileOpsUtf8Trim = 0x1000000;
+
+// A switch of one FileOps bit of the download.
+std::function<std::string(Command&, const std::string&)> fileOpsBit(uint32_t bit) {
+  return flagOf([bit](Command& c, uint8_t f) {
+    c.download.FileOps = f ? (c.download.FileOps | bit) : (c.download.FileOps & ~bit);
+  });
+}
+
+// Bits of FileOps that give a names row, by the PC file types that have the choice.
+uint32_t namesRowBits(uint32_t type) {
+  switch (type) {
+    case 11: return 0x4000 | 0x8000;
+    case 13: return 0x2 | 0x4;
+    case 15: return 0x40000 | 0x80000;
+    case 16: return 0x10 | 0x20;
+    case 17: return 0x800 | 0x1000;
+    case 19: return 0x200000 | 0x400000;
+    case 22: return 0x8000000 | 0x10000000;
+    default: return 0;
+  }
+}
+
+const std::vector<Option>& options() {
+  static const std::vector<Option> table = {
+      {"--dir", "DIR", kBoth, "the host folder (sets HCY_HOST_DIR)",
+       [](Command&, const std::string& v) {
+         setenv("HCY_HOST_DIR", v.c_str(), 1);
+         return std::string();
+       }},
+      {"--type", "N", kBoth, "PC file type, 1 to 23 (1 text, 3 comma text, 16 BIFF8 workbook, ...)",
+       numberOf(1, 23, [](Command& c, uint32_t n) { c.download.PCFileType = c.upload.PCFileType = n; })},
+      {"--code-page", "N", kBoth,
+       "code-page option: 0 OEM, 1 ANSI, 3 the CCSID of --ccsid, 4 UTF-8, 5 UTF-16LE, 6 UTF-16BE",
+       [](Command& c, const std::string& v) {
+         uint32_t n = 0;
+         std::string e = number(v, 0, 6, &n);
+         if (e.empty() && n == 2) e = "2 is not a code-page option";
+         if (e.empty()) c.download.ConvType = c.upload.ConvType = n;
+         return e;
+       }},
+      {"--ccsid", "N", kBoth, "the CCSID of code-page option 3, 1 to 65535",
+       numberOf(1, 65535, [](Command& c, uint32_t n) {
+         c.download.OtherCCSID = c.upload.OtherCCSID = static_cast<uint16_t>(n);
+       })},
+      {"--fdf", "0|1", kBoth, "download: save the file description; upload: use it (default 1)",
+       flagOf([](Command& c, uint8_t f) {
+         c.download.SaveFDF = f;
+         c.upload.UseFDF = f;
+       })},
+      {"--fdf-file", "FILE", kBoth, "the file description (default: the PC file's name with .FDF)",
+       textOf([](Command& c, const std::u16string& t) { c.download.FDFFile = c.upload.FDFFile = t; })},
+      {"--create", "N", kBoth,
+       "download: 0 append, 1 replace (default), 2 new file only, 3 replace also without rows; "
+       "upload: 0 add a member, 1 create the host file (with the fields of --reference-file), 2 replace the member (default), 3 append",
+       numberOf(0, 3, [](Command& c, uint32_t n) { c.download.CrtOpt = c.upload.CrtOpt = n; })},
+      {"--names", "0|1", kDown, "a names row in the workbook and spreadsheet types that have the choice",
+       [](Command& c, const std::string& v) {
+         uint8_t f = 0;
+         std::string e = flag(v, &f);
+         const uint32_t bits = namesRowBits(c.download.PCFileType);
+         if (e.empty() && bits == 0)
+           e = "PC file type " + std::to_string(c.download.PCFileType) + " has no names-row choice (give --type first)";
+         if (e.empty()) c.download.FileOps = f ? (c.download.FileOps | bits) : (c.download.FileOps & ~bits);
+         return e;
+       }},
+      {"--end-of-file-mark", "0|1", kDown, "text files end with the end-of-file mark (default 1)",
+       fileOpsBit(LuTfReceiveRequest::kFileOpsEndOfFileMark)},
+      {"--trim", "0|1", kDown, "trailing blanks of text values are cut (default 1)",
+       [](Command& c, const std::string& v) {
+         uint8_t f = 0;
+         std::string e = flag(v, &f);
+         if (e.empty()) {
+           const uint32_t bits = LuTfReceiveRequest::kFileOpsAsciiTruncation | kFileOpsUtf8Trim;
+           c.download.FileOps = f ? (c.download.FileOps | bits) : (c.download.FileOps & ~bits);
+         }
+         return e;
+       }},
+      {"--byte-order-mark", "0|1", kDown, "Unicode text files begin with a byte-order mark (default 1)",
+       fileOpsBit(kFileOpsByteOrderMark)},
+      {"--convert-tabs", "0|1", kBoth, "tab characters in text values are kept as they are",
+       flagOf([](Command& c, uint8_t f) {
+         bothProperties(c, [f](LuTfRequestProperties& p) { p.ConvertTabs = f; });
+       })},
+      {"--compression", "0|1", kBoth, "the host link is compressed (default 1)",
+       flagOf([](Command& c, uint8_t f) {
+         bothProperties(c, [f](LuTfRequestProperties& p) { p.UseCompression = f; });
+       })},
+      {"--warnings", "MASK", kBoth, "the data warnings shown, a bit mask 0 to 255 (1: every kind)",
+       numberOf(0, 255, [](Command& c, uint32_t n) {
+         bothProperties(c, [n](LuTfRequestProperties& p) { p.ShowWarnings = n; });
+       })},
+      {"--date-format", "FMT", kDown, "MDY, DMY, YMD, JUL, ISO, USA, EUR or JIS",
+       formatText(2, &LuTfFormatOptions::SetDateFormat)},
+      {"--date-separator", "SEP", kDown, "/ - . , or blank", formatText(3, &LuTfFormatOptions::SetDateSeparator)},
+      {"--time-format", "FMT", kDown, "HMS, ISO, USA, EUR or JIS", formatText(0, &LuTfFormatOptions::SetTimeFormat)},
+      {"--time-separator", "SEP", kDown, ": . , or blank", formatText(1, &LuTfFormatOptions::SetTimeSeparator)},
+      {"--decimal-separator", "SEP", kBoth, ". or ,",
+       [](Command& c, const std::string& v) {
+         if (v != "." && v != ",") return "\"" + v + "\" is not . or ,";
+         c.download.formatOptions.SetDecimalSeparator(v == "." ? u"." : u",");
+         c.upload.decimalSeparator = v == "." ? u"." : u",";
+         return std::string();
+       }},
+      {"--ignore-decimal-errors", "0|1", kDown, "decimal data errors on the host are ignored (default 1)",
+       flagOf([](Command& c, uint8_t f) { c.download.formatOptions.IgnoreDecErr = f; })},
+      {"--sort-sequence", "N", kDown, "0 *JOB, 1 *HEX, 2 --sort-table, 3 *LANGIDSHR, 4 *LANGIDUNQ",
+       numberOf(0, 4, [](Command& c, uint32_t n) { c.download.formatOptions.SortSeq = n; })},
+      {"--sort-table", "NAME", kDown, "the sort table of sort sequence 2",
+       textOf([](Command& c, const std::u16string& t) { c.download.formatOptions.SortTable = t; })},
+      {"--language-id", "ID", kDown, "the language of sort sequences 3 and 4",
+       textOf([](Command& c, const std::u16string& t) {
+         c.download.formatOptions.LangID = t;
+         c.download.formatOptions.Lang = 1;
+       })},
+      {"--excel-datetime", "0|1", kBoth, "date and time values as spreadsheet serial numbers (ConvertExcelDateTime)",
+       flagOf([](Command& c, uint8_t f) {
+         bothProperties(c, [f](LuTfRequestProperties& p) { p.ConvertExcelDateTime = f; });
+       })},
+      {"--check-untranslated", "0|1", kBoth, "count characters that have no translation",
+       flagOf([](Command& c, uint8_t f) {
+         bothProperties(c, [f](LuTfRequestProperties& p) { p.Check4Untrans = f; });
+       })},
+      {"--convert-65535", "0|1", kBoth, "convert host text of CCSID 65535",
+       flagOf([](Command& c, uint8_t f) {
+         bothProperties(c, [f](LuTfRequestProperties& p) { p.Convert65535 = f; });
+       })},
+      {"--numerics-in-char", "0|1", kBoth, "numbers may be uploaded into character fields",
+       flagOf([](Command& c, uint8_t f) {
+         bothProperties(c, [f](LuTfRequestProperties& p) { p.AllowNumericsInChar = f; });
+       })},
+      {"--decfloat-as-char", "0|1", kDown, "decimal floating-point values stored as text (default 1)",
+       flagOf([](Command& c, uint8_t f) { c.download.properties.StoreDecFAsChar = f; })},
+      {"--select", "LIST", kDown, "the columns (default *)",
+       textOf([](Command& c, const std::u16string& t) { c.download.sql.Select = t; })},
+      {"--where", "CLAUSE", kDown, "the WHERE clause",
+       textOf([](Command& c, const std::u16string& t) { c.download.sql.Where = t; })},
+      {"--order-by", "CLAUSE", kDown, "the ORDER BY clause",
+       textOf([](Command& c, const std::u16string& t) { c.download.sql.OrderBy = t; })},
+      {"--group-by", "CLAUSE", kDown, "the GROUP BY clause (turns grouping on)",
+       textOf([](Command& c, const std::u16string& t) {
+         c.download.sql.GroupBy = t;
+         c.download.sql.EnableGroup = 1;
+       })},
+      {"--having", "CLAUSE", kDown, "the HAVING clause (turns grouping on)",
+       textOf([](Command& c, const std::u16string& t) {
+         c.download.sql.Having = t;
+         c.download.sql.EnableGroup = 1;
+       })},
+      {"--join-by", "CLAUSE", kDown, "the join condition of several host files",
+       textOf([](Command& c, const std::u16string& t) { c.download.sql.JoinBy = t; })},
+      {"--sql", "STATEMENT", kDown, "a whole SELECT statement of the user's, run instead of the clauses",
+       textOf([](Command& c, const std::u16string& t) {
+         c.download.sql.SQLSelect = t;
+         c.download.properties.SQLStmt = 1;
+       })},
+      {"--missing-fields", "0|1", kDown, "rows without a match in a join are kept",
+       flagOf([](Command& c, uint8_t f) { c.download.sql.MissingFields = f; })},
+      {"--library", "NAME", kBoth, "adds a library at the end of the job's library list (repeatable)",
+       [](Command& c, const std::string& v) {
+         c.libraries.emplace_back(v, false);
+         return std::string();
+       }},
+      {"--library-front", "NAME", kBoth, "adds a library in front of the job's library list (repeatable)",
+       [](Command& c, const std::string& v) {
+         c.libraries.emplace_back(v, true);
+         return std::string();
+       }},
+      {"--member", "NAME", kBoth, "the member of the host file",
+       [](Command& c, const std::string& v) {
+         c.member = v;
+         return std::string();
+       }},
+      {"--database", "NAME", kBoth, "the database (ASP group) of the connection (default *SYSBAS)",
+       textOf([](Command& c, const std::u16string& t) {
+         bothProperties(c, [&t](LuTfRequestProperties& p) { p.Database = t; });
+       })},
+      {"--secure", "N", kBoth, "secure sockets: 0 off, 1 on, 3 as the system is set (default)",
+       [](Command& c, const std::string& v) {
+         uint32_t n = 0;
+         std::string e = number(v, 0, 3, &n);
+         if (e.empty() && n == 2) e = "2 is not a choice of --secure";
+         if (e.empty()) bothProperties(c, [n](LuTfRequestProperties& p) { p.UseSSL = n; });
+         return e;
+       }},
+      {"--user", "USER", kBoth, "signs on as this user",
+       textOf([](Command& c, const std::u16string& t) {
+         bothProperties(c, [&t](LuTfRequestProperties& p) {
+           p.UserID = t;
+           p.UserOption = 3;
+         });
+       })},
+      {"--password-file", "FILE", kBoth, "the sign-on password, the first line of FILE; never shown or stored. The library takes no password from a calling program yet: the sign-on goes on without it, with a warning",
+       [](Command& c, const std::string& v) {
+         c.passwordFile = v;
+         return std::string();
+       }},
+      {"--file-text", "TEXT", kUp, "the text of a host file the upload creates",
+       textOf([](Command& c, const std::u16string& t) { c.upload.FileText = t; })},
+      {"--member-text", "TEXT", kUp, "the text of a member the upload adds",
+       textOf([](Command& c, const std::u16string& t) { c.upload.MbrText = t; })},
+      {"--reference-file", "FILE", kUp, "the host file whose fields a created host file takes",
+       textOf([](Command& c, const std::u16string& t) { c.upload.FRFFile = t; })},
+      {"--host-file-type", "N", kUp, "the host file an upload creates: 1 data (default), 0 source",
+       numberOf(0, 1, [](Command& c, uint32_t n) { c.upload.HostFileType = n; })},
+      {"--authority", "N", kUp, "the public authority of a created host file, 0 to 3",
+       numberOf(0, 3, [](Command& c, uint32_t n) { c.upload.ObjAuth = n; })},
+      {"--record-length", "N", kUp, "the record length of a created source file, 13 to 32766",
+       numberOf(13, 32766, [](Command& c, uint32_t n) { c.upload.RecLen = n; })},
+      {"--extra-sheets", "MASK", kUp, "which further sheets of a workbook are sent, 0 to 63",
+       numberOf(0, 63, [](Command& c, uint32_t n) { c.upload.SendExtraSheets = n; })},
+      {"--display", nullptr, kDown, "shows the rows in the display window instead of writing PCFILE",
+       [](Command& c, const std::string&) {
+         c.download.OutputDevice = kDeviceDisplay;
+         return std::string();
+       }},
+      {"--printer", "NAME", kDown, "prints the rows on the printer NAME instead of writing PCFILE (HCY_PRINT_DIR)",
+       textOf([](Command& c, const std::u16string& t) {
+         c.download.OutputDevice = kDevicePrinter;
+         c.download.printer.Device = t;
+       })},
+      {"--printer-line-length", "N", kDown, "characters in a printed line, 80 to 255 (default 132)",
+       numberOf(80, 255, [](Command& c, uint32_t n) { c.download.printer.LineLength = static_cast<uint16_t>(n); })},
+      {"--printer-page-length", "N", kDown, "lines in a printed page, 1 to 255 (default 66)",
+       numberOf(1, 255, [](Command& c, uint32_t n) { c.download.printer.PageLength = static_cast<uint16_t>(n); })},
+      {"--printer-cpi", "N", kDown, "characters per inch: 10, 12 or 15",
+       [](Command& c, const std::string& v) {
+         if (v != "10" && v != "12" && v != "15") return "\"" + v + "\" is not 10, 12 or 15";
+         c.download.printer.CPI = static_cast<uint16_t>(std::stoi(v));
+         return std::string();
+       }},
+      {"--printer-lpi", "N", kDown, "lines per inch: 4, 6 or 8",
+       [](Command& c, const std::string& v) {
+         if (v != "4" && v != "6" && v != "8") return "\"" + v + "\" is not 4, 6 or 8";
+         c.download.printer.LPI = static_cast<uint16_t>(std::stoi(v));
+         return std::string();
+       }},
+      {"--printer-copies", "N", kDown, "copies, 1 to 65535",
+       numberOf(1, 65535, [](Command& c, uint32_t n) { c.download.printer.Copies = static_cast<uint16_t>(n); })},
+      {"--printer-headings", "0|1", kDown, "1: the column headings on the first page only",
+       flagOf([](Command& c, uint8_t f) { c.download.printer.Headings = f; })},
+      {"--printer-truncate", "0|1", kDown, "1: lines longer than the line length are cut (default)",
+       flagOf([](Command& c, uint8_t f) { c.download.printer.Truncate = f; })},
+      {"--html", nullptr, kDown, "writes the rows as HTML pages named after PCFILE",
+       [](Command& c, const std::string&) {
+         c.download.OutputDevice = kDeviceHtml;
+         return std::string();
+       }},
+      {"--html-title", "TEXT", kDown, "the title of the HTML pages",
+       textOf([](Command& c, const std::u16string& t) { c.download.html.Title = t; })},
+      {"--html-caption", "TEXT", kDown, "the caption of the HTML tables",
+       textOf([](Command& c, const std::u16string& t) { c.download.html.Caption = t; })},
+      {"--html-charset", "ansi|oem|utf8", kDown, "the code page of the HTML pages",
+       [](Command& c, const std::string& v) {
+         if (v != "ansi" && v != "oem" && v != "utf8") return "\"" + v + "\" is not ansi, oem or utf8";
+         c.download.html.ConvInd = v == "oem" ? 1 : v == "utf8" ? 2 : 0;
+         return std::string();
+       }},
+      {"--html-date-time", "0|1", kDown, "the date and time of the download on the pages",
+       flagOf([](Command& c, uint8_t f) { c.download.html.IncDateTime = f; })},
+      {"--html-split-kb", "N", kDown, "a new page after N kilobytes, 2 to 64000",
+       numberOf(2, 64000, [](Command& c, uint32_t n) {
+         c.download.html.AutoSize = 1;
+         c.download.html.AutoSizeKB = n;
+       })},
+      {"--html-template", "FILE", kDown, "an HTML template the table is put into",
+       textOf([](Command& c, const std::u16string& t) {
+         c.download.html.Template = t;
+         c.download.html.UseTemplate = 1;
+       })},
+      {"--html-template-tag", "TAG", kDown, "the tag of the template the table replaces",
+       textOf([](Command& c, const std::u16string& t) { c.download.html.TemplateTag = t; })},
+      {"--save", "FILE", kBoth, "writes the request file (.DTF or .DTT), then runs it",
+       [](Command& c, const std::string& v) {
+         c.saveFile = v;
+         return std::string();
+       }},
+      {"--replace", nullptr, kBoth, "with --save: an existing request file is replaced",
+       [](Command& c, const std::string&) {
+         c.replaceSaved = true;
+         return std::string();
+       }},
+      {"--no-run", nullptr, kBoth, "with --save: only writes the request file",
+       [](Command& c, const std::string&) {
+         c.run = false;
+         return std::string();
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+Device deviceOf(const LuTfReceiveRequest& request) {
+  switch (request.OutputDevice) {
+    case kDeviceDisplay: return Device::Display;
+    case kDevicePrinter: return Device::Printer;
+    case kDeviceHtml: return Device::Html;
+    default: return Device::PcFile;
+  }
+}
+
+bool parseTransferOptions(Direction direction, int argc, char** argv, Command* out, std::string* error) {
+  Command& c = *out;
+  c.direction = direction;
+  luTfApiResetReceiveRequest(&c.download, 0);
+  luTfApiResetSendRequest(&c.upload, 0);
+  c.download.OutputDevice = kDevicePcFile;
+  // A request made here is the command's own choice: the replaced file is the default, as a user of
+  // the other tools expects.
+  c.download.CrtOpt = 1;
+  const Applies mine = direction == Direction::Download ? kDown : kUp;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0 || arg == "--") {
+      c.positional.push_back(arg);
+      continue;
+    }
+    const Option* found = nullptr;
+    for (const Option& o : options())
+      if (arg == o.name) found = &o;
+    if (!found || !(found->applies & mine)) {
+      *error = "unknown option " + arg + (found ? " for " + std::string(mine == kDown ? "a download" : "an upload") : "");
+      return false;
+    }
+    std::string value;
+    if (found->value) {
+      if (i + 1 >= argc) {
+        *error = "option " + arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (std::string why = found->set(c, value); !why.empty()) {
+      *error = "option " + arg + ": " + why;
+      return false;
+    }
+  }
+  if (c.positional.size() != 3) {
+    *error = direction == Direction::Download ? "a download takes SYSTEM HOSTFILE PCFILE"
+                                              : "an upload takes SYSTEM PCFILE HOSTFILE";
+    return false;
+  }
+  if (!c.run && c.saveFile.empty()) {
+    *error = "--no-run needs --save FILE";
+    return false;
+  }
+  const std::u16string system = toUtf16(c.positional[0]);
+  std::u16string hostFile = toUtf16(c.positional[direction == Direction::Download ? 1 : 2]);
+  const std::u16string pcFile = toUtf16(c.positional[direction == Direction::Download ? 2 : 1]);
+  if (!c.member.empty()) hostFile += u"(" + toUtf16(c.member) + u")";
+  LuTfTransferRequest& common = direction == Direction::Download
+                                    ? static_cast<LuTfTransferRequest&>(c.download)
+                                    : static_cast<LuTfTransferRequest&>(c.upload);
+  common.SetHostName(system);
+  if (direction == Direction::Download) {
+    c.download.sql.HostFile = hostFile;
+    c.download.PCFile = pcFile;
+  } else {
+    c.upload.HostFile = hostFile;
+    c.upload.PCFile = pcFile;
+  }
+  return true;
+}
+
+std::string optionHelp() {
+  std::string text;
+  for (const char* part : {"both", "download", "upload"}) {
+    const Applies want = part[0] == 'b' ? kBoth : part[0] == 'd' ? kDown : kUp;
+    text += std::string("\nOptions of ") + (want == kBoth ? "downloads and uploads" : want == kDown ? "downloads" : "uploads") + ":\n";
+    for (const Option& o : options()) {
+      if (o.applies != want) continue;
+      std::string head = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
+      if (head.size() < kHelpColumn) head.resize(kHelpColumn, ' ');
+      else head += "\n" + std::string(kHelpColumn, ' ');
+      // The help wrapped at whole words.
+      std::string line = head;
+      size_t lineStart = 0;
+      for (const char* word = o.help; *word;) {
+        const char* end = std::strchr(word, ' ');
+        const std::string w(word, end ? end : word + std::strlen(word));
+        if (line.size() - lineStart > kHelpColumn && line.size() - lineStart + w.size() > kHelpWidth) {
+          line += "\n" + std::string(kHelpColumn, ' ');
+          lineStart = line.size() - kHelpColumn;
+        } else if (line.size() - lineStart > kHelpColumn) {
+          line += ' ';
+        }
+        line += w;
+        word = end ? end + 1 : word + w.size();
+      }
+      text += line + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace hcytransfer
