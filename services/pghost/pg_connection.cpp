@@ -6,6 +6,7 @@
 #include "platform/utf.hpp"
 #include "services/host/forms.hpp"
 #include "services/host/host_impl.hpp"
+#include "services/pghost/pg_catalog.hpp"
 #include "services/pghost/pg_impl.hpp"
 
 namespace hcy::pghost {
@@ -162,6 +163,13 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
     st->system->connections.push_back(st.get());
   }
   st->connected = true;
+  host::SqlError e;
+  if (!ensureCatalog(*st, &e)) {
+    record_ = host::recordOf(e);
+    lastCode_ = e.code;
+    st->close();
+    throw DcHostException(e.code, record_);
+  }
   state_ = st;
   lastCode_ = 0;
   record_ = {};

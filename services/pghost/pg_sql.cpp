@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/hostdb.hpp"
+#include "services/host/sql_parser.hpp"
 #include "services/host/store.hpp"
 
 namespace hcy::pghost {
@@ -47,14 +48,29 @@ std::string literal(const std::string& text) {
 
 }  // namespace
 
-bool renderSql(std::string_view hostSql, std::string* out, bool* query, host::SqlError* error) {
-  std::vector<host::Token> t;
-  if (!host::tokenize(hostSql, &t, error)) return false;
-  if (t.size() <= 1) {
-    *error = host::hostError(kDcSqlError, "42617", "SQL0198", "Statement string is empty.");
-    return false;
+std::string serverType(const host::HostType& t) {
+  const std::string n = std::to_string(t.length);
+  switch (t.sqlType) {
+    case kSqlSmallint: return "smallint";
+    case kSqlInteger: return "integer";
+    case kSqlBigint: return "bigint";
+    case kSqlDecimal: case kSqlNumeric:
+      return "numeric(" + std::to_string(t.precision) + ", " + std::to_string(t.scale) + ")";
+    case kSqlFloat: return t.length == 4 ? "real" : "double precision";
+    case kSqlDate: return "date";
+    case kSqlTime: return "time(0)";
+    case kSqlTimestamp: return "timestamp(6)";
+    case kSqlChar: case kSqlGraphic: return t.isBinary() ? "bytea" : "char(" + n + ")";
+    case kSqlVarchar: case kSqlVargraphic: case kSqlDatalink: return t.isBinary() ? "bytea" : "varchar(" + n + ")";
+    case kSqlBinary: case kSqlVarbinary: return "bytea";
+    default: return "";
   }
-  *query = t[0].kw("SELECT") || t[0].kw("WITH") || t[0].kw("VALUES") || t[0].op("(");
+}
+
+namespace {
+
+// Tokens [from, to) as the server reads them.
+std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t to) {
   std::string sql;
   bool inFrom = false;  // a comma in a FROM list starts another table reference
   int depth = 0;
@@ -63,7 +79,7 @@ bool renderSql(std::string_view hostSql, std::string* out, bool* query, host::Sq
            : k.kind == host::Tok::Delimited                          ? host::quoteIdent(k.text)
                                                                      : k.text;
   };
-  for (size_t i = 0; i + 1 < t.size(); ++i) {
+  for (size_t i = from; i < to && i + 1 < t.size(); ++i) {
     const host::Token& k = t[i];
     const host::Token& next = t[i + 1];
     std::string piece;
@@ -102,7 +118,106 @@ bool renderSql(std::string_view hostSql, std::string* out, bool* query, host::Sq
     if (!sql.empty()) sql += ' ';
     sql += piece;
   }
-  *out = sql;
+  return sql;
+}
+
+// "LIB/FILE", "LIB.FILE" or "FILE" from token *i on.
+bool tableName(const std::vector<host::Token>& t, size_t* i, std::string* library, std::string* file) {
+  if (!t[*i].name()) return false;
+  *file = t[*i].text;
+  library->clear();
+  if ((t[*i + 1].op("/") || t[*i + 1].op(".")) && t[*i + 2].name()) {
+    *library = *file;
+    *file = t[*i + 2].text;
+    *i += 2;
+  }
+  ++*i;
+  return true;
+}
+
+bool isConstraint(const host::Token& k) {
+  return k.kw("PRIMARY") || k.kw("UNIQUE") || k.kw("CONSTRAINT") || k.kw("FOREIGN") || k.kw("CHECK");
+}
+
+// CREATE TABLE name (column definitions and constraints): the columns with their host types, the
+// table in the server's types.
+bool createTable(const std::vector<host::Token>& t, size_t i, Rendered* out, host::SqlError* e) {
+  TableChange change;
+  if (!tableName(t, &i, &change.library, &change.file) || !t[i].op("(")) return false;
+  std::string sql = "CREATE TABLE " + (change.library.empty() ? "" : host::quoteIdent(change.library) + ".") +
+                    host::quoteIdent(change.file) + " (";
+  host::Context ctx;
+  host::Plan plan;
+  host::sql::Parser parser(ctx, t, &plan);
+  ++i;
+  bool first = true;
+  while (i + 1 < t.size() && !t[i].op(")")) {
+    // One element: up to the comma or the closing parenthesis at this depth.
+    size_t end = i;
+    for (int depth = 0; end + 1 < t.size(); ++end) {
+      if (t[end].op("(")) ++depth;
+      else if (t[end].op(")") && depth-- == 0) break;
+      else if (t[end].op(",") && depth == 0) break;
+    }
+    if (!first) sql += ", ";
+    first = false;
+    if (isConstraint(t[i]) || !t[i].name()) {
+      sql += renderRange(t, i, end);
+    } else {
+      host::ColumnInfo c;
+      c.longName = c.name = t[i].text;
+      size_t k = i + 1;
+      if (!parser.typeAt(&k, &c.type, e)) return false;
+      if (c.type.sqlType == kSqlBlob || c.type.sqlType == kSqlClob || c.type.sqlType == kSqlDbclob ||
+          c.type.sqlType == kSqlRowid || c.type.sqlType == kSqlDecfloat) {
+        *e = host::hostError(kDcSqlError, "42611", "SQL0084", "Column type of " + c.name + " not supported by the host server.");
+        return false;
+      }
+      for (size_t n = k; n + 1 < end; ++n)
+        if (t[n].kw("NOT") && t[n + 1].kw("NULL")) c.type.nullable = false;
+      sql += host::quoteIdent(c.name) + " " + serverType(c.type) + (k < end ? " " + renderRange(t, k, end) : "");
+      c.position = static_cast<int>(change.columns.size() + 1);
+      change.columns.push_back(std::move(c));
+    }
+    i = end;
+    if (t[i].op(",")) ++i;
+  }
+  if (!t[i].op(")")) return false;
+  sql += ")";
+  if (change.library.empty()) {
+    *e = host::hostError(kDcSqlError, "42601", "SQL0104", "A new table on a host server names its library.");
+    return false;
+  }
+  out->sql = sql;
+  out->table = std::move(change);
+  return true;
+}
+
+}  // namespace
+
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error) {
+  std::vector<host::Token> t;
+  if (!host::tokenize(hostSql, &t, error)) return false;
+  if (t.size() <= 1) {
+    *error = host::hostError(kDcSqlError, "42617", "SQL0198", "Statement string is empty.");
+    return false;
+  }
+  *out = Rendered{};
+  out->query = t[0].kw("SELECT") || t[0].kw("WITH") || t[0].kw("VALUES") || t[0].op("(");
+  if (t[0].kw("CREATE") && t[1].kw("TABLE") && !t[3].kw("LIKE") && !t[5].kw("LIKE")) {
+    error->code = 0;
+    if (createTable(t, 2, out, error)) return true;
+    if (error->code != 0) return false;
+    *error = host::hostError(kDcSqlError, "42601", "SQL0104", "Statement not valid for the host server.");
+    return false;
+  }
+  if (t[0].kw("DROP") && t[1].kw("TABLE")) {
+    size_t i = 2;
+    TableChange change;
+    change.create = false;
+    if (tableName(t, &i, &change.library, &change.file)) out->table = change;
+  }
+  out->sql = renderRange(t, 0, t.size());
   return true;
 }
 

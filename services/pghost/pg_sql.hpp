@@ -2,14 +2,34 @@
 // The host's SQL for the server, over the embedded host's tokenizer: system names (LIB/FILE) in table
 // positions become schema-qualified names, ordinary names are kept upper case as the host folds them,
 // the host's two-word registers and its read-only clause are rewritten.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/host/lexer.hpp"
+#include "services/host/store.hpp"
 
 namespace hcy::pghost {
 
-// False with *error filled for text the tokenizer refuses; *query tells whether it is a query.
-bool renderSql(std::string_view hostSql, std::string* out, bool* query, host::SqlError* error);
+// A table the statement makes or drops, for the server's host catalog.
+struct TableChange {
+  bool create = true;
+  std::string library, file;
+  std::vector<host::ColumnInfo> columns;  // of a new table, with their host types
+};
+
+struct Rendered {
+  std::string sql;
+  bool query = false;
+  std::optional<TableChange> table;
+};
+
+// False with *error filled for text the tokenizer or the host's type rules refuse.
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error);
+
+// The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
+// lengths (graphic ones in characters), bytea for binary data.
+std::string serverType(const host::HostType& t);
 
 }  // namespace hcy::pghost

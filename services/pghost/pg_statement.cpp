@@ -6,6 +6,7 @@
 #include "platform/codepages.hpp"
 #include "platform/utf.hpp"
 #include "services/host/codec.hpp"
+#include "services/pghost/pg_catalog.hpp"
 #include "services/pghost/pg_sql.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/pghost/pg_impl.hpp"
@@ -48,7 +49,7 @@ class PgResult : public DcResultSet {
     out->scale = t.isDecimal() ? t.scale : 0;
     out->ccsid = t.isBinary() ? kDcCcsidBinary : t.isText() ? t.ccsid : t.isDateTime() ? host::kJobCcsid : 0;
     out->name = out->systemName = fromUtf8(c.name);
-    out->text.clear();
+    out->text = fromUtf8(c.text);
     return true;
   }
   int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t) override {
@@ -215,15 +216,7 @@ class PgResult : public DcResultSet {
         default: t.sqlType = kSqlVarchar, t.length = 256; break;
       }
       types_.push_back(type);
-      if (const Oid table = PQftable(r, i); table != InvalidOid) {
-        host::SqlError e;
-        const std::string q = "SELECT attnotnull FROM pg_attribute WHERE attrelid = " + std::to_string(table) +
-                              " AND attnum = " + std::to_string(PQftablecol(r, i));
-        if (PGresult* a = conn_->exec(q, &e)) {
-          if (PQntuples(a) == 1 && PQgetvalue(a, 0, 0)[0] == 't') t.nullable = false;
-          PQclear(a);
-        }
-      }
+      if (const Oid table = PQftable(r, i); table != InvalidOid) catalogType(*conn_, table, PQftablecol(r, i), &t, &c.text);
       columns_.push_back(std::move(c));
     }
   }
@@ -308,8 +301,8 @@ class PgStatement : public DcStatement {
   int32_t prepareDescribeOpen(uint32_t, uint32_t, uint32_t, const DcSqlText& text, uint32_t) override {
     need();
     if (const int32_t rc = render(text.text())) return rc;
-    if (!query_) return fail(host::hostError(kDcSqlError, "42601", "SQL0084", "Statement is not a query."));
-    const int32_t rc = result_.open(conn_, sql_, translated_);
+    if (!rendered_.query) return fail(host::hostError(kDcSqlError, "42601", "SQL0084", "Statement is not a query."));
+    const int32_t rc = result_.open(conn_, rendered_.sql, translated_);
     if (rc == kDcEndOfData) {
       lastCode_ = kDcEndOfData;
       record_ = {};
@@ -326,11 +319,24 @@ class PgStatement : public DcStatement {
     need();
     if (!prepared_) return fail(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
     host::SqlError e;
-    PGresult* r = conn_->exec(sql_, &e);
+    if (!rendered_.table) {
+      PGresult* r = conn_->exec(rendered_.sql, &e);
+      if (!r) return fail(e);
+      changes_ = std::strtoull(PQcmdTuples(r), nullptr, 10);
+      PQclear(r);
+      return ok();
+    }
+    // A table made or dropped and its catalog rows: one unit.
+    const bool outer = PQtransactionStatus(conn_->conn) == PQTRANS_IDLE;
+    PGresult* r = conn_->exec(outer ? "BEGIN" : "SAVEPOINT hcy_table", &e);
     if (!r) return fail(e);
-    changes_ = std::strtoull(PQcmdTuples(r), nullptr, 10);
     PQclear(r);
-    return ok();
+    r = conn_->exec(rendered_.sql, &e);
+    const bool done = r && recordTable(*conn_, *rendered_.table, &e);
+    PQclear(r);
+    PQclear(PQexec(conn_->conn, done ? (outer ? "COMMIT" : "RELEASE hcy_table") : (outer ? "ROLLBACK" : "ROLLBACK TO hcy_table")));
+    changes_ = 0;
+    return done ? ok() : fail(e);
   }
   int32_t reset() override {
     result_.close();
@@ -363,7 +369,7 @@ class PgStatement : public DcStatement {
   int32_t render(std::u16string_view text) {
     host::SqlError e;
     prepared_ = false;
-    if (!renderSql(toUtf8(text), &sql_, &query_, &e)) return fail(e);
+    if (!renderSql(toUtf8(text), &rendered_, &e)) return fail(e);
     prepared_ = true;
     return ok();
   }
@@ -381,8 +387,8 @@ class PgStatement : public DcStatement {
   }
   std::shared_ptr<PgConnState> conn_;
   PgResult result_;
-  std::string sql_;
-  bool query_ = false, prepared_ = false, translated_ = true;
+  Rendered rendered_;
+  bool prepared_ = false, translated_ = true;
   uint64_t changes_ = 0;
   int32_t lastCode_ = 0;
   DcMessageRecord record_;

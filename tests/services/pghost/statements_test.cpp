@@ -57,7 +57,7 @@ class ServerStatementTest : public HostTest {
 
 TEST_F(ServerStatementTest, TheSameSqlAnswersAsOnTheEmbeddedHost) {
   both("CREATE SCHEMA SHOP");
-  both("CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12), PRICE DECIMAL(31, 9), QTY INTEGER, "
+  both("CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12), PRICE DECIMAL(31, 9), QTY NUMERIC(5, 0), "
        "BORN DATE, SEEN TIMESTAMP, NOTE VARCHAR(20), WEIGHT DOUBLE, SMALL SMALLINT, BIG BIGINT)");
   both("INSERT INTO SHOP/ITEMS VALUES (1, 'Tea', 1234567890123456789012.123456789, 42, '2024-01-31', "
        "'2024-01-31-12.34.56.000001', 'green', 0.5, -3, 9007199254740993)");
@@ -68,6 +68,10 @@ TEST_F(ServerStatementTest, TheSameSqlAnswersAsOnTheEmbeddedHost) {
       "SELECT NAME, PRICE FROM SHOP/ITEMS WHERE ID = 1 FOR FETCH ONLY",
       "SELECT I.ID, J.NAME FROM SHOP/ITEMS I, SHOP/ITEMS J WHERE I.ID = J.ID ORDER BY 1 DESC",
       "SELECT ID FROM SHOP/ITEMS WHERE ID > 5",
+      // The host's catalog views, as the library queries them.
+      "SELECT COLUMN_NAME, COLUMN_TEXT FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA='SHOP' AND TABLE_NAME='ITEMS' FOR FETCH ONLY",
+      "SELECT DBXFIL,DBXATR,DBXTYP,DBXTXT,DBXLFI FROM QSYS/QADBXFIL WHERE DBXLIB = 'SHOP'AND (DBXLFI = 'ITEMS')",
+      "SELECT COLUMN_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA='SHOP' AND TABLE_NAME='NONE'",
   };
   for (const char* sql : queries) {
     SCOPED_TRACE(sql);
@@ -93,22 +97,25 @@ TEST_F(ServerStatementTest, TheSameSqlAnswersAsOnTheEmbeddedHost) {
 
 TEST_F(ServerStatementTest, HostFormsOfTheCells) {
   both("CREATE SCHEMA SHOP");
-  both("CREATE TABLE SHOP/F (P DECIMAL(5, 2), I INTEGER, C CHAR(3))");
-  both("INSERT INTO SHOP/F VALUES (-12.34, 258, 'AB')");
+  both("CREATE TABLE SHOP/F (P DECIMAL(5, 2), Z NUMERIC(3, 0), I INTEGER, C CHAR(3), G GRAPHIC(2), B CHAR(2) FOR BIT DATA)");
+  both("INSERT INTO SHOP/F VALUES (-12.34, -7, 258, 'AB', 'xy', X'0AFF')");
   for (DcConnection* on : {connection_.get(), server_.get()}) {
     auto st = hostDatabase().createStatement();
     st->attach(*on);
     ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT * FROM SHOP/F"), kDcNamesLong), 0);
     DcResultSet& rs = st->result();
-    for (uint32_t c = 1; c <= 3; ++c) rs.setColumnType(c, kDcKindHost);
+    for (uint32_t c = 1; c <= 6; ++c) rs.setColumnType(c, kDcKindHost);
     DcCell cell;
     auto bytes = [&](uint32_t c) {
       EXPECT_EQ(rs.cell(1, c, &cell), 0);
       return std::vector<uint8_t>(cell.data(), cell.data() + cell.length);
     };
     EXPECT_EQ(bytes(1), (std::vector<uint8_t>{0x01, 0x23, 0x4D}));  // packed, negative
-    EXPECT_EQ(bytes(2), (std::vector<uint8_t>{0, 0, 1, 2}));        // big-endian
-    EXPECT_EQ(bytes(3), (std::vector<uint8_t>{0xC1, 0xC2, 0x40}));  // EBCDIC, blank kept
+    EXPECT_EQ(bytes(2), (std::vector<uint8_t>{0xF0, 0xF0, 0xD7}));  // EBCDIC zoned
+    EXPECT_EQ(bytes(3), (std::vector<uint8_t>{0, 0, 1, 2}));        // big-endian
+    EXPECT_EQ(bytes(4), (std::vector<uint8_t>{0xC1, 0xC2, 0x40}));  // EBCDIC, blank kept
+    EXPECT_EQ(bytes(5), (std::vector<uint8_t>{0, 'x', 0, 'y'}));    // UTF-16BE graphic
+    EXPECT_EQ(bytes(6), (std::vector<uint8_t>{0x0A, 0xFF}));        // raw bytes
   }
 }
 
