@@ -211,6 +211,34 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error) {
     *error = host::hostError(kDcSqlError, "42601", "SQL0104", "Statement not valid for the host server.");
     return false;
   }
+  if (t[0].kw("INSERT") && t[1].kw("INTO")) {
+    size_t i = 2;
+    MarkedInsert m;
+    if (tableName(t, &i, &m.library, &m.file)) {
+      bool ok = true;
+      if (t[i].op("(")) {
+        for (++i; ok && t[i].name(); ++i) {
+          m.columns.push_back(t[i].text);
+          if (t[i + 1].op(",")) ++i;
+        }
+        ok = t[i].op(")");
+        ++i;
+      }
+      if (ok && t[i].kind == host::Tok::Param && t[i + 1].kw("ROWS")) i += 2;  // the block's row count
+      if (ok && t[i].kw("VALUES") && t[i + 1].op("(")) {
+        for (i += 2; t[i].kind == host::Tok::Param; ++i) {
+          ++m.markers;
+          if (!t[i + 1].op(",")) {
+            ++i;
+            break;
+          }
+          ++i;
+        }
+        if (m.markers && t[i - 1].kind == host::Tok::Param && t[i].op(")") && (t[i + 1].kind == host::Tok::End || t[i + 1].op(";")))
+          out->insert = m;
+      }
+    }
+  }
   if (t[0].kw("DROP") && t[1].kw("TABLE")) {
     size_t i = 2;
     TableChange change;

@@ -19,10 +19,19 @@ struct TableChange {
   std::vector<host::ColumnInfo> columns;  // of a new table, with their host types
 };
 
+// An INSERT whose values are all parameter markers (the blocked "? ROWS" form or one row): its rows
+// come from a parameter block.
+struct MarkedInsert {
+  std::string library, file;        // library empty: the first of the search path
+  std::vector<std::string> columns; // empty: every column
+  size_t markers = 0;
+};
+
 struct Rendered {
   std::string sql;
   bool query = false;
   std::optional<TableChange> table;
+  std::optional<MarkedInsert> insert;
 };
 
 // False with *error filled for text the tokenizer or the host's type rules refuse.

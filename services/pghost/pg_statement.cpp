@@ -1,6 +1,7 @@
 // Statements on a server connection.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/codepages.hpp"
@@ -31,6 +32,15 @@ class EmptyResult : public DcResultSet {
   int32_t cell(uint32_t, uint32_t, DcCell*) override { return kDcBadArgument; }
   std::vector<uint8_t> rowData(uint32_t) override { return {}; }
 };
+
+void describeParameter(const host::ParamInfo& p, DcColumnDescriptor* out) {
+  out->sqlType = static_cast<int16_t>(p.type.sqlType | (p.type.nullable ? 1 : 0));
+  out->length = host::describeLength(p.type);
+  out->precision = p.type.isDecimal() ? p.type.precision : 0;
+  out->scale = p.type.isDecimal() ? p.type.scale : 0;
+  out->ccsid = p.type.isBinary() ? kDcCcsidBinary : (p.type.isText() || p.type.isGraphic()) ? p.type.ccsid : 0;
+  out->name = out->systemName = fromUtf8(p.name);
+}
 
 // Rows of a query, read through a server cursor one block at a time; cells in every conversion kind
 // through the embedded host's codec, from the server's text forms.
@@ -155,6 +165,7 @@ class PgResult : public DcResultSet {
     return first;
   }
   void setTranslated(bool on) { cells_.translated = on; }
+  const std::vector<host::ResultColumn>& columns() const { return columns_; }
   void close() {
     clearBlock();
     if (open_ && conn_ && conn_->connected && PQstatus(conn_->conn) == CONNECTION_OK) {
@@ -318,6 +329,8 @@ class PgStatement : public DcStatement {
   int32_t execute(uint32_t, uint32_t, uint32_t, uint32_t) override {
     need();
     if (!prepared_) return fail(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
+    if (rendered_.insert)
+      return fail(host::hostError(kDcSqlError, "07004", "SQL0313", "Number of host variables not valid."));
     host::SqlError e;
     if (!rendered_.table) {
       PGresult* r = conn_->exec(rendered_.sql, &e);
@@ -360,16 +373,52 @@ class PgStatement : public DcStatement {
   int32_t lastCode() const override { return lastCode_; }
   uint64_t rowsAffected() const override { return changes_; }
   DcResultSet& result() override { return result_; }
-  uint32_t parameterCount() const override { return 0; }
-  uint32_t parameterRowLength() const override { return 0; }
-  bool parameter(uint32_t, DcColumnDescriptor*) const override { return false; }
+  uint32_t parameterCount() const override { return prepared_ ? static_cast<uint32_t>(params_.size()) : 0; }
+  uint32_t parameterRowLength() const override {
+    uint32_t n = 0;
+    for (const auto& p : params_) n += host::describeLength(p.type);
+    return prepared_ ? n : 0;
+  }
+  bool parameter(uint32_t i, DcColumnDescriptor* out) const override {
+    if (!prepared_ || i < 1 || i > params_.size()) return false;
+    describeParameter(params_[i - 1], out);
+    return true;
+  }
   DcMessageRecord messageRecord() const override { return record_; }
+
+  // For the parameter block of the statement.
+  const std::vector<host::ParamInfo>& params() const { return params_; }
+  const MarkedInsert* insert() const { return prepared_ && rendered_.insert ? &*rendered_.insert : nullptr; }
+  std::string target() const {
+    const MarkedInsert& m = *rendered_.insert;
+    return (m.library.empty() ? "" : host::quoteIdent(m.library) + ".") + host::quoteIdent(m.file);
+  }
+  const std::shared_ptr<PgConnState>& connection() const { return conn_; }
+  bool translated() const { return translated_; }
+  int32_t succeeded(uint64_t rows) {
+    changes_ = rows;
+    return ok();
+  }
+  int32_t failed(const host::SqlError& e) { return fail(e); }
 
  private:
   int32_t render(std::u16string_view text) {
     host::SqlError e;
     prepared_ = false;
+    params_.clear();
     if (!renderSql(toUtf8(text), &rendered_, &e)) return fail(e);
+    if (rendered_.insert) {
+      // The parameters are the target's columns, described as a query on them describes them.
+      const MarkedInsert& m = *rendered_.insert;
+      std::string cols;
+      for (const auto& c : m.columns) cols += (cols.empty() ? "" : ", ") + host::quoteIdent(c);
+      PgResult probe;
+      const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + target() + " WHERE false", true);
+      if (rc != kDcEndOfData && rc != kDcOk) return fail(probe.error());
+      for (const auto& c : probe.columns()) params_.push_back({c.type, c.name, std::nullopt});
+      if (params_.size() != m.markers)
+        return fail(host::hostError(kDcSqlError, "42802", "SQL0117", "Statement inserts wrong number of values."));
+    }
     prepared_ = true;
     return ok();
   }
@@ -388,38 +437,229 @@ class PgStatement : public DcStatement {
   std::shared_ptr<PgConnState> conn_;
   PgResult result_;
   Rendered rendered_;
+  std::vector<host::ParamInfo> params_;
   bool prepared_ = false, translated_ = true;
   uint64_t changes_ = 0;
   int32_t lastCode_ = 0;
   DcMessageRecord record_;
 };
 
+// Rows of parameter values for a marked INSERT; each execution is one transaction (a savepoint inside
+// the caller's), sent as multi-row INSERT statements. Values are taken in every conversion kind by the
+// embedded host's codec, into the stored forms the server reads.
 class PgParameterBlock : public DcParameterBlock {
  public:
   int32_t attach(DcStatement& statement, uint32_t) override {
-    if (!isServerStatement(statement) || !statement.attached()) throw DcException(kDcNotOpen);
-    return kDcSqlError;
+    auto* s = dynamic_cast<PgStatement*>(statement.implementation());
+    if (!s || !s->attached()) throw DcException(kDcNotOpen);
+    stmt_ = s;
+    if (!s->insert()) return s->failed(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
+    params_ = s->params();
+    kinds_.assign(params_.size(), kDcKindHost);
+    values_.assign(static_cast<size_t>(rowsPerBlock_) * params_.size(), host::ParamValue{});
+    rowCount_ = 0;
+    return s->succeeded(0);
   }
   int32_t setRowsPerBlock(uint32_t rows) override {
     if (rows == 0 || rows > 32767) return kDcBadArgument;
-    rows_ = rows;
+    rowsPerBlock_ = rows;
+    values_.assign(static_cast<size_t>(rowsPerBlock_) * params_.size(), host::ParamValue{});
     return kDcOk;
   }
-  uint32_t rowsPerBlock() const override { return rows_; }
-  uint32_t parameterCount() const override { return 0; }
-  bool parameter(uint32_t, DcColumnDescriptor*) const override { return false; }
-  int32_t setParameterType(uint32_t, uint32_t) override { return kDcBadArgument; }
-  int32_t setValue(uint32_t, uint32_t, const void*, uint32_t) override { return kDcBadArgument; }
-  int32_t setNull(uint32_t, uint32_t, uint32_t) override { return kDcBadArgument; }
-  int32_t setDefault(uint32_t, uint32_t, uint32_t) override { return kDcBadArgument; }
-  void setRowCount(uint32_t) override {}
-  uint32_t rowCount() const override { return 0; }
-  int32_t execute(uint32_t) override { return kDcSqlError; }
-  int32_t reset() override { return kDcOk; }
+  uint32_t rowsPerBlock() const override { return rowsPerBlock_; }
+  uint32_t parameterCount() const override { return static_cast<uint32_t>(params_.size()); }
+  bool parameter(uint32_t i, DcColumnDescriptor* out) const override {
+    if (i < 1 || i > params_.size()) return false;
+    describeParameter(params_[i - 1], out);
+    return true;
+  }
+  int32_t setParameterType(uint32_t i, uint32_t kind) override {
+    if (i < 1 || i > params_.size()) return kDcBadArgument;
+    kinds_[i - 1] = kind;
+    return kDcOk;
+  }
+  int32_t setValue(uint32_t row, uint32_t column, const void* bytes, uint32_t length) override {
+    int32_t rc;
+    host::ParamValue* v = slot(row, column, &rc);
+    if (!v) return rc;
+    const PgConnState& c = *stmt_->connection();
+    host::CellContext cells;
+    cells.attributes = &c.attributes;
+    cells.pcCodePage = c.attributes.pcCodePage ? c.attributes.pcCodePage : codePages().ansiCodePage();
+    cells.translated = stmt_->translated();
+    return host::decodeParam(static_cast<const uint8_t*>(bytes), length, params_[column - 1].type, kinds_[column - 1], cells, v);
+  }
+  int32_t setNull(uint32_t row, uint32_t column, uint32_t) override {
+    int32_t rc;
+    host::ParamValue* v = slot(row, column, &rc);
+    if (!v) return rc;
+    if (!params_[column - 1].type.nullable) {
+      v->kind = host::ParamValue::Refused;
+      v->code = kDcValueError;
+      return kDcValueError;
+    }
+    v->kind = host::ParamValue::Null;
+    return kDcOk;
+  }
+  int32_t setDefault(uint32_t row, uint32_t column, uint32_t) override {
+    int32_t rc;
+    host::ParamValue* v = slot(row, column, &rc);
+    if (!v) return rc;
+    v->kind = host::ParamValue::Default;
+    return kDcOk;
+  }
+  void setRowCount(uint32_t rows) override { rowCount_ = rows; }
+  uint32_t rowCount() const override { return rowCount_; }
+  int32_t reset() override {
+    for (auto& v : values_) v = host::ParamValue{};
+    rowCount_ = 0;
+    return kDcOk;
+  }
+  int32_t execute(uint32_t) override;
 
  private:
-  uint32_t rows_ = 1;
+  host::ParamValue* slot(uint32_t row, uint32_t column, int32_t* rc) {
+    if (!stmt_) throw DcException(kDcNotOpen);
+    if (row < 1 || row > rowsPerBlock_ || column < 1 || column > params_.size()) {
+      *rc = kDcBadArgument;
+      return nullptr;
+    }
+    *rc = kDcOk;
+    return &values_[static_cast<size_t>(row - 1) * params_.size() + (column - 1)];
+  }
+  // Inserts rows [from, to) in one statement; false with *e filled on a failure.
+  bool insertRows(uint32_t from, uint32_t to, host::SqlError* e);
+
+  PgStatement* stmt_ = nullptr;
+  std::vector<host::ParamInfo> params_;
+  std::vector<uint32_t> kinds_;
+  std::vector<host::ParamValue> values_;
+  uint32_t rowsPerBlock_ = 1, rowCount_ = 0;
 };
+
+// The server's text of a stored value: times and timestamps in its own separators.
+std::string serverText(const host::ParamValue& v, const host::HostType& t) {
+  if (v.kind == host::ParamValue::Int) return std::to_string(v.i);
+  if (v.kind == host::ParamValue::Real) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v.d);
+    return buf;
+  }
+  std::string s = v.s;
+  if (t.sqlType == kSqlTime && s.size() >= 8) s[2] = ':', s[5] = ':';
+  if (t.sqlType == kSqlTimestamp && s.size() >= 19) s[10] = ' ', s[13] = ':', s[16] = ':';
+  return s;
+}
+
+bool PgParameterBlock::insertRows(uint32_t from, uint32_t to, host::SqlError* e) {
+  const size_t n = params_.size();
+  std::string sql = "INSERT INTO " + stmt_->target();
+  if (!stmt_->insert()->columns.empty()) {
+    sql += " (";
+    for (size_t k = 0; k < n; ++k) sql += (k ? ", " : "") + host::quoteIdent(params_[k].name);
+    sql += ")";
+  }
+  sql += " VALUES ";
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  texts.reserve(static_cast<size_t>(to - from) * n);
+  for (uint32_t r = from; r < to; ++r) {
+    sql += r == from ? "(" : ", (";
+    for (size_t k = 0; k < n; ++k) {
+      const host::ParamValue& v = values_[static_cast<size_t>(r) * n + k];
+      if (k) sql += ", ";
+      if (v.kind == host::ParamValue::Default) {
+        sql += "DEFAULT";
+        continue;
+      }
+      sql += "$" + std::to_string(values.size() + 1);
+      if (v.kind == host::ParamValue::Null) {
+        values.push_back(nullptr), lengths.push_back(0), formats.push_back(0);
+      } else if (v.kind == host::ParamValue::Blob) {
+        values.push_back(v.s.data()), lengths.push_back(static_cast<int>(v.s.size())), formats.push_back(1);
+      } else {
+        texts.push_back(serverText(v, params_[k].type));
+        values.push_back(texts.back().c_str()), lengths.push_back(0), formats.push_back(0);
+      }
+    }
+    sql += ")";
+  }
+  PgConnState& c = *stmt_->connection();
+  c.check();
+  PGresult* res = PQexecParams(c.conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                               lengths.data(), formats.data(), 0);
+  if (res && PQresultStatus(res) == PGRES_COMMAND_OK) {
+    PQclear(res);
+    return true;
+  }
+  try {
+    *e = c.failure(res);
+  } catch (...) {
+    PQclear(res);
+    throw;
+  }
+  PQclear(res);
+  return false;
+}
+
+int32_t PgParameterBlock::execute(uint32_t) {
+  if (!stmt_) throw DcException(kDcNotOpen);
+  PgConnState& c = *stmt_->connection();
+  c.check();
+  if (rowCount_ == 0) return stmt_->succeeded(0);
+  if (rowCount_ > rowsPerBlock_)
+    return stmt_->failed(host::hostError(kDcBadArgument, "07002", "SQL0313", "More rows than the block holds."));
+  const size_t n = params_.size();
+  for (uint32_t r = 0; r < rowCount_; ++r)
+    for (size_t k = 0; k < n; ++k) {
+      const host::ParamValue& v = values_[static_cast<size_t>(r) * n + k];
+      if (v.kind != host::ParamValue::Unset && v.kind != host::ParamValue::Refused) continue;
+      const bool unset = v.kind == host::ParamValue::Unset;
+      return stmt_->failed(host::hostError(unset ? kDcValueError : v.code, unset ? "07002" : "22023", unset ? "SQL0313" : "SQL0302",
+                                           "Row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1) + ": " +
+                                               (unset ? "no value was given." : "the value was refused.")));
+    }
+  host::SqlError e;
+  const bool outer = PQtransactionStatus(c.conn) == PQTRANS_IDLE;
+  PGresult* b = c.exec(outer ? "BEGIN" : "SAVEPOINT hcy_block", &e);
+  if (!b) return stmt_->failed(e);
+  PQclear(b);
+  auto rollback = [&] {
+    if (PQstatus(c.conn) == CONNECTION_OK)
+      PQclear(PQexec(c.conn, outer ? "ROLLBACK" : "ROLLBACK TO hcy_block; RELEASE hcy_block"));
+  };
+  // A statement holds at most 65535 parameters.
+  const uint32_t perStatement = static_cast<uint32_t>(std::max<size_t>(1, 65535 / std::max<size_t>(n, 1)));
+  try {
+    for (uint32_t r = 0; r < rowCount_; r += perStatement) {
+      const uint32_t end = std::min(rowCount_, r + perStatement);
+      if (insertRows(r, end, &e)) continue;
+      // The first failing row, for the message: the rows one by one, inside a savepoint.
+      rollback();
+      b = c.exec(outer ? "BEGIN" : "SAVEPOINT hcy_block", &e);
+      if (b) PQclear(b);
+      host::SqlError rowError = e;
+      for (uint32_t k = 0; k < rowCount_; ++k)
+        if (!insertRows(k, k + 1, &rowError)) {
+          rowError.text = "Row " + std::to_string(k + 1) + ": " + rowError.text;
+          break;
+        }
+      rollback();
+      return stmt_->failed(rowError);
+    }
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  b = c.exec(outer ? "COMMIT" : "RELEASE hcy_block", &e);
+  if (!b) {
+    rollback();
+    return stmt_->failed(e);
+  }
+  PQclear(b);
+  return stmt_->succeeded(rowCount_);
+}
 
 class PgCatalogRequest : public DcCatalogRequest {
  public:

@@ -119,6 +119,64 @@ TEST_F(ServerStatementTest, HostFormsOfTheCells) {
   }
 }
 
+// Fills and executes a parameter block of a prepared blocked INSERT on `on`; the block's result.
+int32_t insertBlock(DcConnection& on, const std::string& sql, int rows, int firstId, DcMessageRecord* record) {
+  auto st = hostDatabase().createStatement();
+  st->attach(on);
+  DcSqlText text(fromUtf8(sql));
+  DcPrepareOptions options;
+  options.text = &text;
+  if (const int32_t rc = st->prepare(options)) return rc;
+  EXPECT_EQ(st->parameterCount(), 5u);
+  DcColumnDescriptor d;
+  EXPECT_TRUE(st->parameter(2, &d));
+  EXPECT_EQ(d.sqlType, kSqlDecimal + 1);
+  EXPECT_EQ(d.precision, 7);
+  EXPECT_EQ(d.scale, 2);
+  auto block = hostDatabase().createParameterBlock();
+  EXPECT_EQ(block->setRowsPerBlock(static_cast<uint32_t>(rows)), 0);
+  EXPECT_EQ(block->attach(*st, 5), 0);
+  block->setParameterType(1, kDcKindDefault);  // little-endian integer
+  block->setParameterType(2, kDcKindHost);     // packed
+  block->setParameterType(3, kDcKindPcText);
+  block->setParameterType(4, kDcKindPcText);
+  block->setParameterType(5, kDcKindUtf16);
+  for (int r = 1; r <= rows; ++r) {
+    const int32_t id = firstId + (r == rows && rows > 2 ? 0 : r - 1);  // a last row that repeats the first key
+    EXPECT_EQ(block->setValue(r, 1, &id, 4), 0);
+    const uint8_t packed[] = {0x01, 0x23, 0x45, static_cast<uint8_t>(r % 2 ? 0x6C : 0x6D)};
+    if (r == 2) EXPECT_EQ(block->setNull(r, 2), 0);
+    else EXPECT_EQ(block->setValue(r, 2, packed, 4), 0);
+    EXPECT_EQ(block->setValue(r, 3, "2024-02-29", 10), 0);
+    if (r == 2) EXPECT_EQ(block->setDefault(r, 4), 0);
+    else EXPECT_EQ(block->setValue(r, 4, "2024-02-29-23.59.58.000123", 26), 0);
+    const std::u16string note = u"n\u00e9" + fromUtf8(std::to_string(r));
+    EXPECT_EQ(block->setValue(r, 5, note.data(), static_cast<uint32_t>(2 * note.size())), 0);
+  }
+  block->setRowCount(static_cast<uint32_t>(rows));
+  const int32_t rc = block->execute();
+  *record = st->messageRecord();
+  return rc;
+}
+
+TEST_F(ServerStatementTest, ParameterBlocksInsertAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/T (ID INTEGER NOT NULL PRIMARY KEY, P DECIMAL(7, 2), D DATE, TS TIMESTAMP DEFAULT '2000-01-01-00.00.00', N VARCHAR(10))");
+  const std::string insert = "INSERT INTO SHOP/T ? ROWS VALUES (?, ?, ?, ?, ?)";
+  for (DcConnection* on : {connection_.get(), server_.get()}) {
+    DcMessageRecord r;
+    EXPECT_EQ(insertBlock(*on, insert, 2, 1, &r), 0) << toUtf8(r.firstLevelText);
+    // A block whose third row repeats a key: nothing of it stays, the message names the row.
+    EXPECT_EQ(insertBlock(*on, "INSERT INTO SHOP/T (ID, P, D, TS, N) VALUES (?, ?, ?, ?, ?)", 3, 10, &r), kDcValueError);
+    EXPECT_NE(toUtf8(r.firstLevelText).find("Row 3"), std::string::npos) << toUtf8(r.firstLevelText);
+  }
+  const char* sql = "SELECT * FROM SHOP/T ORDER BY ID";
+  const QueryResult embedded = query(sql), server = query(sql, kDcNamesLong, server_.get());
+  ASSERT_EQ(embedded.rows.size(), 2u);
+  EXPECT_EQ(server.rows, embedded.rows);
+  EXPECT_EQ(server.rows[0][1], "1234.56");
+}
+
 TEST_F(ServerStatementTest, RowsComeInBlocksThroughACursor) {
   both("CREATE SCHEMA SHOP");
   ASSERT_EQ(exec("CREATE TABLE SHOP/NUMS (N INTEGER NOT NULL, T CHAR(100))", nullptr, server_.get()), 0);
