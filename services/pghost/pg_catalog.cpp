@@ -14,6 +14,7 @@ CREATE TABLE IF NOT EXISTS hcy_catalog.columns(lib text NOT NULL, file text NOT 
   text text NOT NULL DEFAULT '', default_sql text, PRIMARY KEY(lib, file, position));
 CREATE TABLE IF NOT EXISTS hcy_catalog.files(lib text NOT NULL, file text NOT NULL, long_name text NOT NULL,
   attribute text NOT NULL, type text NOT NULL, text text NOT NULL DEFAULT '', PRIMARY KEY(lib, file));
+CREATE SCHEMA IF NOT EXISTS "QGPL";
 CREATE SCHEMA IF NOT EXISTS "QSYS2";
 CREATE SCHEMA IF NOT EXISTS "QSYS";
 CREATE OR REPLACE VIEW "QSYS2"."SYSCOLUMNS" AS SELECT lib::varchar(128) AS "TABLE_SCHEMA",

@@ -132,6 +132,16 @@ PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error) {
   return nullptr;
 }
 
+bool PgConnState::applyLibraryList(host::SqlError* error) {
+  std::string path;
+  for (const auto& l : libraryList) path += host::quoteIdent(l) + ", ";
+  path += host::quoteIdent(currentLibrary);
+  PGresult* r = exec("SET search_path TO " + path, error);
+  if (!r) return false;
+  PQclear(r);
+  return true;
+}
+
 // ---- the connection --------------------------------------------------------------------------------
 
 int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes) {
@@ -164,7 +174,7 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
   }
   st->connected = true;
   host::SqlError e;
-  if (!ensureCatalog(*st, &e)) {
+  if (!ensureCatalog(*st, &e) || !st->applyLibraryList(&e)) {
     record_ = host::recordOf(e);
     lastCode_ = e.code;
     st->close();
@@ -194,6 +204,13 @@ uint32_t PgConnection::hostRelease() const {
 }
 
 std::u16string PgConnection::databaseName() const { return state_ ? fromUtf8(state_->systemObject->name()) : std::u16string(); }
+
+std::vector<std::u16string> PgConnection::libraryList() const {
+  std::vector<std::u16string> out;
+  if (state_)
+    for (const auto& l : state_->libraryList) out.push_back(fromUtf8(l));
+  return out;
+}
 
 void PgConnection::interrupt() {
   if (!state_) return;

@@ -92,8 +92,12 @@ struct PgConnState {
   DcAttributes attributes;
   std::atomic<bool> interruptRequested{false};
   std::atomic<bool> connected{false};
+  std::vector<std::string> libraryList;  // the user part, in order; unqualified names search it first
+  std::string currentLibrary = "QGPL";
 
   ~PgConnState();
+  // The search path of the server session: the library list, then the current library.
+  bool applyLibraryList(host::SqlError* error);
   void close();
   void cancelRunning();
   // Throws DcCommException when the connection is closed, ended or broken.
@@ -120,7 +124,7 @@ class PgConnection : public DcConnection {
   bool apiMode() const override { return apiMode_; }
   uint32_t sqlLength(std::u16string_view text) const override { return static_cast<uint32_t>(text.size()); }
   void interrupt() override;
-  std::vector<std::u16string> libraryList() const override { return {}; }
+  std::vector<std::u16string> libraryList() const override;
   DcMessageRecord messageRecord() const override { return record_; }
 
   std::shared_ptr<PgConnState> state() const { return state_; }

@@ -17,22 +17,6 @@ namespace hcy::pghost {
 
 namespace {
 
-host::SqlError notServed() {
-  return host::hostError(kDcSqlError, "0A000", "SQL0084", "The statement is not served by a host server system.");
-}
-
-class EmptyResult : public DcResultSet {
- public:
-  uint32_t columnCount() const override { return 0; }
-  bool column(uint32_t, DcColumnDescriptor*) const override { return false; }
-  int32_t setColumnType(uint32_t, uint32_t, uint32_t) override { return kDcBadArgument; }
-  uint32_t blockRowCount() const override { return 0; }
-  int32_t fetch() override { return kDcEndOfData; }
-  int32_t fetchWithOptions(uint32_t) override { return kDcEndOfData; }
-  int32_t cell(uint32_t, uint32_t, DcCell*) override { return kDcBadArgument; }
-  std::vector<uint8_t> rowData(uint32_t) override { return {}; }
-};
-
 void describeParameter(const host::ParamInfo& p, DcColumnDescriptor* out) {
   out->sqlType = static_cast<int16_t>(p.type.sqlType | (p.type.nullable ? 1 : 0));
   out->length = host::describeLength(p.type);
@@ -661,65 +645,9 @@ int32_t PgParameterBlock::execute(uint32_t) {
   return stmt_->succeeded(rowCount_);
 }
 
-class PgCatalogRequest : public DcCatalogRequest {
- public:
-  int32_t attach(DcConnection& connection) override {
-    auto* c = dynamic_cast<PgConnection*>(connection.implementation());
-    if (!c || !c->state()) throw DcException(kDcNotOpen);
-    conn_ = c->state();
-    return kDcOk;
-  }
-  int32_t lastCode() const override { return lastCode_; }
-  DcResultSet& result() override { return result_; }
-  DcMessageRecord messageRecord() const override { return record_; }
-  int32_t addLibrary(std::u16string_view, uint32_t) override { return fail(); }
-  int32_t listMembers(uint32_t, std::u16string_view, std::u16string_view, uint32_t, std::u16string_view, uint32_t,
-                      uint32_t) override {
-    return fail();
-  }
-  int32_t objectInformation(uint32_t, std::u16string_view, uint32_t, uint32_t) override { return fail(); }
-  int32_t filesOfLibrary(uint32_t, std::u16string_view, std::u16string_view, bool, uint32_t, uint32_t, uint32_t,
-                         uint32_t, uint32_t) override {
-    return fail();
-  }
-  int32_t createSourceFile(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view, uint16_t, uint32_t,
-                           uint32_t, std::u16string_view, std::u16string_view) override {
-    return fail();
-  }
-  int32_t memberRequest(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view) override { return fail(); }
-  int32_t addMember(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view, std::u16string_view) override {
-    return fail();
-  }
-  int32_t overrideMember(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view,
-                         std::u16string_view) override {
-    return fail();
-  }
-  int32_t removeOverride(uint32_t, std::u16string_view) override { return fail(); }
-  int32_t overrideBeforeFirstInsert(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view) override {
-    return fail();
-  }
-  int32_t createFromReference(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view,
-                              std::u16string_view, uint32_t, std::u16string_view, uint32_t) override {
-    return fail();
-  }
-
- private:
-  int32_t fail() {
-    if (!conn_) throw DcException(kDcNotOpen);
-    conn_->check();
-    record_ = host::recordOf(notServed());
-    return lastCode_ = kDcSqlError;
-  }
-  std::shared_ptr<PgConnState> conn_;
-  EmptyResult result_;
-  int32_t lastCode_ = 0;
-  DcMessageRecord record_;
-};
-
 }  // namespace
 
 std::unique_ptr<DcParameterBlock> newParameterBlock() { return std::make_unique<PgParameterBlock>(); }
-std::unique_ptr<DcCatalogRequest> newCatalogRequest() { return std::make_unique<PgCatalogRequest>(); }
 
 std::unique_ptr<DcStatement> newStatement() { return std::make_unique<PgStatement>(); }
 bool isServerStatement(const DcStatement& statement) { return dynamic_cast<const PgStatement*>(&statement) != nullptr; }

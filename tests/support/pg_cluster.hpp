@@ -141,7 +141,7 @@ class PgCluster {
       std::ofstream conf(dir_ + "/data/postgresql.conf", std::ios::app);
       conf << "listen_addresses = '127.0.0.1'\nport = " << port_ << "\nunix_socket_directories = '" << dir_
            << "'\nssl = on\nssl_cert_file = '" << dir_ << "/server.crt'\nssl_key_file = '" << dir_
-           << "/server.key'\npassword_encryption = 'scram-sha-256'\nfsync = off\nsynchronous_commit = off\n"
+           << "/server.key'\npassword_encryption = 'scram-sha-256'\nfsync = off\n"
               "full_page_writes = off\nmax_connections = 80\n";
       std::ofstream hba(dir_ + "/data/pg_hba.conf", std::ios::trunc);
       hba << "local all all scram-sha-256\nhost all all 127.0.0.1/32 scram-sha-256\n";

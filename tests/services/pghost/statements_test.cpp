@@ -177,6 +177,88 @@ TEST_F(ServerStatementTest, ParameterBlocksInsertAsOnTheEmbeddedHost) {
   EXPECT_EQ(server.rows[0][1], "1234.56");
 }
 
+TEST_F(ServerStatementTest, CatalogRequestsAnswerAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE SCHEMA MORE");
+  both("CREATE TABLE SHOP/ITEMS (ID INTEGER)");
+  both("CREATE TABLE MORE/ORDERS (ID INTEGER)");
+  // Rows of a request as text, and the first byte of each row's record.
+  auto rows = [](DcCatalogRequest& r) {
+    std::vector<std::string> out;
+    DcResultSet& rs = r.result();
+    for (uint32_t c = 1; c <= rs.columnCount(); ++c) rs.setColumnType(c, kDcKindUtf16);
+    DcCell cell;
+    for (uint32_t row = 1; row <= rs.blockRowCount(); ++row) {
+      std::string line;
+      for (uint32_t c = 1; c <= rs.columnCount(); ++c) {
+        rs.cell(row, c, &cell);
+        line += toUtf8(cell.text()) + "|";
+      }
+      out.push_back(line + std::to_string(rs.rowData(row).at(0)));
+    }
+    return out;
+  };
+  struct Answer {
+    std::vector<int32_t> codes;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::u16string> list;
+  };
+  auto ask = [&](DcConnection& on) {
+    Answer a;
+    auto r = hostDatabase().createCatalogRequest();
+    r->attach(on);
+    a.codes.push_back(r->addLibrary(u"SHOP", 1));
+    a.codes.push_back(r->addLibrary(u"more", 0));
+    a.codes.push_back(r->addLibrary(u"SHOP", 1));
+    a.codes.push_back(r->addLibrary(u"NOSUCH", 1));
+    a.list = on.libraryList();
+    a.codes.push_back(r->objectInformation(140, u"*USRLIBL", 0x80000000, 0));
+    a.rows.push_back(rows(*r));
+    a.codes.push_back(r->filesOfLibrary(140, u"SHOP", u"", false, 1, 1, 1, 0x8000000, 0));
+    a.rows.push_back(rows(*r));
+    a.codes.push_back(r->filesOfLibrary(140, u"*LIBL", u"ORDERS", false, 1, 1, 1, 0x8000000, 0));
+    a.rows.push_back(rows(*r));
+    a.codes.push_back(r->listMembers(140, u"SHOP", u"ITEMS", 0, u"", 0x30000000, 0));
+    a.rows.push_back(rows(*r));
+    a.codes.push_back(r->objectInformation(132, u"SHOP/ITEMS", 0x80000000, 0));
+    a.codes.push_back(r->objectInformation(132, u"SHOP/NONE", 0x80000000, 0));
+    return a;
+  };
+  const Answer embedded = ask(*connection_), server = ask(*server_);
+  EXPECT_EQ(server.codes, embedded.codes);
+  EXPECT_EQ(server.rows, embedded.rows);
+  EXPECT_EQ(server.list, embedded.list);
+  EXPECT_EQ(embedded.list, (std::vector<std::u16string>{u"MORE", u"SHOP"}));
+  // Unqualified names follow the library list on the server too.
+  EXPECT_EQ(query("SELECT ID FROM ORDERS", kDcNamesLong, server_.get()).code, kDcEndOfData);
+}
+
+TEST_F(ServerStatementTest, AServerThatStopsInTheMiddleOfAnUploadKeepsOnlyWholeBlocks) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/T (ID INTEGER NOT NULL PRIMARY KEY, P DECIMAL(7, 2), D DATE, TS TIMESTAMP, N VARCHAR(10))");
+  DcMessageRecord r;
+  ASSERT_EQ(insertBlock(*server_, "INSERT INTO SHOP/T ? ROWS VALUES (?, ?, ?, ?, ?)", 2, 1, &r), 0);
+  ASSERT_TRUE(PgCluster::instance().stop());
+  try {
+    insertBlock(*server_, "INSERT INTO SHOP/T ? ROWS VALUES (?, ?, ?, ?, ?)", 2, 10, &r);
+    ADD_FAILURE() << "the block was taken without a server";
+  } catch (const DcCommException& e) {
+    EXPECT_EQ(e.code(), kCommConnectionLost);
+  }
+  ASSERT_TRUE(PgCluster::instance().start());
+  std::unique_ptr<HostSystem> system;
+  std::unique_ptr<DcConnection> again;
+  ASSERT_EQ(signOn().createSystem(u"SRV", &system), 0);
+  system->setUserId(fromUtf8(PgCluster::kUser));
+  system->setSignOnMode(kSignOnModeUserIdGiven);
+  system->setPassword(PgCluster::kPassword);
+  ASSERT_EQ(system->signOn(), 0);
+  again = hostDatabase().createConnection();
+  ASSERT_EQ(again->connect(*system, {}), 0);
+  EXPECT_EQ(query("SELECT ID FROM SHOP/T ORDER BY ID", kDcNamesLong, again.get()).rows,
+            (std::vector<std::vector<std::string>>{{"1"}, {"2"}}));
+}
+
 TEST_F(ServerStatementTest, RowsComeInBlocksThroughACursor) {
   both("CREATE SCHEMA SHOP");
   ASSERT_EQ(exec("CREATE TABLE SHOP/NUMS (N INTEGER NOT NULL, T CHAR(100))", nullptr, server_.get()), 0);
