@@ -63,6 +63,10 @@ bool recordTable(PgConnState& c, const TableChange& change, host::SqlError* erro
     return run(c, "DELETE FROM hcy_catalog.columns WHERE (lib, file) = (" + key + "); DELETE FROM hcy_catalog.files WHERE (lib, file) = (" + key + ")", error);
   std::string sql = "INSERT INTO hcy_catalog.files(lib, file, long_name, attribute, type) VALUES (" + key + ", " +
                     literal(change.file) + ", 'TB', 'D');";
+  if (!change.likeFile.empty())
+    sql += "INSERT INTO hcy_catalog.columns SELECT " + key + ", position, name, long_name, sql_type, nullable, length, "
+           "precision, scale, ccsid, text, default_sql FROM hcy_catalog.columns WHERE (lib, file) = (" +
+           literal(change.likeLibrary) + ", " + literal(change.likeFile) + ");";
   for (const auto& col : change.columns) {
     const host::HostType& t = col.type;
     sql += "INSERT INTO hcy_catalog.columns(lib, file, position, name, long_name, sql_type, nullable, length, precision, scale, ccsid) VALUES (" +

@@ -204,7 +204,21 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error) {
   }
   *out = Rendered{};
   out->query = t[0].kw("SELECT") || t[0].kw("WITH") || t[0].kw("VALUES") || t[0].op("(");
-  if (t[0].kw("CREATE") && t[1].kw("TABLE") && !t[3].kw("LIKE") && !t[5].kw("LIKE")) {
+  if (t[0].kw("CREATE") && t[1].kw("TABLE") && (t[3].kw("LIKE") || t[5].kw("LIKE"))) {
+    size_t i = 2;
+    TableChange change;
+    if (tableName(t, &i, &change.library, &change.file) && t[i].kw("LIKE") &&
+        (++i, tableName(t, &i, &change.likeLibrary, &change.likeFile)) && t[i].kind == host::Tok::End &&
+        !change.library.empty() && !change.likeLibrary.empty()) {
+      out->sql = "CREATE TABLE " + host::quoteIdent(change.library) + "." + host::quoteIdent(change.file) + " (LIKE " +
+                 host::quoteIdent(change.likeLibrary) + "." + host::quoteIdent(change.likeFile) + " INCLUDING DEFAULTS)";
+      out->table = std::move(change);
+      return true;
+    }
+    *error = host::hostError(kDcSqlError, "42601", "SQL0104", "Statement not valid for the host server.");
+    return false;
+  }
+  if (t[0].kw("CREATE") && t[1].kw("TABLE")) {
     error->code = 0;
     if (createTable(t, 2, out, error)) return true;
     if (error->code != 0) return false;

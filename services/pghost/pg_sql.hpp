@@ -17,6 +17,7 @@ struct TableChange {
   bool create = true;
   std::string library, file;
   std::vector<host::ColumnInfo> columns;  // of a new table, with their host types
+  std::string likeLibrary, likeFile;      // CREATE TABLE ... LIKE: the table whose columns it takes
 };
 
 // An INSERT whose values are all parameter markers (the blocked "? ROWS" form or one row): its rows

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ class HostTest : public ::testing::Test {
   void connectNew(std::unique_ptr<HostSystem>* system, std::unique_ptr<DcConnection>* connection,
                   const DcAttributes& attributes = {}) {
     ASSERT_EQ(signOn().createSystem(u"TESTSYS", system), 0);
+    if (beforeSignOn_) beforeSignOn_(**system);
     ASSERT_EQ((*system)->signOn(), 0);
     *connection = hostDatabase().createConnection();
     ASSERT_EQ((*connection)->connect(**system, attributes), 0);
@@ -122,6 +124,8 @@ class HostTest : public ::testing::Test {
   }
 
   HostFolder folder_;
+  // Sets up each system object of the test before its sign-on (a user and password for a server).
+  std::function<void(HostSystem&)> beforeSignOn_;
   std::unique_ptr<HostSystem> system_;
   std::unique_ptr<DcConnection> connection_;
 };
