@@ -30,22 +30,6 @@ bool tablePosition(const std::string& w) {
   return w == "FROM" || w == "JOIN" || w == "INTO" || w == "UPDATE" || w == "TABLE" || w == "SCHEMA";
 }
 
-// The host's timestamp text "YYYY-MM-DD-HH.MM.SS[.ffffff]" as the server reads it; other text as it is.
-std::string literal(const std::string& text) {
-  auto digits = [&](size_t from, size_t n) {
-    for (size_t k = from; k < from + n; ++k)
-      if (k >= text.size() || text[k] < '0' || text[k] > '9') return false;
-    return true;
-  };
-  const bool stamp = (text.size() == 19 || (text.size() > 20 && text.size() <= 26 && text[19] == '.' && digits(20, text.size() - 20))) &&
-                     digits(0, 4) && text[4] == '-' && digits(5, 2) && text[7] == '-' && digits(8, 2) && text[10] == '-' &&
-                     digits(11, 2) && text[13] == '.' && digits(14, 2) && text[16] == '.' && digits(17, 2);
-  if (!stamp) return host::quoteString(text);
-  std::string s = text;
-  s[10] = ' ', s[13] = ':', s[16] = ':';
-  return host::quoteString(s);
-}
-
 }  // namespace
 
 std::string serverType(const host::HostType& t) {
@@ -63,6 +47,7 @@ std::string serverType(const host::HostType& t) {
     case kSqlChar: case kSqlGraphic: return t.isBinary() ? "bytea" : "char(" + n + ")";
     case kSqlVarchar: case kSqlVargraphic: case kSqlDatalink: return t.isBinary() ? "bytea" : "varchar(" + n + ")";
     case kSqlBinary: case kSqlVarbinary: return "bytea";
+    case kSqlDecfloat: return "numeric";
     default: return "";
   }
 }
@@ -87,6 +72,9 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
       i += 2;  // the host's read-only clause: every cursor here is read-only
       continue;
     }
+    if (k.kw("WITH") && next.kw("DEFAULT")) {
+      continue;  // the host's "WITH DEFAULT v" is "DEFAULT v"
+    }
     if (k.kw("DOUBLE") && !next.kw("PRECISION")) {
       piece = "DOUBLE PRECISION";
     } else if (k.kw("CURRENT") && (next.kw("DATE") || next.kw("TIME") || next.kw("TIMESTAMP"))) {
@@ -102,7 +90,7 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
         i += 2;
       }
     } else if (k.kind == host::Tok::String) {
-      piece = literal(k.text);
+      piece = host::quoteString(k.text);
     } else if (k.kind == host::Tok::Hex) {
       static const char* digits = "0123456789abcdef";
       piece = "'\\x";
@@ -133,6 +121,14 @@ bool tableName(const std::vector<host::Token>& t, size_t* i, std::string* librar
   }
   ++*i;
   return true;
+}
+
+// A host time ("HH.MM.SS") or timestamp ("YYYY-MM-DD-HH.MM.SS.ffffff") text as the server reads a value
+// of that type; other text as it is. Only where the type is known: a character column may hold such text.
+std::string dateTimeText(std::string s, const host::HostType& t) {
+  if (t.sqlType == kSqlTime && s.size() == 8 && s[2] == '.' && s[5] == '.') s[2] = ':', s[5] = ':';
+  if (t.sqlType == kSqlTimestamp && s.size() >= 19 && s[10] == '-' && s[13] == '.' && s[16] == '.') s[10] = ' ', s[13] = ':', s[16] = ':';
+  return s;
 }
 
 bool isConstraint(const host::Token& k) {
@@ -169,13 +165,17 @@ bool createTable(const std::vector<host::Token>& t, size_t i, Rendered* out, hos
       size_t k = i + 1;
       if (!parser.typeAt(&k, &c.type, e)) return false;
       if (c.type.sqlType == kSqlBlob || c.type.sqlType == kSqlClob || c.type.sqlType == kSqlDbclob ||
-          c.type.sqlType == kSqlRowid || c.type.sqlType == kSqlDecfloat) {
+          c.type.sqlType == kSqlRowid) {
         *e = host::hostError(kDcSqlError, "42611", "SQL0084", "Column type of " + c.name + " not supported by the host server.");
         return false;
       }
-      for (size_t n = k; n + 1 < end; ++n)
-        if (t[n].kw("NOT") && t[n + 1].kw("NULL")) c.type.nullable = false;
-      sql += host::quoteIdent(c.name) + " " + serverType(c.type) + (k < end ? " " + renderRange(t, k, end) : "");
+      std::vector<host::Token> tail(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(end));
+      tail.push_back(host::Token{});  // the end
+      for (size_t n = 0; n + 1 < tail.size(); ++n) {
+        if (tail[n].kw("NOT") && tail[n + 1].kw("NULL")) c.type.nullable = false;
+        if (tail[n].kw("DEFAULT") && tail[n + 1].kind == host::Tok::String) tail[n + 1].text = dateTimeText(tail[n + 1].text, c.type);
+      }
+      sql += host::quoteIdent(c.name) + " " + serverType(c.type) + (k < end ? " " + renderRange(tail, 0, tail.size()) : "");
       c.position = static_cast<int>(change.columns.size() + 1);
       change.columns.push_back(std::move(c));
     }

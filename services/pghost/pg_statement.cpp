@@ -129,20 +129,27 @@ class PgResult : public DcResultSet {
     }
     PQclear(d);
     open_ = true;
-    // The description comes with the first block, of one row so that a large row is not read twice; an
-    // empty one describes the columns too.
-    block_ = conn_->exec("FETCH FORWARD 1 FROM " + cursor_, &e);
-    if (!block_) {
+    // The description of the cursor, then its first block.
+    PGresult* described = PQdescribePortal(conn_->conn, cursor_.c_str());
+    if (!described || PQresultStatus(described) != PGRES_COMMAND_OK) {
+      try {
+        e = conn_->failure(described);
+      } catch (...) {
+        PQclear(described);
+        throw;
+      }
+      PQclear(described);
       close();
       return error_ = e, e.code;
     }
-    describe(block_);
-    const int32_t first = PQntuples(block_) ? kDcOk : kDcEndOfData;
-    if (first == kDcEndOfData) close();
+    describe(described);
+    PQclear(described);
     uint32_t rowLength = 0;
     for (const auto& c : columns_) rowLength += host::describeLength(c.type) + 2;
     rowsPerBlock_ = std::clamp<uint32_t>(rowLength ? 65536 / rowLength : 1, 1, 4096);
     kinds_.assign(columns_.size(), kDcKindHost);
+    const int32_t first = fetch();
+    if (first != kDcOk && first != kDcEndOfData) return first;
     cells_.attributes = &conn_->attributes;
     cells_.pcCodePage = conn_->attributes.pcCodePage ? conn_->attributes.pcCodePage : codePages().ansiCodePage();
     cells_.translated = translated;

@@ -13,6 +13,9 @@
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
 #include "platform/utf.hpp"
+#ifdef HCY_TEST_HOST_SERVER_MODE
+#include "tests/support/pg_cluster.hpp"
+#endif
 
 namespace hcy::test {
 
@@ -48,6 +51,22 @@ struct QueryResult {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef HCY_TEST_HOST_SERVER_MODE
+    // HCY_TEST_HOST_SERVER=1: the suite's system TESTSYS is on the test cluster, a database of its own.
+    if (const char* on = std::getenv("HCY_TEST_HOST_SERVER"); on && *on == '1' && !beforeSignOn_) {
+      HCY_NEED_PG_CLUSTER();
+      PgCluster& c = PgCluster::instance();
+      const std::string db = c.newDatabase();
+      ASSERT_FALSE(db.empty());
+      c.useDatabase(db);
+      c.writeServerFile(folder_.path(), "TESTSYS", false);
+      beforeSignOn_ = [](HostSystem& s) {
+        s.setUserId(fromUtf8(PgCluster::kUser));
+        s.setSignOnMode(kSignOnModeUserIdGiven);
+        s.setPassword(PgCluster::kPassword);
+      };
+    }
+#endif
     ASSERT_EQ(signOn().createHostSystem(u"TESTSYS"), 0);
     connectNew(&system_, &connection_);
   }
