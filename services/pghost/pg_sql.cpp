@@ -195,7 +195,7 @@ bool createTable(const std::vector<host::Token>& t, size_t i, Rendered* out, hos
 
 }  // namespace
 
-bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error) {
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types) {
   std::vector<host::Token> t;
   if (!host::tokenize(hostSql, &t, error)) return false;
   if (t.size() <= 1) {
@@ -229,6 +229,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error) {
     size_t i = 2;
     MarkedInsert m;
     if (tableName(t, &i, &m.library, &m.file)) {
+      const size_t afterName = i;
       bool ok = true;
       if (t[i].op("(")) {
         for (++i; ok && t[i].name(); ++i) {
@@ -250,6 +251,28 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error) {
         }
         if (m.markers && t[i - 1].kind == host::Tok::Param && t[i].op(")") && (t[i + 1].kind == host::Tok::End || t[i + 1].op(";")))
           out->insert = m;
+      }
+      // Rows of values: a text that is a whole value of a time or timestamp column is a host time text.
+      size_t v = afterName;
+      if (t[v].op("("))
+        while (v + 1 < t.size() && !t[v].op(")")) ++v;
+      if (t[v].op(")")) ++v;
+      if (!out->insert && types && t[v].kw("VALUES")) {
+        const std::vector<host::HostType> columnTypes = types(m.library, m.file, m.columns);
+        size_t index = 0;
+        int depth = 0;
+        for (size_t k = v + 1; k + 1 < t.size() && !columnTypes.empty(); ++k) {
+          if (t[k].op("(")) {
+            if (depth++ == 0) index = 0;
+          } else if (t[k].op(")")) {
+            --depth;
+          } else if (t[k].op(",") && depth == 1) {
+            ++index;
+          } else if (t[k].kind == host::Tok::String && depth == 1 && index < columnTypes.size() &&
+                     (t[k - 1].op("(") || t[k - 1].op(",")) && (t[k + 1].op(",") || t[k + 1].op(")"))) {
+            t[k].text = dateTimeText(t[k].text, columnTypes[index]);
+          }
+        }
       }
     }
   }

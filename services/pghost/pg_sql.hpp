@@ -2,6 +2,7 @@
 // The host's SQL for the server, over the embedded host's tokenizer: system names (LIB/FILE) in table
 // positions become schema-qualified names, ordinary names are kept upper case as the host folds them,
 // the host's two-word registers and its read-only clause are rewritten.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,13 @@ struct Rendered {
   std::optional<MarkedInsert> insert;
 };
 
-// False with *error filled for text the tokenizer or the host's type rules refuse.
-bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error);
+// The host types of the named columns of a table (all of them for an empty list); empty when unknown.
+using ColumnTypes = std::function<std::vector<host::HostType>(const std::string& library, const std::string& file,
+                                                              const std::vector<std::string>& columns)>;
+
+// False with *error filled for text the tokenizer or the host's type rules refuse. `types` gives the
+// target's columns of an INSERT ... VALUES, whose date and time texts are then read as the host writes them.
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {});
 
 // The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
 // lengths (graphic ones in characters), bytea for binary data.

@@ -397,7 +397,24 @@ class PgStatement : public DcStatement {
     host::SqlError e;
     prepared_ = false;
     params_.clear();
-    if (!renderSql(toUtf8(text), &rendered_, &e)) return fail(e);
+    const ColumnTypes types = [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
+      std::vector<host::HostType> out;
+      std::string cols;
+      for (const auto& c : columns) cols += (cols.empty() ? "" : ", ") + host::quoteIdent(c);
+      PgResult probe;
+      const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
+      // Only a table that exists is probed: a failed probe would end the caller's transaction.
+      host::SqlError ignored;
+      PGresult* exists = conn_->exec("SELECT to_regclass(" + host::quoteString(table) + ") IS NOT NULL", &ignored);
+      const bool present = exists && PQntuples(exists) == 1 && PQgetvalue(exists, 0, 0)[0] == 't';
+      PQclear(exists);
+      if (!present) return out;
+      const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + table + " WHERE false", true);
+      if (rc == kDcEndOfData || rc == kDcOk)
+        for (const auto& c : probe.columns()) out.push_back(c.type);
+      return out;
+    };
+    if (!renderSql(toUtf8(text), &rendered_, &e, types)) return fail(e);
     if (rendered_.insert) {
       // The parameters are the target's columns, described as a query on them describes them.
       const MarkedInsert& m = *rendered_.insert;
