@@ -4,10 +4,14 @@
 // second, so that their ratio can be read from one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/fcv_converter.hpp"
@@ -310,18 +314,54 @@ void BM_DoubleToText(benchmark::State& state) {
   static const Column column = doubleColumn();
   runConverter(state, column, field(kLuTfFieldFloat8, 8), field(kLuTfFieldFloat8, 16, 0, 0, 0), 0, 1, 0);
 }
+// The text the converter makes: the most significant digits that fit in 16 characters, with the
+// point and trailing zeros kept (as printf's "%#.*g" with the largest precision that fits), in one
+// std::to_chars pass: for 1 <= |v| < 1e15 the digits after the point follow from those before it.
+size_t doubleText(double v, char* out, size_t room) {
+  const double magnitude = std::fabs(v);
+  if (magnitude >= 1 && magnitude < 1e15) {
+    const int integerDigits = 1 + static_cast<int>(std::log10(magnitude));
+    const int fraction = 15 - (v < 0) - integerDigits;
+    const auto r = std::to_chars(out, out + room, v, std::chars_format::fixed, std::max(fraction, 0));
+    if (r.ec == std::errc() && r.ptr - out <= 16) {
+      size_t n = static_cast<size_t>(r.ptr - out);
+      if (fraction <= 0) out[n++] = '.';
+      return n;
+    }
+  }
+  for (int p = 16; p >= 1; --p) {
+    const int n = std::snprintf(out, room, "%#.*g", p, v);
+    if (n <= 16) return static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 void BM_DoubleToText_Reference(benchmark::State& state) {
   static const Column column = doubleColumn();
+  static const size_t differing = [] {
+    // The one-pass text against the printf search, over the whole column.
+    size_t count = 0;
+    for (size_t i = 0; i < kValues; ++i) {
+      double v;
+      std::memcpy(&v, column.at(i), 8);
+      char a[64], b[64];
+      const size_t n = doubleText(v, a, sizeof a);
+      int m = 0;
+      for (int p = 16; p >= 1; --p)
+        if ((m = std::snprintf(b, sizeof b, "%#.*g", p, v)) <= 16) break;
+      count += std::string_view(a, n) != std::string_view(b, static_cast<size_t>(m));
+    }
+    return count;
+  }();
   char out[64];
   size_t i = 0;
   for (auto _ : state) {
     double v;
     std::memcpy(&v, column.at(i++), 8);
-    for (int p = 16; p >= 1; --p)
-      if (std::snprintf(out, sizeof out, "%#.*g", p, v) <= 16) break;
-    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(doubleText(v, out, sizeof out));
     benchmark::ClobberMemory();
   }
+  state.counters["differing"] = static_cast<double>(differing);
   state.SetItemsProcessed(state.iterations());
 }
 

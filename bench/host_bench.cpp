@@ -245,7 +245,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration) continue;
-      const double seconds = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+      // Wall time, as a user waits for the rows.
+      const double seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
       const double rate = kRows / seconds;
       if (r.benchmark_name().find("BM_HostFetch") == 0) host_ = std::max(host_, rate);
       if (r.benchmark_name().find("BM_BareSqliteStep") == 0) bare_ = std::max(bare_, rate);

@@ -41,27 +41,34 @@ std::vector<LuTfFieldDesc> fields() {
 
 std::u16string pathOf(uint16_t type) { return hcy::fromUtf8(gDir + "/bench" + std::to_string(type)); }
 
-void writeFile(LuTfMessageReporter& r, uint16_t type) {
+// The rows the file took: a worksheet ends at its row limit, where a write fails.
+uint32_t writeFile(LuTfMessageReporter& r, uint16_t type) {
   auto table = fields();
   auto* h = new LuTfPcFileHandle();
   LuTfReceiveRequest request;
   luTfPfcSetFDT(&r, h, type, table.data(), 3, u".");
   luTfPfcReceiveFileInit(&r, h, &request, 0, 0, u".", 0);
   luTfPfcCreate(&r, 0, h, pathOf(type).c_str(), true);
+  uint32_t written = 0;
   for (uint32_t row = 0; row < gRows; ++row) {
     const std::string name = "name" + std::to_string(row), qty = std::to_string(row % 1000);
     const double price = row * 0.25;
     LuTfFieldDesc a = table[0], b = table[1];
     a.valueLength = name.size();
     b.valueLength = qty.size();
-    luTfPfcWriteField(&r, h, a, name.data(), 0, row, false, 0, false);
-    luTfPfcWriteField(&r, h, b, qty.data(), 1, row, false, 0, false);
-    luTfPfcWriteField(&r, h, table[2], &price, 2, row, false, 0, false);
+    if (!luTfPfcWriteField(&r, h, a, name.data(), 0, row, false, 0, false) ||
+        !luTfPfcWriteField(&r, h, b, qty.data(), 1, row, false, 0, false) ||
+        !luTfPfcWriteField(&r, h, table[2], &price, 2, row, false, 0, false))
+      break;
+    ++written;
   }
   luTfPfcClose(&r, h, 1);
   luTfPfcFree(&r, h);
+  return written;
 }
 
+// The rows read; as the upload engine does, the rest of a record is skipped only when the last field
+// did not end it.
 uint64_t readFile(LuTfMessageReporter& r, uint16_t type) {
   auto table = fields();
   auto* h = new LuTfPcFileHandle();
@@ -71,35 +78,38 @@ uint64_t readFile(LuTfMessageReporter& r, uint16_t type) {
   luTfPfcOpen(&r, h, pathOf(type).c_str());
   luTfAllocNumericColumns(3);
   std::vector<char> value(kLuTfPcValueBuffer);
-  uint64_t fieldsRead = 0;
+  uint64_t rowsRead = 0;
   for (uint32_t row = 0;; ++row) {
+    uint32_t status = 0;
     for (uint32_t i = 0; i < 3; ++i) {
       LuTfFieldDesc f;
-      uint32_t status = 0;
+      status = 0;
       luTfPfcReadField(&r, h, value.data(), &f, &status, i, row, false, &request, 2);
       if (status & kLuTfReadEndOfData) {
         luTfPfcFree(&r, h);
-        return fieldsRead;
+        return rowsRead;
       }
-      ++fieldsRead;
     }
-    luTfPfcSkippExtraData(&r, h);
+    ++rowsRead;
+    if (!(status & kLuTfReadEndOfRecord)) luTfPfcSkippExtraData(&r, h);
   }
 }
 
 void BM_Write(benchmark::State& state) {
   LuTfMessageReporter r(kLuTfModeInteractive, -1, 0);
   const uint16_t type = static_cast<uint16_t>(state.range(0));
-  for (auto _ : state) writeFile(r, type);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * gRows);
+  int64_t rows = 0;
+  for (auto _ : state) rows += writeFile(r, type);
+  state.SetItemsProcessed(rows);
 }
 
 void BM_Read(benchmark::State& state) {
   LuTfMessageReporter r(kLuTfModeInteractive, -1, 0);
   const uint16_t type = static_cast<uint16_t>(state.range(0));
   writeFile(r, type);
-  for (auto _ : state) benchmark::DoNotOptimize(readFile(r, type));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * gRows);
+  int64_t rows = 0;
+  for (auto _ : state) rows += static_cast<int64_t>(readFile(r, type));
+  state.SetItemsProcessed(rows);
 }
 
 BENCHMARK(BM_Write)->Arg(kLuTfPcTabrix3)->Arg(kLuTfPcDif)->Unit(benchmark::kMillisecond);

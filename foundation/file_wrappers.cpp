@@ -68,8 +68,10 @@ bool luTfFileOpen(LuTfFileRecord& file, LuTfMessageReporter* reporter, const cha
   return false;
 }
 
-uint32_t luTfFileWrite(LuTfFileRecord& file, LuTfMessageReporter* reporter, const void* buffer, uint32_t length) {
-  if (!file.isOpen()) return 0;
+namespace {
+
+// One write of the service; a short one is reported.
+uint32_t writeThrough(LuTfFileRecord& file, LuTfMessageReporter* reporter, const void* buffer, uint32_t length) {
   uint32_t written = 0;
   const bool ok = hcy::files().write(file.handle, buffer, length, &written);
   if (ok && written == length) return written;
@@ -80,9 +82,35 @@ uint32_t luTfFileWrite(LuTfFileRecord& file, LuTfMessageReporter* reporter, cons
   return written;
 }
 
+}  // namespace
+
+bool luTfFileFlush(LuTfFileRecord& file, LuTfMessageReporter* reporter) {
+  if (file.pending.empty() || !file.isOpen()) {
+    file.pending.clear();
+    return true;
+  }
+  const uint32_t length = static_cast<uint32_t>(file.pending.size());
+  const bool ok = writeThrough(file, reporter, file.pending.data(), length) == length;
+  file.pending.clear();
+  return ok;
+}
+
+uint32_t luTfFileWrite(LuTfFileRecord& file, LuTfMessageReporter* reporter, const void* buffer, uint32_t length) {
+  if (!file.isOpen()) return 0;
+  if (!file.bufferWrites) return writeThrough(file, reporter, buffer, length);
+  if (file.pending.size() + length > kLuTfFileWriteBuffer) {
+    if (!luTfFileFlush(file, reporter)) return 0;
+    if (length >= kLuTfFileWriteBuffer) return writeThrough(file, reporter, buffer, length);
+  }
+  if (file.pending.capacity() < kLuTfFileWriteBuffer) file.pending.reserve(kLuTfFileWriteBuffer);
+  file.pending.append(static_cast<const char*>(buffer), length);
+  return length;
+}
+
 bool luTfFileRead(LuTfFileRecord& file, LuTfMessageReporter* reporter, void* buffer, uint32_t length,
                   uint32_t* bytesRead) {
   if (!file.isOpen()) return false;
+  if (!luTfFileFlush(file, reporter)) return false;
   uint32_t count = 0;
   const bool ok = hcy::files().read(file.handle, buffer, length, &count);
   if (bytesRead) *bytesRead = count;
@@ -98,8 +126,9 @@ bool luTfFileExists(const void* /*unused*/, const char16_t* name) {
   return hcy::files().attributes(name ? name : u"", &attributes);
 }
 
-uint32_t luTfFileSeek(LuTfFileRecord& file, int32_t distance, uint32_t moveMethod) {
+uint32_t luTfFileSeek(LuTfFileRecord& file, int32_t distance, uint32_t moveMethod, LuTfMessageReporter* reporter) {
   if (!file.isOpen()) return 0;
+  if (!luTfFileFlush(file, reporter)) return kLuTfInvalidFilePosition;
   auto& files = hcy::files();
   // The target is worked out first, so that a position the 32-bit result cannot hold fails before the
   // file pointer moves.
@@ -126,6 +155,7 @@ uint32_t luTfFileSeek(LuTfFileRecord& file, int32_t distance, uint32_t moveMetho
 
 uint32_t luTfFileTell(LuTfFileRecord& file) {
   if (!file.isOpen()) return 0;
+  if (!luTfFileFlush(file, nullptr)) return kLuTfInvalidFilePosition;
   uint64_t position;
   if (!hcy::files().seek(file.handle, 0, hcy::kFileCurrent, &position))
     return fail32("GetFilePointer", hcy::lastError());
@@ -133,7 +163,9 @@ uint32_t luTfFileTell(LuTfFileRecord& file) {
   return static_cast<uint32_t>(position);
 }
 
-void luTfFileClose(LuTfFileRecord& file) {
+bool luTfFileClose(LuTfFileRecord& file, LuTfMessageReporter* reporter) {
+  const bool flushed = luTfFileFlush(file, reporter);
   if (file.isOpen()) hcy::files().close(file.handle);
   file.handle = hcy::kInvalidFileHandle;
+  return flushed;
 }

@@ -148,6 +148,27 @@ int generalBodyLength(int p, int x) {
   return p + 3 + (x <= -100 || x >= 100 ? 3 : 2);
 }
 
+// The "%#.*g" text of p significant digits in fixed notation, for a decimal exponent 0 <= x < p - 1, in
+// one conversion: p - 1 - x digits after the point. A rounding carry to a new leading digit makes the
+// exponent x + 1, still fixed, with one digit fewer after the point: the last, a zero, is dropped.
+size_t generalFixedOfPrecision(char* out, size_t capacity, double magnitude, int sign, int p, int x) {
+  if (x < 0 || x + 1 >= p) return 0;
+  char body[48];
+  const auto r = std::to_chars(body, body + sizeof body, magnitude, std::chars_format::fixed, p - 1 - x);
+  if (r.ec != std::errc()) return 0;
+  size_t n = static_cast<size_t>(r.ptr - body);
+  const char* dot = static_cast<const char*>(std::memchr(body, '.', n));
+  if (!dot) return 0;
+  if (dot - body > x + 1) --n;
+  const size_t length = sign + n;
+  if (static_cast<int>(n) != generalBodyLength(p, x) || length + 1 > capacity) return 0;
+  char* o = out;
+  if (sign) *o++ = '-';
+  std::memcpy(o, body, n);
+  o[n] = 0;
+  return length;
+}
+
 // Fast form of formatGeneralFitting for normal doubles, built from the shortest round-trip digits
 // (cheap) instead of precision conversions (slow). When the shortest digits d (k of them) are no more
 // than the precision p <= 15, the correctly rounded p-digit text is d padded with zeros: p-digit
@@ -170,7 +191,7 @@ size_t generalFittingFromShortest(char* out, size_t capacity, double value, int 
   const int sign = std::signbit(value) ? 1 : 0;
   int p = std::min(room - 1, 15);
   while (p >= 1 && sign + generalBodyLength(p, x) > room) --p;
-  if (p < k) return 0;
+  if (p < k) return generalFixedOfPrecision(out, capacity, magnitude, sign, p, x);
   const size_t length = sign + generalBodyLength(p, x);
   if (length + 1 > capacity) return 0;
   std::memset(digits + k, '0', p - k);

@@ -55,7 +55,10 @@ void reportCellFailure(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbI
     }
     if (reporter->IsApiMode()) reporter->ReportConversionError(isError, row, column);
   } else if (holder.dataErrorReported == 0) {
+    // A substitution is the host's warning: shown, but the run's last code stays what it was.
+    const uint32_t saved = reporter->LastCode();
     reporter->ReportStatementRc(static_cast<uint32_t>(code), &holderStatement(holder), record->systemName);
+    if (code == kDcSubstituted) reporter->SetLastCode(saved);
     holder.dataErrorReported = 1;
   }
   holder.dataErrorSeen = 1;
@@ -66,10 +69,10 @@ void reportCellFailure(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbI
 }
 
 // Narrow text of the ANSI code page as UTF-16, into the value buffer; the value length in bytes.
-uint64_t widenAnsi(const DcCell& cell, uint8_t* value, size_t capacity) {
+uint64_t widenAnsi(const DcCell& cell, uint8_t* value, size_t capacity, uint32_t codePage = kCpAcp) {
   std::u16string wide;
   const std::string_view bytes(reinterpret_cast<const char*>(cell.data()), cell.length);
-  if (!codePages().toUtf16(kCpAcp, bytes, &wide)) wide.clear();
+  if (!codePages().toUtf16(codePage, bytes, &wide)) wide.clear();
   const size_t units = std::min(wide.size(), capacity / 2);
   std::memcpy(value, wide.data(), units * 2);
   return units * 2;
@@ -144,6 +147,7 @@ bool luTfRqsBuildFieldEntry(LuTfMessageReporter* reporter, LuTfRqsRecord* record
   context.pcCodePage = pcCodePage;
   context.storeDecFAsChar = storeDecFAsChar != 0;
   context.unquoteNames = !holderDelimitedNames(*dbInfo);
+  context.translate65535 = dbInfo->translate65535 != 0;
   if (!buildHostFieldEntry(host, context, entry, &record->largestBuffer)) {
     const std::u16string columnText = wideDecimal(column);
     reporter->SetLastCode(kLuTfRcInvalidData);
@@ -249,7 +253,12 @@ bool luTfRqsReadField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, uint
       const uint64_t length = std::min<uint64_t>(cell.length, capacity);
       entry->valueLength = length;
       if (entry->type == kLuTfFieldDecFloat || entry->type == kLuTfFieldDecFloatWide) entry->length = length;
-      if (entry->hostKind == kDcKindDefault && entry->type == kLuTfFieldUtf16 && !cell.null) {
+      // Data tagged CCSID 65535 comes as its bytes; taken as text, it is text of the switch's code page.
+      const bool tagged65535 = dbInfo->translate65535 && entry->ccsid == kDcCcsidBinary;
+      if (tagged65535 && entry->type == kLuTfFieldUtf16 && !cell.null) {
+        entry->valueLength =
+            widenAnsi(cell, value, capacity, dbInfo->codePage65535 != 0 ? dbInfo->codePage65535 : kCpAcp);
+      } else if (entry->hostKind == kDcKindDefault && entry->type == kLuTfFieldUtf16 && !cell.null) {
         entry->valueLength = widenAnsi(cell, value, capacity);
       } else if (cell.null) {
         std::memset(value, 0, std::min<size_t>(capacity, entry->length));

@@ -64,8 +64,9 @@ bool isVaryingParameter(uint16_t s) {
 }
 
 // Entry of parameter `column` (from 1); false for a type no upload can send (reported).
+// With `text65535` character columns tagged CCSID 65535 take text, not binary data.
 bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor& d, uint8_t code,
-                         uint16_t pcFileType, uint32_t column, LuTfFieldDesc* entry) {
+                         uint16_t pcFileType, uint32_t column, bool text65535, LuTfFieldDesc* entry) {
   *entry = LuTfFieldDesc{};
   const uint16_t s = evenSqlType(static_cast<uint16_t>(d.sqlType));
   if (isRefusedSqlType(s)) {
@@ -105,11 +106,11 @@ bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor
     case kSqlVarchar:
     case kSqlLongVarchar:
       entry->flags = (entry->flags & ~kBits2to7) | kLuTfFieldVarying;
-      if (d.ccsid == kDcCcsidBinary) mapped = 0;
+      if (d.ccsid == kDcCcsidBinary && !text65535) mapped = 0;
       break;
     case kSqlChar:
       entry->flags &= ~kBits2to7;
-      if (d.ccsid == kDcCcsidBinary) mapped = 0;
+      if (d.ccsid == kDcCcsidBinary && !text65535) mapped = 0;
       break;
     case kSqlVargraphic:
     case kSqlGraphic:
@@ -320,7 +321,8 @@ bool luTfRqsReplace(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const 
         DcColumnDescriptor d;
         if (!statement.parameter(i, &d)) throw DcException(kDcBadArgument);
         LuTfFieldDesc& entry = record->fields[i - 1];
-        if (!buildParameterEntry(reporter, d, record->conversionCode, pcFileType, i, &entry)) {
+        if (!buildParameterEntry(reporter, d, record->conversionCode, pcFileType, i, dbInfo->translate65535 != 0,
+                                 &entry)) {
           return static_cast<int32_t>(kLuTfRcInvalidData);
         }
         datalinkForm += i == 1 ? u" VALUES(" : u",";

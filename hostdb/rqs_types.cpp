@@ -231,7 +231,7 @@ bool buildHostFieldEntry(const HostColumn& column, const HostFieldContext& conte
   if (isRefusedSqlType(s)) return false;
 
   const bool spreadsheet = context.transferKind == kTransferKindSpreadsheet;
-  const bool c = column.ccsid == kDcCcsidBinary && binaryByCcsid(s);
+  const bool c = column.ccsid == kDcCcsidBinary && binaryByCcsid(s) && !context.translate65535;
   const Mapping m = spreadsheet ? mapSpreadsheet(s, c, context.storeDecFAsChar)
                                 : mapOther(s, c, context.conversionCode, context.pcFileType, length,
                                            context.storeDecFAsChar);

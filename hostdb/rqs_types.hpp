@@ -44,6 +44,7 @@ struct HostFieldContext {
   uint32_t pcCodePage = 0;   // CCSID of the PC side
   bool storeDecFAsChar = false;
   bool unquoteNames = false;  // the connection does not use delimited names
+  bool translate65535 = false;  // character data tagged CCSID 65535 is text, not binary data
 };
 
 // SQL types that no download can deliver: large objects, ROWID and locators.

@@ -595,7 +595,7 @@ bool luTfPfcClose(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint32_t e
     rc = writeEndMark(reporter, h);
   else if (hcy::pcTypeIsFamily(h->pcFileType) && h->format)
     rc = h->format->close(reporter, endCode);
-  luTfFileClose(h->file);
+  rc = luTfFileClose(h->file, reporter) && rc;
   h->bytesInBuffer = h->readPos = 0;
   return rc;
 }

@@ -69,7 +69,7 @@ struct LuTfPcFileHandle {
   uint32_t endMark = 0;                        // type 1 download: a Ctrl-Z at close
   uint32_t sheetBits = 0;                      // the upload request's SendExtraSheets
   uint32_t formFeed = 0;                       // 1: CR followed by a form feed also ends a type-1 line
-  LuTfFileRecord file;                         // the layer's own file
+  LuTfBufferedFileRecord file;  // the layer's own file
 };
 
 bool luTfPfcSetFDT(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint16_t pcFileType,

@@ -221,7 +221,10 @@ void writeSql(RequestKeyWriter& out, const LuTfSqlClauses& s) {
   out.text(u"GroupBy", hcy::foldSqlClause(s.GroupBy));
   out.text(u"Having", hcy::foldSqlClause(s.Having));
   out.text(u"JoinBy", hcy::foldSqlClause(s.JoinBy));
-  out.text(u"SQLSelect", s.SQLSelect);
+  // A statement typed on several lines is stored on one, as the clauses are: its line comments end
+  // where their lines ended.
+  const bool severalLines = s.SQLSelect.find_first_of(u"\r\n") != std::u16string::npos;
+  out.text(u"SQLSelect", severalLines ? hcy::foldSqlClause(s.SQLSelect) : s.SQLSelect);
   out.flag(u"EnableGroup", s.EnableGroup);
   out.flag(u"MissingFields", s.MissingFields);
 }

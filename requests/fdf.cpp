@@ -321,12 +321,21 @@ bool luTfFdfAddField(LuTfMessageReporter* reporter, LuTfFdfHandle* h, const LuTf
   }
   std::string oemName;
   hcy::codePages().fromUtf16(hcy::kCpOemcp, name, &oemName);
+  // A name with a blank or a double quote (an alias such as My Name) is written quoted, quotes inside
+  // doubled, so that the field line reads back; a name given quoted is written as it is.
+  const bool delimited = oemName.size() >= 2 && oemName.front() == '"' && oemName.back() == '"';
+  if (!delimited && oemName.find_first_of(" \"") != std::string::npos) {
+    std::string quoted = "\"";
+    for (char c : oemName) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    oemName = quoted + "\"";
+  }
   std::string line = "PCFL " + oemName + " " + hcy::decimal(type) + " " + hcy::decimalUnsigned(length);
   if (hasScaleKey(type, field.scale)) line += "/" + hcy::decimal(field.scale);
-  // A name the line cannot hold as one token (a blank outside quotes, a stray quote) would make a
-  // description that no upload reads: refused, as the reader refuses the line.
+  // A name the line cannot hold as one token (a line break) would make a description that no upload
+  // reads: refused, as the reader refuses the line.
   std::vector<std::string> tokens;
-  if (!hcy::splitFdfFieldLine(line, &tokens) || tokens.size() < 4 || tokens[1] != oemName) {
+  if (oemName.find_first_of("\r\n") != std::string::npos || !hcy::splitFdfFieldLine(line, &tokens) ||
+      tokens.size() < 4 || tokens[1] != oemName) {
     hcy::reportFdfMessage(reporter, hcy::kFdfMsgBadFieldLine);
     return false;
   }

@@ -151,11 +151,15 @@ LuTfExcelDevice::~LuTfExcelDevice() {
   automation_->block.clear();
   ReleaseRange();
   release(automation_->sheet);
-  if (waitThread_) {
-    // The dialog ends on the completion event the download set; it is given a moment to do so.
-    hcy::sync().wait(waitThread_, 5000);
-    hcy::sync().closeHandle(waitThread_);
-  }
+  EndWaitDialog();
+}
+
+// The dialog ends on the completion event the download set; it is given a moment to do so.
+void LuTfExcelDevice::EndWaitDialog() {
+  if (!waitThread_) return;
+  hcy::sync().wait(waitThread_, 5000);
+  hcy::sync().closeHandle(waitThread_);
+  waitThread_ = nullptr;
 }
 
 bool LuTfExcelDevice::Upload(LuTfSendRequest*, void*, LuTfMessageReporter*) {
@@ -393,6 +397,8 @@ void LuTfExcelDevice::FreeTransfer() {
 }
 
 void LuTfExcelDevice::EndDownload() {
+  // Only a dialog that runs takes the event back: set for none, it would close the next one at once.
+  if (!waitThread_) return;
   if (luTfGlobals().completionEvent) hcy::sync().setEvent(luTfGlobals().completionEvent);
   hcy::ui().showOwnedPopups(static_cast<hcy::WindowHandle>(applicationWindow_), false);
 }
@@ -493,6 +499,14 @@ bool LuTfExcelDevice::FetchRows(uint32_t lastRow, bool* stopped) {
 bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageReporter* reporter) {
   bool result = false;
   LuTfTraceScope trace("LuTfExcelDevice::Download", &result);
+  // What an earlier download on this device left after an early stop: its cursor, its record set, its
+  // column, its wait dialog.
+  if (cursorOpen_ && request_ && this->reporter) luTfRcsCloseCursor(this->reporter, dbInfo.get(), *request_);
+  cursorOpen_ = 0;
+  FreeTransfer();
+  EndWaitDialog();
+  currentColumn = 1;
+  rowsInBlock_ = 0;
   request_ = request;
   this->reporter = reporter;
   InitArrayParams();
@@ -525,6 +539,7 @@ bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageRe
                    request->properties.Check4Untrans);
     dbInfo->session = &session;
     luTfSetCodePages(dbInfo.get(), 5, 1202, 1);
+    luTfRcsTranslate65535(*dbInfo, session, request->properties);
 
     // The record set works for a file type without a file, so that numbers come as numbers whatever
     // file type the request names (a text type would turn them into number text).
@@ -580,12 +595,15 @@ bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageRe
     // The last sheet row a data row may take.
     const uint32_t lastRow = maxRows - (headingRow == 1 ? 1 : 0);
 
-    // The wait dialog gets the window by value: the download may end before the thread starts.
+    // The wait dialog gets the window by value: the download may end before the thread starts. Without
+    // the application's window there is none to show it over, and nothing would reach it to end it.
     const hcy::WindowHandle owner = static_cast<hcy::WindowHandle>(applicationWindow_);
-    waitThread_ = hcy::sync().createThread([owner] {
-      luTfWaitDlgThread(&owner);
-      return 0u;
-    });
+    if (owner != hcy::kNoWindow) {
+      waitThread_ = hcy::sync().createThread([owner] {
+        luTfWaitDlgThread(&owner);
+        return 0u;
+      });
+    }
 
     bool stopped = false;
     if (!FetchRows(lastRow, &stopped)) return result = false;

@@ -173,16 +173,29 @@ uint32_t LuTfHtmlWriter::ReportRefusal(uint32_t messageId, uint32_t code, const 
 // ---------------------------------------------------------------------------------------------------
 // Page files.
 
+// With OverWrite set no existing page is replaced unasked. Before the first page is written, the first
+// numbered page is looked at too: it exists when an earlier download, of this name or of another that
+// begins with the same four characters, wrote more than one page. Every later page is looked at when
+// it is made. A replacement the user allowed holds for the rest of the run.
 uint32_t LuTfHtmlWriter::CreateOutputFile() {
   const std::u16string path = folder_ + current_;
-  if (status_->fileOpened == 0 && request_->html.OverWrite && luTfFileExists(nullptr, path.c_str())) {
-    if (reporter_->IsApiMode()) {
-      reporter_->ReportMessage(kErrorClass, kMsgPageExists, kLuTfMessageFile, kLuTfRcFileExists, path.c_str());
-      return kLuTfHtmlRefused;
+  if (request_->html.OverWrite && !replaceAllowed_) {
+    std::u16string existing;
+    if (luTfFileExists(nullptr, path.c_str())) {
+      existing = path;
+    } else if (status_->fileOpened == 0 && next_ != current_ && luTfFileExists(nullptr, (folder_ + next_).c_str())) {
+      existing = folder_ + next_;
     }
-    if (reporter_->OwnerWindow() != 0 &&
-        luTfShowMessageInsert(reporter_, kMsgReplace, kCaption, kStyleQuestion, path.c_str()) != kButtonOk) {
-      return kLuTfHtmlRefused;
+    if (!existing.empty()) {
+      if (reporter_->IsApiMode()) {
+        reporter_->ReportMessage(kErrorClass, kMsgPageExists, kLuTfMessageFile, kLuTfRcFileExists, existing.c_str());
+        return kLuTfHtmlRefused;
+      }
+      if (reporter_->OwnerWindow() != 0 &&
+          luTfShowMessageInsert(reporter_, kMsgReplace, kCaption, kStyleQuestion, existing.c_str()) != kButtonOk) {
+        return kLuTfHtmlRefused;
+      }
+      replaceAllowed_ = true;
     }
   }
   if (!luTfFileOpen(page_, reporter_, path.c_str(), hcy::kGenericWrite, hcy::kFileShareRead, hcy::kCreateAlways,

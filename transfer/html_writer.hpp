@@ -136,6 +136,7 @@ class LuTfHtmlWriter {
   uint32_t columnCount_ = 0;
   uint32_t lastWriteCount_ = 0;
   uint32_t pageCounter_ = 0;
+  bool replaceAllowed_ = false;  // existing pages may be replaced (OverWrite off, or the user said so)
   uint32_t tableNumber_ = 0;
   hcy::LocalTime runTime_{};
   uint32_t tableRows_ = 0;

@@ -280,8 +280,11 @@ void luTfRcsCloseCursor(LuTfMessageReporter* reporter, DbInfo* dbInfo, const LuT
 
 void luTfRcsTranslate65535(DbInfo& info, LuTfHostSession& session, const LuTfRequestProperties& properties) {
   if (properties.Convert65535 != 1) return;
-  const auto word = static_cast<uint16_t>(session.Connection().Attributes().pcCodePage);
+  const uint32_t codePage = session.Connection().Attributes().pcCodePage;
+  const auto word = static_cast<uint16_t>(codePage);
   info.SetCcsids(word, word);
+  info.translate65535 = 1;
+  info.codePage65535 = codePage;
 }
 
 bool luTfCheckUnicodeCodePage(uint32_t pcFileType, uint32_t codePageOption, uint32_t) {

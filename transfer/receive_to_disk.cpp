@@ -255,6 +255,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
   request->PCFileType = type;
   if (type != 6) luTfSetCodePages(&info, option, request->OtherCCSID, 0);
+  luTfRcsTranslate65535(info, *session, request->properties);
   handle->codePageOption = option;
   recordSet->pcFileType = type;
   recordSet->codePageOption = option;
@@ -285,9 +286,11 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     const bool workbook = type == 11 || type == 15 || type == 16;
     if (workbook && progress && !api) progress(owner, static_cast<uint32_t>(-1));
     if (notify) reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
-    luTfPfcClose(reporter, handle, request->CrtOpt);
+    // The close writes what is still buffered and finishes the file: a failure there fails the run.
+    const bool closed = luTfPfcClose(reporter, handle, request->CrtOpt);
     luTfPfcFree(reporter, handle);
     handle = nullptr;
+    return closed;
   };
   auto endStop = [&] {
     // The worker that set the stop reports it itself.
@@ -470,7 +473,11 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows);
   }
   closeCommon();
-  closeFile(true);
+  if (!closeFile(true)) {
+    result = 0;
+    endStop();
+    return 0u;
+  }
   endStop();
   return result = 1;
 }

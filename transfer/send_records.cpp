@@ -27,6 +27,7 @@
 #include "hostdb/rqs_holder.hpp"
 #include "platform/codepages.hpp"
 #include "platform/files.hpp"
+#include "platform/ui.hpp"
 #include "transfer/rcs.hpp"
 #include "transfer/send.hpp"
 
@@ -70,6 +71,7 @@ constexpr uint32_t kConversionBuffer = hcy::kInsertConversionBuffer;
 constexpr uint32_t kGeneratedSlack = 64;
 
 constexpr uint32_t kMsgNoRecord = 19;
+constexpr uint32_t kMsgRowsOnHost = 480;
 constexpr uint32_t kMsgMissingValue = 20;
 constexpr uint32_t kMsgExtraData = 21;
 constexpr uint32_t kMsgNoNumericColumns = 33;
@@ -386,6 +388,7 @@ class RecordLoop {
 
  private:
   bool fail();
+  void tellRowsOnHost();
   bool read(uint32_t index, uint32_t mode);
   bool putField(uint32_t index);
   bool missingValue();
@@ -428,7 +431,17 @@ bool RecordLoop::fail() {
   // Interactively the record in hand; in API mode what the host holds.
   status_->rows = api_ ? inserted() : started_;
   status_->success = 0;
+  tellRowsOnHost();
   return false;
+}
+
+// The rows of the blocks already sent stay on the host: an upload that stops says how many, with the
+// code of what stopped it.
+void RecordLoop::tellRowsOnHost() {
+  const uint32_t held = inserted();
+  if (held == 0) return;
+  const std::u16string count = hcy::wideDecimal(held);
+  luTfShowMessageInsert(reporter_, kMsgRowsOnHost, kCaption, hcy::kMbIconWarning, count.c_str());
 }
 
 bool RecordLoop::read(uint32_t index, uint32_t mode) {
@@ -614,6 +627,7 @@ bool RecordLoop::run() {
         status_->rows = inserted();
         status_->success = 0;
         reporter_->SetLastCode(kLuTfRcStopped);
+        tellRowsOnHost();
         return false;
       }
     }

@@ -24,6 +24,7 @@
 #include "platform/files.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
+#include "transfer/rcs.hpp"
 #include "transfer/send.hpp"
 #include "transfer/engine_policy.hpp"
 
@@ -460,6 +461,7 @@ uint32_t StartSend::run() {
     luTfSetCodePages(&info_, request_->ConvType, request_->OtherCCSID, 0);
     codePagesSet_ = true;
   }
+  luTfRcsTranslate65535(info_, *session_, properties_);
   reporter_->NotifyOwner(kNotifyMessage, kLuTfNotifyCodePages, 0);
 
   if (!prepareHost()) return abort();

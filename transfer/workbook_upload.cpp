@@ -30,6 +30,7 @@
 #include "platform/hostdb.hpp"
 #include "platform/spreadsheet.hpp"
 #include "foundation/text.hpp"
+#include "transfer/rcs.hpp"
 #include "transfer/workbook_upload.hpp"
 #include "transfer/workbook_upload_host.hpp"
 
@@ -599,10 +600,7 @@ void luTfStartSendExcel(LuTfMessageReporter* reporter, LuTfSendRequest* request,
                request->properties.Check4Untrans);
   info->session = &session;
   request->properties.Convert65535 = 1;
-  {
-    const auto word = static_cast<uint16_t>(session.Connection().Attributes().pcCodePage);
-    info->SetCcsids(word, word);
-  }
+  luTfRcsTranslate65535(*info, session, request->properties);
   auto endCodePages = [&] {
     luTfSetCodePages(info.get(), 1, 0, 0);
     info.reset();

@@ -64,6 +64,10 @@ class HCY_EXPORT DbInfo {
   uint32_t errorCount = 0;
   uint32_t ShowWarnings = 0;
   uint8_t truncationReported = 0;  // non-zero once a truncation warning was given (or warnings are off)
+  // Character data tagged with CCSID 65535 is taken as text of the code page `codePage65535` (0: the
+  // ANSI code page) instead of as binary data.
+  uint8_t translate65535 = 0;
+  uint32_t codePage65535 = 0;
 
  private:
   void ClearCounters();

@@ -131,6 +131,7 @@ class HCY_EXPORT LuTfExcelDevice : public LuTfDownloadDevice, public LuTfUploadD
   bool HeadingRow();
   bool FetchRows(uint32_t rowLimit, bool* stopped);
   void EndDownload();
+  void EndWaitDialog();
   void FreeTransfer();
 
   std::unique_ptr<Automation> automation_;

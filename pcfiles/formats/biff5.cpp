@@ -214,6 +214,14 @@ bool LuTfBiffFile::Create(uint32_t fieldCount) {
 }
 
 bool LuTfBiffFile::NewSheet() {
+  // A full sheet's cells wait in its file, not in memory, until the close.
+  if (currentSheet_ != nullptr) {
+    if (!currentSheet_->flush()) {
+      ReportError(hcy::lastError());
+      return false;
+    }
+    std::vector<uint8_t>().swap(currentSheet_->pending);
+  }
   auto sheet = std::make_unique<LuTfBiffSheetTemp>();
   // A file of our own in the temporary folder, mode 0600: the cells are host data.
   if (!hcy::files().createTempFile(u"", u"dte", &sheet->name)) {
@@ -528,8 +536,14 @@ bool LuTfBiffFile::WriteSheetStart(uint32_t index) {
 }
 
 bool LuTfBiffFile::PatchIndex(int32_t block) {
-  if (!SeekTo(indexPosition_)) return false;
   const IndexOffsets at = IndexLayout();
+  if (block >= 0) {
+    const size_t cell = 4 + at.firstDbCell + 4 * static_cast<size_t>(block);
+    if (cell + 4 > indexRecord_.size()) return false;
+    hcy::biffPut32(indexRecord_.data() + cell, static_cast<uint32_t>(dbCellPosition_));
+    return true;
+  }
+  if (!SeekTo(indexPosition_)) return false;
   uint8_t header[4];
   uint32_t got = 0;
   hcy::HResult hr = stream_->read(header, 4, &got);
@@ -547,20 +561,14 @@ bool LuTfBiffFile::PatchIndex(int32_t block) {
   }
   if (got != length) return false;
   hcy::biffPut32(body.data() + at.defColWidth, static_cast<uint32_t>(defColWidthPosition_));
-  if (block >= 0) {
-    const size_t cell = at.firstDbCell + 4 * static_cast<size_t>(block);
-    if (cell + 4 > body.size()) return false;
-    hcy::biffPut32(body.data() + cell, static_cast<uint32_t>(dbCellPosition_));
-  }
+  indexRecord_.assign(header, header + 4);
+  indexRecord_.insert(indexRecord_.end(), body.begin(), body.end());
   return SeekTo(indexPosition_) && WriteBytes(header, 4) && WriteBytes(body.data(), length);
 }
 
 bool LuTfBiffFile::WriteSheetCells() {
   LuTfBiffSheetTemp& sheet = *currentSheet_;
-  if (!sheet.flush()) {
-    ReportError(hcy::lastError());
-    return false;
-  }
+  // The cells the file holds are read back from it, the rest straight from the buffer.
   const uint64_t end = sheet.offset();
   uint64_t at = 0;
   if (!hcy::files().seek(sheet.file, 0, hcy::kFileBegin, &at)) {
@@ -576,6 +584,29 @@ bool LuTfBiffFile::WriteSheetCells() {
     const uint32_t inBlock = std::min(kRowsPerBlock, rows - first);
     blockCells_ = inBlock * fieldCount_;
     if (!Tell(&blockPosition_)) return false;
+    // The cells of the block's rows, in one read.
+    const uint64_t blockFrom = sheet.rowStarts[first];
+    const uint64_t blockTo = first + inBlock < rows ? sheet.rowStarts[first + inBlock] : end;
+    const uint32_t blockSize = static_cast<uint32_t>(blockTo - blockFrom);
+    if (buffer.size() < blockSize) {
+      try {
+        buffer.resize(size_t{blockSize} + 64);
+      } catch (const std::bad_alloc&) {
+        ReportError(hcy::kErrorNotEnoughMemory);
+        return false;
+      }
+    }
+    const uint32_t fromFile =
+        blockFrom < sheet.flushed ? static_cast<uint32_t>(std::min(blockTo, sheet.flushed) - blockFrom) : 0;
+    uint32_t got = 0;
+    if (fromFile != 0 && (!hcy::files().read(sheet.file, buffer.data(), fromFile, &got) || got != fromFile)) {
+      ReportError(got != fromFile && hcy::lastError() == 0 ? hcy::kErrorHandleEof : hcy::lastError());
+      return false;
+    }
+    if (fromFile < blockSize) {
+      const uint64_t inPending = blockFrom + fromFile - sheet.flushed;
+      std::memcpy(buffer.data() + fromFile, sheet.pending.data() + inPending, blockSize - fromFile);
+    }
     for (uint32_t r = 0; r < inBlock; ++r) {
       record_.start(kRow);
       for (uint16_t v : {static_cast<uint16_t>(first + r), uint16_t{0}, static_cast<uint16_t>(fieldCount_),
@@ -592,26 +623,16 @@ bool LuTfBiffFile::WriteSheetCells() {
       const uint64_t to = row + 1 < rows ? sheet.rowStarts[row + 1] : end;
       const uint32_t size = static_cast<uint32_t>(to - from);
       if (size == 0) continue;
-      if (buffer.size() < size) {
-        try {
-          buffer.resize(size_t{size} + 64);
-        } catch (const std::bad_alloc&) {
-          ReportError(hcy::kErrorNotEnoughMemory);
-          return false;
-        }
-      }
-      uint32_t got = 0;
-      if (!hcy::files().read(sheet.file, buffer.data(), size, &got) || got != size) {
-        ReportError(got != size && hcy::lastError() == 0 ? hcy::kErrorHandleEof : hcy::lastError());
-        return false;
-      }
-      if (!WriteBytes(buffer.data(), size)) return false;
+      if (!WriteBytes(buffer.data() + (from - blockFrom), size)) return false;
     }
     if (!Tell(&dbCellPosition_) || !PatchIndex(static_cast<int32_t>(b)) || !SeekTo(dbCellPosition_) ||
         !WriteDbCell())
       return false;
   }
-  return true;
+  // The INDEX with every block's DBCELL, then on after the sheet's cells.
+  uint64_t after = 0;
+  return Tell(&after) && SeekTo(indexPosition_) &&
+         WriteBytes(indexRecord_.data(), static_cast<uint32_t>(indexRecord_.size())) && SeekTo(after);
 }
 
 bool LuTfBiffFile::WriteDbCell() {

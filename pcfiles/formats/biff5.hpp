@@ -194,6 +194,9 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   LuTfSendRequest* upload_ = nullptr;
   uint32_t cutAccepted_ = 0;
   uint32_t rowPositions_[32] = {};
+  // The sheet's INDEX record as read back once it is written: the DBCELL positions are set in it as the
+  // blocks are written, and it goes back into the stream once, after the last block.
+  std::vector<uint8_t> indexRecord_;
   uint8_t convertDates_ = 0;
   uint8_t numbersAsText_ = 0;
   // Reading: the save point and the row offset remembered by ReadCell.

@@ -343,11 +343,11 @@ bool luTfBiff3Close(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o) {
   if (o->file.isOpen() && (o->file.access & hcy::kGenericWrite) != 0) {
     const bool eof = writeRecord(reporter, *o, b::record(b::kEof, {}));
     ok = eof &&
-         luTfFileSeek(o->file, static_cast<int32_t>(o->dimensionsPos), hcy::kFileBegin) !=
+         luTfFileSeek(o->file, static_cast<int32_t>(o->dimensionsPos), hcy::kFileBegin, reporter) !=
              kLuTfInvalidFilePosition &&
          writeRecord(reporter, *o, b::dimensions16(o->rowExtent, o->fieldCount));
   }
-  luTfFileClose(o->file);
+  ok = luTfFileClose(o->file, reporter) && ok;
   return ok;
 }
 

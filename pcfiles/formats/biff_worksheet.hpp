@@ -40,7 +40,7 @@ struct BiffWorksheet {
   uint16_t recType = 0;
   uint16_t recLength = 0;
   uint8_t body[kBodyRoom] = {};
-  LuTfFileRecord file;
+  LuTfBufferedFileRecord file;
   // Reading state.
   uint8_t fileVersion = 0;  // the form of the BOF read at open
   bool end = false;         // no further record

@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kCr = 0x0D;
-constexpr uint32_t kReadBlock = 4096;
+constexpr uint32_t kReadBlock = 64 * 1024;  // bytes of one read of the file
 constexpr size_t kNumberLimit = 65;      // characters a non-text field keeps
 constexpr size_t kClipFirstBlock = 4096;
 constexpr uint32_t kUtf8Option = 4;
@@ -33,10 +33,10 @@ std::atomic<uint32_t> displayedColumns{0};
 // The special-number word the text equals, as the delimited form writes it; null for other text.
 const char* specialNumber(std::string_view text) {
   static constexpr const char* kForms[4] = {"INF", "-INF", "NaN", "-NaN"};
-  const std::u16string wide = hcy::widen(text);
   for (uint32_t i = 0; i < 4; ++i) {
     const std::u16string& word = luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(i));
-    if (!word.empty() && hcy::iequals(wide, word)) return kForms[i];
+    // A number's text is rarely as long as a word: only then is it compared.
+    if (!word.empty() && word.size() == text.size() && hcy::iequals(hcy::widen(text), word)) return kForms[i];
   }
   return nullptr;
 }
@@ -44,24 +44,29 @@ const char* specialNumber(std::string_view text) {
 // Shortest text that reads back as the same value, in fixed notation while that stays within 63
 // characters; non-finite values by their delimited words.
 template <typename T>
-std::string floatText(T v) {
-  if (std::isnan(v)) return std::signbit(v) ? "-NaN" : "NaN";
-  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+void floatText(T v, std::string* text) {
+  if (std::isnan(v)) {
+    *text = std::signbit(v) ? "-NaN" : "NaN";
+    return;
+  }
+  if (std::isinf(v)) {
+    *text = v < 0 ? "-INF" : "INF";
+    return;
+  }
   char buffer[400];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
   if (r.ec == std::errc() && r.ptr - buffer <= 61) {
-    std::string text(buffer, r.ptr);
-    if (text.find('.') == std::string::npos) text += ".0";  // fixed notation always has a point
-    return text;
+    text->assign(buffer, r.ptr);
+    if (text->find('.') == std::string::npos) *text += ".0";  // fixed notation always has a point
+    return;
   }
   r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, r.ptr);
+  text->assign(buffer, r.ptr);
 }
 
 // Number text with the decimal character made '.', leading blanks skipped and, when there is a point,
-// trailing blanks and (when zerosToo) zeros dropped.
-std::string normalisedNumber(std::string_view in, uint8_t decimalChar, bool zerosToo) {
-  std::string t(in);
+// trailing blanks and (when zerosToo) zeros dropped; in place.
+void normaliseNumber(std::string& t, uint8_t decimalChar, bool zerosToo) {
   for (char& c : t)
     if (static_cast<uint8_t>(c) == decimalChar) c = '.';
   size_t from = t.find_first_not_of(' ');
@@ -71,6 +76,11 @@ std::string normalisedNumber(std::string_view in, uint8_t decimalChar, bool zero
     while (end > 1 && (t[end - 1] == ' ' || (zerosToo && t[end - 1] == '0'))) --end;
     t.resize(end);
   }
+}
+
+std::string normalisedNumber(std::string_view in, uint8_t decimalChar, bool zerosToo) {
+  std::string t(in);
+  normaliseNumber(t, decimalChar, zerosToo);
   return t;
 }
 
@@ -129,9 +139,15 @@ namespace hcy {
 
 void appendCsvQuoted(std::string* out, std::string_view text) {
   out->push_back('"');
-  for (char c : text) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
+  // Runs between quotes go in whole; each quote is doubled.
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const void* quote = std::memchr(at, '"', static_cast<size_t>(end - at));
+    const char* stop = quote ? static_cast<const char*>(quote) + 1 : end;
+    out->append(at, static_cast<size_t>(stop - at));
+    if (quote) out->push_back('"');
+    at = stop;
   }
   out->push_back('"');
 }
@@ -201,7 +217,11 @@ bool DelimitedFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
 bool DelimitedFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
                               uint32_t column, uint32_t row, bool /*decFloatAsText*/) {
   if (isNull(field, value)) return true;  // the cell is filled as an empty cell later
-  std::string text;
+  // The way to the cell, then the cell, into one buffer kept from cell to cell.
+  std::string& text = out_;
+  text.clear();
+  CsvCursor next = cursor_;
+  if (!next.moveTo(row, column, &text)) return false;
   const bool wide = handle_.pcFileType == kLuTfPcDelimitedWide;
   switch (field.type) {
     case kLuTfFieldChar:
@@ -237,19 +257,19 @@ bool DelimitedFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc
     case kLuTfFieldDecFloat:
     case kLuTfFieldFloat4:
     case kLuTfFieldFloat8: {
-      std::string number;
+      std::string& number = number_;
       if (field.type == kLuTfFieldFloat4) {
         float v;
         std::memcpy(&v, value, sizeof v);
-        number = floatText(v);
+        floatText(v, &number);
       } else if (field.type == kLuTfFieldFloat8) {
         double v;
         std::memcpy(&v, value, sizeof v);
-        number = floatText(v);
+        floatText(v, &number);
       } else {
-        number = std::string(bytesOf(field, value));
+        number.assign(bytesOf(field, value));
       }
-      number = normalisedNumber(number, decimalChar_, true);
+      normaliseNumber(number, decimalChar_, true);
       if (number.empty() || number == ".") number = "0";
       if (number.back() == '.') number += '0';
       appendNumberCell(&text, number, true);
@@ -259,13 +279,9 @@ bool DelimitedFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc
       reportFieldType(reporter);
       return false;
   }
-  std::string out;
-  CsvCursor next = cursor_;
-  if (!next.moveTo(row, column, &out)) return false;
-  out += text;
-  if (out.size() > UINT32_MAX) return false;
-  const uint32_t length = static_cast<uint32_t>(out.size());
-  if (luTfFileWrite(file_, reporter, out.data(), length) != length) return false;
+  if (text.size() > UINT32_MAX) return false;
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  if (luTfFileWrite(file_, reporter, text.data(), length) != length) return false;
   next.taken(row);
   cursor_ = next;
   return true;
@@ -352,6 +368,26 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   bool recordEnded = false;
   size_t taken = 0;
   for (;;) {
+    // A run of bytes that are only the value's own is taken from the buffer at once.
+    if (readPos_ < inBuffer_) {
+      const uint8_t* const from = readBuffer_.data() + readPos_;
+      const uint8_t* const end = readBuffer_.data() + inBuffer_;
+      const uint8_t* stop = from;
+      if (inQuotes)
+        while (stop < end && *stop != '"' && *stop != kLuTfEndMark) ++stop;
+      else
+        while (stop < end && *stop != '"' && *stop != ',' && *stop != kLf && *stop != kCr && *stop != kLuTfEndMark)
+          ++stop;
+      if (stop != from) {
+        const size_t n = static_cast<size_t>(stop - from);
+        const size_t room = limit - std::min(limit, text.size());
+        text.append(reinterpret_cast<const char*>(from), std::min(n, room));
+        if (n > room) cut = true;
+        taken += n;
+        readPos_ += static_cast<uint32_t>(n);
+        continue;
+      }
+    }
     // Inside quotes CR and LF belong to the value; outside, CR LF reads as LF.
     const uint8_t c = inQuotes ? peekByte(reporter) : peekOutside(reporter);
     if (c == kLuTfEndMark) {
@@ -452,7 +488,7 @@ bool DelimitedFile::close(LuTfMessageReporter* reporter, uint32_t endCode) {
     const uint32_t length = static_cast<uint32_t>(out.size());
     ok = luTfFileWrite(file_, reporter, out.data(), length) == length;
   }
-  luTfFileClose(file_);
+  ok = luTfFileClose(file_, reporter) && ok;
   writing_ = false;
   return ok;
 }

@@ -77,7 +77,8 @@ class DelimitedFile : public PcFileFormat {
   bool readFailed_ = false;
   bool cutHandled_ = false;  // the cut-value message was handled once for this file
   bool lossReported_ = false;  // characters lost to the ANSI code page were reported once
-  LuTfFileRecord file_;
+  std::string out_, number_;   // the bytes of the cell being written and its number text, kept for the next
+  LuTfBufferedFileRecord file_;
 };
 
 // The image block that stands for the clipboard's movable global memory: the caller owns it, and the

@@ -135,10 +135,10 @@ bool LuTfDifFile::close(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
   if (file_.isOpen() && (file_.access & hcy::kGenericWrite) != 0) {
     // A trailer or count that did not reach the file leaves it unreadable: the close says so.
     ok = put(reporter, "-1,0\r\nEOD\r\n") &&
-         luTfFileSeek(file_, static_cast<int32_t>(placeholder_), hcy::kFileBegin) != kLuTfInvalidFilePosition &&
+         luTfFileSeek(file_, static_cast<int32_t>(placeholder_), hcy::kFileBegin, reporter) != kLuTfInvalidFilePosition &&
          put(reporter, hcy::decimal(tuples_));
   }
-  luTfFileClose(file_);
+  ok = luTfFileClose(file_, reporter) && ok;
   buffer_.clear();
   return ok;
 }

@@ -56,7 +56,7 @@ class LuTfDifFile : public hcy::PcFileFormat {
   Got skipToTuple(LuTfMessageReporter* reporter);
 
   const LuTfPcFileHandle& handle_;
-  LuTfFileRecord file_;
+  LuTfBufferedFileRecord file_;
   std::u16string name_;
   uint32_t placeholder_ = 0;   // file position of the tuple count
   uint32_t tuples_ = 0;

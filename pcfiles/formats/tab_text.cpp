@@ -54,13 +54,16 @@ bool LuTfTabTextFile::open(LuTfMessageReporter* reporter, const char16_t* name) 
 bool LuTfTabTextFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
                                 uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
   const bool last = static_cast<int64_t>(column) + 1 >= handle_.fieldCount;
-  std::string piece;
+  // The field's text: a character field's own bytes, any other made in a buffer kept for the next.
+  std::string& piece = piece_;
+  piece.clear();
+  std::string_view text;
   if (!field.nullIndicator && value != nullptr) {
     const char* bytes = static_cast<const char*>(value);
     const size_t length = static_cast<size_t>(field.valueLength);
     switch (field.type) {
       case kLuTfFieldChar:
-        piece.assign(bytes, length);
+        text = std::string_view(bytes, length);
         break;
       case kLuTfFieldNumericText:
       case kLuTfFieldFloat4:
@@ -87,9 +90,10 @@ bool LuTfTabTextFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDe
       default:
         break;  // a type this format cannot hold adds nothing
     }
+    if (field.type != kLuTfFieldChar) text = piece;
   }
-  piece += last ? "\r\n" : "\t";
-  if (record_.size() + piece.size() > kRecordLimit) {
+  const std::string_view separator = last ? "\r\n" : "\t";
+  if (record_.size() + text.size() + separator.size() > kRecordLimit) {
     // Refused rather than split: half a record would shift every later field.
     record_.clear();
     if (reporter && reporter->IsApiMode()) {
@@ -100,7 +104,8 @@ bool LuTfTabTextFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDe
     if (reporter) reporter->SetLastCode(kLuTfRcTooLong);
     return false;
   }
-  record_ += piece;
+  record_ += text;
+  record_ += separator;
   if (!last) return true;
   const bool ok = luTfFileWrite(file_, reporter, record_.data(), static_cast<uint32_t>(record_.size())) ==
                   record_.size();
@@ -195,8 +200,7 @@ bool LuTfTabTextFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
   return true;
 }
 
-bool LuTfTabTextFile::close(LuTfMessageReporter* /*reporter*/, uint32_t /*endCode*/) {
+bool LuTfTabTextFile::close(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
   record_.clear();
-  luTfFileClose(file_);
-  return true;
+  return luTfFileClose(file_, reporter);
 }

@@ -40,10 +40,11 @@ class LuTfTabTextFile : public hcy::PcFileFormat {
 
   const LuTfPcFileHandle& handle_;
   const LuTfReceiveRequest* download_ = nullptr;
-  LuTfFileRecord file_;
+  LuTfBufferedFileRecord file_;
   std::vector<uint8_t> buffer_;  // made at the first read
   uint32_t bytesInBuffer_ = 0;
   uint32_t readPos_ = 0;
   uint32_t cutShown_ = 0;
   std::string record_;           // the record being gathered
+  std::string piece_;            // the text of a field that is not a character field
 };

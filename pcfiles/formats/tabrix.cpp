@@ -361,12 +361,12 @@ bool close(LuTfMessageReporter* reporter, LuTfTabrixFile* o) {
     return true;
   }
   bool ok = false;
-  const uint32_t base = luTfFileTell(o->file);
+  const uint32_t base = luTfFileFlush(o->file, reporter) ? luTfFileTell(o->file) : kLuTfInvalidFilePosition;
   SequenceWriter w(base, o->pcFileType, o->sheetNumber);
   bool atStart = false;
   if (base != kLuTfInvalidFilePosition && w.run(hcy::tabrixTrailerItems(o->pcFileType, o->sheetNumber + 1), &atStart) &&
       writeBytes(reporter, o->file, w.bytes()) &&
-      luTfFileSeek(o->file, 0, hcy::kFileBegin) != kLuTfInvalidFilePosition) {
+      luTfFileSeek(o->file, 0, hcy::kFileBegin, reporter) != kLuTfInvalidFilePosition) {
     LuTfTabrixRecord bof;
     const std::vector<uint8_t> body = headerBof(o->pcFileType);
     std::memcpy(bof.body, body.data(), body.size());
@@ -380,7 +380,7 @@ bool close(LuTfMessageReporter* reporter, LuTfTabrixFile* o) {
     bof.body[16] = static_cast<uint8_t>(o->codePageGroup);
     ok = luTfTabrixWriteRecord(reporter, o->file, bof);
   }
-  luTfFileClose(o->file);
+  ok = luTfFileClose(o->file, reporter) && ok;
   return ok;
 }
 

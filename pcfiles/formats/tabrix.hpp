@@ -54,7 +54,7 @@ struct LuTfTabrixFile {
   bool convertEntry = false, finishEntry = false, closeTableEntry = false, closeConverterEntry = false;
   LuTfTabrixRecord record;
   uint32_t savedPosition = 0;        // reader: the position remembered at the first field of a record
-  LuTfFileRecord file;
+  LuTfBufferedFileRecord file;
   // Not part of the fixed layout: the PC file type (13, 17 or 19); reader: whether a field was read
   // and whether the header test took a names row before the first field.
   uint16_t pcFileType = 0;

@@ -209,25 +209,26 @@ bool recordEndsAt(const LuTfPcFileHandle* h) {
   return h->bufferPos >= h->recordLength && h->record[h->recordLength] == kLf;
 }
 
-// The first and last characters of a number's text that the comma writer keeps.
-std::string trimmedNumber(const std::string& text, char decimalChar) {
+// The first and last characters of a number's text that the comma writer keeps: a part of the text, or
+// "0".
+std::string_view trimmedNumber(std::string_view text, char decimalChar) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '0')) ++i;
   if (text.empty()) return "0";
   size_t j = text.size() - 1;
-  if (text.find(decimalChar) != std::string::npos) {
+  if (text.find(decimalChar) != std::string_view::npos) {
     while (j > i && (text[j] == ' ' || text[j] == '0')) --j;
   }
   if (i > j || i >= text.size()) return "0";
-  std::string kept = text.substr(i, j - i + 1);
+  const std::string_view kept = text.substr(i, j - i + 1);
   if (kept.size() == 1 && kept[0] == decimalChar) return "0";
   return kept;
 }
 
-std::string fixedSix(double value) {
-  char buffer[400];
+// The value with six digits after the point, in `buffer`.
+std::string_view fixedSix(double value, char (&buffer)[400]) {
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("0");
+  return r.ec == std::errc() ? std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)) : "0";
 }
 
 // Message 5 with the row and the field, code 7005.
@@ -370,30 +371,34 @@ bool luTfPfcWriteRawField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, co
 
 bool luTfPfcWriteCommaField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const void* value,
                             const LuTfFieldDesc& field, bool last) {
-  std::string out;
+  // The pieces go one by one into the file's buffer.
+  const auto put = [&](std::string_view piece) {
+    return luTfFileWrite(h->file, reporter, piece.data(), static_cast<uint32_t>(piece.size())) == piece.size();
+  };
   if (!field.nullIndicator) {
     const char* bytes = static_cast<const char*>(value);
     if (field.type == kLuTfFieldChar) {
-      out.append(1, '"').append(bytes, static_cast<size_t>(field.valueLength)).append(1, '"');
+      if (!put("\"") || !put(std::string_view(bytes, static_cast<size_t>(field.valueLength))) || !put("\""))
+        return false;
     } else if (field.type == kLuTfFieldNumericText || field.type == kLuTfFieldFloat4 ||
                field.type == kLuTfFieldFloat8) {
-      std::string text;
+      char buffer[400];
+      std::string_view text;
       if (field.type == kLuTfFieldNumericText) {
-        text.assign(bytes, static_cast<size_t>(field.valueLength));
+        text = std::string_view(bytes, static_cast<size_t>(field.valueLength));
       } else if (field.type == kLuTfFieldFloat4) {
         float f;
         std::memcpy(&f, value, sizeof f);
-        text = fixedSix(f);
+        text = fixedSix(f, buffer);
       } else {
         double d;
         std::memcpy(&d, value, sizeof d);
-        text = fixedSix(d);
+        text = fixedSix(d, buffer);
       }
-      out = trimmedNumber(text, static_cast<char>(h->decimalChar));
+      if (!put(trimmedNumber(text, static_cast<char>(h->decimalChar)))) return false;
     }
   }
-  out += last ? "\r\n" : ",";
-  return luTfFileWrite(h->file, reporter, out.data(), static_cast<uint32_t>(out.size())) == out.size();
+  return put(last ? "\r\n" : ",");
 }
 
 // -----------------------------------------------------------------------------------------------------

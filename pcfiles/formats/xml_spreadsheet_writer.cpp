@@ -210,7 +210,4 @@ bool LuTfXMLSpreadsheetWriter::WriteTrailer() {
   return Close();
 }
 
-bool LuTfXMLSpreadsheetWriter::Close() {
-  luTfFileClose(file_);
-  return true;
-}
+bool LuTfXMLSpreadsheetWriter::Close() { return luTfFileClose(file_, reporter_); }

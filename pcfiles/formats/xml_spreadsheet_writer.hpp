@@ -57,7 +57,7 @@ class LuTfXMLSpreadsheetWriter {
   uint32_t rowNumber_ = 0;     // rows ended in the current worksheet
   uint32_t sheetNumber_ = 1;
   LuTfMessageReporter* reporter_;
-  LuTfFileRecord file_;
+  LuTfBufferedFileRecord file_;
   std::u16string fileName_;
   std::string rowText_;        // the XML of the row being built
   uint32_t level_ = 0;         // 0 outside a row, 1 in a row, 2 in a cell

@@ -17,8 +17,11 @@ std::string hostFolder() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/hcy/host";
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
-    const passwd* pw = getpwuid(getuid());
-    home = pw ? pw->pw_dir : "/tmp";
+    passwd pw{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    const bool known = ::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir;
+    return std::string(known ? found->pw_dir : "/tmp") + "/.local/share/hcy/host";
   }
   return std::string(home) + "/.local/share/hcy/host";
 }
@@ -40,7 +43,11 @@ bool systemFile(std::u16string_view systemName, std::string* upperName, std::str
 
 std::string localUser() {
   std::string user;
-  if (const passwd* pw = getpwuid(getuid())) user = pw->pw_name;
+  // getpwuid_r: sign-ons of several threads read the user at once.
+  passwd pw{};
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name) user = found->pw_name;
   if (user.empty()) user = "QUSER";
   for (char& c : user)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -199,11 +206,14 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(st->db, 1000);
-    // Write-ahead log: readers and one writer at a time, a commit without a sync of the whole file.
-    sqlite3_exec(st->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    // Write-ahead log: readers and one writer at a time, a commit without a sync of the whole file. The
+    // file is read, not mapped: the pages of a map count as resident memory, which would grow with the
+    // system read.
+    sqlite3_exec(st->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
     sqlite3_progress_handler(st->db, 1000, progress, st.get());
     st->store = std::make_unique<Store>(st->db);
-    if (!registerFunctions(st->db, &st->functions)) e = hostError(kDcOutOfMemory, "57011", "SQL0904", "Not enough storage.");
+    if (!registerFunctions(st->db, &st->functions) || !registerSortSequence(st->db, &st->sortSequence))
+      e = hostError(kDcOutOfMemory, "57011", "SQL0904", "Not enough storage.");
     else if (!st->store->ensureCatalog(&e)) {
     } else {
       e.code = 0;
@@ -220,6 +230,12 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
   st->ctx.user = toUtf8(system.userId());
   st->ctx.systemName = name;
   st->ctx.attributes = &st->attributes;
+  if (!loadSortSequence(*st->store, st->ctx, attributes, &st->sortSequence, &e)) {
+    record_ = recordOf(e);
+    lastCode_ = e.code;
+    st->close();
+    throw DcHostException(e.code, record_);
+  }
   st->system = sharedOfSystem(system);
   {
     std::lock_guard<std::mutex> lock(st->system->mutex);
@@ -235,6 +251,11 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
 int32_t ConnectionImpl::applyAttributes(const DcAttributes& attributes) {
   if (!state_) throw DcException(kDcNotOpen);
   state_->check();
+  SqlError e;
+  if (!loadSortSequence(*state_->store, state_->ctx, attributes, &state_->sortSequence, &e)) {
+    record_ = recordOf(e);
+    return lastCode_ = e.code;
+  }
   state_->attributes = attributes;
   state_->functions.attributes = attributes;
   state_->ctx.naming = attributes.naming;

@@ -439,6 +439,17 @@ bool parseStoredTimestamp(std::string_view s, DateTimeValue* v) { return parseTi
 
 std::string storedDate(const DateTimeValue& v) {
   char buf[16];
+  // Written digit by digit: an upload stores a date for every row.
+  if (v.year >= 0 && v.year <= 9999 && v.month >= 0 && v.month <= 99 && v.day >= 0 && v.day <= 99) {
+    for (int i = 3, y = v.year; i >= 0; --i, y /= 10) buf[i] = static_cast<char>('0' + y % 10);
+    buf[4] = '-';
+    buf[5] = static_cast<char>('0' + v.month / 10);
+    buf[6] = static_cast<char>('0' + v.month % 10);
+    buf[7] = '-';
+    buf[8] = static_cast<char>('0' + v.day / 10);
+    buf[9] = static_cast<char>('0' + v.day % 10);
+    return std::string(buf, 10);
+  }
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", v.year, v.month, v.day);
   return buf;
 }

@@ -3,6 +3,7 @@
 // names resolve in, and the host types of expressions. The translation units beside it render each
 // kind of statement: expressions, queries, data changes, definitions and host commands.
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,12 @@
 namespace hcy::host::sql {
 
 SqlError syntaxError(const Token& t);
+// Whether the upper-cased name is one of the names.
+inline bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
 HostType makeType(int16_t sql, uint32_t length = 0, uint16_t precision = 0, uint16_t scale = 0, bool nullable = true,
                   uint32_t ccsid = kJobCcsid);
 ColumnInfo pseudoColumn(const char* name, HostType t);
@@ -48,6 +55,8 @@ int precisionOf(const HostType& t);
 HostType numericResult(const HostType& a, const HostType& b, char op);
 // Characters of the text form of a value of the type.
 uint32_t textLength(const HostType& t);
+// Character data that the connection's sort sequence orders: not graphic, binary, CLOB or datalink.
+bool isCharacterData(const HostType& t);
 // The SQLite call that turns a value into the stored form of the type.
 std::string storeCall(const std::string& sql, const HostType& t);
 
@@ -134,6 +143,9 @@ class Parser {
   bool andExpr(Expr* out, SqlError* e);
   bool notExpr(Expr* out, SqlError* e);
   void typeParam(Expr& maybeParam, const Expr& other);
+  // The SQL of x, in the connection's sort sequence when x is character data.
+  static std::string sorted(const Expr& x);
+  static std::string sorted(const Expr& x, const Expr& other);
   bool dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e);
   bool predicate(Expr* out, SqlError* e);
   bool concatExpr(Expr* out, SqlError* e);
@@ -145,7 +157,14 @@ class Parser {
   bool castType(HostType* t, SqlError* e);
   bool columnRef(Expr* out, SqlError* e);
   bool functionCall(const std::string& name, Expr* out, SqlError* e);
+  bool basicFunction(const std::string& name, std::vector<Expr>& args, bool distinct, bool star, Expr* out, SqlError* e);
+  // ---- the host's further functions and forms (translate_functions.cpp) ----
+  bool hostFunction(const std::string& name, std::vector<Expr>& args, Expr* out, bool* handled, SqlError* e);
+  bool rrnFunction(Expr* out, SqlError* e);
+  bool overClause(const std::string& name, Expr* out, SqlError* e);
+  bool typedLiteral(Expr* out, SqlError* e);
   bool primary(Expr* out, SqlError* e);
+  bool literal(Expr* out);
 
   // ---- queries (translate_queries.cpp) ----
   bool query(std::string* sql, std::vector<ResultColumn>* cols, const Scope* parent, SqlError* e,
@@ -154,7 +173,7 @@ class Parser {
                  bool aliasColumns);
   bool fromClause(Scope* scope, std::string* sql, SqlError* e);
   bool tableRef(Scope* scope, std::string* sql, SqlError* e);
-  bool orderBy(std::string* sql, Scope* scope, SqlError* e);
+  bool orderBy(std::string* sql, Scope* scope, const std::vector<ResultColumn>& cols, SqlError* e);
   bool tail(std::string* sql, SqlError* e);
 
   // ---- statements (translate_changes.cpp, translate_definitions.cpp, host_commands.cpp) ----
@@ -164,7 +183,7 @@ class Parser {
   bool writableTarget(const char* next, FileInfo* f, Scope** scope, std::string* alias, SqlError* e);
   bool createStatement(SqlError* e);
   bool createSchema(SqlError* e);
-  bool createIndex(SqlError* e);
+  bool createIndex(bool unique, SqlError* e);
   bool createView(SqlError* e);
   bool createTable(SqlError* e);
   bool likeColumns(std::vector<ColumnInfo>* cols, SqlError* e);

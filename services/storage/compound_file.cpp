@@ -166,8 +166,13 @@ class Container {
   // Writing.
   uint32_t nextSector_ = 0;
   std::vector<std::shared_ptr<StreamData>> streams_;
-  // One sector held in memory: most calls read or write a few bytes of the sector of the call before.
-  uint32_t cached_ = kFreeSect;
+  // A run of consecutive sectors held in memory and written back in one piece: most calls read or write
+  // a few bytes at or just after those of the call before, and a stream written from start to end goes
+  // to the file in large writes.
+  static constexpr uint32_t kRunBytes = 256 * 1024;
+  uint8_t* slot(uint32_t sector) { return cache_.data() + size_t{sector - cached_} * sectorSize_; }
+  uint32_t cached_ = kFreeSect;  // the run's first sector
+  uint32_t cachedCount_ = 0;
   bool dirty_ = false;
   std::vector<uint8_t> cache_;
 };
@@ -194,9 +199,10 @@ HResult Container::writeRaw(uint64_t offset, const uint8_t* in, uint32_t n) {
 
 HResult Container::flushCache() {
   if (!dirty_) return kSOk;
-  const HResult hr = writeRaw(sectorOffset(cached_), cache_.data(), sectorSize_);
+  const HResult hr = writeRaw(sectorOffset(cached_), cache_.data(), cachedCount_ * sectorSize_);
   if (!succeeded(hr)) {
     cached_ = kFreeSect;  // what was in it is lost; the caller reports the failure
+    cachedCount_ = 0;
     dirty_ = false;
     return hr;
   }
@@ -205,20 +211,29 @@ HResult Container::flushCache() {
 }
 
 // Brings `sector` into the cache: zeros for a sector just allocated, else its bytes from the file (a
-// last sector that the file holds only in part reads as zeros beyond its end).
+// last sector that the file holds only in part reads as zeros beyond its end). The sector after the
+// run joins it while the run has room; any other starts a new run once the old one is written.
 HResult Container::cacheSector(uint32_t sector, bool fresh) {
-  if (cached_ == sector) return kSOk;
-  HResult hr = flushCache();
-  if (!succeeded(hr)) return hr;
-  cache_.resize(sectorSize_);
-  cached_ = kFreeSect;
+  if (cached_ != kFreeSect && sector >= cached_ && sector - cached_ < cachedCount_) return kSOk;
+  const bool extends =
+      cached_ != kFreeSect && sector == cached_ + cachedCount_ && (cachedCount_ + 1) * sectorSize_ <= kRunBytes;
+  HResult hr = kSOk;
+  if (!extends) {
+    hr = flushCache();
+    if (!succeeded(hr)) return hr;
+    cached_ = kFreeSect;
+    cachedCount_ = 0;
+  }
+  const size_t at = size_t{cachedCount_} * sectorSize_;
+  cache_.resize(at + sectorSize_);
   if (fresh) {
-    std::fill(cache_.begin(), cache_.end(), uint8_t{0});
+    std::fill(cache_.begin() + static_cast<ptrdiff_t>(at), cache_.end(), uint8_t{0});
   } else {
-    hr = readRaw(sectorOffset(sector), cache_.data(), sectorSize_, true);
+    hr = readRaw(sectorOffset(sector), cache_.data() + at, sectorSize_, true);
     if (!succeeded(hr)) return hr;
   }
-  cached_ = sector;
+  if (!extends) cached_ = sector;
+  ++cachedCount_;
   return kSOk;
 }
 
@@ -386,7 +401,7 @@ HResult Container::readRegular(const std::vector<uint32_t>& chain, uint64_t pos,
     const HResult hr = cacheSector(chain[index], false);
     if (!succeeded(hr)) return hr;
     const uint32_t piece = std::min(n, sectorSize_ - offset);
-    std::memcpy(out, cache_.data() + offset, piece);
+    std::memcpy(out, slot(chain[index]) + offset, piece);
     out += piece;
     pos += piece;
     n -= piece;
@@ -422,7 +437,7 @@ HResult Container::writeAt(StreamData& s, uint64_t pos, const uint8_t* in, uint3
     const HResult hr = cacheSector(s.chain[index], false);
     if (!succeeded(hr)) return hr;
     const uint32_t piece = std::min(n, sectorSize_ - offset);
-    std::memcpy(cache_.data() + offset, in, piece);
+    std::memcpy(slot(s.chain[index]) + offset, in, piece);
     dirty_ = true;
     in += piece;
     pos += piece;
@@ -439,7 +454,7 @@ HResult Container::resize(StreamData& s, uint64_t size) {
     const uint32_t last = s.chain[s.size / sectorSize_];
     HResult hr = cacheSector(last, false);
     if (!succeeded(hr)) return hr;
-    std::fill(cache_.begin() + static_cast<ptrdiff_t>(s.size % sectorSize_), cache_.end(), uint8_t{0});
+    std::fill(slot(last) + s.size % sectorSize_, slot(last) + sectorSize_, uint8_t{0});
     dirty_ = true;
   }
   while (s.chain.size() < needed) {
@@ -514,9 +529,14 @@ HResult Container::openEntry(std::u16string_view name, std::shared_ptr<StreamDat
 }
 
 HResult Container::writeSectors(const std::vector<uint32_t>& sectors, const std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i < sectors.size(); ++i) {
-    const HResult hr = writeRaw(sectorOffset(sectors[i]), bytes.data() + i * sectorSize_, sectorSize_);
+  // Consecutive sectors go in one write.
+  for (size_t i = 0; i < sectors.size();) {
+    size_t j = i + 1;
+    while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1 && (j - i + 1) * sectorSize_ <= kRunBytes) ++j;
+    const HResult hr =
+        writeRaw(sectorOffset(sectors[i]), bytes.data() + i * sectorSize_, static_cast<uint32_t>((j - i) * sectorSize_));
     if (!succeeded(hr)) return hr;
+    i = j;
   }
   return kSOk;
 }

@@ -55,12 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void hcyFuzzWriteSeeds(const std::string& folder) {
   fuzz::setUp();
-  const struct {
-    uint16_t type;
-    LuTfFieldDesc field;
-  } tables[] = {{kLuTfPcText, {}}, {kLuTfPcDelimited, {}}, {kLuTfPcBiff8, {}}};
   int n = 0;
-  for (const auto& t : tables) {
+  for (uint16_t pcType : {kLuTfPcText, kLuTfPcDelimited, kLuTfPcBiff8}) {
     std::vector<LuTfFieldDesc> fields(3);
     const uint16_t types[] = {kLuTfFieldChar, kLuTfFieldNumericText, kLuTfFieldPacked};
     const char16_t* names[] = {u"NAME", u"AMOUNT", u"CODE"};
@@ -74,7 +70,7 @@ void hcyFuzzWriteSeeds(const std::string& folder) {
     auto* handle = new LuTfPcFileHandle{};
     LuTfFormatOptions options;
     options.SetDefaults();
-    if (luTfPfcSetFDT(reporter.get(), handle, t.type, fields.data(), 3, u".")) {
+    if (luTfPfcSetFDT(reporter.get(), handle, pcType, fields.data(), 3, u".")) {
       for (uint32_t form : {1u, 2u}) {
         const std::string name = "seed" + std::to_string(++n) + ".fdf";
         if (luTfPfcCreateFDF(reporter.get(), handle, &options, fuzz::libraryPath(name).c_str(), form))

@@ -144,7 +144,7 @@ void hcyFuzzWriteSeeds(const std::string& folder) {
           v = textRows[row][i % 3];
         }
         d.valueLength = v.size();
-        ok = luTfPfcWriteField(r, handle, d, v.data(), i, row, false, 0, false);
+        ok = luTfPfcWriteField(r, handle, d, v.data(), i, row + 1, false, 0, false);  // row 0: the names
       }
     }
     luTfPfcClose(r, handle, 1);

@@ -33,6 +33,12 @@ file(WRITE ${WORK}/setup.sql
   "CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12), PRICE DECIMAL(7, 2))\n"
   "INSERT INTO SHOP/ITEMS VALUES (1, 'Tea', 3.50), (2, 'Cake', 12.00)\n")
 run(${prefix}/bin/hcyhost --dir ${WORK}/host SAMPLE INPUT ${WORK}/setup.sql)
+# The installed command, as a user runs it: it finds the installed library and its catalogues itself.
+run(${prefix}/bin/hcytransfer download --dir ${WORK}/host --type 3 SAMPLE SHOP/ITEMS ${WORK}/files/items.csv)
+file(READ ${WORK}/files/items.csv items)
+if(NOT items MATCHES "Tea")
+  message(FATAL_ERROR "the installed hcytransfer wrote no rows: ${items}")
+endif()
 
 if(HOW STREQUAL "find_package")
   file(GLOB headers ${prefix}/include/hcytfutl/*.h)

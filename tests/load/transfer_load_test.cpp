@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,7 @@ namespace {
 
 constexpr uint32_t kRows = 50000;
 constexpr int kEach = 4;  // downloads, and as many uploads
+constexpr uint32_t kNoCount = 0xFFFFFFFFu;
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -152,7 +154,9 @@ class TransferLoad : public HostTest {
 
   uint32_t count(const std::string& sql) {
     const QueryResult q = query(sql);
-    return q.rows.size() == 1 && !q.rows[0].empty() ? static_cast<uint32_t>(std::stoul(q.rows[0][0])) : 0xFFFFFFFFu;
+    if (q.rows.size() != 1 || q.rows[0].empty() || q.rows[0][0].empty() || !std::isdigit(q.rows[0][0][0]))
+      return kNoCount;
+    return static_cast<uint32_t>(std::stoul(q.rows[0][0]));
   }
   // Rows of the table equal, column by column, to the source row of their ID.
   uint32_t matching(const std::string& table) {
@@ -262,15 +266,24 @@ TEST_F(TransferLoad, AnUploadKilledInTheMiddleLeavesWholeBlocksOnly) {
   // The first count above zero is the first block the upload sent.
   uint32_t block = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (block == 0 && std::chrono::steady_clock::now() < deadline) block = count("SELECT COUNT(*) FROM LOAD/KILLED");
+  while (block == 0 && std::chrono::steady_clock::now() < deadline) {
+    const uint32_t seen = count("SELECT COUNT(*) FROM LOAD/KILLED");
+    if (seen != kNoCount) block = seen;  // a read refused while the upload commits is tried again
+  }
   ASSERT_GT(block, 0u);
   ASSERT_LT(block, kRows) << "the upload ended before it could be killed";
+  // Killed while a later block is on its way.
+  for (uint32_t seen = block; seen < 3 * block && std::chrono::steady_clock::now() < deadline;) {
+    const uint32_t now = count("SELECT COUNT(*) FROM LOAD/KILLED");
+    if (now != kNoCount) seen = now;
+  }
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   int st = 0;
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(st)) << "the upload ended before it was killed";
   const uint32_t left = count("SELECT COUNT(*) FROM LOAD/KILLED");
   EXPECT_EQ(left % block, 0u) << left << " rows in blocks of " << block;
+  EXPECT_GE(left, 3 * block);
   EXPECT_LT(left, kRows);
   // Those rows are the first of the file, whole.
   EXPECT_EQ(matching("LOAD/KILLED"), left);

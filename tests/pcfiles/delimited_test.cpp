@@ -250,11 +250,19 @@ TEST_F(Delimited, AppendingStepsBackOverAnEndMark) {
   luTfPfcFree(api.get(), h);
 }
 
+// Cells gather in the file's buffer: the write that has to empty it fails with the disk's error, and so
+// does the close, whose own buffered bytes cannot reach the file either.
 TEST_F(Delimited, FailedWriteFailsTheCellAndTheClose) {
   LuTfPcFileHandle* h = start("f.csv", kLuTfPcDelimited, 2);
   files.failWrites = true;
-  EXPECT_FALSE(put(h, {0, 0, 1, "a"}));
+  const std::string value(30, 'a');
+  bool failed = false;
+  for (uint32_t row = 0; !failed && row < 2 * kLuTfFileWriteBuffer / value.size(); ++row)
+    failed = !put(h, {row, 0, 1, value});
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(api->LastCode(), 112u);
   EXPECT_FALSE(luTfPfcClose(api.get(), h, 1));
+  EXPECT_EQ(api->LastCode(), 112u);
   files.failWrites = false;
   luTfPfcFree(api.get(), h);
 }
@@ -293,6 +301,11 @@ TEST_F(Delimited, ReadCases) {
        {{{"a", 4}}, {{"b", 0}, {"c", 0}, {"d", 4}}}},
       {"an end mark", {t}, "\"a\"\r\n\x1A\"ignored\"\r\n", {{{"a", 4}}}},
       {"bare text", {t, t}, "ab c,d\r\n", {{{"ab c", 0}, {"d", 4}}}},
+      {"a CR outside quotes is dropped, a quote inside bare text too", {t, t}, "a\rb,c\"d\r\n",
+       {{{"ab", 0}, {"cd", 4}}}},
+      // The second value starts 5 bytes before the end of the first read block and ends in the next.
+      {"values across the read blocks", {{1, 65535}, t}, std::string(65530, 'x') + ",\"a\"\"b\"\r\n\"c\"\r\n",
+       {{{std::string(65530, 'x'), 0}, {"a\"b", 4}}, {{"c", 4}}}},
   };
   for (const Case& c : cases) {
     put("r.csv", c.file);

@@ -118,14 +118,18 @@ TEST_F(DifFile, WriteErrors) {
   EXPECT_FALSE(download("bad.dif", 5, hex, {{"abcd"}}));
   EXPECT_EQ(heldIds().back(), 12u);
   EXPECT_EQ(api->LastCode(), 7012u);
-  // A short write fails the cell and the close that cannot finish the file.
+  // A short write fails the cell that empties the file's buffer and the close that cannot finish the file.
   LuTfPcFileHandle* h = handle(5, {{1, 3}});
   LuTfReceiveRequest request;
   ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u".", 0));
   ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("w.dif").c_str(), true));
   files.failWrites = true;
   LuTfFieldDesc d = pctest::desc({1, 3});
-  EXPECT_FALSE(luTfPfcWriteField(api.get(), h, d, "abc", 0, 0, false, 0, false));
+  bool failed = false;
+  for (uint32_t row = 0; !failed && row <= kLuTfFileWriteBuffer / 3; ++row)
+    failed = !luTfPfcWriteField(api.get(), h, d, "abc", 0, row, false, 0, false);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(api->LastCode(), 112u);
   EXPECT_FALSE(luTfPfcClose(api.get(), h, 1));
   files.failWrites = false;
   luTfPfcFree(api.get(), h);

@@ -252,7 +252,11 @@ TEST_F(PcFileLayer, FailedWriteFailsTheField) {
   ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("w.dat").c_str(), true));
   files.failWrites = true;
   LuTfFieldDesc d = pctest::desc({1, 3});
-  EXPECT_FALSE(luTfPfcWriteField(api.get(), h, d, "abc", 0, 0, false, 0, false));
+  // The fields wait in the file's buffer until it is full; that write fails.
+  bool failed = false;
+  for (uint32_t row = 0; !failed && row <= kLuTfFileWriteBuffer / 3; ++row)
+    failed = !luTfPfcWriteField(api.get(), h, d, "abc", 0, row, false, 0, false);
+  EXPECT_TRUE(failed);
   EXPECT_EQ(api->LastCode(), 112u);
   files.failWrites = false;
   luTfPfcClose(api.get(), h, 1);

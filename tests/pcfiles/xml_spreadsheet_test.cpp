@@ -274,12 +274,14 @@ TEST_F(XmlSpreadsheetTest, FailedWritesFail) {
   LuTfXMLSpreadsheetWriter* writer = hcy::xmlSpreadsheetWriter(*h);
   ASSERT_NE(writer, nullptr);
   files.failWrites = true;
-  EXPECT_FALSE(writer->WriteHeader());
+  // The header and the cells wait in the file's buffer; the trailer closes the file, and the bytes that
+  // cannot reach it fail the trailer with the disk's error.
+  EXPECT_TRUE(writer->WriteHeader());
   LuTfFieldDesc d = desc({kLuTfFieldChar, 4});
   d.valueLength = 1;
-  EXPECT_FALSE(luTfPfcWriteField(api.get(), h, d, "a", 0, 0, false, kUtf8, false));
+  EXPECT_TRUE(luTfPfcWriteField(api.get(), h, d, "a", 0, 0, false, kUtf8, false));
   EXPECT_FALSE(writer->WriteTrailer());
-  EXPECT_TRUE(writer->IsOpen());
+  EXPECT_EQ(api->LastCode(), 112u);
   EXPECT_FALSE(heldIds().empty());
   files.failWrites = false;
   luTfPfcFree(api.get(), h);

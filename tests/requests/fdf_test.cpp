@@ -166,11 +166,17 @@ TEST_F(FdfTest, LineFormLayout) {
 }
 
 TEST_F(FdfTest, ALineFormNameThatWouldNotReadBackIsRefused) {
-  // The INI form holds any name; the line form only one token, quoted when it holds blanks.
+  // The INI form holds any name; the line form one token: a name with blanks or quotes is written
+  // quoted (and reads back so, quotes included), one with a line break cannot be written.
   const struct {
     const char16_t* name;
     bool written;
-  } cases[] = {{u"le Description2", false}, {u"A\"B", false}, {u"\"MY NAME\"", true}, {u"PLAIN", true}};
+    const char16_t* readBack;
+  } cases[] = {{u"le Description2", true, u"\"le Description2\""},
+               {u"A\"B", true, u"\"A\"\"B\""},
+               {u"\"MY NAME\"", true, u"\"MY NAME\""},
+               {u"PLAIN", true, u"PLAIN"},
+               {u"A\r\nB", false, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(hcy::toUtf8(c.name));
     LuTfMessageReporter r(kLuTfModeApi, 0, errorHandle);
@@ -185,7 +191,7 @@ TEST_F(FdfTest, ALineFormNameThatWouldNotReadBackIsRefused) {
     }
     const ReadResult back = read("n.fdf");
     ASSERT_EQ(back.fields.size(), 1u);
-    EXPECT_EQ(back.fields[0].name, c.name);
+    EXPECT_EQ(back.fields[0].name, c.readBack);
   }
 }
 

@@ -43,6 +43,44 @@ TEST_F(RequestFilesApiTest, KindOfARequestFile) {
   }
 }
 
+// Line comments in the clauses keep to their lines: the rows and their order are the ones the clauses
+// ask for, run at once and after the request was saved and read back; a statement of its own too.
+TEST_F(RequestFilesApiTest, LineCommentsKeepTheirMeaningThroughSavingAndBuilding) {
+  const struct {
+    const char* what;
+    std::u16string where, orderBy, statement;
+  } cases[] = {
+      {"a WHERE on two lines with a comment", u"DEPT = 10 -- the first department\r\nOR DEPT = 30", u"NAME", u""},
+      {"a one-line WHERE ending in a comment", u"DEPT <> 20 -- not the second", u"NAME -- by name", u""},
+      {"a statement of its own",  u"", u"",
+       u"SELECT * FROM LIB/EMP -- every employee\r\nWHERE DEPT <> 20 -- but these\r\nORDER BY NAME"},
+  };
+  const std::string expected =
+      "          1ADAMS       10    1200.50\r\n"
+      "          3ALLEN       10     100.01\r\n"
+      "          4CLARK       30      50.00\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    request_.sql.HostFile = u"LIB/EMP";
+    request_.sql.Where = c.where;
+    request_.sql.OrderBy = c.orderBy;
+    request_.sql.SQLSelect = c.statement;
+    request_.properties.SQLStmt = c.statement.empty() ? 0 : 1;
+    request_.CrtOpt = 1;
+    ASSERT_EQ(luTfApiReceive(&request_, &status_, handle_), 0u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(content(), expected);
+
+    const std::u16string dtf = fromUtf8(file("comments.dtf"));
+    ASSERT_EQ(luTfApiWriteDownloadRequest(dtf.c_str(), 1, &request_, handle_), 0u);
+    LuTfReceiveRequest read;
+    read.SetDefaults();
+    ASSERT_EQ(luTfApiReadDownloadRequest(dtf.c_str(), &read, handle_), 0u);
+    request_.sql = read.sql;
+    ASSERT_EQ(luTfApiReceive(&request_, &status_, handle_), 0u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(content(), expected);
+  }
+}
+
 TEST_F(RequestFilesApiTest, WriteAndReadBack) {
   LuTfReceiveRequest download;
   download.SetDefaults();

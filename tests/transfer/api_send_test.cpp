@@ -49,6 +49,32 @@ TEST_F(SendApiTest, BlockingUploadReadsTheDescriptionAndSends) {
   EXPECT_TRUE(queuedIds().empty());
 }
 
+// A description that a download wrote, in either form, is read back by the upload, also when a
+// column's name (an alias) holds blanks or quotes.
+TEST_F(SendApiTest, UploadReadsTheDescriptionADownloadWrote) {
+  run("INSERT INTO LIB/UP VALUES (7, 'SMITH', 12.50), (8, 'JONES', 3.25)");
+  run("CREATE TABLE LIB/ALIASED (\"The Key\" INTEGER, \"a\"\"b\" CHAR(8), SAL DECIMAL(9, 2))");
+  request_.sql.HostFile = u"LIB/UP";
+  request_.sql.Select = u"K AS \"The Key\", NAME AS \"a\"\"b\", SAL";
+  request_.sql.OrderBy = u"K";
+  request_.PCFile = fromUtf8(file("in.txt"));
+  request_.SaveFDF = 1;
+  send_.HostFile = u"LIB/ALIASED";
+  for (const uint32_t form : {0u, 1u}) {
+    SCOPED_TRACE(form == 0 ? "the line form" : "the INI form");
+    request_.FDFFormat = form;
+    request_.FDFFile = u".FDF";
+    ASSERT_EQ(luTfApiReceive(&request_, &status_, handle_), 0u) << ::testing::PrintToString(reported());
+    if (form == 0) {
+      EXPECT_NE(content("in.FDF").find("PCFL \"The Key\" "), std::string::npos) << content("in.FDF");
+      EXPECT_NE(content("in.FDF").find("PCFL \"a\"\"b\" "), std::string::npos) << content("in.FDF");
+    }
+    run("DELETE FROM LIB/ALIASED");
+    EXPECT_EQ(luTfApiSend(&send_, &status_, handle_), 0u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(rows("SELECT * FROM LIB/ALIASED ORDER BY SAL DESC"), kSent);
+  }
+}
+
 TEST_F(SendApiTest, ChecksRefuseBeforeSigningOn) {
   struct Case {
     const char* name;

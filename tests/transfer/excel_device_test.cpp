@@ -267,6 +267,34 @@ TEST_F(ExcelDeviceTest, TheWaitDialogClosesWhenTheDownloadEnds) {
   EXPECT_EQ(sync().wait(luTfGlobals().completionEvent, 0), kWaitTimeout) << "the dialog reset the event";
 }
 
+// Without the application's window no wait dialog is shown: none is left waiting for a message that
+// never comes, and no completion event is left set to close the next dialog at once.
+TEST_F(ExcelDeviceTest, NoWaitDialogWithoutTheApplicationsWindow) {
+  app_->failMember(dispid::kHwnd);
+  ASSERT_TRUE(download());
+  EXPECT_EQ(sync().wait(luTfGlobals().completionEvent, 0), kWaitTimeout) << "no event left set";
+  device_.reset();
+  EXPECT_EQ(sync().wait(luTfGlobals().completionEvent, 0), kWaitTimeout);
+}
+
+// A device used again after a download it stopped early starts afresh: the headings from the start
+// column, the rows below them.
+TEST_F(ExcelDeviceTest, ADeviceUsedAgainAfterAnEarlyStopStartsAfresh) {
+  run("CREATE TABLE LIB/LONG (N INTEGER, T VARCHAR(32700))");
+  run("INSERT INTO LIB/LONG VALUES (1, '" + std::string(32700, 'x') + "')");
+  request_.sql.HostFile = u"LIB/LONG";
+  request_.sql.OrderBy = u"N";
+  ui_.scriptMessageBoxAnswers({kIdCancel});
+  EXPECT_FALSE(download()) << "stopped at the long text, in the row's second column";
+  request_.sql.HostFile = u"LIB/EMP";
+  request_.sql.OrderBy = u"EMPNO";
+  device_->blockRow = device_->startRow;  // the caller's start cell for the next download
+  ASSERT_TRUE(download());
+  EXPECT_EQ(text(1, 1), "EMPNO");
+  EXPECT_EQ(text(1, 2), "NAME");
+  EXPECT_EQ(number(2, 1), 1.0);
+}
+
 TEST_F(ExcelDeviceTest, AutomationHelpers) {
   app_->setCell(2, 3, Variant::fromReal(45000, VarType::Date), u"m/d/yyyy");
   app_->setCell(2, 4, Variant::fromText(u"x"));
@@ -347,6 +375,21 @@ TEST(DeviceFamily, FactoriesLimitsAndColumnLetters) {
     uint32_t column;
   } numbers[] = {{u"xfd", 16384}, {u"A", 1}, {u"zz", 702}, {u"AAAA", 0}, {u"", 0}, {u"A1", 0}};
   for (const Number& c : numbers) EXPECT_EQ(luTfExcelColumnNumber(c.letters), c.column) << toUtf8(c.letters);
+}
+
+// Character data tagged CCSID 65535 cannot go into a cell as it is; with the request's switch it is
+// text of the connection's code page and lands in its cell.
+TEST_F(ExcelDeviceTest, TheCcsid65535SwitchMakesTaggedDataText) {
+  run("CREATE TABLE LIB/TAGGED (K SMALLINT, CB CHAR(4) FOR BIT DATA)");
+  run("INSERT INTO LIB/TAGGED VALUES (1, 'ABCD')");
+  request_.sql.HostFile = u"LIB/TAGGED";
+  request_.sql.OrderBy = u"K";
+  EXPECT_FALSE(download()) << "binary data stops the download";
+  makeDevice(11);
+  request_.properties.Convert65535 = 1;
+  ASSERT_TRUE(download());
+  EXPECT_EQ(text(1, 2), "CB");
+  EXPECT_EQ(text(2, 2), "ABCD");
 }
 
 }  // namespace

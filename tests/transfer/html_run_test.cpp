@@ -353,6 +353,48 @@ TEST_F(HtmlRunTest, Templates) {
   }
 }
 
+// With OverWrite set no page of a download replaces an existing file unasked: not the first page, not
+// a later one, not the numbered pages of another download whose name begins with the same four
+// characters. The page names stay the requested name, then stem0000, stem0001, ...
+TEST_F(HtmlRunTest, OverWriteGuardsEveryPage) {
+  manyRows(25);
+  rowLimit(10, 2);
+  request_.html.OverWrite = 1;
+  ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
+  const std::string first = page("repo0000.htm");
+  ASSERT_FALSE(first.empty());
+
+  const struct {
+    const char* what;
+    const char* pcFile;
+    std::vector<const char*> existing;  // made before the run, with "old" in them
+    const char* named;                  // the page the refusal names
+  } cases[] = {
+      {"another download's numbered pages", "repository.htm", {}, "repo0000.htm"},
+      {"a later page only", "rest.htm", {"rest0001.htm"}, "rest0001.htm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : c.existing) pcDir_.write(name, "old");
+    request_.PCFile = fromUtf8(pcDir_.file(c.pcFile));
+    EXPECT_EQ(runApi(), 0u);
+    EXPECT_EQ(reportedIds(), std::vector<std::string>{"469"});
+    EXPECT_NE(reported().front().find(c.named), std::string::npos) << reported().front();
+    EXPECT_EQ(lastCode_, 7002u);
+    for (const char* name : c.existing) EXPECT_EQ(page(name), "old");
+  }
+  EXPECT_EQ(page("repo0000.htm"), first) << "the other download's page is kept";
+  EXPECT_TRUE(page("repository.htm").empty()) << "refused before any page was written";
+
+  SCOPED_TRACE("asked with a window: allowed once for the whole run");
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  request_.PCFile = fromUtf8(pcDir_.file("repository.htm"));
+  ui_.scriptMessageBoxAnswers({kIdOk});
+  ASSERT_EQ(runInteractive(owner), 1u);
+  EXPECT_EQ(ui_.shownMessageBoxes().size(), 1u);
+  EXPECT_NE(page("repo0000.htm"), first);
+}
+
 TEST_F(HtmlRunTest, RefusalsBeforeAnyPage) {
   {
     SCOPED_TRACE("the first page exists");
@@ -601,6 +643,21 @@ TEST_F(HtmlRunTest, PageCounterLimitIsReported) {
   EXPECT_EQ(status_.fileOpened, 10000u);
   EXPECT_EQ(status_.rows, 10000u);
   EXPECT_EQ(status_.success, 0u);
+}
+
+// With the request's CCSID-65535 switch, character data tagged 65535 is text on the page, not its
+// bytes in hexadecimal.
+TEST_F(HtmlRunTest, TheCcsid65535SwitchMakesTaggedDataText) {
+  run("CREATE TABLE LIB/TAGGED (K SMALLINT, CB CHAR(4) FOR BIT DATA)");
+  run("INSERT INTO LIB/TAGGED VALUES (1, 'ABCD')");
+  request_.sql.HostFile = u"LIB/TAGGED";
+  request_.sql.OrderBy = u"K";
+  ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_NE(page().find("41424344"), std::string::npos);
+  request_.properties.Convert65535 = 1;
+  ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_NE(page().find(">ABCD<"), std::string::npos) << page();
+  EXPECT_EQ(page().find("41424344"), std::string::npos);
 }
 
 }  // namespace

@@ -500,5 +500,19 @@ TEST_F(PrinterTest, MulDivRoundsLikeTheSystem) {
   }
 }
 
+// With the request's CCSID-65535 switch, character data tagged 65535 prints as text.
+TEST_F(PrinterTest, TheCcsid65535SwitchMakesTaggedDataText) {
+  run("CREATE TABLE LIB/TAGGED (CB CHAR(4) FOR BIT DATA)");
+  run("INSERT INTO LIB/TAGGED VALUES ('ABCD')");
+  request_.sql.HostFile = u"LIB/TAGGED";
+  request_.sql.OrderBy.clear();
+  ASSERT_EQ(print(), 1u) << ui_.console;
+  EXPECT_EQ(cells(dc_.pages()[0]), (std::vector<std::string>{"0,0:CB", "0,2:41424344"}));
+  dc_ = RecordingPrinterDc{};
+  request_.properties.Convert65535 = 1;
+  ASSERT_EQ(print(), 1u) << ui_.console;
+  EXPECT_EQ(cells(dc_.pages()[0]), (std::vector<std::string>{"0,0:CB", "0,2:ABCD"}));
+}
+
 }  // namespace
 }  // namespace hcy::test

@@ -569,5 +569,30 @@ TEST_F(ReceiveToDiskTest, WorkbookSheetsAtTheRowLimit) {
   }
 }
 
+// Character data tagged CCSID 65535 is binary data (hexadecimal on a text file) unless the request's
+// switch makes it text of the connection's code page.
+TEST_F(ReceiveToDiskTest, TheCcsid65535SwitchMakesTaggedDataText) {
+  run("CREATE TABLE LIB/TAGGED (K SMALLINT, CB CHAR(4) FOR BIT DATA, VB VARCHAR(6) FOR BIT DATA)");
+  run("INSERT INTO LIB/TAGGED VALUES (1, 'ABCD', 'xyz')");
+  request_.sql.HostFile = u"LIB/TAGGED";
+  request_.sql.OrderBy = u"K";
+  const struct {
+    uint32_t type, convert;
+    std::string file;
+  } cases[] = {
+      {1, 0, "     14142434478797A404040\r\n"},
+      {1, 1, "     1ABCDxyz   \r\n"},
+      {21, 1, utf16le("     1ABCDxyz   \r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.convert ? " translated" : ""));
+    request_.PCFileType = c.type;
+    request_.ConvType = c.type == 21 ? 5 : 1;
+    request_.properties.Convert65535 = static_cast<uint8_t>(c.convert);
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(content(), c.file);
+  }
+}
+
 }  // namespace
 }  // namespace hcy::test

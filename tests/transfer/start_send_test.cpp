@@ -646,6 +646,28 @@ TEST_F(StartSendTest, ProgressNotices) {
   EXPECT_EQ(status_.rows, 45u);
 }
 
+// The final notice comes once: not again when the records are a multiple of the interval.
+TEST_F(StartSendTest, FinalProgressNoticeIsNotRepeated) {
+  const struct {
+    int records;
+    uint32_t interval;
+    std::vector<intptr_t> notices;
+  } cases[] = {{40, 20, {20, 40}}, {3, 1, {1, 2, 3}}, {5, 10, {5}}};
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    manyRecords(c.records);
+    ASSERT_EQ(sendApi(owner, c.interval), 1u) << ::testing::PrintToString(reported());
+    std::vector<intptr_t> notices;
+    WindowMessage m;
+    while (ui_.peekMessage(owner, &m, true)) {
+      if (m.message == 1026 && m.wParam == 8) notices.push_back(m.lParam);
+    }
+    EXPECT_EQ(notices, c.notices);
+    run("DROP TABLE LIB/MANY");
+  }
+}
+
 std::vector<uint32_t> gCallbacks;
 void* gStopOnCallback = nullptr;
 void recordProgress(LuTfWindowHandle, uint32_t count) {
@@ -716,6 +738,58 @@ TEST_F(StartSendTest, ARefusedBlockEndsTheRunWithTheRowsTheHostHolds) {
   EXPECT_EQ(std::to_string(status_.rows), inHost);
   EXPECT_EQ(status_.success, 0u);
   EXPECT_NE(lastCode_, 0u);
+}
+
+// A value the upload cannot take, after a block reached the host: the failure comes with a note of the
+// rows the host holds, in API mode with the failure's code and on the console outside it.
+TEST_F(StartSendTest, AStoppedUploadSaysHowManyRowsTheHostHolds) {
+  run("CREATE TABLE LIB/WIDE (PAD CHAR(1000), N INTEGER)");
+  fdf(1, {"PAD 1 1000", "N 2 5"});
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += std::string(1000, 'x') + (i == 35 ? "  1x2" : "   12") + "\r\n";
+  pcDir_.write("in.txt", text);
+  send_.HostFile = u"LIB/WIDE";
+  EXPECT_EQ(sendApi(), 0u);
+  const std::vector<std::string> held = reported();
+  ASSERT_GE(held.size(), 2u) << "the failure, then the note";
+  EXPECT_NE(held.back().find("after 32 records"), std::string::npos) << held.back();
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM LIB/WIDE")[0][0], "32");
+  const uint32_t failure = lastCode_;
+  EXPECT_NE(failure, 0u);
+
+  run("DELETE FROM LIB/WIDE");
+  ui_.console.clear();
+  EXPECT_EQ(sendInteractive(), 0u);
+  EXPECT_NE(ui_.console.find("after 32 records"), std::string::npos) << ui_.console;
+  EXPECT_EQ(lastCode_, failure);
+
+  SCOPED_TRACE("nothing reached the host: no note");
+  run("DELETE FROM LIB/WIDE");
+  text = std::string(1000, 'x') + "  1x2\r\n";
+  pcDir_.write("in.txt", text);
+  EXPECT_EQ(sendApi(), 0u);
+  for (const std::string& m : reported()) EXPECT_EQ(m.find("records had reached"), std::string::npos) << m;
+}
+
+// With the request's CCSID-65535 switch a character column tagged 65535 takes the text of the PC file,
+// which a download with the switch gives back; without it the field holds binary data written in
+// hexadecimal.
+TEST_F(StartSendTest, TheCcsid65535SwitchSendsTextToTaggedColumns) {
+  run("CREATE TABLE LIB/TAGGED (K SMALLINT, CB CHAR(4) FOR BIT DATA)");
+  fdf(1, {"K 2 6", "CB 1 8"});
+  send_.HostFile = u"LIB/TAGGED";
+  const struct {
+    uint8_t convert;
+    std::string line, stored;
+  } cases[] = {{0, "     141424344\r\n", "ABCD"}, {1, "     1ABCD    \r\n", "ABCD"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.convert));
+    run("DELETE FROM LIB/TAGGED");
+    pcDir_.write("in.txt", c.line);
+    send_.properties.Convert65535 = c.convert;
+    ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(rows("SELECT CAST(CB AS VARCHAR(4)) FROM LIB/TAGGED"), (std::vector<std::vector<std::string>>{{c.stored}}));
+  }
 }
 
 TEST_F(StartSendTest, WideDelimitedFilesAreNotUploaded) {

@@ -408,6 +408,8 @@ TEST_F(Blocks, ValueCodesTruncationRoundingAndRefusals) {
       {1, "exactly10!", 0},
       {1, "eleven char", kDcTruncated},
       {1, "ten       ", 0},      // trailing blanks past the length are not a truncation
+      {1, "ten" + std::string(12, ' '), 0},
+      {1, "ten" + std::string(12, ' ') + "x", kDcTruncated},
       {2, "12.345", kDcRounded},
       {2, "99999.99", 0},
       {2, "123456.7", kDcConversionRange},

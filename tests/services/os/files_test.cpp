@@ -155,6 +155,9 @@ TEST_F(FilesTest, ShareModesBindOpensOfTheProcess) {
       {kReadWrite, kFileShareRead | kFileShareWrite, kWrite, kFileShareRead, false},
       {kRead, kFileShareRead | kFileShareWrite, kWrite, kFileShareRead, true},
       {kRead, kFileShareRead | kFileShareWrite, kWrite, kFileShareRead | kFileShareWrite, true},
+      // Held for reading, then opened without read sharing: the first reader would lose its share.
+      {kRead, kFileShareRead | kFileShareWrite, kWrite, kFileShareWrite, false},
+      {kRead, kShareAll, kRead, 0, false},
       {kReadWrite, 0, 0, 0, true},  // an open without data access neither binds nor is bound
       {0, 0, kReadWrite, 0, true},
   };
