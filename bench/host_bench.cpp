@@ -42,11 +42,7 @@ struct Host {
     }
     hcy::signOn().createHostSystem(name);
     hcy::signOn().createSystem(name, &system);
-    if (server) {
-      system->setUserId(hcy::fromUtf8(hcy::test::PgCluster::kUser));
-      system->setSignOnMode(hcy::kSignOnModeUserIdGiven);
-      system->setPassword(hcy::test::PgCluster::kPassword);
-    }
+    if (server) hcy::test::asTestUser(*system);
     if (system->signOn() != 0) return;
     connection = hcy::hostDatabase().createConnection();
     connection->connect(*system, {});

@@ -122,14 +122,13 @@ PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error) {
   PGresult* r = PQexec(conn, sql.c_str());
   const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
-  try {
-    *error = failure(r);
-  } catch (...) {
-    PQclear(r);
-    throw;
-  }
-  PQclear(r);
+  *error = failureOf(r);
   return nullptr;
+}
+
+host::SqlError PgConnState::failureOf(PGresult* result) {
+  std::unique_ptr<PGresult, void (*)(PGresult*)> owned(result, PQclear);
+  return failure(result);
 }
 
 bool PgConnState::applyLibraryList(host::SqlError* error) {

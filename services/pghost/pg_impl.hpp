@@ -104,6 +104,8 @@ struct PgConnState {
   void check() const;
   // The host error of a failed result; throws DcCommException for an interrupt or a broken link.
   host::SqlError failure(const PGresult* result);
+  // failure() of a result that is then cleared, whatever failure() does.
+  host::SqlError failureOf(PGresult* result);
   // Runs SQL without parameters; null with *error filled on a failure.
   PGresult* exec(const std::string& sql, host::SqlError* error);
 };

@@ -132,13 +132,7 @@ class PgResult : public DcResultSet {
     // The description of the cursor, then its first block.
     PGresult* described = PQdescribePortal(conn_->conn, cursor_.c_str());
     if (!described || PQresultStatus(described) != PGRES_COMMAND_OK) {
-      try {
-        e = conn_->failure(described);
-      } catch (...) {
-        PQclear(described);
-        throw;
-      }
-      PQclear(described);
+      e = conn_->failureOf(described);
       close();
       return error_ = e, e.code;
     }
@@ -601,13 +595,7 @@ bool PgParameterBlock::insertRows(uint32_t from, uint32_t to, host::SqlError* e)
     PQclear(res);
     return true;
   }
-  try {
-    *e = c.failure(res);
-  } catch (...) {
-    PQclear(res);
-    throw;
-  }
-  PQclear(res);
+  *e = c.failureOf(res);
   return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/utf.hpp"
 #include "services/host/forms.hpp"
+#include "services/host/signon_parts.hpp"
 #include "services/pghost/pg_impl.hpp"
 
 namespace hcy::pghost {
@@ -13,30 +14,9 @@ namespace hcy::pghost {
 namespace {
 
 DcMessageRecord signOnRecord(int32_t code, std::u16string text) {
-  DcMessageRecord r;
-  r.code = code;
-  r.messageId = code == kSignOnBadPassword ? u"CPF2234" : code == kSignOnUnknownUser ? u"CPF2204" : u"CPF9190";
-  r.sqlState = code == kSignOnBadPassword || code == kSignOnUnknownUser ? u"28000" : u"08001";
-  r.firstLevelText = std::move(text);
-  return r;
+  const bool credentials = code == kSignOnBadPassword || code == kSignOnUnknownUser;
+  return host::signOnRecord(code, std::move(text), credentials ? u"28000" : u"08001");
 }
-
-class Conversation : public HostConversation {
- public:
-  explicit Conversation(std::shared_ptr<PgShared> shared) : shared_(std::move(shared)) {}
-  int32_t end(uint32_t, uint32_t) override {
-    shared_->endAll();
-    return kSignOnOk;
-  }
-
- private:
-  std::shared_ptr<PgShared> shared_;
-};
-
-class ServerRequest : public HostServerRequest {
- public:
-  int32_t send(uint32_t, uint32_t, uint32_t, uint32_t*) override { return kSignOnServerRequestUnknown; }
-};
 
 std::string localRole() {
   const passwd* pw = getpwuid(getuid());
@@ -71,14 +51,7 @@ PgSystem::~PgSystem() {
 
 std::u16string PgSystem::systemName() const { return fromUtf8(name_); }
 
-int32_t PgSystem::setUserId(std::u16string_view userId) {
-  std::string u = toUtf8(userId);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  if (u.empty() || u.size() > 10 || u.find_first_of(" /'\"") != std::string::npos) return kSignOnBadUserId;
-  user_ = u;
-  return kSignOnOk;
-}
+int32_t PgSystem::setUserId(std::u16string_view userId) { return host::hostUserId(userId, &user_); }
 
 std::u16string PgSystem::userId() const { return fromUtf8(signedOn_ ? signedUser_ : user_); }
 
@@ -219,11 +192,11 @@ int32_t PgSystem::connectedFor(uint32_t service, bool* secured) const {
 
 std::unique_ptr<HostConversation> PgSystem::conversation() {
   if (!signedOn_) return nullptr;
-  return std::make_unique<Conversation>(shared_);
+  return std::make_unique<host::EndingConversation<PgShared>>(shared_);
 }
 
 std::unique_ptr<HostServerRequest> PgSystem::serverRequest(uint16_t, uint16_t) {
-  return std::make_unique<ServerRequest>();
+  return std::make_unique<host::NoServerRequests>();
 }
 
 }  // namespace hcy::pghost

@@ -203,19 +203,13 @@ class TransferLoadOnServer : public TransferLoad {
     ASSERT_FALSE(db.empty());
     c.useDatabase(db);
     c.writeServerFile(folder_.path(), "TESTSYS", true, {"sslmode=verify-full", "sslrootcert=" + c.certificate()});
-    beforeSignOn_ = [](HostSystem& s) { signOnAsTestUser(s); };
+    beforeSignOn_ = [](HostSystem& s) { asTestUser(s, true); };
     TransferLoad::SetUp();
-  }
-  static void signOnAsTestUser(HostSystem& s) {
-    s.setUserId(fromUtf8(PgCluster::kUser));
-    s.setSignOnMode(kSignOnModeUserIdGiven);
-    s.setPassword(PgCluster::kPassword);
-    s.setSecureSockets(true);
   }
   std::unique_ptr<HostSystem> ownSystem() override {
     std::unique_ptr<HostSystem> s;
     if (signOn().createSystem(u"TESTSYS", &s) != 0) return nullptr;
-    signOnAsTestUser(*s);
+    asTestUser(*s, true);
     if (s->signOn() != 0) return nullptr;
     return s;
   }

@@ -60,11 +60,7 @@ class HostTest : public ::testing::Test {
       ASSERT_FALSE(db.empty());
       c.useDatabase(db);
       c.writeServerFile(folder_.path(), "TESTSYS", false);
-      beforeSignOn_ = [](HostSystem& s) {
-        s.setUserId(fromUtf8(PgCluster::kUser));
-        s.setSignOnMode(kSignOnModeUserIdGiven);
-        s.setPassword(PgCluster::kPassword);
-      };
+      beforeSignOn_ = [](HostSystem& s) { asTestUser(s); };
     }
 #endif
     ASSERT_EQ(signOn().createHostSystem(u"TESTSYS"), 0);

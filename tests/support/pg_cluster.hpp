@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/signon.hpp"
+#include "platform/utf.hpp"
+
 namespace hcy::test {
 
 class PgCluster {
@@ -203,6 +206,14 @@ class PgCluster {
   long uid_ = -1, gid_ = -1;
   bool running_ = false;
 };
+
+// Sets a system object up to sign on as the cluster's test user.
+inline void asTestUser(HostSystem& s, bool secure = false) {
+  s.setUserId(fromUtf8(PgCluster::kUser));
+  s.setSignOnMode(kSignOnModeUserIdGiven);
+  s.setPassword(PgCluster::kPassword);
+  s.setSecureSockets(secure);
+}
 
 // Skips the test, with the reason, when no cluster can be made on this machine.
 #define HCY_NEED_PG_CLUSTER()                                                                      \

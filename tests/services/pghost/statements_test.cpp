@@ -24,13 +24,14 @@ class ServerStatementTest : public HostTest {
     ASSERT_FALSE(db.empty());
     c.useDatabase(db);
     c.writeServerFile(folder_.path(), "SRV", false);
-    ASSERT_EQ(signOn().createSystem(u"SRV", &serverSystem_), 0);
-    serverSystem_->setUserId(fromUtf8(PgCluster::kUser));
-    serverSystem_->setSignOnMode(kSignOnModeUserIdGiven);
-    serverSystem_->setPassword(PgCluster::kPassword);
-    ASSERT_EQ(serverSystem_->signOn(), 0);
-    server_ = hostDatabase().createConnection();
-    ASSERT_EQ(server_->connect(*serverSystem_, {}), 0);
+    connectToServer(&serverSystem_, &server_);
+  }
+  static void connectToServer(std::unique_ptr<HostSystem>* system, std::unique_ptr<DcConnection>* connection) {
+    ASSERT_EQ(signOn().createSystem(u"SRV", system), 0);
+    asTestUser(**system);
+    ASSERT_EQ((*system)->signOn(), 0);
+    *connection = hostDatabase().createConnection();
+    ASSERT_EQ((*connection)->connect(**system, {}), 0);
   }
   void TearDown() override {
     server_.reset();
@@ -248,13 +249,7 @@ TEST_F(ServerStatementTest, AServerThatStopsInTheMiddleOfAnUploadKeepsOnlyWholeB
   ASSERT_TRUE(PgCluster::instance().start());
   std::unique_ptr<HostSystem> system;
   std::unique_ptr<DcConnection> again;
-  ASSERT_EQ(signOn().createSystem(u"SRV", &system), 0);
-  system->setUserId(fromUtf8(PgCluster::kUser));
-  system->setSignOnMode(kSignOnModeUserIdGiven);
-  system->setPassword(PgCluster::kPassword);
-  ASSERT_EQ(system->signOn(), 0);
-  again = hostDatabase().createConnection();
-  ASSERT_EQ(again->connect(*system, {}), 0);
+  connectToServer(&system, &again);
   EXPECT_EQ(query("SELECT ID FROM SHOP/T ORDER BY ID", kDcNamesLong, again.get()).rows,
             (std::vector<std::vector<std::string>>{{"1"}, {"2"}}));
 }
