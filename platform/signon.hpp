@@ -73,7 +73,9 @@ class HostSystem {
   virtual int32_t setSignOnMode(uint32_t mode) = 0;
   // Whether a password may be asked for (the callers pass 0: never).
   virtual int32_t setPromptMode(uint32_t mode) = 0;
-  // The password for the next sign-on. It is kept only until sign-on and never logged or shown.
+  // The password for the next sign-on, never logged or shown. The embedded host keeps it only until
+  // sign-on; a system on a host server keeps it in memory while the object lives, since every connection
+  // of the object signs on to the server.
   virtual void setPassword(std::u16string_view password) = 0;
   virtual int32_t setSecureSockets(bool on) = 0;
   virtual bool secureSockets() const = 0;
