@@ -548,6 +548,7 @@ bool RecordLoop::putField(uint32_t index) {
   return true;
 }
 
+// The final notice only when records came after the last one: a count is never told twice.
 void RecordLoop::notifyProgress(bool final) {
   if (progress_ && !api_) {
     progress_(owner_, started_);
@@ -642,7 +643,7 @@ bool RecordLoop::run() {
   // The rows of the last block, a partial one.
   record_->keepBlock = 1;
   if (!luTfRqsSend(reporter_, record_, dbInfo_, mapFile_, mapLibrary_)) return fail();
-  if (callbackPath || counter_ != 0) notifyProgress(true);
+  notifyProgress(true);
   status_->rows = started_;
   record_->blockState.reset();
   return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sync.hpp"
+#include "tests/transfer/overlong_cells.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 #include "transfer/html_writer.hpp"
 
@@ -658,6 +659,17 @@ TEST_F(HtmlRunTest, TheCcsid65535SwitchMakesTaggedDataText) {
   ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
   EXPECT_NE(page().find(">ABCD<"), std::string::npos) << page();
   EXPECT_EQ(page().find("41424344"), std::string::npos);
+}
+
+// A warning acknowledged on the console sets the request's console-warning byte; one set before stays.
+TEST_F(HtmlRunTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBack) {
+  OverlongCellHost host;
+  ScopedService<HostDatabase> scope(host);
+  newHolder();
+  checkConsoleWarningByte(request_, [&] {
+    ASSERT_EQ(runInteractive(), 1u) << ui_.console;
+    EXPECT_EQ(page().find("XXXX"), std::string::npos) << "the name cut to its field";
+  });
 }
 
 }  // namespace

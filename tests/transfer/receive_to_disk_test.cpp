@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sync.hpp"
+#include "tests/transfer/overlong_cells.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 
 namespace hcy::test {
@@ -592,6 +593,18 @@ TEST_F(ReceiveToDiskTest, TheCcsid65535SwitchMakesTaggedDataText) {
     ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(content(), c.file);
   }
+}
+
+// The console-warning byte of the request: a warning acknowledged on the console sets it, and the run
+// writes it back; one set before the run stays set.
+TEST_F(ReceiveToDiskTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBack) {
+  OverlongCellHost host;
+  ScopedService<HostDatabase> scope(host);
+  newHolder();
+  checkConsoleWarningByte(request_, [&] {
+    ASSERT_EQ(receiveInteractive(), 1u) << ui_.console;
+    EXPECT_EQ(content(), kTextRows) << "the name cut to its field";
+  });
 }
 
 }  // namespace
