@@ -464,6 +464,20 @@ TEST_F(HtmlRunTest, TextThatReadsLikeASpecialNumberStays) {
   EXPECT_NE(p.find("<TD>-INFINITY</TD>"), std::string::npos) << p;
 }
 
+// A NULL number is written as the other NULL numbers are, floats too: no zero byte stands in the page,
+// which a parser would stop at.
+TEST_F(HtmlRunTest, NullFloatsLeaveNoZeroBytes) {
+  run("CREATE TABLE LIB/NF (K INTEGER, R REAL, D DOUBLE, I INTEGER)");
+  run("INSERT INTO LIB/NF VALUES (1, NULL, NULL, NULL), (2, 1.5, -2.25, 3)");
+  request_.sql.HostFile = u"LIB/NF";
+  request_.sql.OrderBy = u"K";
+  ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
+  const std::string p = page();
+  EXPECT_EQ(p.find('\0'), std::string::npos);
+  EXPECT_NE(p.find("<TD>-2.25"), std::string::npos) << p;
+  expectParses();
+}
+
 TEST_F(HtmlRunTest, NumbersBecomeTheConfiguredWords) {
   struct Case {
     std::string value, expected;
