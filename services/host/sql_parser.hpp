@@ -65,6 +65,13 @@ class Parser {
   Parser(Context& ctx, std::vector<Token> tokens, Plan* plan) : ctx_(ctx), t_(std::move(tokens)), plan_(plan) {}
 
   bool statement(SqlError* e);
+  // The host type named from token *pos on, as a column definition or a cast names it; *pos moves past it.
+  bool typeAt(size_t* pos, HostType* t, SqlError* e) {
+    p_ = *pos;
+    const bool ok = castType(t, e);
+    *pos = p_;
+    return ok;
+  }
 
  private:
   // ---- token helpers ----
