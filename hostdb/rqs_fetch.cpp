@@ -55,7 +55,10 @@ void reportCellFailure(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbI
     }
     if (reporter->IsApiMode()) reporter->ReportConversionError(isError, row, column);
   } else if (holder.dataErrorReported == 0) {
+    // A substitution is the host's warning: shown, but the run's last code stays what it was.
+    const uint32_t saved = reporter->LastCode();
     reporter->ReportStatementRc(static_cast<uint32_t>(code), &holderStatement(holder), record->systemName);
+    if (code == kDcSubstituted) reporter->SetLastCode(saved);
     holder.dataErrorReported = 1;
   }
   holder.dataErrorSeen = 1;

@@ -1,9 +1,11 @@
-// hcyhost [--dir DIR] [--user USER --password-file FILE] SYSTEM
+// hcyhost [--dir DIR] [--user USER --password-file FILE] [connection attributes] SYSTEM
 // The host console: reads SQL statements from standard input (one per line, or each ended by ';' when
 // the input uses ';'), runs each on the embedded host system SYSTEM with system naming, and prints the
 // rows of each query as CSV with a header line. Errors go to standard error with SQLSTATE and message;
 // the exit status is 1 when a statement failed, 2 for a usage error. A system that does not exist yet
-// is set up first.
+// is set up first. The connection attributes are those a transfer request gives the host:
+//   --date-format JUL|MDY|DMY|YMD|USA|ISO|EUR|JIS   --date-separator C (one of / - . , and blank)
+//   --sort-sequence HEX|SHRWT|UNQWT|JOB|LIB/TABLE   --language ID   --ignore-decimal-errors
 #include <stdlib.h>
 
 #include <cstdio>
@@ -21,8 +23,58 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: hcyhost [--dir DIR] [--user USER --password-file FILE] SYSTEM < statements\n");
+  std::fprintf(stderr,
+               "usage: hcyhost [--dir DIR] [--user USER --password-file FILE] [--date-format FMT] [--date-separator C]\n"
+               "               [--sort-sequence HEX|SHRWT|UNQWT|JOB|LIB/TABLE] [--language ID] [--ignore-decimal-errors]\n"
+               "               SYSTEM < statements\n");
   return 2;
+}
+
+// Position of `value` in `names`, or -1.
+int indexOf(const std::string& value, std::initializer_list<const char*> names) {
+  int i = 0;
+  for (const char* n : names) {
+    if (value == n) return i;
+    ++i;
+  }
+  return -1;
+}
+
+// One connection attribute option with its value; false for a value the host does not know.
+bool setAttribute(const std::string& option, const std::string& value, hcy::DcAttributes* a) {
+  if (option == "--date-format") {
+    const int code = indexOf(value, {"JUL", "MDY", "DMY", "YMD", "USA", "ISO", "EUR", "JIS"});
+    if (code < 0) return false;
+    a->dateFormat = static_cast<uint32_t>(code);
+    // The formats with a fixed separator bring their own.
+    if (code >= 4) a->dateSeparator = code == 4 ? 0 : code == 6 ? 2 : 1;
+    return true;
+  }
+  if (option == "--date-separator") {
+    const int code = value.size() == 1 ? indexOf(value, {"/", "-", ".", ",", " "}) : -1;
+    if (code < 0) return false;
+    a->dateSeparator = static_cast<uint32_t>(code);
+    return true;
+  }
+  if (option == "--sort-sequence") {
+    const int code = indexOf(value, {"HEX", "SHRWT", "UNQWT"});
+    if (code >= 0) a->sortSequence = static_cast<uint32_t>(code);
+    else if (value == "JOB") a->sortSequence = 4;
+    else {
+      const size_t slash = value.find('/');
+      if (slash == std::string::npos || slash == 0 || slash + 1 == value.size()) return false;
+      a->sortSequence = 3;
+      a->sortTableLibrary = hcy::fromUtf8(value.substr(0, slash));
+      a->sortTable = hcy::fromUtf8(value.substr(slash + 1));
+    }
+    return true;
+  }
+  if (option == "--language") {
+    if (value.empty() || value.size() > 3) return false;
+    a->languageId = hcy::fromUtf8(value);
+    return true;
+  }
+  return false;
 }
 
 // Statements of the input: split at ';' outside literals, names and comments when there is one,
@@ -143,12 +195,17 @@ bool runQuery(hcy::DcStatement& st, const std::string& sql) {
 
 int main(int argc, char** argv) {
   std::string system, user, passwordFile;
+  hcy::DcAttributes attributes;
+  attributes.naming = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--dir" && i + 1 < argc) ::setenv("HCY_HOST_DIR", argv[++i], 1);
     else if (a == "--user" && i + 1 < argc) user = argv[++i];
     else if (a == "--password-file" && i + 1 < argc) passwordFile = argv[++i];
-    else if (!a.empty() && a[0] == '-') return usage();
+    else if (a == "--ignore-decimal-errors") attributes.ignoreDecimalError = 0;
+    else if ((a == "--date-format" || a == "--date-separator" || a == "--sort-sequence" || a == "--language") && i + 1 < argc) {
+      if (!setAttribute(a, argv[++i], &attributes)) return usage();
+    } else if (!a.empty() && a[0] == '-') return usage();
     else if (system.empty()) system = a;
     else return usage();
   }
@@ -179,8 +236,6 @@ int main(int argc, char** argv) {
   }
   auto conn = hcy::hostDatabase().createConnection();
   try {
-    hcy::DcAttributes attributes;
-    attributes.naming = 1;
     conn->connect(*sys, attributes);
   } catch (const DcException& e) {
     std::fprintf(stderr, "hcyhost: cannot connect to %s: %s\n", system.c_str(), hcy::toUtf8(e.messageRecord().firstLevelText).c_str());

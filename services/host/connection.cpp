@@ -205,7 +205,8 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     sqlite3_exec(st->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
     sqlite3_progress_handler(st->db, 1000, progress, st.get());
     st->store = std::make_unique<Store>(st->db);
-    if (!registerFunctions(st->db, &st->functions)) e = hostError(kDcOutOfMemory, "57011", "SQL0904", "Not enough storage.");
+    if (!registerFunctions(st->db, &st->functions) || !registerSortSequence(st->db, &st->sortSequence))
+      e = hostError(kDcOutOfMemory, "57011", "SQL0904", "Not enough storage.");
     else if (!st->store->ensureCatalog(&e)) {
     } else {
       e.code = 0;
@@ -222,6 +223,12 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
   st->ctx.user = toUtf8(system.userId());
   st->ctx.systemName = name;
   st->ctx.attributes = &st->attributes;
+  if (!loadSortSequence(*st->store, st->ctx, attributes, &st->sortSequence, &e)) {
+    record_ = recordOf(e);
+    lastCode_ = e.code;
+    st->close();
+    throw DcHostException(e.code, record_);
+  }
   st->system = sharedOfSystem(system);
   {
     std::lock_guard<std::mutex> lock(st->system->mutex);
@@ -237,6 +244,11 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
 int32_t ConnectionImpl::applyAttributes(const DcAttributes& attributes) {
   if (!state_) throw DcException(kDcNotOpen);
   state_->check();
+  SqlError e;
+  if (!loadSortSequence(*state_->store, state_->ctx, attributes, &state_->sortSequence, &e)) {
+    record_ = recordOf(e);
+    return lastCode_ = e.code;
+  }
   state_->attributes = attributes;
   state_->functions.attributes = attributes;
   state_->ctx.naming = attributes.naming;

@@ -25,8 +25,6 @@ std::string currentTimestamp() {
   return storedTimestamp(v);
 }
 
-namespace {
-
 FunctionContext* ctxOf(sqlite3_context* c) { return static_cast<FunctionContext*>(sqlite3_user_data(c)); }
 
 RawValue rawOf(sqlite3_value* v) {
@@ -50,6 +48,8 @@ void resultError(sqlite3_context* c, const SqlError& e) {
   const std::string msg = e.messageId + " " + e.sqlState + " " + e.text;
   sqlite3_result_error(c, msg.c_str(), static_cast<int>(msg.size()));
 }
+
+namespace {
 
 void resultParam(sqlite3_context* c, const ParamValue& p) {
   switch (p.kind) {
@@ -76,53 +76,64 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** argv) {
   resultParam(c, p);
 }
 
-// hcy_sum: exact for integers and decimal texts; doubles once any value is a double.
+// hcy_sum: exact for integers and decimal texts; doubles once any value is a double. Also a window
+// function (SUM(x) OVER (...)): values leave the frame through the inverse step.
 struct SumState {
-  bool any = false, real = false, decimal = false, overflow = false;
-  int64_t i = 0;
+  bool ready = false, real = false, decimal = false;
+  int64_t count = 0;
   double d = 0;
   Decimal dec;
 };
 
-void sumStep(sqlite3_context* c, int, sqlite3_value** argv) {
-  auto* s = static_cast<SumState*>(sqlite3_aggregate_context(c, sizeof(SumState)));
+SumState* sumState(sqlite3_context* c, bool create) {
+  auto* s = static_cast<SumState*>(sqlite3_aggregate_context(c, create ? sizeof(SumState) : 0));
+  if (s && !s->ready) {
+    new (s) SumState();
+    s->ready = true;
+  }
+  return s;
+}
+
+void sumAdd(sqlite3_context* c, sqlite3_value* arg, bool remove) {
+  SumState* s = sumState(c, true);
   if (!s) return sqlite3_result_error_nomem(c);
-  if (!s->any) new (s) SumState();
-  const RawValue v = rawOf(argv[0]);
+  const RawValue v = rawOf(arg);
   if (v.type == SQLITE_NULL) return;
-  s->any = true;
+  s->count += remove ? -1 : 1;
   if (v.type == SQLITE_FLOAT) {
     s->real = true;
-    s->d += v.d;
+    s->d += remove ? -v.d : v.d;
     return;
   }
   Decimal d;
   if (v.type == SQLITE_INTEGER) d = decimalFromInt(v.i);
   else if (!parseDecimal(v.s, '.', &d)) {
     s->real = true;
-    s->d += sqlite3_value_double(argv[0]);
+    s->d += remove ? -sqlite3_value_double(arg) : sqlite3_value_double(arg);
     return;
   }
   if (v.type != SQLITE_INTEGER) s->decimal = true;
+  if (remove) d.negative = !d.negative;
   s->dec = addDecimal(s->dec, d);
   s->d += decimalToDouble(d);
 }
 
+void sumStep(sqlite3_context* c, int, sqlite3_value** argv) { sumAdd(c, argv[0], false); }
+void sumInverse(sqlite3_context* c, int, sqlite3_value** argv) { sumAdd(c, argv[0], true); }
+
+void sumValue(sqlite3_context* c) {
+  SumState* s = sumState(c, false);
+  if (!s || s->count == 0) return sqlite3_result_null(c);
+  if (s->real) return sqlite3_result_double(c, s->d);
+  int64_t i;
+  if (!s->decimal && decimalToInt64(s->dec, &i)) return sqlite3_result_int64(c, i);
+  const std::string t = decimalText(s->dec);
+  sqlite3_result_text(c, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
 void sumFinal(sqlite3_context* c) {
-  auto* s = static_cast<SumState*>(sqlite3_aggregate_context(c, 0));
-  if (!s || !s->any) return sqlite3_result_null(c);
-  if (s->real) {
-    sqlite3_result_double(c, s->d);
-  } else {
-    int64_t i;
-    if (!s->decimal && decimalToInt64(s->dec, &i)) {
-      sqlite3_result_int64(c, i);
-    } else {
-      const std::string t = decimalText(s->dec);
-      sqlite3_result_text(c, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-    }
-  }
-  s->~SumState();
+  sumValue(c);
+  if (SumState* s = sumState(c, false)) s->~SumState();
 }
 
 void fnNow(sqlite3_context* c, int, sqlite3_value** argv) {
@@ -136,6 +147,8 @@ void fnNow(sqlite3_context* c, int, sqlite3_value** argv) {
   else out = ts;
   sqlite3_result_text(c, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
+
+}  // namespace
 
 bool readDateTime(sqlite3_value* v, const DcAttributes& a, DateTimeValue* dt, bool* hasDate, bool* hasTime) {
   const RawValue r = rawOf(v);
@@ -154,6 +167,8 @@ bool readDateTime(sqlite3_value* v, const DcAttributes& a, DateTimeValue* dt, bo
 void dateError(sqlite3_context* c) {
   resultError(c, hostError(kDcValueError, "22007", "SQL0181", "Value in date, time or timestamp string not valid."));
 }
+
+namespace {
 
 void civilFromDays(int64_t days, DateTimeValue* v) {
   const CivilDate date = hcy::civilFromDays(days);
@@ -319,12 +334,16 @@ std::string subtractDigits(const std::string& a, const std::string& b) {
   return r;
 }
 
+}  // namespace
+
 bool readDecimal(sqlite3_value* v, Decimal* d) {
   const RawValue r = rawOf(v);
   if (r.type == SQLITE_INTEGER) return *d = decimalFromInt(r.i), true;
   if (r.type == SQLITE_FLOAT) return *d = decimalFromDouble(r.d, 17), true;
   return parseDecimal(r.s, '.', d);
 }
+
+namespace {
 
 // hcy_decop(op, a, b): the exact sum, difference or product of two decimals.
 void fnDecOp(sqlite3_context* c, int, sqlite3_value** argv) {
@@ -437,14 +456,20 @@ int collateDateTime(void*, int n1, const void* p1, int n2, const void* p2) {
 
 }  // namespace
 
+bool registerScalars(sqlite3* db, FunctionContext* context, const ScalarFunction* functions, size_t count) {
+  const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  for (size_t i = 0; i < count; ++i) {
+    const ScalarFunction& f = functions[i];
+    if (sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? det : SQLITE_UTF8, context, f.f, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
+      return false;
+  }
+  return true;
+}
+
 bool registerFunctions(sqlite3* db, FunctionContext* context) {
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  struct Fn {
-    const char* name;
-    int args;
-    void (*f)(sqlite3_context*, int, sqlite3_value**);
-    bool deterministic;
-  };
+  using Fn = ScalarFunction;
   const Fn fns[] = {{"hcy_store", 6, fnStore, true},      {"hcy_now", 1, fnNow, false},
                     {"hcy_year", 1, fnPart<0>, true},     {"hcy_month", 1, fnPart<1>, true},
                     {"hcy_day", 1, fnPart<2>, true},      {"hcy_hour", 1, fnPart<3>, true},
@@ -457,11 +482,11 @@ bool registerFunctions(sqlite3* db, FunctionContext* context) {
                     {"hcy_digits", 2, fnDigits, true},    {"hcy_char", 1, fnChar, true},
                     {"hcy_mod", 2, fnMod, true},          {"hcy_div", 3, fnDiv, true}, {"hcy_decop", 3, fnDecOp, true},          {"hcy_ceil", 1, fnRound<true>, true},
                     {"hcy_floor", 1, fnRound<false>, true}};
-  for (const Fn& f : fns)
-    if (sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? det : SQLITE_UTF8, context, f.f, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK)
-      return false;
-  if (sqlite3_create_function_v2(db, "hcy_sum", 1, det, context, nullptr, sumStep, sumFinal, nullptr) != SQLITE_OK) return false;
+  if (!registerScalars(db, context, fns, sizeof fns / sizeof fns[0])) return false;
+  if (sqlite3_create_window_function(db, "hcy_sum", 1, det, context, sumStep, sumFinal, sumValue, sumInverse, nullptr) !=
+      SQLITE_OK)
+    return false;
+  if (!registerScalarFunctions(db, context)) return false;
   return sqlite3_create_collation(db, "HCYCHAR", SQLITE_UTF8, nullptr, collateChar) == SQLITE_OK &&
          sqlite3_create_collation(db, "HCYDEC", SQLITE_UTF8, nullptr, collateDecimal) == SQLITE_OK &&
          sqlite3_create_collation(db, "HCYDT", SQLITE_UTF8, nullptr, collateDateTime) == SQLITE_OK;

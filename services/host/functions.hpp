@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/hostdb.hpp"
+#include "services/host/codec.hpp"
+#include "services/host/forms.hpp"
 
 namespace hcy::host {
 
@@ -14,6 +16,24 @@ struct FunctionContext {
 };
 
 bool registerFunctions(sqlite3* db, FunctionContext* context);
+// The scalar functions of strings, numbers, dates and times beyond the basic ones (scalar_functions.cpp).
+bool registerScalarFunctions(sqlite3* db, FunctionContext* context);
+
+// Shared by the functions' implementations.
+struct ScalarFunction {
+  const char* name;
+  int args;
+  void (*f)(sqlite3_context*, int, sqlite3_value**);
+  bool deterministic;
+};
+bool registerScalars(sqlite3* db, FunctionContext* context, const ScalarFunction* functions, size_t count);
+FunctionContext* ctxOf(sqlite3_context* c);
+RawValue rawOf(sqlite3_value* v);
+void resultError(sqlite3_context* c, const SqlError& e);
+// A date, time or timestamp argument; false when it is none.
+bool readDateTime(sqlite3_value* v, const DcAttributes& a, DateTimeValue* dt, bool* hasDate, bool* hasTime);
+void dateError(sqlite3_context* c);
+bool readDecimal(sqlite3_value* v, Decimal* d);
 // The current local time in the stored timestamp form.
 std::string currentTimestamp();
 

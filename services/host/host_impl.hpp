@@ -12,6 +12,7 @@
 #include "platform/signon.hpp"
 #include "services/host/codec.hpp"
 #include "services/host/functions.hpp"
+#include "services/host/sort_sequence.hpp"
 #include "services/host/translator.hpp"
 
 namespace hcy::host {
@@ -48,6 +49,7 @@ struct ConnState {
   std::unique_ptr<Store> store;
   Context ctx;
   FunctionContext functions;
+  SortSequence sortSequence;  // read by the collation HCYSORT
   DcAttributes attributes;
   std::shared_ptr<SystemShared> system;
   HostSystem* systemObject = nullptr;

@@ -1,6 +1,7 @@
 #include "services/host/lexer.hpp"
 
 #include "platform/hostdb.hpp"
+#include "platform/utf.hpp"
 
 namespace hcy::host {
 
@@ -18,6 +19,35 @@ int hexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
+}
+
+// GX'..' or UX'..' at *i: UTF-16 code units, four hex digits each, as UTF-8 text of a Graphic token.
+bool graphicHex(std::string_view s, size_t* i, Token* t, SqlError* error) {
+  const size_t end = s.find('\'', *i + 3);
+  if (end == std::string_view::npos) {
+    *error = syntax("String constant beginning at " + std::to_string(*i) + " not delimited.", "SQL0010", "42603");
+    return false;
+  }
+  const std::string_view hex = s.substr(*i + 3, end - *i - 3);
+  std::u16string units;
+  bool ok = hex.size() % 4 == 0;
+  for (size_t k = 0; ok && k < hex.size(); k += 4) {
+    int unit = 0;
+    for (size_t d = 0; d < 4 && ok; ++d) {
+      const int v = hexValue(hex[k + d]);
+      ok = v >= 0;
+      unit = unit * 16 + v;
+    }
+    units += static_cast<char16_t>(unit);
+  }
+  if (!ok) {
+    *error = syntax("Hexadecimal constant not valid.", "SQL0104", "42606");
+    return false;
+  }
+  t->kind = Tok::Graphic;
+  t->text = toUtf8(units);
+  *i = end + 1;
+  return true;
 }
 
 }  // namespace
@@ -46,7 +76,16 @@ bool tokenize(std::string_view s, std::vector<Token>* out, SqlError* error) {
     }
     Token t;
     t.offset = i;
-    if ((c == 'X' || c == 'x') && i + 1 < s.size() && s[i + 1] == '\'') {
+    if ((c == 'G' || c == 'g' || c == 'U' || c == 'u') && i + 2 < s.size() && (s[i + 1] == 'X' || s[i + 1] == 'x') &&
+        s[i + 2] == '\'') {
+      if (!graphicHex(s, &i, &t, error)) return false;
+      out->push_back(std::move(t));
+      continue;
+    }
+    // G'...' and N'...': a graphic string, read as a string literal.
+    const bool graphicString = (c == 'G' || c == 'g' || c == 'N' || c == 'n') && i + 1 < s.size() && s[i + 1] == '\'';
+    if (graphicString) ++i;
+    if (!graphicString && (c == 'X' || c == 'x') && i + 1 < s.size() && s[i + 1] == '\'') {
       const size_t end = s.find('\'', i + 2);
       if (end == std::string_view::npos) {
         *error = syntax("String constant beginning at " + std::to_string(i) + " not delimited.", "SQL0010", "42603");
@@ -67,7 +106,7 @@ bool tokenize(std::string_view s, std::vector<Token>* out, SqlError* error) {
       }
       t.kind = Tok::Hex;
       i = end + 1;
-    } else if (identStart(c)) {
+    } else if (!graphicString && identStart(c)) {
       size_t j = i;
       while (j < s.size() && identPart(static_cast<unsigned char>(s[j]))) ++j;
       t.kind = Tok::Ident;
@@ -77,8 +116,8 @@ bool tokenize(std::string_view s, std::vector<Token>* out, SqlError* error) {
         t.text += ch;
       }
       i = j;
-    } else if (c == '"' || c == '\'') {
-      const char q = static_cast<char>(c);
+    } else if (graphicString || c == '"' || c == '\'') {
+      const char q = graphicString ? '\'' : static_cast<char>(c);
       size_t j = i + 1;
       for (;;) {
         if (j >= s.size()) {
@@ -96,7 +135,7 @@ bool tokenize(std::string_view s, std::vector<Token>* out, SqlError* error) {
         }
         t.text += s[j++];
       }
-      t.kind = q == '\'' ? Tok::String : Tok::Delimited;
+      t.kind = graphicString ? Tok::Graphic : q == '\'' ? Tok::String : Tok::Delimited;
       if (t.kind == Tok::Delimited && t.text.empty()) {
         *error = syntax("Delimited name is empty.", "SQL0104", "42601");
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Tokens of the host's SQL: ordinary identifiers (upper-cased), delimited identifiers, string and hex
-// literals, numbers, parameter markers and operators. Comments are dropped.
+// literals, graphic literals (G'..', N'..', and GX'..' / UX'..' of UTF-16 code units in hex), numbers,
+// parameter markers and operators. Comments are dropped.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,11 +9,11 @@
 
 namespace hcy::host {
 
-enum class Tok { Ident, Delimited, String, Hex, Number, Param, Op, End };
+enum class Tok { Ident, Delimited, String, Hex, Graphic, Number, Param, Op, End };
 
 struct Token {
   Tok kind = Tok::End;
-  std::string text;   // Ident: upper case; Delimited/String: the value without quotes; Hex: the bytes
+  std::string text;   // Ident: upper case; Delimited/String/Graphic: the value (UTF-8) without quotes; Hex: the bytes
   size_t offset = 0;  // in the statement (UTF-8 bytes)
   bool is(Tok k, std::string_view t) const { return kind == k && text == t; }
   bool kw(std::string_view t) const { return kind == Tok::Ident && text == t; }

@@ -48,6 +48,8 @@ int precisionOf(const HostType& t);
 HostType numericResult(const HostType& a, const HostType& b, char op);
 // Characters of the text form of a value of the type.
 uint32_t textLength(const HostType& t);
+// Character data that the connection's sort sequence orders: not graphic, binary, CLOB or datalink.
+bool isCharacterData(const HostType& t);
 // The SQLite call that turns a value into the stored form of the type.
 std::string storeCall(const std::string& sql, const HostType& t);
 
@@ -127,6 +129,9 @@ class Parser {
   bool andExpr(Expr* out, SqlError* e);
   bool notExpr(Expr* out, SqlError* e);
   void typeParam(Expr& maybeParam, const Expr& other);
+  // The SQL of x, in the connection's sort sequence when x is character data.
+  static std::string sorted(const Expr& x);
+  static std::string sorted(const Expr& x, const Expr& other);
   bool dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e);
   bool predicate(Expr* out, SqlError* e);
   bool concatExpr(Expr* out, SqlError* e);
@@ -138,7 +143,14 @@ class Parser {
   bool castType(HostType* t, SqlError* e);
   bool columnRef(Expr* out, SqlError* e);
   bool functionCall(const std::string& name, Expr* out, SqlError* e);
+  bool basicFunction(const std::string& name, std::vector<Expr>& args, bool distinct, bool star, Expr* out, SqlError* e);
+  // ---- the host's further functions and forms (translate_functions.cpp) ----
+  bool hostFunction(const std::string& name, std::vector<Expr>& args, Expr* out, bool* handled, SqlError* e);
+  bool rrnFunction(Expr* out, SqlError* e);
+  bool overClause(const std::string& name, Expr* out, SqlError* e);
+  bool typedLiteral(Expr* out, SqlError* e);
   bool primary(Expr* out, SqlError* e);
+  bool literal(Expr* out);
 
   // ---- queries (translate_queries.cpp) ----
   bool query(std::string* sql, std::vector<ResultColumn>* cols, const Scope* parent, SqlError* e,
@@ -147,7 +159,7 @@ class Parser {
                  bool aliasColumns);
   bool fromClause(Scope* scope, std::string* sql, SqlError* e);
   bool tableRef(Scope* scope, std::string* sql, SqlError* e);
-  bool orderBy(std::string* sql, Scope* scope, SqlError* e);
+  bool orderBy(std::string* sql, Scope* scope, const std::vector<ResultColumn>& cols, SqlError* e);
   bool tail(std::string* sql, SqlError* e);
 
   // ---- statements (translate_changes.cpp, translate_definitions.cpp, host_commands.cpp) ----
@@ -157,7 +169,7 @@ class Parser {
   bool writableTarget(const char* next, FileInfo* f, Scope** scope, std::string* alias, SqlError* e);
   bool createStatement(SqlError* e);
   bool createSchema(SqlError* e);
-  bool createIndex(SqlError* e);
+  bool createIndex(bool unique, SqlError* e);
   bool createView(SqlError* e);
   bool createTable(SqlError* e);
   bool likeColumns(std::vector<ColumnInfo>* cols, SqlError* e);

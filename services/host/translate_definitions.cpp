@@ -99,8 +99,9 @@ bool Parser::createStatement(SqlError* e) {
   acceptKw("REPLACE");
   if (acceptKw("SCHEMA") || acceptKw("COLLECTION") || acceptKw("LIBRARY")) return createSchema(e);
   // Only an index is unique: CREATE UNIQUE TABLE (or VIEW) is refused at the token after UNIQUE.
-  if (acceptKw("UNIQUE") && !kw("INDEX")) return fail(e);
-  if (acceptKw("INDEX")) return createIndex(e);
+  const bool unique = acceptKw("UNIQUE");
+  if (unique && !kw("INDEX")) return fail(e);
+  if (acceptKw("INDEX")) return createIndex(unique, e);
   if (acceptKw("VIEW")) return createView(e);
   if (!expectKw("TABLE", e)) return false;
   return createTable(e);
@@ -114,7 +115,7 @@ bool Parser::createSchema(SqlError* e) {
   return true;
 }
 
-bool Parser::createIndex(SqlError* e) {
+bool Parser::createIndex(bool unique, SqlError* e) {
   QName idx, tbl;
   if (!qualifiedName(&idx, e) || !expectKw("ON", e) || !qualifiedName(&tbl, e) || !expectOp("(", e)) return false;
   FileInfo f;
@@ -136,14 +137,16 @@ bool Parser::createIndex(SqlError* e) {
   if (!expectOp(")", e)) return false;
   const std::string libName = idx.library.empty() ? f.library : idx.library;
   plan_->kind = PlanKind::Action;
-  plan_->action = [libName, idx, f, cols](Context& c, SqlError* err) {
+  plan_->action = [libName, idx, f, cols, unique](Context& c, SqlError* err) {
     auto lib = c.store->library(libName);
     if (!lib) return *err = notFound(libName, "QSYS", "*LIB"), false;
     FileInfo created;
     if (!c.store->createFile(*lib, idx.file, {}, "IX", "D", "", {}, &created, err)) return false;
     std::string list;
     for (const auto& k : cols) list += (list.empty() ? "" : ", ") + k;
-    return c.store->exec("CREATE INDEX \"I" + std::to_string(created.id) + "\" ON " + quoteIdent(f.sqliteName) + " (" + list + ")", err);
+    return c.store->exec(std::string(unique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " \"I" + std::to_string(created.id) +
+                             "\" ON " + quoteIdent(f.sqliteName) + " (" + list + ")",
+                         err);
   };
   return true;
 }

@@ -88,6 +88,19 @@ bool Parser::dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e) {
   return true;
 }
 
+bool isCharacterData(const HostType& t) {
+  return t.isText() && !t.isGraphic() && !t.isBinary() && t.sqlType != kSqlDatalink && t.sqlType != kSqlClob;
+}
+
+std::string Parser::sorted(const Expr& x) {
+  return isCharacterData(x.type) ? "(" + x.sql + ") COLLATE HCYSORT" : x.sql;
+}
+
+// The left operand of a comparison: in the sort sequence when either side is character data.
+std::string Parser::sorted(const Expr& x, const Expr& other) {
+  return isCharacterData(x.type) || isCharacterData(other.type) ? "(" + x.sql + ") COLLATE HCYSORT" : x.sql;
+}
+
 bool Parser::predicate(Expr* out, SqlError* e) {
   if (acceptKw("EXISTS")) {
     if (!expectOp("(", e)) return false;
@@ -124,7 +137,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           typeParam(r, *out);
           typeParam(*out, r);
           if (!dateLiteral(r, *out, e) || !dateLiteral(*out, r, e)) return false;
-          out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
+          out->sql = "(" + sorted(*out, r) + " " + op + " " + r.sql + ")";
         }
         out->type = makeType(kSqlInteger), out->column = nullptr, out->param = false;
         matched = true;
@@ -140,7 +153,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
       if (!concatExpr(&a, e) || !expectKw("AND", e) || !concatExpr(&b, e)) return false;
       typeParam(a, *out), typeParam(b, *out);
       if (!dateLiteral(a, *out, e) || !dateLiteral(b, *out, e)) return false;
-      out->sql = "(" + out->sql + notText + " BETWEEN " + a.sql + " AND " + b.sql + ")";
+      out->sql = "(" + sorted(*out, a) + notText + " BETWEEN " + a.sql + " AND " + b.sql + ")";
     } else if (acceptKw("IN")) {
       if (!expectOp("(", e)) return false;
       if (kw("SELECT") || kw("WITH")) {
@@ -157,7 +170,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           if (!dateLiteral(a, *out, e)) return false;
           list += (list.empty() ? "" : ", ") + a.sql;
         } while (acceptOp(","));
-        out->sql = "(" + out->sql + notText + " IN (" + list + "))";
+        out->sql = "(" + sorted(*out) + notText + " IN (" + list + "))";
       }
       if (!expectOp(")", e)) return false;
     } else if (acceptKw("LIKE")) {
@@ -309,6 +322,7 @@ bool Parser::columnRef(Expr* out, SqlError* e) {
 bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   // cur() is "(".
   ++p_;
+  if (name == "RRN") return rrnFunction(out, e);
   std::vector<Expr> args;
   bool distinct = false, star = false;
   if (name == "COUNT" && acceptOp("*")) {
@@ -318,11 +332,28 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
     if (!distinct) acceptKw("ALL");
     do {
       Expr a;
-      if (!expr(&a, e)) return false;
+      if (!args.empty() && cur().kind == Tok::Ident && at(1).op(")") &&
+          (kw("ISO") || kw("USA") || kw("EUR") || kw("JIS") || kw("LOCAL"))) {
+        // The format keyword of CHAR(date, USA) and its kind.
+        a.literalText = cur().text;
+        a.sql = quoteString(cur().text);
+        ++p_;
+      } else if (!expr(&a, e)) {
+        return false;
+      }
       args.push_back(std::move(a));
     } while (acceptOp(","));
   }
   if (!expectOp(")", e)) return false;
+  bool handled = false;
+  if (!hostFunction(name, args, out, &handled, e)) return false;
+  if (!handled && !basicFunction(name, args, distinct, star, out, e)) return false;
+  if (kw("OVER")) return overClause(name, out, e);
+  return true;
+}
+
+bool Parser::basicFunction(const std::string& name, std::vector<Expr>& args, bool distinct, bool star, Expr* out,
+                           SqlError* e) {
   std::string fn = name;
   auto it = functionMap().find(name);
   if (it != functionMap().end()) fn = it->second;
@@ -344,7 +375,10 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   }
   if (name == "SUM") t = a0.isDecimal() ? makeType(kSqlDecimal, 0, 31, a0.scale) : a0.isInteger() ? makeType(a0.sqlType == kSqlBigint ? kSqlBigint : kSqlInteger) : makeType(kSqlFloat, 8);
   else if (name == "AVG") t = a0.isDecimal() || a0.isInteger() ? makeType(kSqlDecimal, 0, 31, static_cast<uint16_t>(std::max<int>(a0.isDecimal() ? a0.scale : 0, 31 - precisionOf(a0)))) : makeType(kSqlFloat, 8);
-  else if (name == "MIN" || name == "MAX") t = a0, t.nullable = true;
+  else if (name == "MIN" || name == "MAX") {
+    t = a0, t.nullable = true;
+    if (args.size() == 1) argSql = sorted(args[0]);
+  }
   else if (name == "SUBSTR" || name == "SUBSTRING") {
     if (args.size() < 2) return fail(e);
     uint32_t len = textLength(a0);
@@ -391,7 +425,8 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
     if (args.size() > 2) s = std::atoi(args[2].sql.c_str());
     if (p < 1 || p > 63 || s < 0 || s > p) return fail(e);
     t = makeType(name == "NUMERIC" || name == "ZONED" ? kSqlNumeric : kSqlDecimal, 0, static_cast<uint16_t>(p), static_cast<uint16_t>(s));
-    out->sql = storeCall(args[0].sql, t);
+    // The host cuts the digits past the scale; it never rounds them.
+    out->sql = storeCall(args[0].type.isText() || args[0].type.isDecimal() ? "hcy_truncate(" + args[0].sql + ", " + std::to_string(s) + ")" : args[0].sql, t);
     out->type = t;
     return true;
   } else if (name == "INT" || name == "INTEGER" || name == "SMALLINT" || name == "BIGINT") {
@@ -422,13 +457,9 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   return true;
 }
 
-bool Parser::primary(Expr* out, SqlError* e) {
+// A string, graphic, hexadecimal or numeric literal.
+bool Parser::literal(Expr* out) {
   const Token& tk = cur();
-  out->column = nullptr;
-  out->param = false;
-  out->literalNull = false;
-  out->unit.clear();
-  out->literalText.reset();
   switch (tk.kind) {
     case Tok::String:
       out->literalText = tk.text;
@@ -436,6 +467,15 @@ bool Parser::primary(Expr* out, SqlError* e) {
       out->type = makeType(kSqlVarchar, std::max<uint32_t>(1, static_cast<uint32_t>(tk.text.size())), 0, 0, false);
       ++p_;
       return true;
+    case Tok::Graphic: {
+      out->literalText = tk.text;
+      out->sql = quoteString(tk.text);
+      size_t chars = 0;
+      for (unsigned char ch : tk.text) chars += (ch & 0xC0) != 0x80;
+      out->type = makeType(kSqlVargraphic, std::max<uint32_t>(1, static_cast<uint32_t>(chars)), 0, 0, false);
+      ++p_;
+      return true;
+    }
     case Tok::Hex: {
       std::string hex;
       static const char* const kHex = "0123456789ABCDEF";
@@ -466,6 +506,24 @@ bool Parser::primary(Expr* out, SqlError* e) {
       ++p_;
       return true;
     }
+    default:
+      return false;
+  }
+}
+
+bool Parser::primary(Expr* out, SqlError* e) {
+  const Token& tk = cur();
+  out->column = nullptr;
+  out->param = false;
+  out->literalNull = false;
+  out->unit.clear();
+  out->literalText.reset();
+  switch (tk.kind) {
+    case Tok::String:
+    case Tok::Graphic:
+    case Tok::Hex:
+    case Tok::Number:
+      return literal(out);
     case Tok::Param:
       ++p_;
       out->sql = newParam(makeType(kSqlVarchar, 32740));
@@ -553,18 +611,20 @@ bool Parser::primary(Expr* out, SqlError* e) {
     out->sql = sql + " END)";
     return true;
   }
+  if ((w == "DATE" || w == "TIME" || w == "TIMESTAMP") && at(1).kind == Tok::String) return typedLiteral(out, e);
   if (w == "CAST" && at(1).op("(")) {
     p_ += 2;
     Expr v;
     HostType t;
     if (!expr(&v, e) || !expectKw("AS", e) || !castType(&t, e) || !expectOp(")", e)) return false;
     if (v.param && !plan_->params.empty()) plan_->params.back().type = t;
-    out->sql = v.param ? v.sql : storeCall(v.sql, t);
+    const bool cut = t.isDecimal() && (v.type.isText() || v.type.isDecimal());
+    out->sql = v.param ? v.sql : storeCall(cut ? "hcy_truncate(" + v.sql + ", " + std::to_string(t.scale) + ")" : v.sql, t);
     out->type = t;
     out->param = v.param;
     return true;
   }
-  if (at(1).op("(") && !isClauseKeyword(tk)) {
+  if (at(1).op("(") && (!isClauseKeyword(tk) || w == "LEFT" || w == "RIGHT")) {
     ++p_;
     return functionCall(w, out, e);
   }

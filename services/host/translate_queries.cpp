@@ -118,7 +118,8 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
   }
   if (!expectKw("SELECT", e)) return false;
   std::string head = "SELECT ";
-  if (acceptKw("DISTINCT")) head += "DISTINCT ";
+  const bool distinct = acceptKw("DISTINCT");
+  if (distinct) head += "DISTINCT ";
   else acceptKw("ALL");
   // The select list is translated after the FROM clause, whose tables it names.
   const size_t listStart = p_;
@@ -198,12 +199,16 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
         ++p_;
       }
       if (!alias.empty()) rc.name = alias, rc.systemName = alias.substr(0, 10);
-      // Expression results compare as their host type does (ORDER BY position, UNION).
+      // Expression results compare as their host type does (ORDER BY position, UNION); character data
+      // in the sort sequence, which DISTINCT follows for columns too.
       std::string itemSql = x.sql;
       if (!x.column) {
         if (rc.type.isDecimal() || rc.type.sqlType == kSqlDecfloat) itemSql = "(" + itemSql + ") COLLATE HCYDEC";
         else if (rc.type.isDateTime()) itemSql = "(" + itemSql + ") COLLATE HCYDT";
+        else if (isCharacterData(rc.type)) itemSql = sorted(x);
         else if (rc.type.isText() && !rc.type.isBinary()) itemSql = "(" + itemSql + ") COLLATE HCYCHAR";
+      } else if (distinct) {
+        itemSql = sorted(x);
       }
       item = itemSql + " AS " + quoteIdent(aliasColumns ? "c" + std::to_string(cols->size() + 1) : rc.name);
       if (rc.type.sqlType == 0) rc.type = makeType(kSqlVarchar, 256);
@@ -229,7 +234,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
     do {
       Expr x;
       if (!expr(&x, e)) return false;
-      g += (g.empty() ? "" : ", ") + x.sql;
+      g += (g.empty() ? "" : ", ") + sorted(x);
     } while (acceptOp(","));
     rest += " GROUP BY " + g;
   }
@@ -243,7 +248,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
   return true;
 }
 
-bool Parser::orderBy(std::string* sql, Scope* scope, SqlError* e) {
+bool Parser::orderBy(std::string* sql, Scope* scope, const std::vector<ResultColumn>& cols, SqlError* e) {
   if (!(kw("ORDER") && at(1).kw("BY"))) return true;
   p_ += 2;
   const Scope* saved = scope_;
@@ -252,7 +257,13 @@ bool Parser::orderBy(std::string* sql, Scope* scope, SqlError* e) {
   do {
     Expr x;
     if (!expr(&x, e)) return false;
-    o += (o.empty() ? "" : ", ") + x.sql;
+    // A position orders by its result column, in the sort sequence when that is character data.
+    const std::string& n = x.sql;
+    if (!n.empty() && n.size() < 5 && n.find_first_not_of("0123456789") == std::string::npos) {
+      const size_t k = std::stoul(n);
+      if (k >= 1 && k <= cols.size()) x.type = cols[k - 1].type;
+    }
+    o += (o.empty() ? "" : ", ") + sorted(x);
     if (acceptKw("DESC")) o += " DESC";
     else acceptKw("ASC");
   } while (acceptOp(","));
@@ -339,7 +350,7 @@ bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scop
     *sql += " " + op + " " + right;
     own = next;
   }
-  if (!orderBy(sql, own, e)) return false;
+  if (!orderBy(sql, own, *cols, e)) return false;
   return tail(sql, e);
 }
 

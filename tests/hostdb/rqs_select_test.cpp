@@ -1,6 +1,7 @@
 // The SELECT of a download on the embedded host: what is sent, what bad input gives, member overrides.
 #include <gtest/gtest.h>
 
+#include "hcytfutl/where_clause.h"
 #include "tests/hostdb/rqs_engine_fixture.hpp"
 #include "tests/support/forwarding_host.hpp"
 
@@ -15,6 +16,18 @@ class RqsSelect : public RqsEngineTest {
   uint32_t select(LuTfMessageReporter& reporter, uint32_t crtOpt = 1) {
     record_.reset(luTfRqsInit(&reporter, kSystem, 1, 1));
     return luTfRqsSelect(&reporter, record_.get(), request_.sql, info_.get(), &request_.properties, crtOpt);
+  }
+  // Column 1 of the open result's first block, as UTF-8 text.
+  std::vector<std::string> firstColumn() {
+    DcResultSet& rs = info_->Statement().result();
+    rs.setColumnType(1, kDcKindUtf16);
+    std::vector<std::string> out;
+    DcCell cell;
+    for (uint32_t r = 1; r <= rs.blockRowCount(); ++r) {
+      rs.cell(r, 1, &cell);
+      out.push_back(toUtf8(cell.text()));
+    }
+    return out;
   }
   struct RecordDeleter {
     void operator()(LuTfRqsRecord* r) const { luTfRqsFree(r); }
@@ -50,6 +63,40 @@ TEST_F(RqsSelect, TheRequestsOwnStatementIsSentAsWritten) {
   EXPECT_EQ(select(*api), kLuTfRcTooLong);
   EXPECT_TRUE(record_->statement.empty());
   EXPECT_EQ(reported(), std::vector<std::string>{"13:" + toUtf8(luTfLoadResourceString(13))});
+}
+
+// A value typed for a WHERE-clause marker is a date in the connection's format when its field is a
+// date; one that is no date is the host's error.
+TEST_F(RqsSelect, AMarkerValueComparedWithADateIsADate) {
+  run("CREATE TABLE LIB/HIRES (K INTEGER, D DATE)");
+  run("INSERT INTO LIB/HIRES VALUES (1, '2024-01-15'), (2, '1999-12-31')");
+  options_.SetDateFormat(u"MDY");
+  options_.SetDateSeparator(u"/");
+  session_.Close();
+  LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+  ASSERT_TRUE(session_.ConnectOrReuse(kSystem, options_, properties_, reporter)) << ui_.console;
+  request_.sql.HostFile = u"LIB/HIRES";
+  request_.sql.Select = u"K";
+  for (const std::u16string value : {u"01/15/24", u"junk"}) {
+    newHolder();
+    std::u16string clause = u"D = ?";
+    std::vector<LuTfWhereMarker> markers;
+    uint8_t unlabelled = 0;
+    ASSERT_EQ(luTfParseWhereClause(clause, &unlabelled, &markers), kLuTfWhereOk);
+    ASSERT_EQ(markers.size(), 1u);
+    markers[0].value = value;
+    ASSERT_EQ(luTfFillWhereMarkers(clause, 0, &markers, 0), kLuTfWhereOk);
+    request_.sql.Where = clause;
+    auto api = apiReporter();
+    if (value == u"junk") {
+      EXPECT_NE(select(*api), 0u);
+      ASSERT_FALSE(reported().empty());
+      EXPECT_EQ(reported().front().substr(0, 7), "SQL0180") << reported().front();
+      continue;
+    }
+    ASSERT_EQ(select(*api), 0u) << ui_.console;
+    EXPECT_EQ(firstColumn(), std::vector<std::string>{"1"});
+  }
 }
 
 struct BadInput {
@@ -169,12 +216,7 @@ TEST_F(RqsOverrides, AMemberOfALongNamedFileIsReached) {
   request_.sql.HostFile = u"LIB/LONG_FILE_NAME(M2)";
   request_.sql.Select = u"K";
   ASSERT_EQ(select(reporter), 0u) << ui_.console;
-  DcResultSet& rs = info_->Statement().result();
-  ASSERT_EQ(rs.blockRowCount(), 2u);
-  rs.setColumnType(1, kDcKindUtf16);
-  DcCell cell;
-  rs.cell(1, 1, &cell);
-  EXPECT_EQ(toUtf8(cell.text()), "21");
+  EXPECT_EQ(firstColumn(), (std::vector<std::string>{"21", "22"}));
 }
 
 TEST_F(RqsOverrides, AFailedOverrideRemovesTheOnesBeforeIt) {

@@ -64,4 +64,26 @@ TEST_F(Console, ErrorsGoToStandardErrorWithTheirSqlstate) {
   EXPECT_EQ(run("", "").status, 2);
 }
 
+// The connection attributes a transfer gives the host, from the command line: the console answers as
+// a transfer's connection does.
+TEST_F(Console, TakesTheConnectionAttributesOfATransfer) {
+  ASSERT_EQ(run("CREATE SCHEMA S\nCREATE TABLE S/T (ID INTEGER, W VARCHAR(10), D DATE)\n"
+                "INSERT INTO S/T VALUES (1, 'b', '2024-01-15'), (2, 'B', '2099-12-31'), (3, '1', '1999-12-31')\n")
+                .status,
+            0);
+  // A date the two-digit-year format cannot hold fails its cell, reported with its row and column.
+  const Outcome mdy = run("SELECT ID, D FROM S/T ORDER BY ID\nSELECT ID FROM S/T WHERE D = '01/15/24'\n",
+                          "--date-format MDY --date-separator / SAMPLE");
+  EXPECT_EQ(mdy.status, 1);
+  EXPECT_EQ(mdy.out, "ID,D\n1,01/15/24\n2,\n3,12/31/99\nID\n1\n");
+  EXPECT_NE(mdy.err.find("row 2 column 2"), std::string::npos) << mdy.err;
+  // Hexadecimal order by default; shared weight compares without case.
+  EXPECT_EQ(run("SELECT ID FROM S/T ORDER BY W\n").out, "ID\n1\n2\n3\n");
+  const Outcome shared = run("SELECT COUNT(*) FROM S/T WHERE W = 'b'\n", "--sort-sequence SHRWT --language ENU SAMPLE");
+  EXPECT_EQ(shared.status, 0) << shared.err;
+  EXPECT_EQ(shared.out, "00001\n2\n");
+  EXPECT_EQ(run("", "--date-format XYZ SAMPLE").status, 2);
+  EXPECT_EQ(run("", "--sort-sequence S/NOSUCH SAMPLE").status, 1);
+}
+
 }  // namespace

@@ -195,6 +195,14 @@ TEST_F(AllTypes, UntranslatableCharactersAreCountedAndWarnedOf) {
     EXPECT_NE(ui_.console.find("SQL0335"), std::string::npos) << ui_.console;
     EXPECT_EQ(info_->errorCount, check ? 2u : 0u);
   }
+  // A run of the API reads every row and keeps no failure code for the warning.
+  newHolder(0, 1, 1);
+  auto api = apiReporter();
+  const Download d = download(*api);
+  EXPECT_TRUE(d.readToEnd);
+  EXPECT_EQ(d.rows.size(), 4u);
+  EXPECT_EQ(info_->errorCount, 2u);
+  EXPECT_EQ(api->LastCode(), 0u);
 }
 
 }  // namespace

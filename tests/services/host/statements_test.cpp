@@ -161,6 +161,17 @@ TEST_F(Statements, QuotedNamesWithPeriodsAndLargeObjectsAreDescribed) {
   }
 }
 
+// A unique index refuses a second row with its key; a plain one does not.
+TEST_F(Statements, AUniqueIndexKeepsItsKeysUnique) {
+  run("CREATE UNIQUE INDEX MYLIB/EMPX ON MYLIB/EMP (EMPNO)");
+  run("CREATE INDEX MYLIB/EMPN ON MYLIB/EMP (NAME)");
+  DcMessageRecord r;
+  EXPECT_EQ(exec("INSERT INTO MYLIB/EMP (EMPNO, NAME) VALUES (1, 'AGAIN')", &r), kDcValueError);
+  EXPECT_EQ(toUtf8(r.sqlState), "23505");
+  run("INSERT INTO MYLIB/EMP (EMPNO, NAME) VALUES (9, 'ADAMS')");
+  EXPECT_EQ(query("SELECT COUNT(*) FROM MYLIB/EMP").rows[0][0], "4");
+}
+
 TEST_F(Statements, CreateTableLikeCopiesTheColumns) {
   run("CREATE TABLE MYLIB/EMP2 LIKE MYLIB/EMP");
   const QueryResult a = query("SELECT * FROM MYLIB/EMP"), b = query("SELECT * FROM MYLIB/EMP2");

@@ -1,0 +1,31 @@
+#pragma once
+// The connection's sort sequence, as the collation HCYSORT that the translator puts on character
+// comparisons, ORDER BY and GROUP BY terms and MIN and MAX: the host's hexadecimal order (the bytes of
+// the job's EBCDIC CCSID), the shared-weight and unique-weight orders of the language, or the order of
+// a sort table that names a host file.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/hostdb.hpp"
+#include "services/host/store.hpp"
+
+namespace hcy::host {
+
+struct Context;
+
+struct SortSequence {
+  uint32_t kind = 0;             // the attribute's code: 0 hex, 1 shared weight, 2 unique weight, 3 table, 4 job
+  std::vector<int32_t> weights;  // of a sort table, by UTF-16 code unit; -1 for characters it does not list
+};
+
+// Registers HCYSORT on the connection; it reads *sequence at every comparison.
+bool registerSortSequence(sqlite3* db, const SortSequence* sequence);
+
+// The sequence the attributes ask for. A sort table is a host file: each row of its first column
+// lists characters of one weight, rows in their order (the first row weighs least); characters it does
+// not list weigh more than all of them, in hexadecimal order. False when the file is not found.
+bool loadSortSequence(Store& store, const Context& ctx, const DcAttributes& a, SortSequence* out, SqlError* error);
+
+}  // namespace hcy::host
