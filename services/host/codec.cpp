@@ -151,8 +151,23 @@ bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
     return true;
   }
   if (const SbcsTable* t = sbcsTable(codePage)) {
-    out->reserve(bytes.size());
-    for (unsigned char b : bytes) appendUtf8(*out, t->toUnicode[b]);
+    // A character of the table is at most three bytes of UTF-8, written in place.
+    out->resize(bytes.size() * 3);
+    char* p = out->data();
+    for (unsigned char b : bytes) {
+      const char16_t c = t->toUnicode[b];
+      if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+      } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    out->resize(static_cast<size_t>(p - out->data()));
     return true;
   }
   std::u16string u;
@@ -493,15 +508,19 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
     out->length = 0;
     return kDcOk;
   }
-  const RawValue& v = decimalDataChecked(stored, t, c);
-  const bool binary = t.isBinary();
   if (kind == kDcKindDefault) {
     if (!c.translated) kind = kDcKindHost;
     else if (t.isDateTime()) kind = kDcKindPcText;
   }
+  size_t substituted = 0;  // characters the target page lacks
+  // Stored decimal digits the fast path takes are a number: the data check would keep them as they are.
+  const bool hostForm = kind == kDcKindHost || (kind == kDcKindDefault && !t.isDateTime());
+  if (hostForm && t.isDecimal() && fastHostCell(stored, t, kind == kDcKindDefault, c, out, &substituted))
+    return kDcOk;
+  const RawValue& v = decimalDataChecked(stored, t, c);
+  const bool binary = t.isBinary();
   std::string text;
   uint8_t buf[64];
-  size_t substituted = 0;  // characters the target page lacks
   switch (kind) {
     case kDcKindPcText:
     case kDcKindUtf16: {
@@ -535,9 +554,8 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
       break;
   }
   // Fast paths of the host forms for values in their stored form.
-  if (kind == kDcKindHost || (kind == kDcKindDefault && !t.isDateTime())) {
-    if (fastHostCell(v, t, kind == kDcKindDefault, c, out, &substituted)) return textCode(substituted);
-  }
+  if (hostForm && !t.isDecimal() && fastHostCell(v, t, kind == kDcKindDefault, c, out, &substituted))
+    return textCode(substituted);
   // Host forms (15) and the default form (19) of the types it changes.
   const bool native = kind == kDcKindDefault;
   if (t.isDecimal()) {
@@ -708,6 +726,48 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
   return rc;
 }
 
+namespace {
+
+// Packed digits of the column's own precision and scale as the text the store keeps: what decoding
+// them, parsing that text and fitting it to the column give. False leaves the value, and any refusal
+// or range error, to the general path.
+bool packedStoredText(const uint8_t* in, uint32_t length, const HostType& t, std::string* out) {
+  if (t.sqlType != kSqlDecimal || length != t.precision / 2u + 1u || length > 32) return false;
+  char digits[64];
+  int n = 0;
+  bool negative = false, zero = true;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t hi = in[i] >> 4, lo = in[i] & 0x0F;
+    if (hi > 9) return false;
+    digits[n++] = static_cast<char>('0' + hi);
+    zero &= hi == 0;
+    if (i + 1 < length) {
+      if (lo > 9) return false;
+      digits[n++] = static_cast<char>('0' + lo);
+      zero &= lo == 0;
+    } else {
+      if (lo < 0x0A) return false;
+      negative = lo == 0x0D || lo == 0x0B;
+    }
+  }
+  const int intDigits = n - t.scale;
+  if (intDigits < 1) return false;
+  int lead = 0;
+  while (lead + 1 < intDigits && digits[lead] == '0') ++lead;
+  const int shown = intDigits - lead;
+  if (shown > t.precision - t.scale && !(shown == 1 && digits[lead] == '0')) return false;
+  out->clear();
+  if (negative && !zero) out->push_back('-');
+  out->append(digits + lead, static_cast<size_t>(shown));
+  if (t.scale > 0) {
+    out->push_back('.');
+    out->append(digits + intDigits, static_cast<size_t>(t.scale));
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, uint32_t kind, const CellContext& c,
                     ParamValue* out) {
   const DcAttributes& a = attributesOf(c);
@@ -754,6 +814,10 @@ int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, ui
     default: {
       const bool native = kind == kDcKindDefault;
       if (t.sqlType == kSqlDecimal) {
+        if (packedStoredText(bytes, length, t, &out->s)) {
+          out->kind = ParamValue::Text;
+          return kDcOk;
+        }
         Decimal d;
         if (!decodePacked(bytes, length, t.scale, &d)) return refuse(out, kDcDataError);
         text = decimalText(d);
