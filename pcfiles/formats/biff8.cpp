@@ -63,7 +63,7 @@ bool LuTfBiff8File::WriteCell(const LuTfFieldDesc& field, const void* value, uin
     currentRow_ = static_cast<uint32_t>(currentSheet_->rowStarts.size() - 1);
   }
   if (field.nullIndicator) return true;
-  std::string bytes;
+  std::string& bytes = cellBytes_;
   if (!b8::cellRecord(reporter_, field, value, static_cast<uint16_t>(currentRow_),
                       static_cast<uint16_t>(column), decFloatAsText, static_cast<char>(decimalChar_),
                       &cutAccepted_, &bytes))
