@@ -15,13 +15,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 
-# The tests of the worker threads, the stop protocol, the display window, the wait dialog and the
-# host's interrupt once more, built with ThreadSanitizer: a race fails them.
+# The tests of the worker threads, the stop protocol, the display window, the wait dialog, the
+# host's interrupt and the transfers of one process at once, once more, built with ThreadSanitizer: a race fails them.
 tsan="$root/build-test-tsan"
 cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DHCY_TSAN=ON
-cmake --build "$tsan" -j "$(nproc)" --target test_transfer test_hostdb test_services_host test_services_ui
+cmake --build "$tsan" -j "$(nproc)" --target test_transfer test_hostdb test_services_host test_services_ui test_load
 export HCY_WINDOWS_DIR="$tsan/test-windows"
 mkdir -p "$HCY_WINDOWS_DIR"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" --timeout 300 \
-  -R '^(StopApiTest|ReceiveApiTest|SendApiTest|HtmlApiTest|LibraryApiTest|ReceiveToDiskTest|DisplayWindowTest|WaitDialogTest|SessionTest|Errors|HeadlessUiTest|DialogControlsTest)\.'
+  -R '^(StopApiTest|ReceiveApiTest|SendApiTest|HtmlApiTest|LibraryApiTest|ReceiveToDiskTest|DisplayWindowTest|WaitDialogTest|SessionTest|Errors|HeadlessUiTest|DialogControlsTest)\.|^TransferLoad\.EightTransfersOnThreadsOfOneProcess$'

@@ -17,7 +17,11 @@ std::u16string userOf(const HostSystem* system) {
   std::u16string user;
   if (system) user = system->userId();
   if (user.empty()) {
-    if (const passwd* pw = getpwuid(getuid())) user = fromUtf8(pw->pw_name);
+    passwd pw{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+      user = fromUtf8(found->pw_name);
   }
   for (char16_t& c : user)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);

@@ -17,8 +17,11 @@ std::string hostFolder() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/hcy/host";
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
-    const passwd* pw = getpwuid(getuid());
-    home = pw ? pw->pw_dir : "/tmp";
+    passwd pw{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    const bool known = ::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir;
+    return std::string(known ? found->pw_dir : "/tmp") + "/.local/share/hcy/host";
   }
   return std::string(home) + "/.local/share/hcy/host";
 }
@@ -40,7 +43,11 @@ bool systemFile(std::u16string_view systemName, std::string* upperName, std::str
 
 std::string localUser() {
   std::string user;
-  if (const passwd* pw = getpwuid(getuid())) user = pw->pw_name;
+  // getpwuid_r: sign-ons of several threads read the user at once.
+  passwd pw{};
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name) user = found->pw_name;
   if (user.empty()) user = "QUSER";
   for (char& c : user)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

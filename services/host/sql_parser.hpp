@@ -3,6 +3,7 @@
 // names resolve in, and the host types of expressions. The translation units beside it render each
 // kind of statement: expressions, queries, data changes, definitions and host commands.
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,12 @@
 namespace hcy::host::sql {
 
 SqlError syntaxError(const Token& t);
+// Whether the upper-cased name is one of the names.
+inline bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
 HostType makeType(int16_t sql, uint32_t length = 0, uint16_t precision = 0, uint16_t scale = 0, bool nullable = true,
                   uint32_t ccsid = kJobCcsid);
 ColumnInfo pseudoColumn(const char* name, HostType t);

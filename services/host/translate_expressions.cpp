@@ -345,6 +345,12 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
     } while (acceptOp(","));
   }
   if (!expectOp(")", e)) return false;
+  // Only the ranking functions take no argument; for every other one an empty list is the host's
+  // "number of arguments not valid".
+  if (args.empty() && !star && !isOneOf(name, {"ROW_NUMBER", "RANK", "DENSE_RANK", "PERCENT_RANK", "CUME_DIST"})) {
+    *e = hostError(kDcSqlError, "42605", "SQL0170", "Number of arguments for function " + name + " not valid.");
+    return false;
+  }
   bool handled = false;
   if (!hostFunction(name, args, out, &handled, e)) return false;
   if (!handled && !basicFunction(name, args, distinct, star, out, e)) return false;

@@ -7,12 +7,6 @@ namespace hcy::host::sql {
 
 namespace {
 
-bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (name == n) return true;
-  return false;
-}
-
 // The date format code of a CHAR format keyword; 0 for LOCAL (the connection's).
 int formatCode(const std::string& keyword) {
   return keyword == "USA" ? 4 : keyword == "ISO" ? 5 : keyword == "EUR" ? 6 : keyword == "JIS" ? 7 : 0;

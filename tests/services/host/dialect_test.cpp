@@ -172,6 +172,10 @@ TEST_F(Dialect, FunctionsAndFormsUsersType) {
       {"SELECT ID, SUM(SAL) OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND CURRENT ROW), COUNT(*) OVER () FROM D/EMP ORDER BY ID",
        {{"1", "1200.50000", "4"}, {"2", "1100.51000", "4"}, {"3", "-99.99000", "4"}, {"4", "31.25000", "4"}}},
       {"SELECT ROW_NUMBER() FROM D/EMP", {}, "42601"},
+      // Functions that need arguments, called without any.
+      {"SELECT DEC() FROM D/EMP", {}, "42605"},
+      {"SELECT VARCHAR(), LENGTH() FROM D/EMP", {}, "42605"},
+      {"SELECT NUMERIC(), ZONED(), DECIMAL() FROM D/EMP", {}, "42605"},
   };
   for (const SqlCase& c : cases) check(c);
 }
