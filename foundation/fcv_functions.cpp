@@ -1,6 +1,7 @@
 #include "foundation/fcv_functions.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -399,14 +400,17 @@ bool storeFloat(LuTfFcvConverter* c, LuTfFieldDesc* t, LuTfFcvWarnings* w, doubl
 }  // namespace
 
 bool luTfFcvTextFromFloat(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
-  if (sourceIsNull(c)) return emptyValue(c, t, w);
-  double value;
-  bool single;
-  if (!rawFloat(c, &value, &single)) return badData(w);
+  const uint16_t pc = c->targetPcType;
+  const bool fixedText = pc == hcy::kFcvPcText || pc == hcy::kFcvPcUtf16Text;
+  // A field of a fixed-position text that cannot be empty holds a NULL as 0, as the other numbers do:
+  // zero bytes there would stand in the text and, in UTF-16, take twice the field's width.
+  if (sourceIsNull(c) && (isNullable(*t) || !fixedText)) return emptyValue(c, t, w);
+  double value = 0;
+  bool single = c->current.type == kLuTfFieldFloat4;
+  if (!sourceIsNull(c) && !rawFloat(c, &value, &single)) return badData(w);
   char text[hcy::kNumberTextMax];
   size_t n = 0;
-  const uint16_t pc = c->targetPcType;
-  if (pc == hcy::kFcvPcText || pc == hcy::kFcvPcUtf16Text) {
+  if (fixedText) {
     const int room = single ? 12 : 16;
     n = hcy::formatGeneralFitting(text, sizeof text, value, room);
     t->length = static_cast<uint64_t>(room);
@@ -429,7 +433,15 @@ bool luTfFcvTextFromFloat(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc
     adopt(c, t, valueLength);
     return true;
   }
-  n = hcy::formatFixed(text, sizeof text, value, hcy::NumberFormat{});
+  if (pc == hcy::kFcvPcXml) {
+    // An XML Spreadsheet's number is the shortest text that reads back as the same float: six fixed
+    // digits would make the smallest values 0 and the largest 309 digits that its reader cuts.
+    const auto r = single ? std::to_chars(text, text + sizeof text, static_cast<float>(value))
+                          : std::to_chars(text, text + sizeof text, value);
+    n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - text) : 0;
+  } else {
+    n = hcy::formatFixed(text, sizeof text, value, hcy::NumberFormat{});
+  }
   if (n == 0 || !c->fits(n)) return badData(w);
   std::memcpy(c->data.get(), text, n);
   replacePoint(c->data.get(), n, c->decimalPoint);

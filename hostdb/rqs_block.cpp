@@ -235,6 +235,8 @@ bool luTfRqsSetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const
   if (!record->blockState) return false;
   const uint32_t row = record->blockState->rows;
   const uint32_t column = record->currentField + 1;
+  // Messages name the row of the file the upload reads (the reporter's row), not the row of the block.
+  const uint32_t fileRow = reporter && reporter->CurrentRow() != 0 ? reporter->CurrentRow() : row;
   DcParameterBlock& block = *record->parameterBlock;
   DcStatement& statement = holderStatement(*dbInfo);
   const bool markers = (record->conversionCode & kConvNullIndicators) != 0;
@@ -251,7 +253,7 @@ bool luTfRqsSetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const
     const int32_t result = block.setValue(row, column, value, static_cast<uint32_t>(field->valueLength));
     if (result == 0) return 0;
     if (result == kDcTruncated) {
-      if (field->valueLength > field->length) goOn = reportTruncated(reporter, record, dbInfo, row, column);
+      if (field->valueLength > field->length) goOn = reportTruncated(reporter, record, dbInfo, fileRow, column);
     } else if (result == kDcRounded) {
       if (luTfTracing()) {
         LuTfTraceLine() << "Inexact result or rounding has occurred in row " << row << " column " << column
@@ -259,7 +261,7 @@ bool luTfRqsSetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const
       }
     } else {
       // The host keeps the cell refused: the block then fails at this row, never with a stale value.
-      goOn = reportRefused(reporter, record, dbInfo, row, column);
+      goOn = reportRefused(reporter, record, dbInfo, fileRow, column);
     }
     if (luTfTracing()) {
       LuTfTraceLine() << "luTfRqsSetField - dc " << result << "=setField(" << row << ", " << column << ") "

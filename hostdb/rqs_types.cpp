@@ -452,7 +452,9 @@ void luTfRqsDerivePcFieldEntry(uint16_t pcFileType, uint32_t conversionType, LuT
                               t == kLuTfFieldDecFloat || t == kLuTfFieldDecFloatWide;
     const bool textFile = p == 1 || p == 3 || p == 5 || p == 7 || (p >= 9 && p <= 13) || (p >= 15 && p <= 19) ||
                           p == 21;
-    if (numberAsText && textFile) pc->flags |= kLuTfFieldNumberAsText;
+    // An XML Spreadsheet takes its floats as number text too (the conversion makes text for it).
+    const bool xmlFloat = p == 22 && (t == kLuTfFieldFloat4 || t == kLuTfFieldFloat8);
+    if (numberAsText && (textFile || xmlFloat)) pc->flags |= kLuTfFieldNumberAsText;
   }
   pc->valueLength = pc->length;
 }

@@ -423,8 +423,11 @@ bool luTfPfcCheckHeaderRow(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, b
   if (h == nullptr || namesRow == nullptr) return false;
   *namesRow = false;
   const uint16_t t = h->pcFileType;
-  const bool listFirst = t == 5 || t == 7 || t == 9 || t == 10 || t == 11 || t == 13 || t == 15 || t == 16 ||
-                         t == 17 || t == 19 || t == 22 || t == 23;
+  // Delimited files (12) have no names row of their own, but other programs write one: their family
+  // looks for it.
+  const bool delimited = t == kLuTfPcDelimited && h->format != nullptr;
+  const bool listFirst = t == 5 || t == 7 || t == 9 || t == 10 || t == 11 || delimited || t == 13 || t == 15 ||
+                         t == 16 || t == 17 || t == 19 || t == 22 || t == 23;
   if (!listFirst) return true;
   char16_t* names = luTfPfcGetFieldNames(reporter, h);
   if (names == nullptr) return false;
@@ -432,7 +435,7 @@ bool luTfPfcCheckHeaderRow(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, b
   if (hcy::pcTypeIsFamily(t)) {
     if (familyMissing(reporter, h)) {
       ok = false;
-    } else if (skip && t != 5 && t != 22) {
+    } else if (skip && t != 5 && t != 12 && t != 22) {
       *namesRow = true;
     } else {
       ok = h->format->checkHeaderRow(reporter, names, skip, namesRow);

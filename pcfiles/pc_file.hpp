@@ -69,6 +69,9 @@ struct LuTfPcFileHandle {
   uint32_t endMark = 0;                        // type 1 download: a Ctrl-Z at close
   uint32_t sheetBits = 0;                      // the upload request's SendExtraSheets
   uint32_t formFeed = 0;                       // 1: CR followed by a form feed also ends a type-1 line
+  // Upload of separated fields: the field read last ended its line after a separator, so the record's
+  // next field is there, empty (set by the readers, taken by the record loop).
+  mutable uint8_t endsAfterSeparator = 0;
   LuTfBufferedFileRecord file;  // the layer's own file
 };
 

@@ -1,8 +1,9 @@
-// hcyupload [--dir DIR] [--type N] [--fdf FILE] [--create N] SYSTEM PCFILE HOSTFILE
+// hcyupload [--dir DIR] [--type N] [--fdf FILE] [--create N] [--dates 0|1] SYSTEM PCFILE HOSTFILE
 // Uploads a PC file into a host file of an embedded host system with the library's upload engine. The
 // PC file type is 1 (text) unless --type says otherwise; the fields are described by the file
 // description FILE (default: the PC file's name with the extension .FDF). --create is the request's
-// creation option (3, the default: insert into the existing file; 1: create the file first).
+// creation option (3, the default: insert into the existing file; 1: create the file first). --dates 1
+// takes the serial numbers of a workbook's date and time cells as dates and times (ConvertExcelDateTime).
 #include <cstdlib>
 
 #include <cstdio>
@@ -19,7 +20,8 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: hcyupload [--dir DIR] [--type N] [--fdf FILE] [--create N] SYSTEM PCFILE HOSTFILE\n");
+  std::fprintf(stderr,
+               "usage: hcyupload [--dir DIR] [--type N] [--fdf FILE] [--create N] [--dates 0|1] SYSTEM PCFILE HOSTFILE\n");
   return 2;
 }
 
@@ -34,12 +36,13 @@ bool number(const char* text, unsigned long low, unsigned long high, uint32_t* o
 }  // namespace
 
 int main(int argc, char** argv) {
-  uint32_t type = 1, create = 3;
+  uint32_t type = 1, create = 3, dates = 0;
   std::string fdf;
   hcy::tools::QueryOptions options;
   const auto extra = [&](const std::string& option, const char* value) {
     if (option == "--type") return number(value, 1, 23, &type);
     if (option == "--create") return number(value, 0, 3, &create);
+    if (option == "--dates") return number(value, 0, 1, &dates);
     if (option == "--fdf") {
       fdf = value;
       return !fdf.empty();
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
     request.UseFDF = 1;
     request.PCFileType = type;
     request.CrtOpt = create;
+    request.properties.ConvertExcelDateTime = static_cast<uint8_t>(dates);
     request.HostFile = hcy::fromUtf8(options.positional[2]);
 
     LuTfHostSession session;

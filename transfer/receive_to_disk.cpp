@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_wrappers.hpp"
@@ -63,6 +64,7 @@ const SheetRule* sheetRule(uint32_t type) {
 constexpr uint32_t kMsgRowLimit = 3, kCodeRowLimit = 7003;
 constexpr uint32_t kMsgAppendMissing = 46, kMsgReplace = 2;
 constexpr uint32_t kMsgExists = 469, kCodeExists = 7002;
+constexpr uint32_t kMsgNoAppend = 591;
 constexpr uint32_t kMsgDecFloat = 84, kCodeDecFloat = 7012;
 constexpr uint32_t kMsgUnicodePage = 521, kCodeUnicodePage = 7479;
 constexpr uint32_t kMsgBinaryWide = 475, kCodeBinaryWide = 7475;
@@ -82,6 +84,16 @@ bool isDecFloatColumn(int16_t sqlType) { return (sqlType & ~1) == 996; }
 bool refusesDecFloat(uint32_t pcFileType) {
   switch (pcFileType) {
     case 1: case 2: case 3: case 4: case 7: case 8: case 21:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Types whose files take more records at their end; the others are written whole.
+bool appendable(uint32_t type) {
+  switch (type) {
+    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 12: case 14: case 18: case 20: case 21: case 23:
       return true;
     default:
       return false;
@@ -213,7 +225,17 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   bool replace = true;
   const bool exists = luTfFileExists(nullptr, request->PCFile.c_str());
   if (request->CrtOpt == 0) {
-    // An existing file is appended to; a missing one is created.
+    // An existing file is appended to; a missing one is created. The types that are written whole
+    // cannot be appended to: their file is refused and left as it is.
+    if (exists && !appendable(request->PCFileType)) {
+      if (api) {
+        reporter->ReportMessage(kErrorClass, kMsgNoAppend, kTfMessages, kCodeExists, request->PCFile.c_str());
+      } else {
+        luTfShowMessageInsert(reporter, kMsgNoAppend, kCaption, kStyleError, request->PCFile.c_str());
+      }
+      reporter->SetLastCode(kCodeExists);
+      return refuse();
+    }
     replace = !exists;
     if (!exists && !api && owner != 0) {
       if (luTfShowMessageInsert(reporter, kMsgAppendMissing, kCaption, kStyleQuestion,
@@ -246,11 +268,14 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   handle->file.reportErrors = 1;
 
   const uint32_t savedType = request->PCFileType;
+  const uint32_t savedOption = request->ConvType;
   uint32_t type = savedType;
   if (type == 13 || type == 17 || type == 19) request->ConvType = kLuTfCodePageAnsi;
   // An XML Spreadsheet holds UTF-8, as its upload reads it: text in any other page would lose the
-  // characters the page lacks.
+  // characters the page lacks. The caller's option comes back at the end.
   if (type == 22) request->ConvType = kLuTfCodePageUtf8;
+  // A BIFF8 workbook holds its texts in UTF-16 whatever the option: under UTF-8 they would be bytes.
+  if (type == 16 && request->ConvType == kLuTfCodePageUtf8) request->ConvType = kLuTfCodePageAnsi;
   const uint32_t option = request->ConvType;
   if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
   request->PCFileType = type;
@@ -274,6 +299,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
 
   auto closeCommon = [&] {
     request->PCFileType = savedType;
+    if (savedType == 22 || savedType == 16) request->ConvType = savedOption;
     if (rowsExpected && (interrupted || result == 0)) luTfRcsCloseCursor(reporter, &info, *request);
     luTfSetCodePages(&info, kLuTfCodePageAnsi, 0, 0);
     if (request->properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);
@@ -286,7 +312,8 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     const bool workbook = type == 11 || type == 15 || type == 16;
     if (workbook && progress && !api) progress(owner, static_cast<uint32_t>(-1));
     if (notify) reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
-    // The close writes what is still buffered and finishes the file: a failure there fails the run.
+    // The close writes what is still buffered and finishes the file (workbooks and worksheets write
+    // their data, or the counts that make it readable, there): a failure there fails the run.
     const bool closed = luTfPfcClose(reporter, handle, request->CrtOpt);
     luTfPfcFree(reporter, handle);
     handle = nullptr;
@@ -352,11 +379,10 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     return fail(false);
   }
   if (request->SaveFDF) {
-    handle->pcFileType = static_cast<uint16_t>(savedType);
-    const bool made = luTfPfcCreateFDF(reporter, handle, &request->formatOptions, request->FDFFile.c_str(),
-                                       request->FDFFormat);
-    handle->pcFileType = static_cast<uint16_t>(type);
-    if (!made) return fail(true);
+    // The description gives the type the file is written as: type 21 with UTF-8 is a text of type 1,
+    // whose fields an upload of type 21 would take for UTF-16 ones.
+    if (!luTfPfcCreateFDF(reporter, handle, &request->formatOptions, request->FDFFile.c_str(), request->FDFFormat))
+      return fail(true);
   }
   try {
     value.assign(bufferBytes, 0);
@@ -379,7 +405,9 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     namesRow = true;
   }
   const bool created = replace;
-  if (created && (type == kLuTfPcUnicodeText || option == kLuTfCodePageUtf8) && type != 22 &&
+  // The mark goes at the start of the handle's own text file; the format families write their files
+  // themselves, and their readers take no mark.
+  if (created && (type == kLuTfPcUnicodeText || option == kLuTfCodePageUtf8) && hcy::pcTypeHasOwnFile(type) &&
       (fileOps & kFileOpsByteOrderMark)) {
     static const uint8_t utf8[] = {0xEF, 0xBB, 0xBF}, be[] = {0xFE, 0xFF}, le[] = {0xFF, 0xFE};
     const uint8_t* mark = option == kLuTfCodePageUtf8 ? utf8 : option == kLuTfCodePageUtf16Be ? be : le;
@@ -393,6 +421,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   const bool callbackPath = progress && !api;
   const bool notifyPath = api && owner != 0 && interval != 0;
   const uint32_t limit = sheetRowLimit(type);
+  const bool bigEndianText = type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf16Be;
   uint32_t counter = 0;
   const uint16_t recordWidth = static_cast<uint16_t>(std::min<size_t>(width, 0xFFFF));
 
@@ -444,6 +473,11 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
         break;
       }
       if (!replaceSpecialNumber(reporter, type, desc, value)) return fail(true);
+      if (bigEndianText && desc.type == kLuTfFieldUtf16) {
+        // The host gives UTF-16 text little-endian; the layer takes it in the file's order.
+        const size_t bytes = std::min<size_t>(static_cast<size_t>(desc.valueLength), value.size()) & ~size_t{1};
+        for (size_t k = 0; k < bytes; k += 2) std::swap(value[k], value[k + 1]);
+      }
       if (!luTfPfcWriteField(reporter, handle, desc, value.data(), field, rowIndex, trim, option,
                              request->properties.StoreDecFAsChar != 0)) {
         return fail(false);
@@ -474,6 +508,8 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   }
   closeCommon();
   if (!closeFile(true)) {
+    // A file that could not be finished is no file: the run failed.
+    status->success = 0;
     result = 0;
     endStop();
     return 0u;

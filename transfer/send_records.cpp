@@ -25,6 +25,7 @@
 #include "hcytfutl/settings.h"
 #include "hostdb/rqs.hpp"
 #include "hostdb/rqs_holder.hpp"
+#include "pcfiles/formats/biff5.hpp"
 #include "platform/codepages.hpp"
 #include "platform/files.hpp"
 #include "platform/ui.hpp"
@@ -78,6 +79,8 @@ constexpr uint32_t kMsgNoNumericColumns = 33;
 constexpr uint32_t kMsgBinaryWide = 475;
 constexpr uint32_t kMsgWideDelimited = 476;
 constexpr uint32_t kMsgUnicodePage = 521;
+constexpr uint32_t kMsgPosition = 592;
+constexpr uint32_t kMsgNotUtf8 = 593;
 
 // ShowWarnings bits of the loops.
 constexpr uint32_t kWarnMissingAccepted = 0x2;  // API mode: a missing value is a warning
@@ -88,7 +91,7 @@ bool isWorksheetType(uint32_t t) {
   return t == 9 || t == 10 || t == 11 || t == 13 || t == 15 || t == 16 || t == 17 || t == 19;
 }
 
-// The byte-order mark at the start of a text file of type 1 or 21: the code-page option and CCSID it
+// The byte-order mark at the start of a text file of type 1, 3 or 21: the code-page option and CCSID it
 // names take the request's; the read goes on behind it. *type becomes the type the mark asks for, and
 // *utf8 tells that a UTF-8 mark turned type 21 into type 1.
 bool readByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request, LuTfPcFileHandle* handle,
@@ -98,12 +101,14 @@ bool readByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request, 
   uint32_t got = 0;
   if (!luTfFileRead(handle->file, reporter, mark, 3, &got)) return false;
   uint32_t skip = 0;
-  if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+  // Comma text is never UTF-16: only the UTF-8 mark, which its download writes, is one there.
+  const bool utf16Marks = *type != kLuTfPcComma;
+  if (utf16Marks && got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
     skip = 2;
     request->OtherCCSID = 1202;
     request->ConvType = kLuTfCodePageUtf16Le;
     if (*type == kLuTfPcText) *type = kLuTfPcUnicodeText;
-  } else if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+  } else if (utf16Marks && got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
     skip = 2;
     request->OtherCCSID = 1200;
     request->ConvType = kLuTfCodePageUtf16Be;
@@ -125,7 +130,7 @@ bool readByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request, 
 // The mark of a text file, and the handle's table made over for the type the mark chose.
 bool applyByteOrderMark(LuTfMessageReporter* reporter, LuTfSendRequest* request, DbInfo* dbInfo,
                         LuTfPcFileHandle* handle, uint32_t* type) {
-  if (*type != kLuTfPcText && *type != kLuTfPcUnicodeText) return true;
+  if (*type != kLuTfPcText && *type != kLuTfPcUnicodeText && *type != kLuTfPcComma) return true;
   const uint32_t before = *type;
   bool utf8 = false;
   if (!readByteOrderMark(reporter, request, handle, type, &utf8)) return false;
@@ -392,7 +397,10 @@ class RecordLoop {
   bool read(uint32_t index, uint32_t mode);
   bool putField(uint32_t index);
   bool missingValue();
+  void shortRecord();
   bool extraData();
+  std::u16string where(uint32_t column) const;
+  int32_t tell(uint32_t id, uint32_t messageClass, uint32_t code, uint32_t style, uint32_t column);
   void notifyProgress(bool final);
   // Records whose rows reached the host: those of the blocks already executed.
   uint32_t inserted() const {
@@ -425,6 +433,12 @@ class RecordLoop {
   uint32_t counter_ = 0;   // records since the last progress notice
   bool missingAsked_ = false;
   bool extraAsked_ = false;
+  bool padded_ = false;     // the record ended before its last field: the loop fills the rest
+  bool shortSaid_ = false;
+  bool invalidSaid_ = false;
+  // Records of separated fields: one that ends early lacks its separators (a text of fixed positions
+  // ends early where its last texts were blank).
+  bool separated_ = false;
 };
 
 bool RecordLoop::fail() {
@@ -451,18 +465,33 @@ bool RecordLoop::read(uint32_t index, uint32_t mode) {
                           dbInfo_->sourceUpload != 0, request_, mode);
 }
 
-bool RecordLoop::missingValue() {
+std::u16string RecordLoop::where(uint32_t column) const {
+  std::u16string text = luTfLoadMessage(kMsgPosition);
+  luTfInsert(text, request_->PCFile.c_str(), hcy::wideDecimal(reporter_->CurrentRow()).c_str(),
+             hcy::wideDecimal(column).c_str());
+  return text;
+}
+
+// Message `id` with the place it names, queued in API mode (with its class and code), else shown.
+int32_t RecordLoop::tell(uint32_t id, uint32_t messageClass, uint32_t code, uint32_t style, uint32_t column) {
+  const std::u16string place = where(column);
   if (api_) {
-    if (showWarnings_ & kWarnMissingAccepted) {
-      reporter_->ReportMessage(kWarningClass, kMsgMissingValue, kLuTfMessageFile, kLuTfRcMissingData, nullptr);
-      return true;
-    }
-    reporter_->ReportMessage(kErrorClass, kMsgMissingValue, kLuTfMessageFile, kLuTfRcMissingData, nullptr);
-    return false;
+    reporter_->ReportMessage(messageClass, id, kLuTfMessageFile, code, place.c_str());
+    return kButtonOk;
+  }
+  return luTfShowMessageInsert(reporter_, id, kCaption, style, place.c_str());
+}
+
+bool RecordLoop::missingValue() {
+  const uint32_t column = reporter_->CurrentColumn();
+  if (api_) {
+    const bool accepted = (showWarnings_ & kWarnMissingAccepted) != 0;
+    tell(kMsgMissingValue, accepted ? kWarningClass : kErrorClass, kLuTfRcMissingData, 0, column);
+    return accepted;
   }
   if (missingAsked_ || ((showWarnings_ & kWarnNoBox) && owner_ != 0)) return true;
   missingAsked_ = true;
-  if (luTfShowMessage(owner_, kMsgMissingValue, kCaption, kStyleQuestion) == kButtonOk) return true;
+  if (tell(kMsgMissingValue, 0, 0, kStyleQuestion, column) == kButtonOk) return true;
   if (owner_ == 0 && (showWarnings_ & kWarnNoBox)) {
     request_->engineFlags[0] = 1;
     return true;
@@ -470,18 +499,23 @@ bool RecordLoop::missingValue() {
   return false;
 }
 
+void RecordLoop::shortRecord() {
+  // The fields a record does not have are NULL where they may be: said once, with the first of them.
+  if (shortSaid_) return;
+  shortSaid_ = true;
+  tell(kMsgMissingValue, kWarningClass, kLuTfRcMissingData, kStyleWarning, reporter_->CurrentColumn());
+}
+
 bool RecordLoop::extraData() {
+  const uint32_t column = fieldCount_ + 1;
   if (api_) {
-    if (reporter_->WarningOption() & kLuTfWarnAccept) {
-      reporter_->ReportMessage(kWarningClass, kMsgExtraData, kLuTfMessageFile, kLuTfRcTruncation, nullptr);
-      return true;
-    }
-    reporter_->ReportMessage(kErrorClass, kMsgExtraData, kLuTfMessageFile, kLuTfRcTruncation, nullptr);
-    return false;
+    const bool accepted = (reporter_->WarningOption() & kLuTfWarnAccept) != 0;
+    tell(kMsgExtraData, accepted ? kWarningClass : kErrorClass, kLuTfRcTruncation, 0, column);
+    return accepted;
   }
   if (extraAsked_ || ((showWarnings_ & kWarnExtraNoBox) && owner_ != 0)) return true;
   extraAsked_ = true;
-  if (luTfShowMessage(owner_, kMsgExtraData, kCaption, kStyleQuestion) == kButtonOk) return true;
+  if (tell(kMsgExtraData, 0, 0, kStyleQuestion, column) == kButtonOk) return true;
   if (owner_ == 0 && (showWarnings_ & kWarnExtraNoBox)) {
     request_->engineFlags[1] = 1;
     return true;
@@ -493,8 +527,10 @@ bool RecordLoop::extraData() {
 bool RecordLoop::putField(uint32_t index) {
   LuTfFieldDesc host;
   if (!luTfRqsGetFieldDesc(nullptr, record_, &host, index)) return false;
-  const uint32_t row = reporter_->CurrentRow();
   const uint32_t column = reporter_->CurrentColumn();
+  // The converter's messages take positions counted from 0, as the download gives them; the reporter
+  // counts from 1.
+  const uint32_t at = reporter_->CurrentRow() - 1, atColumn = column - 1;
   const bool generatedField = source_ && index < 2;
   LuTfFieldDesc pc;
   uint32_t readStatus = 0;
@@ -528,16 +564,27 @@ bool RecordLoop::putField(uint32_t index) {
       pc.digitCount = host.precision;
       if (request_->PCFileType == kLuTfPcText) pc.notation = 1;
     }
+    if (request_->ConvType == kLuTfCodePageUtf8 && pc.type == kLuTfFieldChar && !invalidSaid_) {
+      // Bytes that are no UTF-8 become U+FFFD on their way to the host: said once, where first met.
+      std::u16string wide;
+      const size_t n = std::min<size_t>(static_cast<size_t>(pc.valueLength), buffer.size());
+      if (!hcy::codePages().toUtf16(hcy::kCpUtf8, std::string_view(reinterpret_cast<const char*>(buffer.data()), n),
+                                    &wide, true)) {
+        invalidSaid_ = true;
+        tell(kMsgNotUtf8, kWarningClass, kLuTfRcCharactersLost, kStyleWarning, column);
+      }
+    }
     uint8_t numeric = 1;
     if (!source_ && isWorksheetType(request_->PCFileType)) numeric = luTfIsNumericColumn(index) ? 0 : 1;
-    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), row, column, &warnings, showWarnings_, shown, numeric) ||
-        !luTfFcvConvert(reporter_, converter_, &host, row, column, &warnings, showWarnings_, shown, &facts_) ||
+    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric) ||
+        !luTfFcvConvert(reporter_, converter_, &host, at, atColumn, &warnings, showWarnings_, shown, &facts_) ||
         !luTfFcvGetField(converter_, &host, buffer.data(), buffer.size())) {
       return false;
     }
   } else {
     if (!(pc.flags & kLuTfFieldNullable) && !missingValue()) return false;
-    if (!luTfFcvSetEmptyField(reporter_, converter_, &host, buffer.data(), buffer.size(), row, column, &warnings,
+    if ((pc.flags & kLuTfFieldNullable) && padded_ && separated_ && !generatedField) shortRecord();
+    if (!luTfFcvSetEmptyField(reporter_, converter_, &host, buffer.data(), buffer.size(), at, atColumn, &warnings,
                               showWarnings_, &facts_, shown)) {
       return false;
     }
@@ -548,6 +595,7 @@ bool RecordLoop::putField(uint32_t index) {
   return true;
 }
 
+// The final notice only when records came after the last one: a count is never told twice.
 void RecordLoop::notifyProgress(bool final) {
   if (progress_ && !api_) {
     progress_(owner_, started_);
@@ -579,6 +627,7 @@ bool RecordLoop::run() {
 
   const uint32_t first = source_ ? 2 : 0;
   const uint32_t type = request_->PCFileType;
+  separated_ = type == 3 || type == 5 || type == 12 || type == 14;
   if (!source_ && isWorksheetType(type)) {
     if (!luTfAllocNumericColumns(fieldCount_)) {
       // With a code, so that the caller does not read the refusal as success.
@@ -600,9 +649,11 @@ bool RecordLoop::run() {
   const bool callbackPath = progress_ && !api_;
   const bool notifyPath = api_ && owner_ != 0 && interval != 0;
   LuTfHostSession* session = dbInfo_->Session();
+  auto* workbook = type == 11 || type == 15 || type == 16 ? dynamic_cast<LuTfBiffFile*>(handle_->format.get()) : nullptr;
   for (;;) {
     ++record_->blockState->rows;
     ++started_;
+    padded_ = false;
     reporter_->SetCurrentColumn(1);
     for (uint32_t i = 0; i < fieldCount_; ++i) {
       if (!putField(i)) return fail();
@@ -616,6 +667,11 @@ bool RecordLoop::run() {
         pc_.valueLength = 0;
         // The record has ended: the field is empty, and so is every one after it.
         readStatus_ = kLuTfReadEmpty | kLuTfReadEndOfRecord;
+        // A line that ended after a separator has this field, empty; the fields after it are missing.
+        if (handle_->endsAfterSeparator)
+          handle_->endsAfterSeparator = 0;
+        else
+          padded_ = true;
       }
     }
     ++counter_;
@@ -636,13 +692,18 @@ bool RecordLoop::run() {
     }
     if (readStatus_ & kLuTfReadEndOfData) break;
     reporter_->SetCurrentRow(reporter_->CurrentRow() + 1);
-    if (!read(first, 2)) return fail();
+    // A workbook's first field of the next record is a look-ahead: the end of a worksheet it passes
+    // is not counted as one finished.
+    if (workbook) workbook->SetLookAhead(true);
+    const bool next = read(first, 2);
+    if (workbook) workbook->SetLookAhead(false);
+    if (!next) return fail();
     if (readStatus_ & kLuTfReadEndOfData) break;
   }
   // The rows of the last block, a partial one.
   record_->keepBlock = 1;
   if (!luTfRqsSend(reporter_, record_, dbInfo_, mapFile_, mapLibrary_)) return fail();
-  if (callbackPath || counter_ != 0) notifyProgress(true);
+  notifyProgress(true);
   status_->rows = started_;
   record_->blockState.reset();
   return true;

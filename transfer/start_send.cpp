@@ -458,6 +458,8 @@ uint32_t StartSend::run() {
   if (type != 6) {
     if (type == 13 || type == 17 || type == 19) request_->ConvType = kLuTfCodePageAnsi;
     if (type == 22) request_->ConvType = kLuTfCodePageUtf8;
+    // A BIFF8 workbook holds its texts in UTF-16 whatever the option: under UTF-8 they would be bytes.
+    if (type == 16 && request_->ConvType == kLuTfCodePageUtf8) request_->ConvType = kLuTfCodePageAnsi;
     luTfSetCodePages(&info_, request_->ConvType, request_->OtherCCSID, 0);
     codePagesSet_ = true;
   }

@@ -181,13 +181,15 @@ bool LuTfBiffFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc&
 bool LuTfBiffFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                              uint32_t column, uint32_t row, LuTfSendRequest* /*request*/, uint32_t mode) {
   reporter_ = reporter;
-  return ReadCell(value, field, status, column, row, mode);
+  return ReadCell(value, field, status, column, callerRows_.sheetRow(row), mode);
 }
 
 bool LuTfBiffFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
                                   bool* namesRow) {
   reporter_ = reporter;
-  return CheckHeaderRow(names, namesRow);
+  const bool ok = CheckHeaderRow(names, namesRow);
+  if (ok && !callerRows_.started) callerRows_.namesRow = *namesRow;
+  return ok;
 }
 
 bool LuTfBiffFile::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) { return true; }
@@ -733,6 +735,8 @@ void LuTfBiffFile::ReportError(uint32_t code) {
     case 0x80030005u: id = 5; break;
     case 0x80030008u: id = 8; break;
     case 0x800300FCu: id = 0x7B; break;
+    // A file cut short or broken inside is there but not whole: its data is not valid.
+    case 0x800300FBu: case 0x80030109u: case 0x8003001Eu: id = 13; break;
     default: id = 2; break;
   }
   std::u16string text = hcy::systemErrorText(id);
@@ -751,6 +755,8 @@ void LuTfBiffFile::ReportError(uint32_t code) {
         text += pcFileName_;
         break;
       default:
+        // Every report names the file it is about.
+        if (text.find(pcFileName_) == std::u16string::npos) text.append(u" ").append(pcFileName_);
         break;
     }
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pcfiles/formats/biff_common.hpp"
 #include "pcfiles/formats/biff_records.hpp"
 #include "pcfiles/pc_file.hpp"
 #include "platform/files.hpp"
@@ -212,6 +213,7 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   uint64_t savePoint_ = 0;
   uint32_t savedRowOffset_ = 0;
   bool readStarted_ = false;
+  hcy::biff::CallerRows callerRows_;
   hcy::BiffRecord record_;
 };
 

@@ -77,14 +77,15 @@ bool LuTfBiffFile::Open(uint32_t fieldCount) {
                                           record_.length > 3 ? record_.length - 3u : 0);
         const std::string_view text(reinterpret_cast<const char*>(record_.body + 3), n);
         const uint16_t index = record_.u16(0);
-        if (text == kDateTime) {
-          dateFormats_.push_back(index);
-          timeFormats_.push_back(index);
-        } else if (std::find(std::begin(kDateTexts), std::end(kDateTexts), text) != std::end(kDateTexts)) {
-          dateFormats_.push_back(index);
-        } else if (std::find(std::begin(kTimeTexts), std::end(kTimeTexts), text) != std::end(kTimeTexts)) {
-          timeFormats_.push_back(index);
-        }
+        // The formats of our own workbooks, and those other programs write ("yyyy-mm-dd").
+        const bool date = text == kDateTime ||
+                          std::find(std::begin(kDateTexts), std::end(kDateTexts), text) != std::end(kDateTexts) ||
+                          hcy::biff::formatShowsDate(text);
+        const bool time = text == kDateTime ||
+                          std::find(std::begin(kTimeTexts), std::end(kTimeTexts), text) != std::end(kTimeTexts) ||
+                          hcy::biff::formatShowsTime(text);
+        if (date) dateFormats_.push_back(index);
+        if (time) timeFormats_.push_back(index);
         break;
       }
       case kBoundSheet:

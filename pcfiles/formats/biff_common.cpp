@@ -188,6 +188,45 @@ bool SerialDates::time(double serial, std::string* text) {
   *text = module_->timeText(serial);
   return !text->empty();
 }
+namespace {
+
+// The codes of a number format's first section, lower case, without its quoted texts, escaped
+// characters and bracketed parts (colours, locales, elapsed-time counts are kept as their letters).
+std::string formatCodes(std::string_view text) {
+  std::string codes;
+  for (size_t i = 0; i < text.size() && text[i] != ';'; ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      while (++i < text.size() && text[i] != '"') {
+      }
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const size_t close = text.find(']', i);
+      const std::string_view inside = text.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1);
+      // [h], [mm], [ss] count time; colours and locales are no codes.
+      if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's')) codes.append(inside);
+      if (close == std::string_view::npos) break;
+      i = close;
+    } else {
+      codes += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+  }
+  return codes;
+}
+
+}  // namespace
+
+bool formatShowsDate(std::string_view text) {
+  const std::string codes = formatCodes(text);
+  return codes.find_first_of("yd") != std::string::npos ||
+         (codes.find('m') != std::string::npos && codes.find_first_of("hs") == std::string::npos);
+}
+
+bool formatShowsTime(std::string_view text) {
+  return formatCodes(text).find_first_of("hs") != std::string::npos;
+}
+
 bool isDateFormatText(std::string_view text, FormatList list) {
   static constexpr std::string_view kWorksheet[] = {"m/d/yy",  "m/d/yyyy", "d\\-mmm\\-yy",
                                                     "d\\-mmm", "mmm\\-yy", "m/d/yy\\ h:mm"};

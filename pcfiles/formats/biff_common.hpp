@@ -56,6 +56,22 @@ inline double getDouble(const uint8_t* p) {
   return v;
 }
 
+// The upload engine counts its rows from 1 (from 2 after a names row); the readers count the rows of a
+// worksheet from 0. The first row asked for is the worksheet's first data row, so that a caller counting
+// either way reads every row.
+struct CallerRows {
+  bool started = false;
+  bool namesRow = false;  // the header test took the first row
+  int64_t base = 0;
+  uint32_t sheetRow(uint32_t row) {
+    if (!started) {
+      started = true;
+      base = int64_t{row} - (namesRow ? 1 : 0);
+    }
+    return static_cast<uint32_t>(int64_t{row} - base);
+  }
+};
+
 // A whole record: type, body length, body.
 std::string record(uint16_t type, std::string_view body);
 // NUMBER (row, column, XF 15, the double) and the 8-bit LABEL of the older forms (the bytes as given).
@@ -106,6 +122,10 @@ class SerialDates {
 // The worksheet forms (BIFF3, BIFF4) write the separators escaped ("d\-mmm\-yy").
 enum class FormatList { kWorksheet, kWorkbook5, kWorkbook8 };
 bool isDateFormatText(std::string_view text, FormatList list);
+// Whether a number format of a workbook written by any program shows a date (year, month or day
+// codes) or a time of day (hour or second codes), whatever its order and separators ("yyyy-mm-dd").
+bool formatShowsDate(std::string_view text);
+bool formatShowsTime(std::string_view text);
 bool isTimeFormatText(std::string_view text, FormatList list);
 // Built-in format indexes of dates (14-17, 22) and times (18-21, 45-47).
 bool isBuiltInDate(uint16_t format);

@@ -512,7 +512,7 @@ bool BiffWorksheetFormat::writeCell(LuTfMessageReporter* reporter, const LuTfFie
 bool BiffWorksheetFormat::readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field,
                                     uint32_t* status, uint32_t column, uint32_t row,
                                     LuTfSendRequest* /*request*/, uint32_t mode) {
-  return luTfBiff3ReadCell(reporter, sheet_.get(), value, field, status, column, row, mode);
+  return luTfBiff3ReadCell(reporter, sheet_.get(), value, field, status, column, callerRows_.sheetRow(row), mode);
 }
 
 bool BiffWorksheetFormat::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
@@ -520,6 +520,7 @@ bool BiffWorksheetFormat::checkHeaderRow(LuTfMessageReporter* reporter, const ch
   uint8_t flag = 0;
   const bool ok = luTfBiff3CheckHeaderRow(reporter, sheet_.get(), names, &flag);
   *namesRow = flag != 0;
+  if (ok && !callerRows_.started) callerRows_.namesRow = *namesRow;
   return ok;
 }
 

@@ -78,6 +78,7 @@ class BiffWorksheetFormat : public PcFileFormat {
  private:
   const LuTfPcFileHandle& handle_;
   std::unique_ptr<BiffWorksheet> sheet_;
+  biff::CallerRows callerRows_;
 };
 
 // The download and upload set-up of the layer for a worksheet object (nothing for other formats).

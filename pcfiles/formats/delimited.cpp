@@ -359,6 +359,7 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   char* out = static_cast<char*>(value);
   field->valueLength = 0;
   out[0] = 0;
+  handle_.endsAfterSeparator = 0;
   if (peekOutside(reporter) == kLuTfEndMark) {
     if (readFailed_) return false;
     *status |= kLuTfReadEmpty | kLuTfReadEndOfData;
@@ -466,15 +467,47 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   if (!recordEnded) {
     const uint8_t c = peekOutside(reporter);
     if (c == kLf) getByte(reporter);
+    if (c == kLf) handle_.endsAfterSeparator = 1;
     if (c == kLf || c == kLuTfEndMark) *status |= kLuTfReadEndOfRecord;
     if (readFailed_) return false;
   }
   return true;
 }
 
-bool DelimitedFile::checkHeaderRow(LuTfMessageReporter*, const char16_t*, bool, bool* namesRow) {
+bool DelimitedFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool, bool* namesRow) {
   if (namesRow) *namesRow = false;
-  return true;
+  if (names == nullptr || namesRow == nullptr || handle_.fieldCount <= 0 || !file_.isOpen()) return true;
+  // Other programs write the column names as the first row: it is the names row when every field of it
+  // is the name of its field, without regard to case. Only the start of the file is looked at here.
+  std::string head(kReadBlock, '\0');
+  uint32_t got = 0;
+  const bool read = luTfFileRead(file_, reporter, head.data(), kReadBlock, &got);
+  if (luTfFileSeek(file_, 0, kFileBegin) == kLuTfInvalidFilePosition) return false;
+  if (!read) return false;
+  head.resize(got);
+  const size_t end = head.find('\n');
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < std::min(end, head.size()); ++i) {
+    const char c = head[i];
+    if (c == '"') {
+      quoted = !quoted;  // a doubled quote toggles twice and is no name's character
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else if (c != '\r' || quoted) {
+      fields.back() += c;
+    }
+  }
+  if (end == std::string::npos || fields.size() != static_cast<size_t>(handle_.fieldCount)) return true;
+  const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    std::u16string text;
+    const char16_t* name = names + i * kLuTfFieldNameChars;
+    if (!codePages().toUtf16(page, fields[i], &text) || !iequals(text, std::u16string_view(name, wideLength(name))))
+      return true;
+  }
+  *namesRow = true;
+  return skipRestOfRecord(reporter);
 }
 
 bool DelimitedFile::skipRestOfRecord(LuTfMessageReporter* reporter) {

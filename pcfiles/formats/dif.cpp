@@ -115,7 +115,9 @@ bool LuTfDifFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& 
     item.append("1,0\r\n\"").append(bytes, length).append("\"\r\n");
   } else if (field.type == kLuTfFieldNumericText || field.type == kLuTfFieldFloat4 ||
              field.type == kLuTfFieldFloat8) {
-    const char decimal = static_cast<char>(handle_.decimalChar);
+    // A float is its "%f" text, with the point whatever the request's decimal char: a comma there
+    // would end the number for every reader of the file.
+    const char decimal = field.type == kLuTfFieldNumericText ? static_cast<char>(handle_.decimalChar) : '.';
     const std::string text = hcy::numberTextOf(field, value, length, decimal);
     const std::string kept = hcy::trimmedNumberText(text, decimal, false);
     item.append(kept == "0" ? "0,0" : "0," + kept).append("\r\nV\r\n");
@@ -197,6 +199,7 @@ LuTfDifFile::Line LuTfDifFile::readLine(LuTfMessageReporter* reporter, std::stri
     if (c == kLuTfEndMark) return any ? Line::kRead : Line::kEnd;
     ++readPos_;
     any = true;
+    if (c == '\n' && lfLines_) return Line::kRead;
     if (c == '\r') {
       if (!refill(reporter)) return Line::kError;
       if (bytesInBuffer_ > 0 && buffer_[readPos_] == '\n') {
@@ -271,6 +274,12 @@ bool LuTfDifFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
   bufferStart_ = 0;
   bytesInBuffer_ = readPos_ = 0;
   cutShown_ = 0;
+  // Other programs end the lines with LF alone: the first line tells which end the file uses (in a
+  // file of CR LF lines a lone LF is part of a text).
+  if (!refill(reporter)) return false;
+  const std::string_view start(reinterpret_cast<const char*>(buffer_.data()), bytesInBuffer_);
+  const size_t end = start.find('\n');
+  lfLines_ = end != std::string_view::npos && (end == 0 || start[end - 1] != '\r');
   Got g = readItem(reporter);
   if (g == Got::kError) return false;
   if (g != Got::kItem || item_ != kTable) return formatError(reporter);
@@ -306,6 +315,10 @@ bool LuTfDifFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFiel
       field->scale = 0;
       if (indicator_ == 0) {
         text = value_;
+        // Floats, and the numbers of other programs, stand with a point: the request's decimal char
+        // takes its place where the number has no decimal char of its own.
+        const char decimal = static_cast<char>(handle_.decimalChar);
+        if (decimal != '.' && text.find(decimal) == std::string::npos) std::replace(text.begin(), text.end(), '.', decimal);
       } else {
         text = "0";
         if (nullable) field->nullIndicator = 1;
@@ -320,7 +333,10 @@ bool LuTfDifFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFiel
       field->scale = 0;
       text = text_;
       if (text.empty() && nullable) field->nullIndicator = 1;
-      const size_t room = static_cast<size_t>(std::min<uint64_t>(field->length, kLuTfPcValueBuffer - 1));
+      // A decimal float's field length counts its bytes, not the characters of its text (in fixed
+      // notation up to some 400): the host checks the text.
+      const uint64_t length = field->type == kLuTfFieldDecFloat ? kLuTfPcValueBuffer : field->length;
+      const size_t room = static_cast<size_t>(std::min<uint64_t>(length, kLuTfPcValueBuffer - 1));
       if (text.size() > room) {
         cut = true;
         text.resize(room);
@@ -376,7 +392,11 @@ bool LuTfDifFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* 
   *namesRow = false;
   if (buffer_.empty()) return false;
   const uint64_t start = position();
-  const uint32_t codePage = handle_.pcCodePage ? handle_.pcCodePage : hcy::kCpAcp;
+  // The handle holds the PC code page as a CCSID; the names are widened in its Windows code page. A
+  // DIF file is never UTF-16: under those options its texts are in the ANSI page, as they were written.
+  uint32_t codePage = hcy::kCpAcp;
+  if (handle_.pcCodePage != 0 && !hcy::core().codePageOfCcsid(handle_.pcCodePage, &codePage)) codePage = hcy::kCpAcp;
+  if (codePage == hcy::kCpUtf16Le || codePage == hcy::kCpUtf16Be) codePage = hcy::kCpAcp;
   bool matched = true;
   bool atNextTuple = false;
   for (int32_t i = 0; i < handle_.fieldCount; ++i) {

@@ -61,6 +61,7 @@ class LuTfDifFile : public hcy::PcFileFormat {
   uint32_t placeholder_ = 0;   // file position of the tuple count
   uint32_t tuples_ = 0;
   uint32_t cutShown_ = 0;
+  bool lfLines_ = false;       // reading: the lines end with LF alone
   // The last item read.
   uint16_t item_ = 0;
   std::string value_;          // v of a data item

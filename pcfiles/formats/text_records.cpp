@@ -366,7 +366,20 @@ bool luTfPfcWriteUnicodeRecordEnd(LuTfMessageReporter* reporter, LuTfPcFileHandl
 bool luTfPfcWriteRawField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const void* value,
                           const LuTfFieldDesc& field) {
   const auto length = static_cast<uint32_t>(field.valueLength);
-  return luTfFileWrite(h->file, reporter, value, length) == length;
+  if (luTfFileWrite(h->file, reporter, value, length) != length) return false;
+  if (field.length <= field.valueLength) return true;
+  // Records of one length: a shorter value (a VARCHAR) is filled to its field's length with blanks of
+  // its own kind, so that every field stands where the description says.
+  const uint8_t blank = field.type == kLuTfFieldHostChar || field.type == kLuTfFieldHostGraphic ? 0x40
+                        : field.type == kLuTfFieldChar                                         ? ' '
+                                                                                               : 0;
+  std::vector<uint8_t> fill(static_cast<size_t>(field.length - field.valueLength), blank);
+  // Graphic text the host holds in UTF-16 (big-endian) has the blank U+0020.
+  const bool utf16 = field.ccsid == 1200 || field.ccsid == 13488;
+  if (field.type == kLuTfFieldHostGraphic && utf16)
+    for (size_t i = 0; i < fill.size(); ++i) fill[i] = i % 2 ? 0x20 : 0x00;
+  const auto n = static_cast<uint32_t>(fill.size());
+  return luTfFileWrite(h->file, reporter, fill.data(), n) == n;
 }
 
 bool luTfPfcWriteCommaField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const void* value,
@@ -508,6 +521,7 @@ bool luTfPfcReadRawField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, voi
 
 bool luTfPfcReadCommaField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, void* value, LuTfFieldDesc* field,
                            uint32_t* status, LuTfSendRequest* request) {
+  h->endsAfterSeparator = 0;
   char* out = static_cast<char*>(value);
   field->valueLength = 0;
   out[0] = 0;
@@ -595,6 +609,7 @@ bool luTfPfcReadCommaField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, v
     if (c == kCr) {
       if (!luTfPfcGetCommaByte(reporter, h, &c)) return false;
       *status |= kLuTfReadEndOfRecord;
+      h->endsAfterSeparator = 1;
     } else if (c == kLuTfEndMark) {
       *status |= kLuTfReadEndOfRecord;
     }

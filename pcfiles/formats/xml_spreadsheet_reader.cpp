@@ -409,13 +409,15 @@ uint32_t LuTfXMLReader::ParseThread() {
 void LuTfXMLReader::ReportFatalError() {
   if (!fatalError_.load() || probe_ || fatalReported_ || reporter_ == nullptr) return;
   const bool api = reporter_->IsApiMode();
-  if (!api && reporter_->OwnerWindow() == 0) return;
   fatalReported_ = 1;
   const std::u16string row = hcy::wideDecimal(errorRow_), column = hcy::wideDecimal(errorColumn_),
                        result = hcy::wideDecimal(errorResult_);
+  // The parser's text with the file it is about; without an owner window it goes to the console, as
+  // the other readers' reports do.
+  const std::u16string text = errorText_ + u" " + fileName_;
   // In API mode the message is queued with a code, so that the upload does not end as a success.
   if (api) reporter_->SetLastCode(kLuTfRcWrongFileType);
-  luTfShowMessageInsert4(reporter_, 0, 0, 0, row.c_str(), column.c_str(), result.c_str(), errorText_.c_str());
+  luTfShowMessageInsert4(reporter_, 0, 0, 0, row.c_str(), column.c_str(), result.c_str(), text.c_str());
 }
 
 bool LuTfXMLReader::NextCell(LuTfXMLCell& cell) {
@@ -541,6 +543,8 @@ bool LuTfXMLReader::ReadField(void* value, LuTfFieldDesc* field, uint32_t* statu
       if (out[i] == '.') out[i] = static_cast<char>(decimalChar);
   }
   field->valueLength = text.size();
+  // A float field's value is the cell's number text, read as the text of a number.
+  if (field->type == kLuTfFieldFloat4 || field->type == kLuTfFieldFloat8) field->type = kLuTfFieldNumericText;
   if (cut) *status |= kLuTfReadCut;
   if (lastField) SkipRowFrom(row, status);
   if (cut && !hcy::handleFormatCut(reporter_, &cutShown_, request ? request : request_, kLuTfRcValueCut, false))

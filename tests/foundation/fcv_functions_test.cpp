@@ -442,7 +442,7 @@ TEST(FcvTextFromFloat, FixedPositionTextFitsTheField) {
 }
 
 TEST(FcvTextFromFloat, OtherFilesUseFixedNotationWithTheDecimalPoint) {
-  Converter cv(0, 22, 512, ",");
+  Converter cv(0, 3, 512, ",");
   const double v = -123.456;
   Bytes raw(8);
   std::memcpy(raw.data(), &v, 8);
@@ -453,10 +453,38 @@ TEST(FcvTextFromFloat, OtherFilesUseFixedNotationWithTheDecimalPoint) {
   // The largest double has 309 integer digits: bounded by the converter's buffer, not the field.
   const double big = DBL_MAX;
   std::memcpy(raw.data(), &big, 8);
-  Converter small(0, 22, 64);
+  Converter small(0, 3, 64);
   small.holdRaw(field(kLuTfFieldFloat8, 8), raw);
   EXPECT_FALSE(small.run(luTfFcvTextFromFloat, &t));
   EXPECT_EQ(small.w.bits, kLuTfFcvBadData);
+}
+
+// An XML Spreadsheet takes the shortest text that reads back as the same float, the extremes too.
+TEST(FcvTextFromFloat, XmlSpreadsheetTakesTheShortestExactText) {
+  struct Case {
+    double value;
+    uint16_t type;
+    const char* text;
+  } cases[] = {{-123.456, kLuTfFieldFloat8, "-123,456"},
+               {DBL_MAX, kLuTfFieldFloat8, "1,7976931348623157e+308"},
+               {2.2250738585072014e-308, kLuTfFieldFloat8, "2,2250738585072014e-308"},
+               {0.1, kLuTfFieldFloat4, "0,1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Converter cv(0, 22, 512, ",");
+    Bytes raw(8);
+    if (c.type == kLuTfFieldFloat4) {
+      const float f = static_cast<float>(c.value);
+      std::memcpy(raw.data(), &f, 4);
+      raw.resize(4);
+    } else {
+      std::memcpy(raw.data(), &c.value, 8);
+    }
+    cv.holdRaw(field(c.type, c.type == kLuTfFieldFloat4 ? 4 : 8), raw);
+    LuTfFieldDesc t = field(c.type, c.type == kLuTfFieldFloat4 ? 4 : 8);
+    ASSERT_TRUE(cv.run(luTfFcvTextFromFloat, &t));
+    EXPECT_EQ(cv.text(), c.text);
+  }
 }
 
 TEST(FcvTextFromFloat, ZeroFillPadsWithZeros) {

@@ -335,35 +335,15 @@ TEST_F(CatalogTest, ColumnsOfASourceFile) {
 // A communication failure in the middle of a list: the real host, with the second block's fetch failing.
 
 // Results of one row per block, so that a list needs a second block, whose fetch fails.
-class FailingFetchResult : public DcResultSet {
+class FailingFetchResult : public ForwardingResultSet {
  public:
-  explicit FailingFetchResult(DcResultSet& real) : real_(real) {}
-  uint32_t columnCount() const override { return real_.columnCount(); }
-  bool column(uint32_t i, DcColumnDescriptor* out) const override { return real_.column(i, out); }
-  int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t length) override {
-    return real_.setColumnType(i, kind, length);
-  }
+  using ForwardingResultSet::ForwardingResultSet;
   uint32_t blockRowCount() const override { return real_.blockRowCount() > 0 ? 1 : 0; }
   int32_t fetch() override { throw DcCommException(kCommConnectionEnded); }
   int32_t fetchWithOptions(uint32_t) override { return fetch(); }
-  int32_t cell(uint32_t row, uint32_t column, DcCell* out) override { return real_.cell(row, column, out); }
-  std::vector<uint8_t> rowData(uint32_t row) override { return real_.rowData(row); }
-
- private:
-  DcResultSet& real_;
 };
 
-class FailingFetchStatement : public ForwardingStatement {
- public:
-  explicit FailingFetchStatement(std::unique_ptr<DcStatement> real)
-      : ForwardingStatement(std::move(real)), result_(real_->result()) {}
-  DcResultSet& result() override { return result_; }
-
- private:
-  FailingFetchResult result_;
-};
-
-using FailingFetch = StatementsOf<FailingFetchStatement>;
+using FailingFetch = StatementsOf<ResultsThrough<FailingFetchResult>>;
 
 TEST_F(CatalogTest, ACommunicationFailureInTheMiddleOfAListIsReported) {
   LuTfDBConnection& c = connect();

@@ -297,6 +297,36 @@ TEST_F(RqsSourceFiles, SourceAndDataFilesMixedUnderStarAreRefused) {
   EXPECT_EQ(reported(), std::vector<std::string>{"38:" + toUtf8(luTfLoadResourceString(38))});
 }
 
+// A statement of the real host whose open fails after the host opened the cursor, as a failure late in
+// the open meets it; it counts the cursor closes that follow.
+class FailingAfterOpen : public ForwardingStatement {
+ public:
+  using ForwardingStatement::ForwardingStatement;
+  int32_t prepareDescribeOpen(uint32_t a, uint32_t b, uint32_t c, const DcSqlText& t, uint32_t n) override {
+    const int32_t rc = real_->prepareDescribeOpen(a, b, c, t, n);
+    return rc == 0 ? kDcNotFound : rc;
+  }
+  int32_t closeCursor() override {
+    ++closes;
+    return real_->closeCursor();
+  }
+  static inline int closes = 0;
+};
+
+TEST_F(RqsSelect, AFailedOpenClosesTheCursor) {
+  StatementsOf<FailingAfterOpen> failing;
+  ScopedService<HostDatabase> scope(failing);
+  newHolder();
+  for (uint32_t mode : {kLuTfModeApi, kLuTfModeInteractive}) {
+    SCOPED_TRACE(mode);
+    FailingAfterOpen::closes = 0;
+    auto reporter = mode == kLuTfModeApi ? apiReporter() : std::make_unique<LuTfMessageReporter>(mode, kNoWindow, 0);
+    request_.sql.HostFile = u"LIB/EMP";
+    EXPECT_NE(select(*reporter), 0u);
+    EXPECT_EQ(FailingAfterOpen::closes, 1);
+  }
+}
+
 TEST_F(RqsSourceFiles, AColumnLookupThatFailsIsAFailureNeverAnOpenStatement) {
   StatementsOf<FailingDescribe> failing;
   ScopedService<HostDatabase> scope(failing);

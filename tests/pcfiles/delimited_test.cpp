@@ -337,13 +337,28 @@ TEST_F(Delimited, SkippingTheRestOfARecord) {
   EXPECT_TRUE(luTfPfcSkippExtraData(api.get(), u->h)) << "at the end nothing is left to skip";
 }
 
-TEST_F(Delimited, HeaderRowTestAnswersNoWithoutReading) {
-  put("h.csv", "\"F\"\r\n\"v\"\r\n");
-  auto u = openUpload("h.csv", kLuTfPcDelimited, {{1, 5, u"F"}});
-  bool namesRow = true;
-  EXPECT_TRUE(luTfPfcCheckHeaderRow(api.get(), u->h, &namesRow, false));
-  EXPECT_FALSE(namesRow);
-  EXPECT_EQ(readField(*u, 0, 0).value, "F");
+// Other programs write the column names as the first row: a first row of the field names (without
+// regard to case, quoted or not) is the names row; any other first row is data.
+TEST_F(Delimited, HeaderRowOfTheFieldNames) {
+  struct Case {
+    const char* content;
+    bool namesRow;
+    const char* firstValue;
+  } cases[] = {
+      {"\"F\",G\r\n\"v\",w\r\n", true, "v"},
+      {"f,g\nv,w\n", true, "v"},
+      {"F,H\r\nv,w\r\n", false, "F"},
+      {"F\r\nv\r\n", false, "F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    put("h.csv", c.content);
+    auto u = openUpload("h.csv", kLuTfPcDelimited, {{1, 5, u"F"}, {1, 5, u"G"}});
+    bool namesRow = !c.namesRow;
+    EXPECT_TRUE(luTfPfcCheckHeaderRow(api.get(), u->h, &namesRow, false));
+    EXPECT_EQ(namesRow, c.namesRow);
+    EXPECT_EQ(readField(*u, 0, 0).value, c.firstValue);
+  }
 }
 
 TEST_F(Delimited, CutValues) {

@@ -3,6 +3,7 @@
 // one call that should fail.
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/hostdb.hpp"
 
@@ -81,6 +82,36 @@ class ForwardingCatalogRequest : public DcCatalogRequest {
 
  protected:
   std::unique_ptr<DcCatalogRequest> real_;
+};
+
+class ForwardingResultSet : public DcResultSet {
+ public:
+  explicit ForwardingResultSet(DcResultSet& real) : real_(real) {}
+  uint32_t columnCount() const override { return real_.columnCount(); }
+  bool column(uint32_t i, DcColumnDescriptor* out) const override { return real_.column(i, out); }
+  int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t length) override {
+    return real_.setColumnType(i, kind, length);
+  }
+  uint32_t blockRowCount() const override { return real_.blockRowCount(); }
+  int32_t fetch() override { return real_.fetch(); }
+  int32_t fetchWithOptions(uint32_t o) override { return real_.fetchWithOptions(o); }
+  int32_t cell(uint32_t row, uint32_t column, DcCell* out) override { return real_.cell(row, column, out); }
+  std::vector<uint8_t> rowData(uint32_t row) override { return real_.rowData(row); }
+
+ protected:
+  DcResultSet& real_;
+};
+
+// A statement of the real host whose results come through R (a ForwardingResultSet).
+template <class R>
+class ResultsThrough : public ForwardingStatement {
+ public:
+  explicit ResultsThrough(std::unique_ptr<DcStatement> real)
+      : ForwardingStatement(std::move(real)), result_(real_->result()) {}
+  DcResultSet& result() override { return result_; }
+
+ private:
+  R result_;
 };
 
 // Statements of type S (a ForwardingStatement), everything else of the real host.

@@ -59,4 +59,28 @@ TEST_F(TransferTools, ADownloadedFileComesBackIntoTheHost) {
   EXPECT_EQ(status_, 2) << "a bad option is a usage error";
 }
 
+// A workbook another program wrote holds its dates as serial numbers: --dates takes them as dates.
+TEST_F(TransferTools, WorkbookDatesOfAnotherProgram) {
+  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
+  run(HCYHOST_PATH, "SAMPLE",
+      "CREATE SCHEMA SHOP\n"
+      "CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, ADDED DATE)\n"
+      "INSERT INTO SHOP/ITEMS VALUES (1, '2026-01-02')\n"
+      "CREATE TABLE SHOP/COPY LIKE SHOP/ITEMS\n");
+  ASSERT_EQ(status_, 0);
+  const std::string book = dir_ + "/items.xls";
+  run(HCYDOWNLOAD_PATH, "--type 16 --fdf 1 SAMPLE SHOP/ITEMS " + book);
+  ASSERT_EQ(status_, 0);
+  std::ofstream(dir_ + "/items.csv") << "ID,ADDED\n1,2026-01-02\n2,2024-02-29\n";
+  ASSERT_EQ(std::system(("ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + dir_ + "/items.csv " + book +
+                         " 2>/dev/null").c_str()),
+            0);
+  run(HCYUPLOAD_PATH, "--type 16 SAMPLE " + book + " SHOP/COPY");
+  EXPECT_NE(status_, 0) << "a serial number is no date";
+  run(HCYUPLOAD_PATH, "--type 16 --dates 1 SAMPLE " + book + " SHOP/COPY");
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(run(HCYHOST_PATH, "SAMPLE", "SELECT * FROM SHOP/COPY ORDER BY ID\n"),
+            "ID,ADDED\n1,2026-01-02\n2,2024-02-29\n");
+}
+
 }  // namespace

@@ -392,5 +392,18 @@ TEST_F(ExcelDeviceTest, TheCcsid65535SwitchMakesTaggedDataText) {
   EXPECT_EQ(text(2, 2), "ABCD");
 }
 
+// The request's console-warning byte is where the row loop starts and what it leaves: a warning
+// acknowledged in an earlier run stays acknowledged. (Numbers come to the sheet as 8-byte floats and
+// texts as UTF-16, which no conversion cuts, so no value of the sheet's own sets it.)
+TEST_F(ExcelDeviceTest, TheConsoleWarningByteOfTheRequestIsKept) {
+  for (const uint8_t before : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(int{before});
+    makeDevice(11);
+    request_.engineFlags[0] = before;
+    ASSERT_TRUE(download());
+    EXPECT_EQ(request_.engineFlags[0], before);
+  }
+}
+
 }  // namespace
 }  // namespace hcy::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sync.hpp"
+#include "tests/transfer/overlong_cells.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 #include "transfer/html_writer.hpp"
 
@@ -463,6 +464,20 @@ TEST_F(HtmlRunTest, TextThatReadsLikeASpecialNumberStays) {
   EXPECT_NE(p.find("<TD>-INFINITY</TD>"), std::string::npos) << p;
 }
 
+// A NULL number is written as the other NULL numbers are, floats too: no zero byte stands in the page,
+// which a parser would stop at.
+TEST_F(HtmlRunTest, NullFloatsLeaveNoZeroBytes) {
+  run("CREATE TABLE LIB/NF (K INTEGER, R REAL, D DOUBLE, I INTEGER)");
+  run("INSERT INTO LIB/NF VALUES (1, NULL, NULL, NULL), (2, 1.5, -2.25, 3)");
+  request_.sql.HostFile = u"LIB/NF";
+  request_.sql.OrderBy = u"K";
+  ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
+  const std::string p = page();
+  EXPECT_EQ(p.find('\0'), std::string::npos);
+  EXPECT_NE(p.find("<TD>-2.25"), std::string::npos) << p;
+  expectParses();
+}
+
 TEST_F(HtmlRunTest, NumbersBecomeTheConfiguredWords) {
   struct Case {
     std::string value, expected;
@@ -658,6 +673,17 @@ TEST_F(HtmlRunTest, TheCcsid65535SwitchMakesTaggedDataText) {
   ASSERT_EQ(runApi(), 1u) << ::testing::PrintToString(reported());
   EXPECT_NE(page().find(">ABCD<"), std::string::npos) << page();
   EXPECT_EQ(page().find("41424344"), std::string::npos);
+}
+
+// A warning acknowledged on the console sets the request's console-warning byte; one set before stays.
+TEST_F(HtmlRunTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBack) {
+  OverlongCellHost host;
+  ScopedService<HostDatabase> scope(host);
+  newHolder();
+  checkConsoleWarningByte(request_, [&] {
+    ASSERT_EQ(runInteractive(), 1u) << ui_.console;
+    EXPECT_EQ(page().find("XXXX"), std::string::npos) << "the name cut to its field";
+  });
 }
 
 }  // namespace

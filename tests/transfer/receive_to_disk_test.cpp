@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/sync.hpp"
+#include "platform/win32_error.hpp"
+#include "tests/transfer/overlong_cells.hpp"
 #include "tests/transfer/rcs_fixture.hpp"
 
 namespace hcy::test {
@@ -196,6 +200,34 @@ TEST_F(ReceiveToDiskTest, FileExistenceRules) {
   }
 }
 
+// Appending (CrtOpt 0) to an existing file: the types of records add theirs at the end; the types
+// written whole refuse with a message, in both modes, and the file stays as it was.
+TEST_F(ReceiveToDiskTest, AppendingToATypeWrittenWhole) {
+  const WindowHandle owner = ui_.createWindow(u"caller", {});
+  for (uint32_t type : {1u, 3u, 5u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u, 22u}) {
+    SCOPED_TRACE(type);
+    request_.PCFileType = type;
+    request_.CrtOpt = 1;
+    ASSERT_EQ(receiveApi(), 1u);
+    const std::string before = content();
+    request_.CrtOpt = 0;
+    const bool appends = type == 1 || type == 3 || type == 12 || type == 14;
+    EXPECT_EQ(receiveApi(), appends ? 1u : 0u);
+    if (appends) {
+      EXPECT_GT(content().size(), before.size());
+      continue;
+    }
+    EXPECT_EQ(content(), before);
+    EXPECT_EQ(reportedIds(), std::vector<std::string>{"591"});
+    EXPECT_EQ(status_.resultCode, 7002u);
+    EXPECT_EQ(status_.success, 0u);
+    ui_.clearShownMessageBoxes();
+    EXPECT_EQ(receiveInteractive(owner), 0u);
+    EXPECT_EQ(ui_.shownMessageBoxes().size(), 1u);
+    EXPECT_EQ(content(), before);
+  }
+}
+
 TEST_F(ReceiveToDiskTest, PolicyRefusal) {
   std::ofstream(env_.windowsDir.file("HCYADMIN.INI")) << "[Restricted]\n*ALL=4202,3021\n";
   EXPECT_EQ(receiveApi(), 0u);
@@ -282,6 +314,76 @@ TEST_F(ReceiveToDiskTest, EmptyResultWritesNoFile) {
   EXPECT_EQ(receiveApi(), 0u);
   EXPECT_EQ(status_.success, 0u);
   EXPECT_FALSE(exists());
+}
+
+// The file service of a disk that fills up: writes into the files of one folder take `room` bytes in
+// all, then fail as a full disk does. Everything else goes to the real service.
+class FillingDisk : public Files {
+ public:
+  FillingDisk(std::string folder, uint64_t room) : folder_(std::move(folder)), room_(room) {}
+  FileHandle open(std::u16string_view path, uint32_t access, uint32_t share, uint32_t disposition) override {
+    const FileHandle h = real_.open(path, access, share, disposition);
+    std::string native;
+    if (h != kInvalidFileHandle && real_.nativePath(path, &native) && native.rfind(folder_, 0) == 0) held_.push_back(h);
+    return h;
+  }
+  bool read(FileHandle f, void* b, uint32_t n, uint32_t* got) override { return real_.read(f, b, n, got); }
+  bool write(FileHandle f, const void* b, uint32_t n, uint32_t* put) override {
+    if (std::find(held_.begin(), held_.end(), f) != held_.end()) {
+      if (n > room_) {
+        *put = 0;
+        setLastError(112);  // the disk is full
+        return false;
+      }
+      room_ -= n;
+    }
+    return real_.write(f, b, n, put);
+  }
+  bool seek(FileHandle f, int64_t d, uint32_t m, uint64_t* p) override { return real_.seek(f, d, m, p); }
+  bool setEndOfFile(FileHandle f) override { return real_.setEndOfFile(f); }
+  bool size(FileHandle f, uint64_t* s) override { return real_.size(f, s); }
+  bool flush(FileHandle f) override { return real_.flush(f); }
+  bool close(FileHandle f) override {
+    held_.erase(std::remove(held_.begin(), held_.end(), f), held_.end());
+    return real_.close(f);
+  }
+  bool attributes(std::u16string_view p, FileAttributes* out) override { return real_.attributes(p, out); }
+  bool remove(std::u16string_view p) override { return real_.remove(p); }
+  bool move(std::u16string_view a, std::u16string_view b, bool r) override { return real_.move(a, b, r); }
+  bool createDirectory(std::u16string_view p) override { return real_.createDirectory(p); }
+  bool createTempFile(std::u16string_view d, std::u16string_view p, std::u16string* out) override {
+    return real_.createTempFile(d, p, out);
+  }
+  std::u16string tempDirectory() override { return real_.tempDirectory(); }
+  std::u16string windowsDirectory() override { return real_.windowsDirectory(); }
+  bool saveTarget(std::u16string_view p, std::u16string* target) override { return real_.saveTarget(p, target); }
+  bool takeMode(std::u16string_view f, std::u16string_view like) override { return real_.takeMode(f, like); }
+  bool nativePath(std::u16string_view p, std::string* native) override { return real_.nativePath(p, native); }
+
+ private:
+  Files& real_ = ServiceTraits<Files>::defaultInstance();
+  std::string folder_;
+  uint64_t room_;
+  std::vector<FileHandle> held_;
+};
+
+// A file that cannot be finished because the disk is full ends the run as a failure with a message,
+// whether the type writes its data while the rows come or only when the file is closed (workbooks).
+TEST_F(ReceiveToDiskTest, AFileThatCannotBeFinishedIsAFailure) {
+  for (uint32_t type : {1u, 5u, 9u, 11u, 12u, 13u, 15u, 16u, 17u, 19u, 22u}) {
+    SCOPED_TRACE(type);
+    request_.PCFileType = type;
+    ASSERT_EQ(receiveApi(), 1u);
+    const uint64_t whole = content().size();
+    {
+      FillingDisk disk(pcDir_.file(""), whole / 2);
+      ScopedService<Files> scope(disk);
+      EXPECT_EQ(receiveApi(), 0u);
+    }
+    EXPECT_FALSE(reported().empty());
+    EXPECT_NE(status_.resultCode, 0u);
+    EXPECT_LT(content().size(), whole);
+  }
 }
 
 // The format families of the layer are reached through the same engine: DIF, tab-delimited text and
@@ -592,6 +694,18 @@ TEST_F(ReceiveToDiskTest, TheCcsid65535SwitchMakesTaggedDataText) {
     ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(content(), c.file);
   }
+}
+
+// The console-warning byte of the request: a warning acknowledged on the console sets it, and the run
+// writes it back; one set before the run stays set.
+TEST_F(ReceiveToDiskTest, TheConsoleWarningByteIsTakenFromTheRequestAndWrittenBack) {
+  OverlongCellHost host;
+  ScopedService<HostDatabase> scope(host);
+  newHolder();
+  checkConsoleWarningByte(request_, [&] {
+    ASSERT_EQ(receiveInteractive(), 1u) << ui_.console;
+    EXPECT_EQ(content(), kTextRows) << "the name cut to its field";
+  });
 }
 
 }  // namespace

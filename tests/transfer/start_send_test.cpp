@@ -587,6 +587,78 @@ TEST_F(StartSendTest, RecordsThatDoNotFitTheirFields) {
                                     {"<null>", "<null>", "<null>"}, {"9", "NINE    ", "3.00"}, {"7", "<null>", "12.50"}}));
 }
 
+// A value the conversion refuses is reported at its row and column of the file, counted from 1, with
+// the names row counted as the file's first row.
+TEST_F(StartSendTest, MessagesNameTheCellOfTheFile) {
+  struct Case {
+    const char* name;
+    uint32_t type;
+    std::vector<std::string> fields;
+    std::string content;
+    std::string position;
+  } cases[] = {
+      {"text", 1, {"K 2 11", "NAME 1 8", "SAL 2 10/2"},
+       "          7SMITH       12.50\r\n          xJONES      -3.25\r\n", "row 2, column 1"},
+      {"comma text", 3, {"K 2 11", "NAME 1 8", "SAL 2 10/2"}, "7,\"SMITH\",12.5\r\n8,\"JONES\",x\r\n", "row 2, column 3"},
+      {"delimited", 12, {"K 2 11", "NAME 1 8", "SAL 2 10/2"}, "7,SMITH,12.5\r\nx,JONES,1\r\n", "row 2, column 1"},
+      {"DIF after its names row", 5, {"K 2 11", "NAME 1 8", "SAL 2 10/2"},
+       "TABLE\r\n0,1\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"K\"\r\n1,0\r\n\"NAME\"\r\n1,0\r\n\"SAL\"\r\n"
+       "-1,0\r\nBOT\r\n0,7\r\nV\r\n1,0\r\n\"SMITH\"\r\n1,0\r\n\"x\"\r\n-1,0\r\nEOD\r\n",
+       "row 2, column 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM LIB/UP");
+    fdf(c.type, c.fields);
+    pcDir_.write("in.txt", c.content);
+    send_.PCFileType = c.type;
+    EXPECT_EQ(sendApi(), 0u);
+    const std::vector<std::string> messages = reported();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find(c.position), std::string::npos) << ::testing::PrintToString(messages);
+  }
+}
+
+// What an upload passes over is said, with the file, row and column where it was met: bytes that are no
+// UTF-8, a record of separated fields that ends early, a record with more fields than the description.
+TEST_F(StartSendTest, WhatIsPassedOverIsSaidWithItsPlace) {
+  struct Case {
+    const char* name;
+    uint32_t type;
+    uint32_t option;
+    std::string content;
+    uint32_t warningOption;
+    std::string message;   // its id
+    std::string place;     // row and column
+    size_t rows;
+  } cases[] = {
+      {"bytes that are no UTF-8", 12, 4, "7,SMITH,1\r\n8,JO\xFF\xFENES,2\r\n", 0, "593", "row 2, column 2", 2},
+      {"a short record of separated fields", 12, 1, "7,SMITH,1\r\n8,JONES\r\n", 0, "20", "row 2, column 3", 2},
+      {"a short record of comma text", 3, 1, "7,\"SMITH\"\r\n", 0, "20", "row 1, column 3", 1},
+      {"a longer record", 12, 1, "7,SMITH,1,more\r\n", 4, "21", "row 1, column 4", 1},
+      {"an empty last field is no short record", 12, 1, "7,SMITH,\r\n8,,\n", 0, "", "", 2},
+      {"nor in comma text", 3, 1, "7,\"SMITH\",\r\n", 0, "", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM LIB/UP");
+    fdf(c.type, {"K 2 11", "NAME 1 8", "SAL 2 10/2"});
+    pcDir_.write("in.txt", c.content);
+    send_.PCFileType = c.type;
+    send_.ConvType = c.option;
+    EXPECT_EQ(sendApi(0, 0, c.warningOption), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(table("UP").size(), c.rows);
+    if (c.message.empty()) {
+      EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
+      continue;
+    }
+    ASSERT_EQ(reportedIds(), std::vector<std::string>{c.message});
+    const std::string text = reported()[0];
+    EXPECT_NE(text.find(c.place), std::string::npos) << text;
+    EXPECT_NE(text.find(file("in.txt")), std::string::npos) << text;
+  }
+}
+
 // Interactively a missing value is asked once; Cancel stops, OK goes on without asking again.
 TEST_F(StartSendTest, InteractiveQuestionOnAMissingValue) {
   textFdf();

@@ -222,9 +222,13 @@ void download(const std::string& work) {
 // The window's text once it holds `wanted`, waiting up to 60 seconds; empty when it never does.
 std::string waitForText(LuTfWindowHandle window, const std::string& wanted) {
   for (int i = 0; i < 6000; ++i) {
+    // The window fills while it is read: a text that grew between the two calls is read again.
     std::string text(hcyUiWindowText(window, nullptr, 0), '\0');
-    text.resize(hcyUiWindowText(window, text.data(), text.size() + 1));
-    if (text.find(wanted) != std::string::npos) return text;
+    const size_t needed = hcyUiWindowText(window, text.data(), text.size() + 1);
+    if (needed <= text.size()) {
+      text.resize(needed);
+      if (text.find(wanted) != std::string::npos) return text;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return {};
@@ -256,7 +260,7 @@ void display() {
     if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   check(window != 0, "the display window is among the top-level windows");
-  const std::string text = window ? waitForText(window, "Cake") : std::string();
+  const std::string text = window ? waitForText(window, "    12.00\n") : std::string();
   check(text.find("SAMPLE - SHOP/ITEMS") == 0, "the window's title comes first");
   check(text.find("ID\tNAME\tPRICE\n") != std::string::npos, "the list's headings are a line");
   check(text.find("1\tTea         \t     3.50\n") != std::string::npos &&
