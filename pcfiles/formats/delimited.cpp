@@ -1,6 +1,7 @@
 #include "pcfiles/formats/delimited.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -28,6 +29,13 @@ constexpr uint32_t kReadBlock = 64 * 1024;  // bytes of one read of the file
 constexpr size_t kNumberLimit = 65;      // characters a non-text field keeps
 constexpr size_t kClipFirstBlock = 4096;
 constexpr uint32_t kUtf8Option = 4;
+
+// The bytes that end a run of bare text: a quote, the separator, the line end and the end mark.
+constexpr auto kStopsBareText = [] {
+  std::array<bool, 256> stops{};
+  for (const uint8_t c : {uint8_t{'"'}, uint8_t{','}, kLf, kCr, kLuTfEndMark}) stops[c] = true;
+  return stops;
+}();
 
 std::atomic<uint32_t> displayedColumns{0};
 
@@ -354,6 +362,58 @@ bool DelimitedFile::cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* 
   return askCutOutsideApi(reporter, request);
 }
 
+DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, std::string* text, size_t limit,
+                                                 bool* cut) {
+  const auto keep = [&](const uint8_t* from, size_t n) {
+    if (!text || n == 0) return;
+    const size_t room = limit - std::min(limit, text->size());
+    text->append(reinterpret_cast<const char*>(from), std::min(n, room));
+    if (n > room) *cut = true;
+  };
+  bool inQuotes = false;
+  bool first = true;
+  for (;;) {
+    if (readPos_ >= inBuffer_) {
+      peekByte(reporter);  // the next block; nothing more at the end of the file or after a failed read
+      if (readPos_ >= inBuffer_) return FieldEnd::kRecord;
+    }
+    // The bytes up to the next one that means something are the value's own, taken as one run.
+    const uint8_t* const from = readBuffer_.data() + readPos_;
+    const uint8_t* const end = readBuffer_.data() + inBuffer_;
+    const uint8_t* stop;
+    if (inQuotes) {
+      stop = static_cast<const uint8_t*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+      if (!stop) stop = end;
+      if (const void* mark = std::memchr(from, kLuTfEndMark, static_cast<size_t>(stop - from)))
+        stop = static_cast<const uint8_t*>(mark);
+    } else {
+      stop = from;
+      while (stop < end && !kStopsBareText[*stop]) ++stop;
+    }
+    keep(from, static_cast<size_t>(stop - from));
+    readPos_ += static_cast<uint32_t>(stop - from);
+    if (stop != from) first = false;
+    if (stop == end) continue;
+    const uint8_t c = *stop;
+    if (c == kLuTfEndMark) return FieldEnd::kRecord;  // left for the next read to meet
+    ++readPos_;
+    if (inQuotes) {  // c is a quote: doubled it is the value's, alone it closes the quotes
+      if (peekByte(reporter) == '"') {
+        ++readPos_;
+        keep(&c, 1);
+      } else {
+        inQuotes = false;
+      }
+      continue;
+    }
+    // Outside quotes a CR is dropped, so CR LF reads as LF.
+    if (c == kLf) return FieldEnd::kRecord;
+    if (c == ',') return FieldEnd::kSeparator;
+    if (c == '"' && first) inQuotes = true;
+    if (c != kCr) first = false;
+  }
+}
+
 bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                               uint32_t /*column*/, uint32_t /*row*/, LuTfSendRequest* request, uint32_t /*mode*/) {
   char* out = static_cast<char*>(value);
@@ -373,63 +433,11 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
                        : field->type == kLuTfFieldChar
                            ? static_cast<size_t>(std::min<uint64_t>(field->length, kLuTfPcValueBuffer - 1))
                            : kNumberLimit;
-  std::string text;
+  std::string& text = value_;
+  text.clear();
   bool cut = false;
-  bool inQuotes = false;
-  bool recordEnded = false;
-  size_t taken = 0;
-  for (;;) {
-    // A run of bytes that are only the value's own is taken from the buffer at once.
-    if (readPos_ < inBuffer_) {
-      const uint8_t* const from = readBuffer_.data() + readPos_;
-      const uint8_t* const end = readBuffer_.data() + inBuffer_;
-      const uint8_t* stop = from;
-      if (inQuotes)
-        while (stop < end && *stop != '"' && *stop != kLuTfEndMark) ++stop;
-      else
-        while (stop < end && *stop != '"' && *stop != ',' && *stop != kLf && *stop != kCr && *stop != kLuTfEndMark)
-          ++stop;
-      if (stop != from) {
-        const size_t n = static_cast<size_t>(stop - from);
-        const size_t room = limit - std::min(limit, text.size());
-        text.append(reinterpret_cast<const char*>(from), std::min(n, room));
-        if (n > room) cut = true;
-        taken += n;
-        readPos_ += static_cast<uint32_t>(n);
-        continue;
-      }
-    }
-    // Inside quotes CR and LF belong to the value; outside, CR LF reads as LF.
-    const uint8_t c = inQuotes ? peekByte(reporter) : peekOutside(reporter);
-    if (c == kLuTfEndMark) {
-      *status |= kLuTfReadEndOfRecord;
-      recordEnded = true;
-      break;
-    }
-    getByte(reporter);
-    if (!inQuotes && c == kLf) {
-      *status |= kLuTfReadEndOfRecord;
-      recordEnded = true;
-      break;
-    }
-    const bool first = taken++ == 0;
-    if (c == '"') {
-      if (first) {
-        inQuotes = true;
-      } else if (inQuotes && peekByte(reporter) == '"') {
-        getByte(reporter);
-        if (text.size() < limit) text += '"'; else cut = true;
-      } else {
-        inQuotes = false;
-      }
-      continue;
-    }
-    if (!inQuotes && c == ',') break;
-    if (text.size() < limit)
-      text += static_cast<char>(c);
-    else
-      cut = true;
-  }
+  const bool recordEnded = scanField(reporter, &text, limit, &cut) == FieldEnd::kRecord;
+  if (recordEnded) *status |= kLuTfReadEndOfRecord;
   if (readFailed_) return false;
   if (text.empty()) {
     if (field->flags & kLuTfFieldNullable)
@@ -511,13 +519,8 @@ bool DelimitedFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t
 }
 
 bool DelimitedFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
-  bool inQuotes = false;
-  for (;;) {
-    const uint8_t c = peekByte(reporter);
-    if (c == kLuTfEndMark) break;
-    getByte(reporter);
-    if (c == '"') inQuotes = !inQuotes;  // a doubled quote toggles twice
-    if (c == kLf && !inQuotes) break;
+  // The rest is read field by field, so that a quote means here what it means to readField.
+  while (scanField(reporter, nullptr, 0, nullptr) == FieldEnd::kSeparator) {
   }
   return !readFailed_;
 }

@@ -65,6 +65,12 @@ class DelimitedFile : public PcFileFormat {
   // As peekByte, but outside quotes a CR is dropped: CR LF reads as LF.
   uint8_t peekOutside(LuTfMessageReporter* reporter);
   bool cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* request);
+  // Takes one field from the current position, with its separator or its line end (the end mark stays).
+  // A quote as the field's first byte opens a quoted run in which CR, LF and the separator are the
+  // value's and a doubled quote stands for one; any other quote, and a CR outside quotes, is dropped.
+  // The value's bytes go to *text up to limit (*cut set when more came); a null text drops them.
+  enum class FieldEnd : uint8_t { kSeparator, kRecord };
+  FieldEnd scanField(LuTfMessageReporter* reporter, std::string* text, size_t limit, bool* cut);
 
   const LuTfPcFileHandle& handle_;
   uint8_t decimalChar_;
@@ -78,6 +84,7 @@ class DelimitedFile : public PcFileFormat {
   bool cutHandled_ = false;  // the cut-value message was handled once for this file
   bool lossReported_ = false;  // characters lost to the ANSI code page were reported once
   std::string out_, number_;   // the bytes of the cell being written and its number text, kept for the next
+  std::string value_;          // the bytes of the field being read, kept for the next
   LuTfBufferedFileRecord file_;
 };
 

@@ -303,6 +303,8 @@ TEST_F(Delimited, ReadCases) {
       {"bare text", {t, t}, "ab c,d\r\n", {{{"ab c", 0}, {"d", 4}}}},
       {"a CR outside quotes is dropped, a quote inside bare text too", {t, t}, "a\rb,c\"d\r\n",
        {{{"ab", 0}, {"cd", 4}}}},
+      {"a quote inside bare text after a quoted field", {t, t}, "\"a\",5\" disk\r\n\"b\",4\r\n",
+       {{{"a", 0}, {"5 disk", 4}}, {{"b", 0}, {"4", 4}}}},
       // The second value starts 5 bytes before the end of the first read block and ends in the next.
       {"values across the read blocks", {{1, 65535}, t}, std::string(65530, 'x') + ",\"a\"\"b\"\r\n\"c\"\r\n",
        {{{std::string(65530, 'x'), 0}, {"a\"b", 4}}, {{"c", 4}}}},
@@ -326,15 +328,25 @@ TEST_F(Delimited, ReadCases) {
   }
 }
 
+// The fields past the description are skipped by the quote rule that reads them as fields.
 TEST_F(Delimited, SkippingTheRestOfARecord) {
-  put("s.csv", "\"a\",\"x\ny\",3\r\n\"b\",4\r\n");
-  auto u = openUpload("s.csv", kLuTfPcDelimited, {{1, 5}});
-  EXPECT_EQ(readField(*u, 0, 0).value, "a");
-  EXPECT_TRUE(luTfPfcSkippExtraData(api.get(), u->h));
-  EXPECT_EQ(readField(*u, 0, 1).value, "b");
-  EXPECT_TRUE(luTfPfcSkippExtraData(api.get(), u->h));
-  EXPECT_EQ(readField(*u, 0, 2).status, kLuTfReadEmpty | kLuTfReadEndOfData);
-  EXPECT_TRUE(luTfPfcSkippExtraData(api.get(), u->h)) << "at the end nothing is left to skip";
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a line break inside quotes", "\"a\",\"x\ny\",3\r\n\"b\",4\r\n"},
+      {"a quote inside bare text", "\"a\",5\" disk\r\n\"b\",4\r\n"},
+  };
+  for (const auto& c : cases) {
+    put("s.csv", c.file);
+    auto u = openUpload("s.csv", kLuTfPcDelimited, {{1, 5}});
+    EXPECT_EQ(readField(*u, 0, 0).value, "a") << c.what;
+    EXPECT_TRUE(luTfPfcSkippExtraData(api.get(), u->h)) << c.what;
+    EXPECT_EQ(readField(*u, 0, 1).value, "b") << c.what;
+    EXPECT_TRUE(luTfPfcSkippExtraData(api.get(), u->h)) << c.what;
+    EXPECT_EQ(readField(*u, 0, 2).status, kLuTfReadEmpty | kLuTfReadEndOfData) << c.what;
+    EXPECT_TRUE(luTfPfcSkippExtraData(api.get(), u->h)) << c.what << ": at the end nothing is left to skip";
+  }
 }
 
 // Other programs write the column names as the first row: a first row of the field names (without
