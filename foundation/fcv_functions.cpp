@@ -234,6 +234,15 @@ namespace {
 // Binary bytes to hexadecimal text: `unit` bytes per digit (1 narrow, 2 UTF-16).
 bool hexText(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const WideForm& f) {
   if (!c->fits(t->length)) return badData(w);
+  const uint16_t pc = c->targetPcType;
+  if (sourceIsNull(c) && (pc == hcy::kFcvPcText || pc == hcy::kFcvPcUtf16Text)) {
+    // A fixed-position text holds a NULL as blanks, as it does for the other texts: zero bytes there
+    // would stand in the text, which no reader takes.
+    const uint64_t n = isVarying(*t) ? 0 : t->length;
+    fillBlanks(c->data.get(), 0, n, f);
+    adopt(c, t, n, isNullable(*t));
+    return true;
+  }
   if (sourceIsNull(c)) return emptyValue(c, t, w);
   const LuTfFieldDesc& s = c->current;
   const uint64_t n = s.valueLength;
@@ -278,10 +287,16 @@ bool hexBytes(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const W
   if (!c->fits(t->length)) return badData(w);
   if (sourceIsNull(c)) return emptyValue(c, t, w);
   const LuTfFieldDesc& s = c->current;
-  const uint64_t n = s.valueLength - s.valueLength % f.unit;
+  uint64_t n = s.valueLength - s.valueLength % f.unit;
+  uint8_t* out = c->data.get();
+  const uint16_t spc = c->sourcePcType;
+  const bool textFile =
+      wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
+  // A fixed-position text pads its hexadecimal digits with blanks, and holds a NULL as blanks alone.
+  if (textFile)
+    while (n >= f.unit && unitAt(out, n - f.unit, f.unit) == f.blankWord) n -= f.unit;
   const uint64_t digits = n / f.unit;
   uint8_t* in = c->work.get();
-  uint8_t* out = c->data.get();
   std::memcpy(in, out, n);
   const uint64_t length = t->length;
   std::memset(out, isVarying(*t) ? hcy::kEbcdicBlank : 0, length);
@@ -305,12 +320,7 @@ bool hexBytes(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const W
     }
   }
   uint64_t result = isVarying(*t) ? produced : length;
-  if (produced < length && !isVarying(*t) && !isVarying(s)) {
-    const uint16_t spc = c->sourcePcType;
-    const bool textFile =
-        wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
-    if (!textFile) w->bits |= kLuTfFcvPadded;
-  }
+  if (produced < length && !isVarying(*t) && !isVarying(s) && !textFile) w->bits |= kLuTfFcvPadded;
   if (!isVarying(s) && isVarying(*t)) result = luTfTrimEbcdicBlanks(out, result);
   adopt(c, t, result);
   return true;

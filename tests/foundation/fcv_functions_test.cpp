@@ -702,6 +702,8 @@ TEST(FcvHexText, HexadecimalToBinary) {
   } cases[] = {
       {"C1C2", 2, 4, 0, "C1 C2 00 00", kLuTfFcvPadded, true},
       {"C1C2", 1, 4, 0, "C1 C2 00 00", 0, true},
+      {"C1C2    ", 1, 4, 0, "C1 C2 00 00", 0, true},  // a fixed-position text pads its digits with blanks
+      {"        ", 1, 4, 0, "00 00 00 00", 0, true},  // ... and holds a NULL as blanks alone
       {"c1c2", 21, 2, 0, "C1 C2", 0, true},
       {"C1C20000", 2, 2, 0, "C1 C2", 0, true},
       {"C1C2FF", 2, 2, 0, "C1 C2", kLuTfFcvTruncated, true},

@@ -122,9 +122,6 @@ const char16_t* columnsOf(const FileCase& c) {
 const char* const kF3 =
     "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
     "without a message";
-const char* const kF12 =
-    "F12: in types 1 and 21 and in HTML pages a NULL CHAR FOR BIT DATA is written as NUL bytes: the upload "
-    "refuses the file, and an HTML parser stops at them";
 const char* const kF15 =
     "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 "
     "bytes "
@@ -137,7 +134,9 @@ const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
     "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
 const char* const kFault4 =
-    "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
+    "fault 4 of the issue, in part: under ConvType 6 the converter writes the blanks that pad a type-21 text "
+    "and the digits of binary hex text big-endian, and the file layer then swaps the whole field, so they "
+    "stand little-endian";
 const char* const kF24 =
     "F24: a DIF upload refuses the empty string cell that ssconvert writes for an empty cell in a number "
     "field (\"not valid\") instead of taking a null";
@@ -149,15 +148,12 @@ const char* const kF19 =
     "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
 const char* const kF20 =
     "F20: BIFF5/7 under ConvType 4 writes UTF-8 labels in a workbook that declares code page 1252";
-const char* const kF13 =
-    "F13: a type-21 download under ConvType 4 (written as UTF-8 type 1) describes the file as type 21, whose "
-    "float fields the description reader takes as UTF-16 number text: the upload fails";
 
 // The rows without double quotes, tabs and line ends, for the text formats that cannot carry them.
 const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
 
-// The rows a line of fields can give back while a NULL binary is written as NUL bytes (F12).
-const char* const kLineRows = "ID NOT IN (3, 10)";
+// The rows a line of fields can give back: none with a line end inside a value.
+const char* const kLineRows = "ID <> 10";
 
 // clang-format off
 const FileCase kCases[] = {
@@ -221,7 +217,7 @@ const FileCase kCases[] = {
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
     {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be", nullptr, nullptr, kFault4, kFault4},
     {"Utf16LeLineRows", 21, 5, 0, 0x800000, "lines", "utf-16-le", nullptr, nullptr, nullptr, nullptr, kLineRows},
-    {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8", nullptr, nullptr, kF13},
+    {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8"},
     {"XmlSpreadsheet", 22, 4, 0, 0, "xml", ""},
     {"XmlSpreadsheetMark", 22, 4, 0, 0x800000, "xml", ""},
     {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", ""},
@@ -287,7 +283,9 @@ const Loss kLosses[] = {
     {'u', kLineTypes, kAny, "", "D", {2}, nullptr,
      "1.797693135e+308 is beyond a DOUBLE: the largest value is used", "8"},
     {'r', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
-    {'r', kLineTypes, kAny, "", "BIN", {3}, "\\0", "", "", kF12},
+    {'u', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
+    {'u', kLineTypes, kAny, "", "C VC G VG", {3}, "", "a line of fields has no null: a null text is blanks"},
+    {'u', kLineTypes, kAny, "", "BIN", {3}, "\\0", "a line of fields has no null: a null binary is blanks, read as zero bytes"},
     {'r', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
     {'r', {3, 5, 14}, kAny, "", "R D", {7}, "142857", "floats are \"%f\" text: six decimals"},
     {'u', {3, 5, 14}, kAny, "", "R D", {7}, "0.142857", "floats are \"%f\" text: six decimals"},
@@ -336,7 +334,7 @@ const Loss kLosses[] = {
      "a number of tab text is read with 65 characters: cut", "11"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
     {'r', kLineTypes, kAny, "", "*", {10}, "extra row", "a record is a line: a line end inside a value ends it"},
-    {'u', kLineTypes, kAny, "", "*", {3}, "upload failed", "", "", kF12},
+    {'u', kLineTypes, kAny, "", "*", {10}, "upload failed", "a record is a line: a line end inside a value ends it"},
     {'r', {14}, kAny, "", "C VC G VG BIN DT TM TS", {9, 10}, "",
      "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'r', {14}, kAny, "", "*", {9, 10}, "extra row",
@@ -361,7 +359,6 @@ const Loss kLosses[] = {
     // HTML pages (stage 'h').
     {'h', {0}, kAny, "", "R D", {1, 2, 5, 7, 8}, "", "a page shows a float as the text of 12 (REAL) or 16 (DOUBLE) characters"},
     {'h', {0}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a page shows a null number as 0, as the texts of fields do"},
-    {'h', {0}, kAny, "", "*", kAnyRow, "row missing", "", "", kF12},
 
     // Files that ssconvert wrote from our BIFF8 workbook.
     {'u', {18}, kAny, "", "*", {0}, "upload failed",
