@@ -113,8 +113,9 @@ bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
   if (!c->fits(length)) return badData(w);
   uint8_t* d = c->data.get();
   if (sourceIsNull(c)) {
+    // A NULL binary is the zero bytes of its empty value; host blanks pad only a value.
     const uint64_t n = isVarying(*t) ? 0 : length;
-    std::memset(d, pad, n);
+    std::memset(d, t->type == kLuTfFieldBinaryData ? 0 : pad, n);
     adopt(c, t, n, isNullable(*t));
     return true;
   }

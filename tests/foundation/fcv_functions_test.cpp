@@ -635,6 +635,14 @@ TEST(FcvCopyChar, KeepBlanksAndNull) {
   ASSERT_TRUE(cv.run(luTfFcvCopyChar, &t));
   EXPECT_EQ(cv.c->current.valueLength, 0u);
   EXPECT_EQ(cv.c->current.nullIndicator, 1u);
+
+  // A NULL binary of a fixed-length record is zero bytes, not the host blanks that pad a value.
+  Converter fixed(0, 2);
+  fixed.holdRaw(field(kLuTfFieldBinaryData, 3), bytesOf("C1 C2 C3"));
+  fixed.c->current.nullIndicator = 1;
+  t = field(kLuTfFieldBinaryData, 3);
+  ASSERT_TRUE(fixed.run(luTfFcvCopyChar, &t));
+  EXPECT_EQ(hex(fixed.value()), "00 00 00");
 }
 
 TEST(FcvCopyWide, PadsTrimsAndKnowsTheByteOrder) {

@@ -126,9 +126,6 @@ const char* const kF15 =
     "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 "
     "bytes "
     "read one by one, without a message";
-const char* const kF14 =
-    "F14: in types 2, 4 and 8 a NULL CHAR FOR BIT DATA is written as 0x40 bytes, not the zero bytes of its "
-    "field type";
 
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
@@ -292,8 +289,8 @@ const Loss kLosses[] = {
     {'r', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
-    {'r', kRecordTypes, kAny, "", "BIN", {3}, "40404040", "", "", kF14},
-    {'u', kRecordTypes, kAny, "", "BIN", {3}, "", "", "", kF14},
+    {'r', kRecordTypes, kAny, "", "BIN", {3}, "00000000", "a fixed-length record has no null: a null binary is zero bytes"},
+    {'u', kRecordTypes, kAny, "", "BIN", {3}, "\\0", "a fixed-length record has no null: a null binary is zero bytes"},
     {'r', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
     {'u', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
     {'r', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
