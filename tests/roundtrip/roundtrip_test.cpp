@@ -119,9 +119,6 @@ const char16_t* columnsOf(const FileCase& c) {
 }
 
 // Faults not yet mended (their numbers are those of the issue, or of the findings of this test).
-const char* const kF3 =
-    "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
-    "without a message";
 const char* const kF15 =
     "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 "
     "bytes "
@@ -304,8 +301,6 @@ const Loss kLosses[] = {
     {'u', kDoubleSheets, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
     {'u', kDoubleSheets, kAny, "", "BI", {2}, nullptr,
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
-    {'r', kBiff255, kAny, "", "DF", {1, 2}, "0000000000000000000000000000000", "", "", kF3},
-    {'u', kBiff255, kAny, "", "DF", {1, 2}, "0000000000000000000000000000000", "", "", kF3},
     {'u', {12}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of a delimited file is read with 65 characters: cut", "11"},
     {'u', {12}, kAny, "", "DF", {5}, "12.5", "number text keeps no trailing zeros, which a DECFLOAT holds"},
