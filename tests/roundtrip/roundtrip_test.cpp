@@ -131,9 +131,6 @@ const char* const kFault4 =
     "fault 4 of the issue, in part: under ConvType 6 the converter writes the blanks that pad a type-21 text "
     "and the digits of binary hex text big-endian, and the file layer then swaps the whole field, so they "
     "stand little-endian";
-const char* const kF24 =
-    "F24: a DIF upload refuses the empty string cell that ssconvert writes for an empty cell in a number "
-    "field (\"not valid\") instead of taking a null";
 const char* const kF22 =
     "F22: type 6 writes a NULL GRAPHIC or VARGRAPHIC (UTF-16 on the host) as 0x4040 units, the EBCDIC "
     "double-byte blank, and the upload keeps them";
@@ -370,7 +367,8 @@ const Loss kLosses[] = {
     {'f', {22}, kAny, "", "TS", {2, 10}, "000", "an XML Spreadsheet DateTime holds milliseconds"},
     {'f', {12, 14}, kAny, "", "R", kAnyRow, nullptr, "ssconvert writes 15 to 17 digits: a REAL is rounded back", "7"},
     {'f', {5}, kAny, "", "*", {10}, "upload failed", "DIF is a format of lines: a line end inside a string ends it"},
-    {'f', {5}, kAny, "", "*", {3}, "upload failed", "", "", kF24},
+    {'f', {5}, kAny, "", "I BI DEC R D", {1, 2, 5, 7, 8}, "", "ssconvert writes a DIF number with six significant digits", "8"},
+    {'f', {5}, kAny, "", kTexts, {4, 5}, "", "ssconvert writes DIF strings in UTF-8, which a file of code page 1252 does not hold"},
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'f', {15}, kAny, "", "C VC G VG", {4, 5}, "", "", "", kF15},
 
