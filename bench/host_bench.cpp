@@ -1,6 +1,7 @@
 // The embedded host's row blocks against a bare sqlite3_step loop over the same file, and blocked
 // inserts through parameter blocks. 1,000,000 rows of INTEGER, CHAR(20), DECIMAL(11,2), DATE,
-// NUMERIC(7,0), VARCHAR(40), DOUBLE.
+// NUMERIC(7,0), VARCHAR(40), DOUBLE. The same fetch and blocked insert against a system on a host
+// server: a throw-away cluster made as the tests make theirs (skipped when none can be made).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
 #include "platform/utf.hpp"
+#include "tests/support/pg_cluster.hpp"
 
 namespace {
 
@@ -28,16 +30,24 @@ struct Host {
   bool filled = false;
   double hostRate = 0, bareRate = 0;
 
-  Host() {
+  explicit Host(bool server = false) {
     std::string templ = (std::filesystem::temp_directory_path() / "hcy-bench-XXXXXX").string();
     dir = ::mkdtemp(templ.data());
     ::setenv("HCY_HOST_DIR", dir.c_str(), 1);
-    hcy::signOn().createHostSystem(u"BENCH");
-    hcy::signOn().createSystem(u"BENCH", &system);
-    system->signOn();
+    const char16_t* name = server ? u"BENCHSRV" : u"BENCH";
+    if (server) {
+      hcy::test::PgCluster& c = hcy::test::PgCluster::instance();
+      if (!c.available()) return;
+      c.writeServerFile(dir, "BENCHSRV", false);
+    }
+    hcy::signOn().createHostSystem(name);
+    hcy::signOn().createSystem(name, &system);
+    if (server) hcy::test::asTestUser(*system);
+    if (system->signOn() != 0) return;
     connection = hcy::hostDatabase().createConnection();
     connection->connect(*system, {});
   }
+  bool ready() const { return connection && connection->connected(); }
   ~Host() {
     connection.reset();
     std::filesystem::remove_all(dir);
@@ -59,6 +69,11 @@ Host& host() {
   return h;
 }
 
+Host& serverHost() {
+  static Host h(true);
+  return h;
+}
+
 void packed(int64_t cents, uint8_t* out) {  // DECIMAL(11,2): 6 bytes
   const bool neg = cents < 0;
   uint64_t v = neg ? static_cast<uint64_t>(-cents) : static_cast<uint64_t>(cents);
@@ -73,8 +88,7 @@ void packed(int64_t cents, uint8_t* out) {  // DECIMAL(11,2): 6 bytes
 }
 
 // Inserts kRows rows through blocked parameter blocks, one transaction per block.
-void insertRows(benchmark::State* state) {
-  Host& h = host();
+void insertRows(benchmark::State* state, Host& h) {
   h.exec("DROP TABLE QGPL/BENCH");
   h.exec("CREATE TABLE QGPL/BENCH (ID INTEGER, NAME CHAR(20), AMOUNT DECIMAL(11, 2), DAY DATE, QTY NUMERIC(7, 0), "
          "NOTE VARCHAR(40), RATE DOUBLE)");
@@ -126,13 +140,12 @@ void insertRows(benchmark::State* state) {
 }
 
 void BM_BlockedInsert(benchmark::State& state) {
-  for (auto _ : state) insertRows(&state);
+  for (auto _ : state) insertRows(&state, host());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }
 
-void BM_HostFetch(benchmark::State& state) {
-  Host& h = host();
-  if (!h.filled) insertRows(nullptr);
+void fetchRows(benchmark::State& state, Host& h) {
+  if (!h.filled) insertRows(nullptr, h);
   int64_t rows = 0;
   for (auto _ : state) {
     auto st = hcy::hostDatabase().createStatement();
@@ -156,9 +169,30 @@ void BM_HostFetch(benchmark::State& state) {
   state.SetItemsProcessed(rows);
 }
 
+void BM_HostFetch(benchmark::State& state) { fetchRows(state, host()); }
+
+void BM_ServerBlockedInsert(benchmark::State& state) {
+  Host& h = serverHost();
+  if (!h.ready()) {
+    state.SkipWithError(("no server: " + hcy::test::PgCluster::instance().reason()).c_str());
+    return;
+  }
+  for (auto _ : state) insertRows(&state, h);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+
+void BM_ServerFetch(benchmark::State& state) {
+  Host& h = serverHost();
+  if (!h.ready()) {
+    state.SkipWithError(("no server: " + hcy::test::PgCluster::instance().reason()).c_str());
+    return;
+  }
+  fetchRows(state, h);
+}
+
 void BM_BareSqliteStep(benchmark::State& state) {
   Host& h = host();
-  if (!h.filled) insertRows(nullptr);
+  if (!h.filled) insertRows(nullptr, h);
   sqlite3* db = nullptr;
   sqlite3_open_v2((h.dir + "/BENCH.hcydb").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   // The member table of QGPL/BENCH.
@@ -197,6 +231,8 @@ BENCHMARK(BM_BlockedInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 // processes disturbs least.
 BENCHMARK(BM_BareSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 BENCHMARK(BM_HostFetch)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_ServerBlockedInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ServerFetch)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // Prints rows per second of both fetch loops and their ratio after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -211,6 +247,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.benchmark_name().find("BM_HostFetch") == 0) host_ = std::max(host_, rate);
       if (r.benchmark_name().find("BM_BareSqliteStep") == 0) bare_ = std::max(bare_, rate);
       if (r.benchmark_name().find("BM_BlockedInsert") == 0) insert_ = std::max(insert_, rate);
+      if (r.benchmark_name().find("BM_ServerBlockedInsert") == 0) serverInsert_ = std::max(serverInsert_, rate);
+      if (r.benchmark_name().find("BM_ServerFetch") == 0) serverFetch_ = std::max(serverFetch_, rate);
     }
   }
   void Finalize() override {
@@ -219,10 +257,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (host_ > 0 && bare_ > 0)
       std::printf("fetch: host %.0f rows/s, bare sqlite3_step %.0f rows/s, ratio %.2f (goal: at most 1.5)\n", host_, bare_,
                   bare_ / host_);
+    if (serverInsert_ > 0 || serverFetch_ > 0)
+      std::printf("server: blocked insert %.0f rows/s, fetch %.0f rows/s\n", serverInsert_, serverFetch_);
   }
 
  private:
-  double host_ = 0, bare_ = 0, insert_ = 0;
+  double host_ = 0, bare_ = 0, insert_ = 0, serverInsert_ = 0, serverFetch_ = 0;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "exports/utf8_out.hpp"
 #include "hcytfutl/notice_window.h"
 #include "platform/sync.hpp"
 #include "platform/ui.hpp"
@@ -88,6 +89,10 @@ intptr_t hcyUiSendMessage(LuTfWindowHandle window, uint32_t message, uintptr_t w
   return hcy::ui().sendMessage(window, message, wParam, lParam);
 }
 
+int hcyUiEndDialog(LuTfWindowHandle dialog, intptr_t result) {
+  return hcy::ui().endDialog(dialog, result) ? 1 : 0;
+}
+
 int hcyUiIsWindow(LuTfWindowHandle window) {
   return hcy::ui().isWindow(window) ? 1 : 0;
 }
@@ -106,13 +111,5 @@ size_t hcyUiWindowText(LuTfWindowHandle window, char* utf8, size_t capacity) {
   }
   std::u16string text = ui.windowText(window) + u"\n";
   for (const hcy::WindowHandle control : ui.childWindows(window)) appendControl(ui, control, text);
-  const std::string bytes = hcy::toUtf8(text);
-  if (utf8 && capacity > 0) {
-    size_t n = bytes.size() < capacity ? bytes.size() : capacity - 1;
-    // A cut text ends before a character, never inside one.
-    while (n > 0 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(utf8, bytes.data(), n);
-    utf8[n] = 0;
-  }
-  return bytes.size();
+  return hcyCopyUtf8Out(hcy::toUtf8(text), utf8, capacity);
 }

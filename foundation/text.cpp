@@ -69,10 +69,15 @@ std::string narrowAscii(std::u16string_view text) {
   return out;
 }
 
-std::u16string fromUtf16Le(const void* value, size_t bytes) {
+void fromUtf16LeInto(const void* value, size_t bytes, std::u16string* text) {
   const auto* p = static_cast<const uint8_t*>(value);
-  std::u16string text(bytes / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  text->resize(bytes / 2);
+  for (size_t i = 0; i < text->size(); ++i) (*text)[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+}
+
+std::u16string fromUtf16Le(const void* value, size_t bytes) {
+  std::u16string text;
+  fromUtf16LeInto(value, bytes, &text);
   return text;
 }
 

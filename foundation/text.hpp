@@ -42,6 +42,8 @@ std::u16string widen(std::string_view ascii);
 std::string narrowAscii(std::u16string_view text);
 // The text of a UTF-16 little-endian value of `bytes` bytes (an odd last byte is not part of it).
 std::u16string fromUtf16Le(const void* value, size_t bytes);
+// The same into *text (replaced), which keeps its room from call to call.
+void fromUtf16LeInto(const void* value, size_t bytes, std::u16string* text);
 // Writes the text as UTF-16 little-endian into a buffer of `capacity` bytes, cut so that a zero unit
 // follows it inside the buffer; returns the bytes of text written (0 when not even the zero unit fits).
 size_t putUtf16Le(void* out, size_t capacity, std::u16string_view text);

@@ -207,6 +207,8 @@ class DcConnection : public DcMessageSource {
   virtual void interrupt() = 0;
   // The user part of the library list, in order.
   virtual std::vector<std::u16string> libraryList() const = 0;
+  // The connection that does the work: a connection that forwards to another answers with that one.
+  virtual DcConnection* implementation() { return this; }
 };
 
 // ---- Statement ----------------------------------------------------------------------------------
@@ -240,6 +242,8 @@ class DcStatement : public DcMessageSource {
   virtual uint32_t parameterCount() const = 0;
   virtual uint32_t parameterRowLength() const = 0;
   virtual bool parameter(uint32_t i, DcColumnDescriptor* out) const = 0;
+  // The statement that does the work: a statement that forwards to another answers with that one.
+  virtual DcStatement* implementation() { return this; }
 };
 
 // ---- Parameter block ---------------------------------------------------------------------------------

@@ -32,11 +32,13 @@ inline constexpr int32_t kSignOnNotSignedOn = 8006;       // operation needs a s
 inline constexpr int32_t kSignOnHostDamaged = 8007;       // the system's file cannot be read
 inline constexpr int32_t kSignOnBadUserId = 8008;         // user ID empty or too long
 inline constexpr int32_t kSignOnServerRequestUnknown = 8009;  // host server request ids not served
+inline constexpr int32_t kSignOnSecureLinkRefused = 8010;  // an encrypted link was asked for and not set
 
 // Communication codes (DcCommException, HostSystem conversation).
 inline constexpr int32_t kCommConnectionEnded = 8405;   // the conversation was ended (forced stop)
 inline constexpr int32_t kCommInterrupted = 8406;       // a running statement was interrupted
 inline constexpr int32_t kCommNotConnected = 8407;      // no open connection
+inline constexpr int32_t kCommConnectionLost = 8408;    // the link to a host server broke
 
 class HostSystem;
 
@@ -71,7 +73,9 @@ class HostSystem {
   virtual int32_t setSignOnMode(uint32_t mode) = 0;
   // Whether a password may be asked for (the callers pass 0: never).
   virtual int32_t setPromptMode(uint32_t mode) = 0;
-  // The password for the next sign-on. It is kept only until sign-on and never logged or shown.
+  // The password for the next sign-on, never logged or shown. The embedded host keeps it only until
+  // sign-on; a system on a host server keeps it in memory while the object lives, since every connection
+  // of the object signs on to the server.
   virtual void setPassword(std::u16string_view password) = 0;
   virtual int32_t setSecureSockets(bool on) = 0;
   virtual bool secureSockets() const = 0;

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libcrypt-dev libexpat1-dev libcairo2-dev libfontconfig-dev
+  postgresql libpq-dev openssl
   python3 python3-xlrd python3-lxml gnumeric libxml2-utils poppler-utils fonts-dejavu-core locales
 )
 # The fuzz harnesses (scripts/fuzz.sh) need clang and its libFuzzer; the main build does not.

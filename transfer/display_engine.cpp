@@ -16,6 +16,7 @@
 #include "platform/hostdb.hpp"
 #include "transfer/display_window.hpp"
 #include "transfer/rcs.hpp"
+#include "transfer/run_errors.hpp"
 #include "transfer/engine_policy.hpp"
 
 namespace {
@@ -85,7 +86,9 @@ uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* requ
     return result;
   }
 
-  LuTfMessageReporter reporter(kLuTfModeInteractive, window, 0);
+  // A calling program that set its error handle for the run gets the messages there, with their ids.
+  const HcyErrorHandle callerErrors = luTfRunErrorHandle();
+  LuTfMessageReporter reporter(callerErrors ? kLuTfModeApi : kLuTfModeInteractive, window, callerErrors);
   // The window shows UTF-16 text: the run asks the record set for it, and gives the request its own
   // type back on every way out.
   const uint32_t savedType = request->PCFileType;

@@ -20,6 +20,7 @@
 #include "platform/ui.hpp"
 #include "transfer/log_font.hpp"
 #include "transfer/rcs.hpp"
+#include "transfer/run_errors.hpp"
 #include "transfer/engine_policy.hpp"
 
 namespace {
@@ -29,6 +30,13 @@ constexpr size_t kDocumentNameChars = 63;
 constexpr uint16_t kDefaultCpi = 10;
 constexpr uint16_t kDefaultLpi = 6;
 constexpr uint32_t kModeNoWindow = 1;  // interactive: messages go to the console
+
+// API mode while the caller has set its error handle for the run; else boxes on the owner window, or
+// console lines without one.
+uint32_t runMode(LuTfWindowHandle owner) {
+  if (luTfRunErrorHandle() != 0) return kLuTfModeApi;
+  return owner == 0 ? kModeNoWindow : kLuTfModeInteractive;
+}
 
 // The window whose messages the abort procedure lets through: the owner of the run on this thread.
 thread_local LuTfWindowHandle tPrintOwner = 0;
@@ -145,8 +153,12 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
     dc = own.get();
   }
   if (!dc) {
-    LuTfMessageReporter reporter(owner == 0 ? kModeNoWindow : kLuTfModeInteractive, owner, 0);
-    reporter.ShowSystemError(request->printer.Device, hcy::lastError());
+    LuTfMessageReporter reporter(runMode(owner), owner, luTfRunErrorHandle());
+    if (reporter.IsApiMode()) {
+      reporter.ReportSystemError(hcy::lastError(), request->printer.Device);
+    } else {
+      reporter.ShowSystemError(request->printer.Device, hcy::lastError());
+    }
     request->PCFileType = savedType;
     request->OutputDevice = savedDevice;
     status->success = 0;
@@ -166,7 +178,7 @@ uint32_t luTfPrtRun(LuTfWindowHandle owner, LuTfReceiveRequest* request, LuTfRec
   DbInfo info(session->Connection(), request->properties.ShowWarnings, 0, request->properties.Check4Untrans);
   info.session = session;
   luTfRcsTranslate65535(info, *session, request->properties);
-  LuTfMessageReporter reporter(owner == 0 ? kModeNoWindow : kLuTfModeInteractive, owner, 0);
+  LuTfMessageReporter reporter(runMode(owner), owner, luTfRunErrorHandle());
   context->reporter = &reporter;
   context->owner = owner;
   ScopedPrintOwner printOwner(owner);

@@ -14,6 +14,9 @@ enum {
   /* The close message: sent or posted to the display window, it closes the window as its close box
      does. */
   kHcyUiClose = 0x0010,
+  /* The first message a dialog procedure of the caller's gets, with the dialog's creation value as
+     lParam (the status block, for the display window's notification dialog). */
+  kHcyUiInitDialog = 0x0110,
   /* The first message number a program may use for messages of its own. */
   kHcyUiUser = 0x0400
 };
@@ -41,6 +44,10 @@ HCY_API int hcyUiPostMessage(LuTfWindowHandle window, uint32_t message, uintptr_
 /* Hands the message to the window and returns its answer (0 for no such window). A window of the
    library handles it on its own thread while the caller waits. */
 HCY_API intptr_t hcyUiSendMessage(LuTfWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+/* Ends a dialog the library runs with a procedure of the caller's (the display window's notification
+   dialog), as the procedure's own end: the library's call that runs the dialog returns `result`.
+   1 ended, 0 no such dialog. */
+HCY_API int hcyUiEndDialog(LuTfWindowHandle dialog, intptr_t result);
 /* 1 when the window exists, else 0. */
 HCY_API int hcyUiIsWindow(LuTfWindowHandle window);
 /* The top-level windows that exist now, oldest first: fills up to capacity handles and returns how many

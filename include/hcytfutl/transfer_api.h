@@ -126,6 +126,12 @@ HCY_API uint32_t luTfApiStartSend(LuTfSendRequest* request, uint32_t progressInt
 // gives 7470. 7471 when a stop was requested already; 87 for a null session.
 HCY_API uint32_t luTfApiStop(LuTfHostSession* session, uint32_t force, uint32_t seconds);
 
+// The caller's error handle for the runs that take none of their own, the display window's download
+// (luTfDisplayShow) and a print (luTfReceiveToPrinter): while one is set, their messages are queued in
+// it as in API mode and no box is shown; 0 gives them back their boxes and console lines.
+// Process-wide; the handle must stay valid while it is set.
+HCY_API void luTfApiSetRunErrorHandle(HcyErrorHandle errorHandle);
+
 // 327: reads the PC file type and decimal separator of the upload from its file description file. 0, 8
 // out of memory, or the code of the reported failure.
 HCY_API uint32_t luTfApiLoadSendFdf(LuTfSendRequest* request, HcyErrorHandle errorHandle);

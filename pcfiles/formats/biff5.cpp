@@ -32,7 +32,7 @@ constexpr uint32_t kMsgFieldType = 12;
 constexpr uint32_t kStyleError = 16;
 constexpr size_t kTempBuffer = 65536;
 constexpr uint32_t kMinStream = 4096;
-constexpr uint32_t kRowsPerBlock = 32;
+constexpr uint32_t kRowsPerBlock = LuTfBiffSheetTemp::kRowsPerBlock;
 constexpr char kProduct[] = "Halcyra";
 // The low word of the system version put into the property set: major 10, minor 0.
 constexpr uint16_t kSystemVersion = 0x000A;
@@ -243,16 +243,16 @@ bool LuTfBiffFile::NewSheet() {
 }
 
 uint32_t LuTfBiffFile::GetSheetRowCount() const {
-  return currentSheet_ ? static_cast<uint32_t>(currentSheet_->rowStarts.size()) : 0;
+  return currentSheet_ ? currentSheet_->rows : 0;
 }
 
 bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint32_t column, uint32_t /*row*/,
                              bool decFloatAsText) {
   if (currentSheet_ == nullptr) return false;
   if (column == 0) {
-    currentSheet_->rowStarts.push_back(static_cast<uint32_t>(currentSheet_->offset()));
+    currentSheet_->beginRow();
     // Cells carry the row of the sheet that their ROW record gets: the rows begun in this sheet.
-    currentRow_ = static_cast<uint32_t>(currentSheet_->rowStarts.size() - 1);
+    currentRow_ = currentSheet_->rows - 1;
   }
   if (field.nullIndicator) return true;
   const uint8_t* bytes = static_cast<const uint8_t*>(value);
@@ -504,7 +504,7 @@ bool LuTfBiffFile::WriteSheetStart(uint32_t index) {
   if (!WriteRecord(record_) || !SeekTo(sheetPosition_)) return false;
   record_.set(kBof, {0x00, 0x05, 0x10, 0x00, 0x3D, 0x11, 0xCA, 0x07});
   if (!WriteRecord(record_) || !Tell(&indexPosition_)) return false;
-  const uint32_t rows = static_cast<uint32_t>(currentSheet_->rowStarts.size());
+  const uint32_t rows = currentSheet_->rows;
   const uint32_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
   record_.start(kIndex);
   record_.add32(0);
@@ -584,7 +584,7 @@ bool LuTfBiffFile::WriteSheetCells() {
     ReportError(hcy::lastError());
     return false;
   }
-  const uint32_t rows = static_cast<uint32_t>(sheet.rowStarts.size());
+  const uint32_t rows = sheet.rows;
   if (rows == 0) return true;
   const uint32_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
   std::vector<uint8_t> buffer;
@@ -594,8 +594,8 @@ bool LuTfBiffFile::WriteSheetCells() {
     blockCells_ = inBlock * fieldCount_;
     if (!Tell(&blockPosition_)) return false;
     // The cells of the block's rows, in one read.
-    const uint64_t blockFrom = sheet.rowStarts[first];
-    const uint64_t blockTo = first + inBlock < rows ? sheet.rowStarts[first + inBlock] : end;
+    const uint64_t blockFrom = sheet.blockStarts[b];
+    const uint64_t blockTo = b + 1 < blocks ? sheet.blockStarts[b + 1] : end;
     const uint32_t blockSize = static_cast<uint32_t>(blockTo - blockFrom);
     if (buffer.size() < blockSize) {
       try {
@@ -623,16 +623,20 @@ bool LuTfBiffFile::WriteSheetCells() {
         record_.add16(v);
       if (!WriteRecord(record_)) return false;
     }
+    // A row's cells are the records after the row before that carry its row (the first field of
+    // every cell); a row of null cells has none.
+    uint32_t from = 0;
     for (uint32_t r = 0; r < inBlock; ++r) {
-      const uint32_t row = first + r;
+      const uint16_t row = static_cast<uint16_t>(first + r);
       uint64_t position = 0;
       if (!Tell(&position)) return false;
       rowPositions_[r] = static_cast<uint32_t>(position);
-      const uint64_t from = sheet.rowStarts[row];
-      const uint64_t to = row + 1 < rows ? sheet.rowStarts[row + 1] : end;
-      const uint32_t size = static_cast<uint32_t>(to - from);
-      if (size == 0) continue;
-      if (!WriteBytes(buffer.data() + (from - blockFrom), size)) return false;
+      uint32_t to = from;
+      while (to + 6 <= blockSize && hcy::biffGet16(buffer.data() + to + 4) == row)
+        to += 4 + hcy::biffGet16(buffer.data() + to + 2);
+      if (to > blockSize) return false;
+      if (to > from && !WriteBytes(buffer.data() + from, to - from)) return false;
+      from = to;
     }
     if (!Tell(&dbCellPosition_) || !PatchIndex(static_cast<int32_t>(b)) || !SeekTo(dbCellPosition_) ||
         !WriteDbCell())

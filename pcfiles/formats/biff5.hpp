@@ -25,13 +25,22 @@ class SerialDateModule;
 }
 
 // One worksheet of a download: its BOUNDSHEET's place in the stream and the temporary file holding its
-// NUMBER and LABEL records, with the offset at which each row's first cell was written. Appends are
-// gathered in a buffer of bounded size.
+// NUMBER and LABEL records, with the count of its rows and the offset at which each block of 32 rows
+// begins (the rows within a block are told apart by the row their cells carry). Appends are gathered
+// in a buffer of bounded size.
 struct LuTfBiffSheetTemp {
+  static constexpr uint32_t kRowsPerBlock = 32;  // rows between two DBCELL records
   uint32_t boundSheetPosition = 0;
   hcy::FileHandle file = hcy::kInvalidFileHandle;
   std::u16string name;
-  std::vector<uint32_t> rowStarts;
+  uint32_t rows = 0;
+  std::vector<uint32_t> blockStarts;
+
+  // A row begins at the current offset.
+  void beginRow() {
+    if (rows % kRowsPerBlock == 0) blockStarts.push_back(static_cast<uint32_t>(offset()));
+    ++rows;
+  }
 
   LuTfBiffSheetTemp() = default;
   ~LuTfBiffSheetTemp();  // closes and deletes the file

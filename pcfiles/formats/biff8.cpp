@@ -22,7 +22,7 @@ constexpr uint32_t kModeCreate = hcy::kStgmCreate | hcy::kStgmShareExclusive | h
 constexpr uint32_t kModeRead = hcy::kStgmRead | hcy::kStgmShareDenyWrite;                            // 0x20
 constexpr uint32_t kModeStream = hcy::kStgmRead | hcy::kStgmShareExclusive;                          // 0x10
 constexpr char16_t kWorkbookStream[] = u"Workbook";
-constexpr uint32_t kRowsPerBlock = 32;
+constexpr uint32_t kRowsPerBlock = LuTfBiffSheetTemp::kRowsPerBlock;
 constexpr uint16_t kSqlDate = 384, kSqlTime = 388;
 
 // Drive, folders and extension off a file name (either separator).
@@ -59,11 +59,11 @@ bool LuTfBiff8File::WriteCell(const LuTfFieldDesc& field, const void* value, uin
                               uint32_t /*row*/, bool decFloatAsText) {
   if (currentSheet_ == nullptr) return false;
   if (column == 0) {
-    currentSheet_->rowStarts.push_back(static_cast<uint32_t>(currentSheet_->offset()));
-    currentRow_ = static_cast<uint32_t>(currentSheet_->rowStarts.size() - 1);
+    currentSheet_->beginRow();
+    currentRow_ = currentSheet_->rows - 1;
   }
   if (field.nullIndicator) return true;
-  std::string bytes;
+  std::string& bytes = cellBytes_;
   if (!b8::cellRecord(reporter_, field, value, static_cast<uint16_t>(currentRow_),
                       static_cast<uint16_t>(column), decFloatAsText, static_cast<char>(decimalChar_),
                       &cutAccepted_, &bytes))
@@ -108,7 +108,7 @@ bool LuTfBiff8File::WriteSheetStart(uint32_t index) {
                                   b8::sheetName(WideBaseSheetName(), index + 1, count))) ||
       !SeekTo(sheetPosition_) || !WriteString(b8::sheetBof()) || !Tell(&indexPosition_))
     return false;
-  const uint32_t rows = static_cast<uint32_t>(currentSheet_->rowStarts.size());
+  const uint32_t rows = currentSheet_->rows;
   const uint32_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
   if (!WriteString(b8::index(rows, 0, blocks)) || !WriteString(b8::sheetFixed())) return false;
   if (!Tell(&defColWidthPosition_) || !PatchIndex(-1) || !SeekTo(defColWidthPosition_)) return false;

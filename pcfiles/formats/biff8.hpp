@@ -36,5 +36,6 @@ class LuTfBiff8File : public LuTfBiffFile {
   bool LabelFromSst();
 
   std::unique_ptr<LuTfBiffSst> sst_;
+  std::string cellBytes_;  // the record of the cell being written, kept from cell to cell
   uint32_t cutShown_ = 0;     // a label cut to the value buffer was reported once
 };

@@ -184,27 +184,42 @@ std::u16string sheetName(std::u16string_view base, uint32_t number, uint32_t cou
   return std::u16string(base.substr(0, keep)) + suffix;
 }
 
-std::string label(uint16_t row, uint16_t column, std::u16string_view text) {
+void labelInto(std::string* out, uint16_t row, uint16_t column, std::u16string_view text) {
   const bool eightBit = std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 128; });
-  std::string body;
-  b::put16(body, row);
-  b::put16(body, column);
-  b::put16(body, b::kCellXf);
-  b::put16(body, static_cast<uint16_t>(text.size()));
-  body += eightBit ? '\0' : '\x01';
+  const size_t body = 9 + text.size() * (eightBit ? 1 : 2);
+  out->clear();
+  b::put16(*out, b::kLabel);
+  b::put16(*out, static_cast<uint16_t>(body));
+  b::put16(*out, row);
+  b::put16(*out, column);
+  b::put16(*out, b::kCellXf);
+  b::put16(*out, static_cast<uint16_t>(text.size()));
+  out->push_back(eightBit ? '\0' : '\x01');
+  const size_t at = out->size();
+  out->resize(4 + body);
+  char* p = out->data() + at;
   for (char16_t u : text) {
-    if (eightBit)
-      body += static_cast<char>(u);
-    else
-      b::put16(body, u);
+    if (eightBit) {
+      *p++ = static_cast<char>(u);
+    } else {
+      *p++ = static_cast<char>(u & 0xFF);
+      *p++ = static_cast<char>(u >> 8);
+    }
   }
-  return b::record(b::kLabel, body);
+}
+
+std::string label(uint16_t row, uint16_t column, std::u16string_view text) {
+  std::string out;
+  labelInto(&out, row, column, text);
+  return out;
 }
 
 bool cellRecord(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint16_t row,
                 uint16_t column, bool decFloatAsText, char decimal, uint32_t* cutAccepted, std::string* out) {
   const size_t length = static_cast<size_t>(field.valueLength);
-  std::u16string text;
+  // The cell's text in a buffer kept from cell to cell.
+  thread_local std::u16string text;
+  text.clear();
   bool isLabel = false;
   double number = 0;
   switch (field.type) {
@@ -227,12 +242,12 @@ bool cellRecord(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const
       number = b::floatValue(field.type, value);
       break;
     case kLuTfFieldUtf16:
-      text = hcy::fromUtf16Le(value, length);
+      hcy::fromUtf16LeInto(value, length, &text);
       isLabel = true;
       break;
     case kLuTfFieldDecFloatWide:
       if (decFloatAsText) {
-        text = hcy::fromUtf16Le(value, length);
+        hcy::fromUtf16LeInto(value, length, &text);
         isLabel = true;
       } else {
         std::memcpy(&number, value, sizeof number);
@@ -243,7 +258,7 @@ bool cellRecord(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const
       return false;
   }
   if (!isLabel) {
-    *out = b::numberRecord(row, column, number);
+    b::numberRecordInto(out, row, column, number);
     return true;
   }
   const bool eightBit = std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 128; });
@@ -257,7 +272,7 @@ bool cellRecord(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const
       text.resize(n);
     }
   }
-  *out = label(row, column, text);
+  labelInto(out, row, column, text);
   return true;
 }
 

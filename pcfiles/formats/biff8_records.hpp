@@ -60,6 +60,8 @@ std::u16string sheetName(std::u16string_view base, uint32_t number, uint32_t cou
 // LABEL of a UTF-16 text: the 8-bit form when every unit is below 128, else the 16-bit form; the text
 // is written as given (the caller has applied the limits).
 std::string label(uint16_t row, uint16_t column, std::u16string_view text);
+// The same record into `out`, replacing what it held.
+void labelInto(std::string* out, uint16_t row, uint16_t column, std::u16string_view text);
 // The cell record of a download value: types 1 (ANSI text, made UTF-16), 2 (number text), 17, 18 and 20,
 // and 23 (text with `decFloatAsText`, else the value's 8 bytes as a double); other types are refused with
 // message 12. A text above its form's limit gets the cut message (as the older forms ask it), and the

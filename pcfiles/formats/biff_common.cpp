@@ -44,13 +44,20 @@ std::string record(uint16_t type, std::string_view body) {
   return out;
 }
 
+void numberRecordInto(std::string* out, uint16_t row, uint16_t column, double value) {
+  out->clear();
+  put16(*out, kNumber);
+  put16(*out, 14);  // row, column, format, value
+  put16(*out, row);
+  put16(*out, column);
+  put16(*out, kCellXf);
+  putDouble(*out, value);
+}
+
 std::string numberRecord(uint16_t row, uint16_t column, double value) {
-  std::string body;
-  put16(body, row);
-  put16(body, column);
-  put16(body, kCellXf);
-  putDouble(body, value);
-  return record(kNumber, body);
+  std::string out;
+  numberRecordInto(&out, row, column, value);
+  return out;
 }
 
 std::string labelRecord(uint16_t row, uint16_t column, std::string_view text) {

@@ -76,6 +76,8 @@ struct CallerRows {
 std::string record(uint16_t type, std::string_view body);
 // NUMBER (row, column, XF 15, the double) and the 8-bit LABEL of the older forms (the bytes as given).
 std::string numberRecord(uint16_t row, uint16_t column, double value);
+// The same record into `out`, replacing what it held (a buffer kept from cell to cell).
+void numberRecordInto(std::string* out, uint16_t row, uint16_t column, double value);
 std::string labelRecord(uint16_t row, uint16_t column, std::string_view text);
 
 // DIMENSIONS of the older forms: rows 0 .. rows, columns 0 .. columns.

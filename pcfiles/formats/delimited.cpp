@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "foundation/globals.hpp"
@@ -35,8 +36,15 @@ const char* specialNumber(std::string_view text) {
   static constexpr const char* kForms[4] = {"INF", "-INF", "NaN", "-NaN"};
   for (uint32_t i = 0; i < 4; ++i) {
     const std::u16string& word = luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(i));
-    // A number's text is rarely as long as a word: only then is it compared.
-    if (!word.empty() && word.size() == text.size() && hcy::iequals(hcy::widen(text), word)) return kForms[i];
+    // A number's text is rarely as long as a word: only then is it compared, widened on the stack.
+    if (word.empty() || word.size() != text.size()) continue;
+    char16_t wide[16];
+    if (text.size() > std::size(wide)) {
+      if (hcy::iequals(hcy::widen(text), word)) return kForms[i];
+      continue;
+    }
+    for (size_t k = 0; k < text.size(); ++k) wide[k] = static_cast<unsigned char>(text[k]);
+    if (hcy::iequals(std::u16string_view(wide, text.size()), word)) return kForms[i];
   }
   return nullptr;
 }
@@ -67,11 +75,13 @@ void floatText(T v, std::string* text) {
 // Number text with the decimal character made '.', leading blanks skipped and, when there is a point,
 // trailing blanks and (when zerosToo) zeros dropped; in place.
 void normaliseNumber(std::string& t, uint8_t decimalChar, bool zerosToo) {
-  for (char& c : t)
-    if (static_cast<uint8_t>(c) == decimalChar) c = '.';
-  size_t from = t.find_first_not_of(' ');
-  t.erase(0, from == std::string::npos ? t.size() : from);
-  if (t.find('.') != std::string::npos) {
+  if (decimalChar != '.')
+    for (char& c : t)
+      if (static_cast<uint8_t>(c) == decimalChar) c = '.';
+  size_t from = 0;
+  while (from < t.size() && t[from] == ' ') ++from;
+  if (from) t.erase(0, from);
+  if (std::memchr(t.data(), '.', t.size())) {
     size_t end = t.size();
     while (end > 1 && (t[end - 1] == ' ' || (zerosToo && t[end - 1] == '0'))) --end;
     t.resize(end);
@@ -86,7 +96,7 @@ std::string normalisedNumber(std::string_view in, uint8_t decimalChar, bool zero
 
 // A number cell: quoted when it holds a comma, the special words in their delimited forms.
 void appendNumberCell(std::string* out, const std::string& number, bool specialWords) {
-  if (number.find(',') != std::string::npos) {
+  if (std::memchr(number.data(), ',', number.size())) {
     hcy::appendCsvQuoted(out, number);
     return;
   }

@@ -10,7 +10,7 @@ namespace hcy::host {
 // ---- parameter blocks ------------------------------------------------------------------------------
 
 int32_t ParameterBlockImpl::attach(DcStatement& statement, uint32_t) {
-  auto* s = dynamic_cast<StatementImpl*>(&statement);
+  auto* s = dynamic_cast<StatementImpl*>(statement.implementation());
   if (!s || !s->attached()) throw DcException(kDcNotOpen);
   stmt_ = s->state();
   if (!stmt_->prepared) return stmt_->setError(hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
@@ -272,7 +272,7 @@ bool CatalogRequestImpl::findFile(const std::string& library, const std::string&
 }
 
 int32_t CatalogRequestImpl::attach(DcConnection& connection) {
-  auto* c = dynamic_cast<ConnectionImpl*>(&connection);
+  auto* c = dynamic_cast<ConnectionImpl*>(connection.implementation());
   if (!c || !c->state()) throw DcException(kDcNotOpen);
   conn_ = c->state();
   result_.reset(conn_, {}, kDcNamesLong, true);

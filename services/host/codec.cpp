@@ -128,6 +128,20 @@ bool utf8ToPage(uint32_t codePage, std::string_view utf8, std::string* out, size
     out->resize(sbcsFromUtf8(*t, utf8, reinterpret_cast<uint8_t*>(out->data()), substituted));
     return true;
   }
+  if (codePage == kCpUtf16Be || codePage == kCpUtf16Le) {
+    // ASCII text, the common case, unit by unit in place.
+    size_t ascii = 0;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    if (ascii == utf8.size()) {
+      out->resize(utf8.size() * 2);
+      const size_t low = codePage == kCpUtf16Be ? 1 : 0;
+      for (size_t i = 0; i < utf8.size(); ++i) {
+        (*out)[2 * i + low] = utf8[i];
+        (*out)[2 * i + 1 - low] = '\0';
+      }
+      return true;
+    }
+  }
   const std::u16string u = fromUtf8(utf8);
   if (codePage == kCpUtf16Be || codePage == kCpUtf16Le) {
     out->resize(u.size() * 2);
@@ -151,8 +165,23 @@ bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
     return true;
   }
   if (const SbcsTable* t = sbcsTable(codePage)) {
-    out->reserve(bytes.size());
-    for (unsigned char b : bytes) appendUtf8(*out, t->toUnicode[b]);
+    // A character of the table is at most three bytes of UTF-8, written in place.
+    out->resize(bytes.size() * 3);
+    char* p = out->data();
+    for (unsigned char b : bytes) {
+      const char16_t c = t->toUnicode[b];
+      if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+      } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    out->resize(static_cast<size_t>(p - out->data()));
     return true;
   }
   std::u16string u;
@@ -339,31 +368,36 @@ int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, st
 }
 
 
-// Stored decimal text "[-]ddd[.ddd]" with at most `scale` fraction digits into `precision` digits, right
-// aligned; false for anything else (the general path then decides).
-bool storedDigits(std::string_view s, int precision, int scale, char* digits, bool* negative) {
-  size_t i = 0;
-  *negative = false;
-  if (i < s.size() && s[i] == '-') *negative = true, ++i;
-  const size_t intStart = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  const size_t intEnd = i;
-  size_t fracStart = i, fracEnd = i;
-  if (i < s.size() && s[i] == '.') {
-    fracStart = ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    fracEnd = i;
+// Stored decimal text "[-]ddd[.ddd]" with at most `scale` fraction digits into `precision` digit
+// values, right aligned; false for anything else (the general path then decides). *zero when all are 0.
+bool storedDigits(std::string_view s, int precision, int scale, uint8_t* digits, bool* negative, bool* zero) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  *negative = p < end && *p == '-';
+  if (*negative) ++p;
+  const char* const intStart = p;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+  const char* const intEnd = p;
+  const char *fracStart = p, *fracEnd = p;
+  if (p < end && *p == '.') {
+    fracStart = ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+    fracEnd = p;
   }
-  if (i != s.size() || intEnd == intStart) return false;
+  if (p != end || intEnd == intStart) return false;
   const int fracLen = static_cast<int>(fracEnd - fracStart);
-  size_t lead = intStart;
-  while (lead + 1 < intEnd && s[lead] == '0') ++lead;
+  const char* lead = intStart;
+  while (lead + 1 < intEnd && *lead == '0') ++lead;
   const int intLen = static_cast<int>(intEnd - lead);
-  if (fracLen > scale || (intLen > precision - scale && !(intLen == 1 && s[lead] == '0'))) return false;
-  std::memset(digits, '0', static_cast<size_t>(precision));
-  int pos = precision - scale;
-  for (int k = 0; k < intLen && intLen <= precision - scale; ++k) digits[pos - intLen + k] = s[lead + k];
-  for (int k = 0; k < fracLen; ++k) digits[pos + k] = s[fracStart + k];
+  const bool intZero = intLen == 1 && *lead == '0';
+  if (fracLen > scale || (intLen > precision - scale && !intZero)) return false;
+  std::memset(digits, 0, static_cast<size_t>(precision));
+  unsigned any = 0;
+  uint8_t* at = digits + (precision - scale);
+  if (!intZero)
+    for (int k = 0; k < intLen; ++k) any |= at[k - intLen] = static_cast<uint8_t>(lead[k] - '0');
+  for (int k = 0; k < fracLen; ++k) any |= at[k] = static_cast<uint8_t>(fracStart[k] - '0');
+  *zero = any == 0;
   return true;
 }
 
@@ -422,26 +456,27 @@ bool fastHostCell(const RawValue& v, const HostType& t, bool native, const CellC
   if (v.type != 3) return false;
   if (t.isDecimal()) {
     if (t.precision > 63) return false;
-    char digits[64];
-    bool neg;
-    if (!storedDigits(v.s, t.precision, t.scale, digits, &neg)) return false;
-    bool zero = true;
-    for (int k = 0; k < t.precision; ++k) zero &= digits[k] == '0';
+    // The digits right-aligned in 2n - 1 nibbles of packed data: one nibble of zero ahead of an even
+    // precision.
+    uint8_t nibbles[66];
+    nibbles[0] = 0;
+    const int lead = t.precision % 2 == 0 ? 1 : 0;
+    uint8_t* const digits = nibbles + lead;
+    bool neg, zero;
+    if (!storedDigits(v.s, t.precision, t.scale, digits, &neg, &zero)) return false;
     neg &= !zero;
     if (t.sqlType == kSqlDecimal) {
       const uint32_t n = t.precision / 2u + 1u;
-      // The digits right-aligned in 2n - 1 nibbles, two to a byte, the sign in the last nibble.
+      // Two nibbles to a byte, the sign in the last nibble.
       uint8_t* b = out->room(n);
-      const int lead = static_cast<int>(n) * 2 - 1 - t.precision;  // 0 or 1 nibble of zero
-      auto nibble = [&](int pos) { return pos < lead ? 0 : digits[pos - lead] - '0'; };
-      for (int j = 0; j + 1 < static_cast<int>(n); ++j) b[j] = static_cast<uint8_t>(nibble(2 * j) << 4 | nibble(2 * j + 1));
-      b[n - 1] = static_cast<uint8_t>(nibble(2 * static_cast<int>(n) - 2) << 4 | (neg ? 0x0D : 0x0F));
+      for (uint32_t j = 0; j + 1 < n; ++j) b[j] = static_cast<uint8_t>(nibbles[2 * j] << 4 | nibbles[2 * j + 1]);
+      b[n - 1] = static_cast<uint8_t>(nibbles[2 * n - 2] << 4 | (neg ? 0x0D : 0x0F));
       out->length = n;
     } else {
       const uint32_t n = t.precision;
       uint8_t* b = out->room(n);
       const uint8_t zone = native ? 0x30 : 0xF0;
-      for (uint32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(zone | (digits[k] - '0'));
+      for (uint32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(zone | digits[k]);
       if (neg && n) b[n - 1] = static_cast<uint8_t>((native ? 0x70 : 0xD0) | (b[n - 1] & 0x0F));
       out->length = n;
     }
@@ -493,15 +528,19 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
     out->length = 0;
     return kDcOk;
   }
-  const RawValue& v = decimalDataChecked(stored, t, c);
-  const bool binary = t.isBinary();
   if (kind == kDcKindDefault) {
     if (!c.translated) kind = kDcKindHost;
     else if (t.isDateTime()) kind = kDcKindPcText;
   }
+  size_t substituted = 0;  // characters the target page lacks
+  // Stored decimal digits the fast path takes are a number: the data check would keep them as they are.
+  const bool hostForm = kind == kDcKindHost || (kind == kDcKindDefault && !t.isDateTime());
+  if (hostForm && t.isDecimal() && fastHostCell(stored, t, kind == kDcKindDefault, c, out, &substituted))
+    return kDcOk;
+  const RawValue& v = decimalDataChecked(stored, t, c);
+  const bool binary = t.isBinary();
   std::string text;
   uint8_t buf[64];
-  size_t substituted = 0;  // characters the target page lacks
   switch (kind) {
     case kDcKindPcText:
     case kDcKindUtf16: {
@@ -535,9 +574,8 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
       break;
   }
   // Fast paths of the host forms for values in their stored form.
-  if (kind == kDcKindHost || (kind == kDcKindDefault && !t.isDateTime())) {
-    if (fastHostCell(v, t, kind == kDcKindDefault, c, out, &substituted)) return textCode(substituted);
-  }
+  if (hostForm && !t.isDecimal() && fastHostCell(v, t, kind == kDcKindDefault, c, out, &substituted))
+    return textCode(substituted);
   // Host forms (15) and the default form (19) of the types it changes.
   const bool native = kind == kDcKindDefault;
   if (t.isDecimal()) {
@@ -708,6 +746,48 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
   return rc;
 }
 
+namespace {
+
+// Packed digits of the column's own precision and scale as the text the store keeps: what decoding
+// them, parsing that text and fitting it to the column give. False leaves the value, and any refusal
+// or range error, to the general path.
+bool packedStoredText(const uint8_t* in, uint32_t length, const HostType& t, std::string* out) {
+  if (t.sqlType != kSqlDecimal || length != t.precision / 2u + 1u || length > 32) return false;
+  char digits[64];
+  int n = 0;
+  bool negative = false, zero = true;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t hi = in[i] >> 4, lo = in[i] & 0x0F;
+    if (hi > 9) return false;
+    digits[n++] = static_cast<char>('0' + hi);
+    zero &= hi == 0;
+    if (i + 1 < length) {
+      if (lo > 9) return false;
+      digits[n++] = static_cast<char>('0' + lo);
+      zero &= lo == 0;
+    } else {
+      if (lo < 0x0A) return false;
+      negative = lo == 0x0D || lo == 0x0B;
+    }
+  }
+  const int intDigits = n - t.scale;
+  if (intDigits < 1) return false;
+  int lead = 0;
+  while (lead + 1 < intDigits && digits[lead] == '0') ++lead;
+  const int shown = intDigits - lead;
+  if (shown > t.precision - t.scale && !(shown == 1 && digits[lead] == '0')) return false;
+  out->clear();
+  if (negative && !zero) out->push_back('-');
+  out->append(digits + lead, static_cast<size_t>(shown));
+  if (t.scale > 0) {
+    out->push_back('.');
+    out->append(digits + intDigits, static_cast<size_t>(t.scale));
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, uint32_t kind, const CellContext& c,
                     ParamValue* out) {
   const DcAttributes& a = attributesOf(c);
@@ -754,6 +834,10 @@ int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, ui
     default: {
       const bool native = kind == kDcKindDefault;
       if (t.sqlType == kSqlDecimal) {
+        if (packedStoredText(bytes, length, t, &out->s)) {
+          out->kind = ParamValue::Text;
+          return kDcOk;
+        }
         Decimal d;
         if (!decodePacked(bytes, length, t.scale, &d)) return refuse(out, kDcDataError);
         text = decimalText(d);

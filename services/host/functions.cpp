@@ -313,6 +313,8 @@ void fnMod(sqlite3_context* c, int, sqlite3_value** argv) {
   sqlite3_result_int64(c, sqlite3_value_int64(argv[0]) % b);
 }
 
+}  // namespace
+
 // Magnitude of a digit string compared with another.
 int compareDigits(const std::string& a, const std::string& b) {
   const size_t ia = a.find_first_not_of('0'), ib = b.find_first_not_of('0');
@@ -333,8 +335,6 @@ std::string subtractDigits(const std::string& a, const std::string& b) {
   }
   return r;
 }
-
-}  // namespace
 
 bool readDecimal(sqlite3_value* v, Decimal* d) {
   const RawValue r = rawOf(v);
@@ -486,7 +486,9 @@ bool registerFunctions(sqlite3* db, FunctionContext* context) {
   if (sqlite3_create_window_function(db, "hcy_sum", 1, det, context, sumStep, sumFinal, sumValue, sumInverse, nullptr) !=
       SQLITE_OK)
     return false;
-  if (!registerScalarFunctions(db, context)) return false;
+  if (!registerScalarFunctions(db, context) || !registerDurationFunctions(db, context) ||
+      !registerTextNumberFunctions(db, context) || !registerNumberFormat(db, context))
+    return false;
   return sqlite3_create_collation(db, "HCYCHAR", SQLITE_UTF8, nullptr, collateChar) == SQLITE_OK &&
          sqlite3_create_collation(db, "HCYDEC", SQLITE_UTF8, nullptr, collateDecimal) == SQLITE_OK &&
          sqlite3_create_collation(db, "HCYDT", SQLITE_UTF8, nullptr, collateDateTime) == SQLITE_OK;

@@ -18,6 +18,12 @@ struct FunctionContext {
 bool registerFunctions(sqlite3* db, FunctionContext* context);
 // The scalar functions of strings, numbers, dates and times beyond the basic ones (scalar_functions.cpp).
 bool registerScalarFunctions(sqlite3* db, FunctionContext* context);
+// Date and time durations, TIMESTAMPDIFF and the ISO calendar (datetime_durations.cpp).
+bool registerDurationFunctions(sqlite3* db, FunctionContext* context);
+// Strings and numbers SQLite answers otherwise: case of all letters, padding, exact MOD and ABS
+// (text_number_functions.cpp); VARCHAR_FORMAT of numbers (number_format.cpp).
+bool registerTextNumberFunctions(sqlite3* db, FunctionContext* context);
+bool registerNumberFormat(sqlite3* db, FunctionContext* context);
 
 // Shared by the functions' implementations.
 struct ScalarFunction {
@@ -34,6 +40,9 @@ void resultError(sqlite3_context* c, const SqlError& e);
 bool readDateTime(sqlite3_value* v, const DcAttributes& a, DateTimeValue* dt, bool* hasDate, bool* hasTime);
 void dateError(sqlite3_context* c);
 bool readDecimal(sqlite3_value* v, Decimal* d);
+// Digit strings without sign: <0, 0, >0 by magnitude, and a - b for a not below b (a's width).
+int compareDigits(const std::string& a, const std::string& b);
+std::string subtractDigits(const std::string& a, const std::string& b);
 // The current local time in the stored timestamp form.
 std::string currentTimestamp();
 

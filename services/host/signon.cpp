@@ -5,40 +5,12 @@
 #include <cstring>
 
 #include "platform/utf.hpp"
+#include "services/host/embedded.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/host/password.hpp"
+#include "services/host/signon_parts.hpp"
 
 namespace hcy::host {
-
-namespace {
-
-DcMessageRecord signOnRecord(int32_t code, std::u16string text) {
-  DcMessageRecord r;
-  r.code = code;
-  r.messageId = code == kSignOnBadPassword ? u"CPF2234" : code == kSignOnUnknownUser ? u"CPF2204" : u"CPF9190";
-  r.sqlState = u"28000";
-  r.firstLevelText = std::move(text);
-  return r;
-}
-
-class Conversation : public HostConversation {
- public:
-  explicit Conversation(std::shared_ptr<SystemShared> shared) : shared_(std::move(shared)) {}
-  int32_t end(uint32_t, uint32_t) override {
-    shared_->endAll();
-    return kSignOnOk;
-  }
-
- private:
-  std::shared_ptr<SystemShared> shared_;
-};
-
-class ServerRequest : public HostServerRequest {
- public:
-  int32_t send(uint32_t, uint32_t, uint32_t, uint32_t*) override { return kSignOnServerRequestUnknown; }
-};
-
-}  // namespace
 
 class HostSystemImpl : public HostSystem {
  public:
@@ -47,14 +19,7 @@ class HostSystemImpl : public HostSystem {
 
   std::u16string systemName() const override { return fromUtf8(name_); }
   void setOwnerWindow(void* window) override { window_ = window; }
-  int32_t setUserId(std::u16string_view userId) override {
-    std::string u = toUtf8(userId);
-    for (char& c : u)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (u.empty() || u.size() > 10 || u.find_first_of(" /'\"") != std::string::npos) return kSignOnBadUserId;
-    user_ = u;
-    return kSignOnOk;
-  }
+  int32_t setUserId(std::u16string_view userId) override { return hostUserId(userId, &user_); }
   std::u16string userId() const override { return fromUtf8(signedOn_ ? signedUser_ : user_); }
   int32_t setSignOnMode(uint32_t mode) override {
     if (mode != kSignOnModeUserIdGiven && mode != kSignOnModeDefaultUser && mode != kSignOnModeNoPrompt) return kSignOnBadMode;
@@ -134,9 +99,9 @@ class HostSystemImpl : public HostSystem {
   DcMessageRecord messageRecord() const override { return record_; }
   std::unique_ptr<HostConversation> conversation() override {
     if (!signedOn_) return nullptr;
-    return std::make_unique<Conversation>(shared_);
+    return std::make_unique<EndingConversation<SystemShared>>(shared_);
   }
-  std::unique_ptr<HostServerRequest> serverRequest(uint16_t, uint16_t) override { return std::make_unique<ServerRequest>(); }
+  std::unique_ptr<HostServerRequest> serverRequest(uint16_t, uint16_t) override { return std::make_unique<NoServerRequests>(); }
 
   std::shared_ptr<SystemShared> shared() const { return shared_; }
 
@@ -234,12 +199,12 @@ class HostDatabaseImpl : public HostDatabase {
 
 }  // namespace hcy::host
 
-hcy::SignOnService& hcy::ServiceTraits<hcy::SignOnService>::defaultInstance() {
+hcy::SignOnService& hcy::host::embeddedSignOn() {
   static hcy::host::SignOnServiceImpl instance;
   return instance;
 }
 
-hcy::HostDatabase& hcy::ServiceTraits<hcy::HostDatabase>::defaultInstance() {
+hcy::HostDatabase& hcy::host::embeddedHostDatabase() {
   static hcy::host::HostDatabaseImpl instance;
   return instance;
 }

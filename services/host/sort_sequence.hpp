@@ -15,12 +15,22 @@ namespace hcy::host {
 
 struct Context;
 
+// The languages whose shared weights differ from the common ones: in Swedish and Finnish Å, Ä and Ö
+// (Æ with Ä, Ø with Ö) follow Z as letters of their own; in Danish and Norwegian Æ, Ø and Å (Ä with
+// Æ, Ö with Ø); in both Ü weighs as Y. In German ß weighs as SS; Ä, Ö and Ü share A, O and U as in
+// the common order.
+enum class SortLanguage { Common, Swedish, Danish, German };
+
 struct SortSequence {
   uint32_t kind = 0;             // the attribute's code: 0 hex, 1 shared weight, 2 unique weight, 3 table, 4 job
   std::vector<int32_t> weights;  // of a sort table, by UTF-16 code unit; -1 for characters it does not list
+  SortLanguage language = SortLanguage::Common;  // of the language id, for the shared and unique weights
 };
 
-// Registers HCYSORT on the connection; it reads *sequence at every comparison.
+// Registers on the connection the collations HCYSORT (character data: hexadecimal is the order of the
+// job's EBCDIC bytes) and HCYSORTG (graphic data: hexadecimal is the order of UTF-16 code units), and
+// hcy_like(value, pattern, escape, graphic), LIKE with the characters compared by their weight in the
+// sequence: under shared weight 'a%' matches 'Apple'. All read *sequence at every call.
 bool registerSortSequence(sqlite3* db, const SortSequence* sequence);
 
 // The sequence the attributes ask for. A sort table is a host file: each row of its first column

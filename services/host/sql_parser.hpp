@@ -65,6 +65,13 @@ class Parser {
   Parser(Context& ctx, std::vector<Token> tokens, Plan* plan) : ctx_(ctx), t_(std::move(tokens)), plan_(plan) {}
 
   bool statement(SqlError* e);
+  // The host type named from token *pos on, as a column definition or a cast names it; *pos moves past it.
+  bool typeAt(size_t* pos, HostType* t, SqlError* e) {
+    p_ = *pos;
+    const bool ok = castType(t, e);
+    *pos = p_;
+    return ok;
+  }
 
  private:
   // ---- token helpers ----
@@ -154,6 +161,12 @@ class Parser {
   // ---- the host's further functions and forms (translate_functions.cpp) ----
   bool hostFunction(const std::string& name, std::vector<Expr>& args, Expr* out, bool* handled, SqlError* e);
   bool rrnFunction(Expr* out, SqlError* e);
+  // ---- the scalar functions of strings, numbers and dates beyond those (translate_scalars.cpp) ----
+  bool scalarFunction(const std::string& name, std::vector<Expr>& args, Expr* out, bool* handled, SqlError* e);
+  // POSITION(x IN y), OVERLAY(s PLACING t FROM n [FOR m]) and SUBSTRING(s FROM n [FOR m]), cur() after "(".
+  bool keywordArguments(const std::string& name, std::vector<Expr>* args, bool* matched, SqlError* e);
+  // a - b of dates, times or timestamps: the host's duration.
+  bool durationOf(Expr* left, Expr& right, SqlError* e);
   bool overClause(const std::string& name, Expr* out, SqlError* e);
   bool typedLiteral(Expr* out, SqlError* e);
   bool primary(Expr* out, SqlError* e);
@@ -168,6 +181,7 @@ class Parser {
   bool tableRef(Scope* scope, std::string* sql, SqlError* e);
   bool orderBy(std::string* sql, Scope* scope, const std::vector<ResultColumn>& cols, SqlError* e);
   bool tail(std::string* sql, SqlError* e);
+  bool setOperationFollows() const;
 
   // ---- statements (translate_changes.cpp, translate_definitions.cpp, host_commands.cpp) ----
   bool insertStatement(SqlError* e);
@@ -198,6 +212,7 @@ class Parser {
   Plan* plan_;
   size_t p_ = 0;
   const Scope* scope_ = nullptr;  // the scope column names resolve in
+  bool setOperand_ = false;       // the next query term is the right operand of UNION, EXCEPT or INTERSECT
   std::vector<std::unique_ptr<Scope>> scopes_;
 };
 

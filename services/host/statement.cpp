@@ -319,7 +319,7 @@ void StatementImpl::need() const {
 }
 
 int32_t StatementImpl::attach(DcConnection& connection, uint32_t) {
-  auto* c = dynamic_cast<ConnectionImpl*>(&connection);
+  auto* c = dynamic_cast<ConnectionImpl*>(connection.implementation());
   if (!c || !c->state()) throw DcException(kDcNotOpen);
   s_->finalize();
   s_->conn = c->state();

@@ -92,12 +92,21 @@ bool isCharacterData(const HostType& t) {
   return t.isText() && !t.isGraphic() && !t.isBinary() && t.sqlType != kSqlDatalink && t.sqlType != kSqlClob;
 }
 
+namespace {
+
+bool isGraphicData(const HostType& t) { return t.isGraphic() && t.sqlType != kSqlDbclob; }
+
+}  // namespace
+
 std::string Parser::sorted(const Expr& x) {
+  if (isGraphicData(x.type)) return "(" + x.sql + ") COLLATE HCYSORTG";
   return isCharacterData(x.type) ? "(" + x.sql + ") COLLATE HCYSORT" : x.sql;
 }
 
-// The left operand of a comparison: in the sort sequence when either side is character data.
+// The left operand of a comparison: in the sort sequence when either side is character or graphic
+// data; graphic data orders by its code units where the sequence is hexadecimal.
 std::string Parser::sorted(const Expr& x, const Expr& other) {
+  if (isGraphicData(x.type) || isGraphicData(other.type)) return "(" + x.sql + ") COLLATE HCYSORTG";
   return isCharacterData(x.type) || isCharacterData(other.type) ? "(" + x.sql + ") COLLATE HCYSORT" : x.sql;
 }
 
@@ -160,7 +169,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
         std::string sub;
         std::vector<ResultColumn> cols;
         if (!query(&sub, &cols, scope_, e)) return false;
-        out->sql = "(" + out->sql + notText + " IN (" + sub + "))";
+        out->sql = "(" + sorted(*out) + notText + " IN (" + sub + "))";
       } else {
         std::string list;
         do {
@@ -177,13 +186,17 @@ bool Parser::predicate(Expr* out, SqlError* e) {
       Expr pat;
       if (!concatExpr(&pat, e)) return false;
       typeParam(pat, *out);
-      std::string sql = "(" + out->sql + notText + " LIKE " + pat.sql;
+      // Characters match by their weight in the sort sequence, and case always counts unless the
+      // sequence shares weights.
+      std::string escape = "NULL";
       if (acceptKw("ESCAPE")) {
         Expr esc;
         if (!concatExpr(&esc, e)) return false;
-        sql += " ESCAPE " + esc.sql;
+        escape = esc.sql;
       }
-      out->sql = sql + ")";
+      const bool graphic = isGraphicData(out->type) || isGraphicData(pat.type);
+      out->sql = "(" + std::string(negate ? "NOT " : "") + "hcy_like(" + out->sql + ", " + pat.sql + ", " + escape + ", " +
+                 (graphic ? "1" : "0") + "))";
     } else if (acceptKw("IS")) {
       const bool isNot = acceptKw("NOT");
       if (!expectKw("NULL", e)) return false;
@@ -221,6 +234,10 @@ bool Parser::addExpr(Expr* out, SqlError* e) {
       // date + 30 DAYS and its kind
       out->sql = "hcy_add('" + r.unit + "'," + (op == '-' ? "-(" + r.sql + ")" : r.sql) + "," + out->sql + ")";
       out->column = nullptr;
+      continue;
+    }
+    if (op == '-' && out->type.isDateTime() && (r.type.isDateTime() || r.literalText)) {
+      if (!durationOf(out, r, e)) return false;
       continue;
     }
     const HostType t = numericResult(out->type, r.type, op);
@@ -327,7 +344,9 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   bool distinct = false, star = false;
   if (name == "COUNT" && acceptOp("*")) {
     star = true;
-  } else if (!cur().op(")")) {
+  } else if (bool keywords = false; !keywordArguments(name, &args, &keywords, e)) {
+    return false;
+  } else if (!keywords && !cur().op(")")) {
     distinct = acceptKw("DISTINCT");
     if (!distinct) acceptKw("ALL");
     do {
@@ -626,6 +645,9 @@ bool Parser::primary(Expr* out, SqlError* e) {
     if (v.param && !plan_->params.empty()) plan_->params.back().type = t;
     const bool cut = t.isDecimal() && (v.type.isText() || v.type.isDecimal());
     out->sql = v.param ? v.sql : storeCall(cut ? "hcy_truncate(" + v.sql + ", " + std::to_string(t.scale) + ")" : v.sql, t);
+    // A timestamp cast to its date or time, a date to the timestamp of its midnight.
+    if (!v.param && v.type.isDateTime() && t.isDateTime() && v.type.sqlType != t.sqlType && !(v.type.sqlType == kSqlTime && t.sqlType != kSqlTime))
+      out->sql = std::string(t.sqlType == kSqlDate ? "hcy_date(" : t.sqlType == kSqlTime ? "hcy_time(" : "hcy_timestamp(") + v.sql + ")";
     out->type = t;
     out->param = v.param;
     return true;

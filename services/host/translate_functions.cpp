@@ -63,6 +63,11 @@ bool Parser::hostFunction(const std::string& name, std::vector<Expr>& args, Expr
     out->type = makeType(kSqlChar, a0.sqlType == kSqlDate ? 10 : a0.sqlType == kSqlTime ? 8 : 26);
     return true;
   }
+  if (isOneOf(name, {"VARCHAR_FORMAT", "TO_CHAR"}) && args.size() == 2 && (a0.isInteger() || a0.isDecimal() || a0.sqlType == kSqlFloat)) {
+    out->sql = "hcy_number_format(" + argSql(0) + ", " + argSql(1) + ")";
+    out->type = makeType(kSqlVarchar, 254);
+    return true;
+  }
   if (isOneOf(name, {"VARCHAR_FORMAT", "TO_CHAR"}) && args.size() == 2) {
     out->sql = "hcy_varchar_format(" + argSql(0) + ", " + argSql(1) + ")";
     out->type = makeType(kSqlVarchar, 255);
@@ -121,6 +126,9 @@ bool Parser::hostFunction(const std::string& name, std::vector<Expr>& args, Expr
     out->type = makeType(kSqlVarchar, std::max(2u, 2 * describeLength(a0)));
     return true;
   }
+  bool more = false;
+  if (!scalarFunction(name, args, out, &more, e)) return false;
+  if (more) return true;
   // The OLAP functions that are only window functions; the aggregates take an OVER clause too.
   if (isOneOf(name, {"ROW_NUMBER", "RANK", "DENSE_RANK", "PERCENT_RANK", "CUME_DIST", "NTILE", "LAG", "LEAD",
                      "FIRST_VALUE", "LAST_VALUE", "NTH_VALUE"})) {

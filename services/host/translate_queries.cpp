@@ -118,6 +118,10 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
   }
   if (!expectKw("SELECT", e)) return false;
   std::string head = "SELECT ";
+  // The operand of a set operation compares its columns in the sort sequence, as DISTINCT does; the
+  // queries nested in it do not inherit that.
+  const bool setOperand = setOperand_;
+  setOperand_ = false;
   const bool distinct = acceptKw("DISTINCT");
   if (distinct) head += "DISTINCT ";
   else acceptKw("ALL");
@@ -207,7 +211,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
         else if (rc.type.isDateTime()) itemSql = "(" + itemSql + ") COLLATE HCYDT";
         else if (isCharacterData(rc.type)) itemSql = sorted(x);
         else if (rc.type.isText() && !rc.type.isBinary()) itemSql = "(" + itemSql + ") COLLATE HCYCHAR";
-      } else if (distinct) {
+      } else if (distinct || setOperand) {
         itemSql = sorted(x);
       }
       item = itemSql + " AS " + quoteIdent(aliasColumns ? "c" + std::to_string(cols->size() + 1) : rc.name);
@@ -310,6 +314,19 @@ bool Parser::tail(std::string* sql, SqlError* e) {
   }
 }
 
+// Whether the query from here on has a UNION, EXCEPT or INTERSECT that removes duplicates.
+bool Parser::setOperationFollows() const {
+  int depth = 0;
+  for (size_t k = p_; k < t_.size() && t_[k].kind != Tok::End; ++k) {
+    const Token& t = t_[k];
+    if (t.op("(")) ++depth;
+    else if (t.op(")") && --depth < 0) return false;
+    else if (depth == 0 && ((t.kw("UNION") && !(k + 1 < t_.size() && t_[k + 1].kw("ALL"))) || t.kw("EXCEPT") || t.kw("INTERSECT")))
+      return true;
+  }
+  return false;
+}
+
 bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scope* parent, SqlError* e, bool aliasColumns) {
   if (++depth_ > kMaxDepth) return --depth_, tooComplex(e);
   struct Leave {
@@ -318,6 +335,8 @@ bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scop
   } leave{depth_};
   scopes_.push_back(std::make_unique<Scope>());
   Scope* own = scopes_.back().get();
+  const bool sets = setOperationFollows();
+  setOperand_ = sets;
   if (!queryTerm(sql, cols, parent, own, e, aliasColumns)) return false;
   for (;;) {
     std::string op;
@@ -331,6 +350,7 @@ bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scop
     scopes_.push_back(std::make_unique<Scope>());
     Scope* next = scopes_.back().get();
     std::string right;
+    setOperand_ = sets;
     if (!queryTerm(&right, &more, parent, next, e, aliasColumns)) return false;
     if (more.size() != cols->size()) {
       *e = hostError(kDcSqlError, "42826", "SQL0421", "Operands of " + op + " not compatible.");

@@ -27,6 +27,7 @@
 #include "platform/signon.hpp"
 #include "platform/utf.hpp"
 #include "tests/support/host_fixture.hpp"
+#include "tests/support/pg_cluster.hpp"
 
 extern char** environ;
 
@@ -92,6 +93,10 @@ class TransferLoad : public HostTest {
     std::filesystem::remove_all(dir_);
   }
 
+  // A system object of the transfer's own, signed on by the test (a server system needs a password,
+  // which the engines never ask for); null: the transfer signs on itself.
+  virtual std::unique_ptr<HostSystem> ownSystem() { return nullptr; }
+
   std::string source() const { return dir_ + "/src.csv"; }
   std::string pcFile(int i) const { return dir_ + "/down" + std::to_string(i) + ".csv"; }
 
@@ -110,6 +115,8 @@ class TransferLoad : public HostTest {
     request.FDFFile = fromUtf8(file.substr(0, file.rfind('.')) + ".FDF");
     request.FileOps &= ~LuTfReceiveRequest::kFileOpsEndOfFileMark;
     LuTfHostSession session;
+    std::unique_ptr<HostSystem> system = ownSystem();
+    if (system) session.SetSystem(system.get());
     request.session = &session;
     bool ok = false;
     if (session.ConnectOrReuse(request.HostName, request.formatOptions, request.properties, reporter)) {
@@ -132,6 +139,8 @@ class TransferLoad : public HostTest {
     request.CrtOpt = 3;
     request.HostFile = fromUtf8(table);
     LuTfHostSession session;
+    std::unique_ptr<HostSystem> system = ownSystem();
+    if (system) session.SetSystem(system.get());
     request.session = &session;
     bool ok = false;
     if (session.ConnectOrReuse(request.HostName, LuTfFormatOptions(), request.properties, reporter)) {
@@ -181,6 +190,48 @@ TEST_F(TransferLoad, EightTransfersOnThreadsOfOneProcess) {
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < 2 * kEach; ++i) EXPECT_TRUE(done[i]) << "transfer " << i;
   expectEveryRowWhereItBelongs();
+}
+
+// The same transfers against a system on a host server, sixteen at once: eight downloads and eight
+// uploads, each signed on as a client of its own.
+class TransferLoadOnServer : public TransferLoad {
+ protected:
+  void SetUp() override {
+    HCY_NEED_PG_CLUSTER();
+    PgCluster& c = PgCluster::instance();
+    const std::string db = c.newDatabase();
+    ASSERT_FALSE(db.empty());
+    c.useDatabase(db);
+    c.writeServerFile(folder_.path(), "TESTSYS", true, {"sslmode=verify-full", "sslrootcert=" + c.certificate()});
+    beforeSignOn_ = [](HostSystem& s) { asTestUser(s, true); };
+    TransferLoad::SetUp();
+  }
+  std::unique_ptr<HostSystem> ownSystem() override {
+    std::unique_ptr<HostSystem> s;
+    if (signOn().createSystem(u"TESTSYS", &s) != 0) return nullptr;
+    asTestUser(*s, true);
+    if (s->signOn() != 0) return nullptr;
+    return s;
+  }
+};
+
+TEST_F(TransferLoadOnServer, SixteenTransfersAtOnce) {
+  for (int i = kEach + 1; i <= 2 * kEach; ++i) run("CREATE TABLE LOAD/DST" + std::to_string(i) + " LIKE LOAD/SRC");
+  std::vector<std::thread> threads;
+  bool done[4 * kEach] = {};
+  for (int i = 1; i <= 2 * kEach; ++i) {
+    threads.emplace_back([&, i] { done[i - 1] = download(pcFile(i)); });
+    threads.emplace_back([&, i] { done[2 * kEach + i - 1] = upload("LOAD/DST" + std::to_string(i)); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 4 * kEach; ++i) EXPECT_TRUE(done[i]) << "transfer " << i;
+  const std::string expected = readAll(source());
+  for (int i = 1; i <= 2 * kEach; ++i) {
+    EXPECT_EQ(readAll(pcFile(i)) == expected, true) << pcFile(i);
+    const std::string table = "LOAD/DST" + std::to_string(i);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM " + table), kRows) << table;
+    EXPECT_EQ(matching(table), kRows) << table;
+  }
 }
 
 TEST_F(TransferLoad, EightTransfersInSeparateProcesses) {

@@ -200,6 +200,47 @@ TEST_F(Biff8Test, RowBlocksAreFoundThroughIndexAndDbCell) {
   }
 }
 
+TEST_F(Biff8Test, RowsOfNullCellsKeepTheRowsAfterThemInPlace) {
+  // Rows without a cell, at a block's start, inside it and at its end, among rows of one and two cells.
+  Rows rows;
+  for (int i = 0; i < 70; ++i) {
+    const bool empty = i % 3 == 0 || i == 31 || i == 63;
+    rows.push_back({empty ? Value() : utf16(u"r" + hcy::wideDecimal(i)), empty || i % 2 ? Value() : f8(i)});
+  }
+  ASSERT_TRUE(writeBook("nulls.xls", kLuTfPcBiff8, {{20, 8, u"A"}, {18, 8, u"B"}}, rows));
+  const auto recs = biffRecords(stream("nulls.xls", u"Workbook"));
+  auto at = [&](size_t offset) -> const BiffRec* {
+    for (const BiffRec& r : recs)
+      if (r.offset == offset) return &r;
+    return nullptr;
+  };
+  std::vector<int> cellsOf(70, 0);
+  for (const BiffRec& r : recs)
+    if (r.type == 0x0204 || r.type == 0x0203) ++cellsOf.at(r.u16(0));
+  for (int i = 0; i < 70; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cellsOf[i], i % 3 == 0 || i == 31 || i == 63 ? 0 : i % 2 ? 1 : 2);
+  }
+  // Each DBCELL's offsets lead to the first cell of every row of its block that has one.
+  int block = 0;
+  for (const BiffRec& dbcell : recs) {
+    if (dbcell.type != 0x00D7) continue;
+    const BiffRec* row = at(dbcell.offset - dbcell.u32(0));
+    ASSERT_NE(row, nullptr);
+    size_t cell = row->offset + 20;
+    for (size_t k = 0; k < (dbcell.body.size() - 4) / 2; ++k) {
+      cell += dbcell.u16(4 + 2 * k);
+      const int r = block * 32 + static_cast<int>(k);
+      if (cellsOf[r] == 0) continue;
+      const BiffRec* first = at(cell);
+      ASSERT_NE(first, nullptr) << "row " << r;
+      EXPECT_EQ(first->u16(0), r);
+    }
+    ++block;
+  }
+  EXPECT_EQ(block, 3);
+}
+
 TEST_F(Biff8Test, OurDownloadReadsBack) {
   ASSERT_TRUE(writeBook("t.xls", kLuTfPcBiff8, fields_, rows_));
   auto u = openBook("t.xls", fields_);

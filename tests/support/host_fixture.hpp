@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
 #include "platform/utf.hpp"
+#ifdef HCY_TEST_HOST_SERVER_MODE
+#include "tests/support/pg_cluster.hpp"
+#endif
 
 namespace hcy::test {
 
@@ -47,6 +51,18 @@ struct QueryResult {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef HCY_TEST_HOST_SERVER_MODE
+    // HCY_TEST_HOST_SERVER=1: the suite's system TESTSYS is on the test cluster, a database of its own.
+    if (const char* on = std::getenv("HCY_TEST_HOST_SERVER"); on && *on == '1' && !beforeSignOn_) {
+      HCY_NEED_PG_CLUSTER();
+      PgCluster& c = PgCluster::instance();
+      const std::string db = c.newDatabase();
+      ASSERT_FALSE(db.empty());
+      c.useDatabase(db);
+      c.writeServerFile(folder_.path(), "TESTSYS", false);
+      beforeSignOn_ = [](HostSystem& s) { asTestUser(s); };
+    }
+#endif
     ASSERT_EQ(signOn().createHostSystem(u"TESTSYS"), 0);
     connectNew(&system_, &connection_);
   }
@@ -58,6 +74,7 @@ class HostTest : public ::testing::Test {
   void connectNew(std::unique_ptr<HostSystem>* system, std::unique_ptr<DcConnection>* connection,
                   const DcAttributes& attributes = {}) {
     ASSERT_EQ(signOn().createSystem(u"TESTSYS", system), 0);
+    if (beforeSignOn_) beforeSignOn_(**system);
     ASSERT_EQ((*system)->signOn(), 0);
     *connection = hostDatabase().createConnection();
     ASSERT_EQ((*connection)->connect(**system, attributes), 0);
@@ -122,6 +139,8 @@ class HostTest : public ::testing::Test {
   }
 
   HostFolder folder_;
+  // Sets up each system object of the test before its sign-on (a user and password for a server).
+  std::function<void(HostSystem&)> beforeSignOn_;
   std::unique_ptr<HostSystem> system_;
   std::unique_ptr<DcConnection> connection_;
 };

@@ -93,6 +93,17 @@ class Hcytransfer : public ::testing::Test {
     }
     return pid;
   }
+  // Waits until the program catches SIGINT, so that the signal is its stop and not the default end of a
+  // process that is still starting.
+  static void waitForStopHandler(pid_t pid) {
+    for (int i = 0; i < 3000; ++i) {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   static int waitFor(pid_t pid) {
     int st = 0;
     ::waitpid(pid, &st, 0);
@@ -210,6 +221,13 @@ TEST_F(Hcytransfer, BadInputFailsWithAMessageAndLosesNothing) {
       // An existing file with the create option "new file only" stays as it was.
       {"download SAMPLE SHOP/ITEMS keep.csv --type 3 --create 2", "error HCYTFMSG.DLL 469"},
       {"upload SAMPLE nothere.csv SHOP/COPY --type 3", "the PC file nothere.csv does not exist"},
+      {"download SAMPLE SHOP/ITEMS out.html --html --html-caption-size 8", "option --html-caption-size: \"8\" is not a number from 5 to 7"},
+      {"download SAMPLE SHOP/ITEMS out.html --html --html-caption-style bold,plain", "plain goes alone"},
+      {"download SAMPLE SHOP/ITEMS out.html --html --html-row-style bold,shout", "\"shout\" is not plain"},
+      {"download SAMPLE SHOP/ITEMS out.html --html --html-header-align 2,5", "is not a number from 0 to 4"},
+      {"download SAMPLE SHOP/ITEMS - --display --display-font Mono,0", "option --display-font: the size"},
+      {"download SAMPLE SHOP/ITEMS out.csv --type 3 --new-sheet 1", "has no new-sheet choice"},
+      {"download SAMPLE SHOP/ITEMS out.csv --auto-close 2", "option --auto-close: \"2\" is not 0 or 1"},
       {"frobnicate", "unknown command frobnicate"},
   };
   for (const auto& c : cases) {
@@ -238,10 +256,11 @@ TEST_F(Hcytransfer, ExitStatusesOfSuccessAndWarnings) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("HCYTFMSG.DLL 3:"), std::string::npos) << r.err;
 
-  // A password is used for the sign-on only: never in the request file, never shown.
+  // A password is used for the sign-on only: never in the request file, never shown (a host without
+  // users signs on whoever comes, with or without a password).
   write("pw", "s3cret-Word\n");
   r = run("download SAMPLE SHOP/ITEMS pw.csv --type 3 --user TESTER --password-file pw --save pw.dtf");
-  EXPECT_EQ(r.status, 1) << "the library takes no password from a caller: " << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(file("pw.dtf").find("s3cret"), std::string::npos);
   EXPECT_EQ(asciiText("pw.dtf").find("s3cret"), std::string::npos);
   EXPECT_EQ((r.err + r.out).find("s3cret"), std::string::npos);
@@ -251,6 +270,66 @@ TEST_F(Hcytransfer, ExitStatusesOfSuccessAndWarnings) {
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(run("download SAMPLE SHOP/ITEMS pw.csv --save pw.dtf --replace --no-run").status, 0);
   EXPECT_EQ(asciiText("pw.dtf").find("TESTER"), std::string::npos);
+}
+
+// A host with a user table: the command signs on with the user and the password file, and every way of
+// the transfer (a file, the display window, an upload) runs as that user; a wrong password, a missing
+// one and an unknown user fail before anything is written, and the password shows nowhere.
+TEST_F(Hcytransfer, SignsOnToAHostWithUsers) {
+  std::ofstream(dir_ + "/guarded.sql")
+      << "CREATE SCHEMA SHOP\n"
+         "CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12))\n"
+         "INSERT INTO SHOP/ITEMS VALUES (1, 'Tea'), (2, 'Cake')\n"
+         "CREATE TABLE SHOP/COPY LIKE SHOP/ITEMS\n"
+         "CALL QSYS/QCMDEXC('CRTUSRPRF USRPRF(TESTER) PASSWORD(''Right-Pass1'')', 0000000050.00000)\n";
+  hcy::test::commandOutput(std::string(HCYHOST_PATH) + " GUARDED < " + dir_ + "/guarded.sql 2>&1");
+  write("right", "Right-Pass1\n");
+  write("wrong", "Wrong-Pass9\r\n");
+  const auto secretsShown = [&](const Outcome& r) {
+    const std::string all = r.out + r.err + asciiText("saved.dtf");
+    return all.find("Right-Pass1") != std::string::npos || all.find("Wrong-Pass9") != std::string::npos;
+  };
+
+  Outcome r = run("download GUARDED SHOP/ITEMS items.csv --type 3 --order-by ID --user tester --password-file right "
+                  "--save saved.dtf");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(file("items.csv"), "1,\"Tea\"\r\n2,\"Cake\"\r\n\x1a");
+  EXPECT_FALSE(secretsShown(r)) << r.err;
+  // The saved request keeps its user, never the password: a run is given the password again.
+  std::filesystem::remove(dir_ + "/items.csv");
+  r = run("run --password-file right saved.dtf");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/items.csv"));
+  r = run("download GUARDED SHOP/ITEMS - --display --order-by ID --user TESTER --password-file right");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Cake"), std::string::npos) << r.out;
+  r = run("upload GUARDED items.csv SHOP/COPY --type 3 --create 3 --user TESTER --password-file right");
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  const struct {
+    const char* args;
+    const char* message;
+  } refused[] = {
+      {"download GUARDED SHOP/ITEMS out.csv --user TESTER --password-file wrong", "CPF2234"},
+      {"download GUARDED SHOP/ITEMS out.csv --user NOBODY --password-file right", "CPF2204"},
+      {"upload GUARDED items.csv SHOP/COPY --type 3 --create 3 --user TESTER --password-file wrong", "CPF2234"},
+      {"download GUARDED SHOP/ITEMS - --display --user TESTER --password-file wrong", "CPF2234"},
+      {"run --password-file wrong saved.dtf", "CPF2234"},
+      // Without a password the session's own sign-on is refused, with the library's message.
+      {"download GUARDED SHOP/ITEMS out.csv --user TESTER", "error"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args);
+    r = run(c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(secretsShown(r)) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.csv"));
+  write("count.sql", "SELECT COUNT(*) AS N FROM SHOP/COPY\n");
+  EXPECT_EQ(hcy::test::commandOutput(std::string(HCYHOST_PATH) + " --user TESTER --password-file " + dir_ +
+                                     "/right GUARDED < " + dir_ + "/count.sql 2>&1"),
+            "N\n2\n");
 }
 
 // The progress line is for a person at a terminal: with standard error a file there is none, on a
@@ -280,8 +359,9 @@ TEST_F(Hcytransfer, InterruptStopsALargeDownloadAndALargeUpload) {
   for (int i = 0; i < 400 && !(std::filesystem::exists(dir_ + "/big.csv") && std::filesystem::file_size(dir_ + "/big.csv") > 0);
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  waitForStopHandler(down);
   ::kill(down, SIGINT);
-  EXPECT_EQ(waitFor(down), 3);
+  EXPECT_EQ(waitFor(down), 3) << file("err.txt");
   const std::string err = file("err.txt");
   EXPECT_NE(err.find("HCYTFMSG.DLL 472"), std::string::npos) << "the engine's own stop: " << err;
   const long rows = stoppedAfter(err);
@@ -294,9 +374,10 @@ TEST_F(Hcytransfer, InterruptStopsALargeDownloadAndALargeUpload) {
   // The upload of a complete file of every row, stopped in the middle.
   ASSERT_EQ(run("download SAMPLE SHOP/BIG big.csv --type 3 --fdf-file BIG.FDF").status, 0);
   const pid_t up = spawn("upload SAMPLE big.csv SHOP/BIGCOPY --type 3 --fdf-file BIG.FDF --create 3");
+  waitForStopHandler(up);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ::kill(up, SIGINT);
-  EXPECT_EQ(waitFor(up), 3);
+  EXPECT_EQ(waitFor(up), 3) << file("err.txt");
   const std::string upErr = file("err.txt");
   const long records = stoppedAfter(upErr);
   ASSERT_GE(records, 0) << upErr;
@@ -321,6 +402,21 @@ TEST_F(Hcytransfer, DownloadsIntoHtmlPagesAndOntoAPrinter) {
   }
   EXPECT_NE(file("items.html").find("charset=utf-8"), std::string::npos);
 
+  // The table layout: each option reaches the page, and the saved request holds it for the next run.
+  r = run("download SAMPLE SHOP/ITEMS layout.html --html --order-by ID --html-border 3 --html-caption Goods "
+          "--html-caption-style bold,italic --html-header-align 3,1 --html-wrap 0 --html-table-rows 2 "
+          "--html-table-break 1 --save layout.dtf");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string layout = file("layout.html");
+  EXPECT_NE(layout.find("<TABLE BORDER=3>"), std::string::npos) << layout;
+  EXPECT_NE(layout.find("<CAPTION><B><I>Goods</I></B></CAPTION>"), std::string::npos) << layout;
+  EXPECT_NE(layout.find("<TR ALIGN=right VALIGN=top NOWRAP>"), std::string::npos) << layout;
+  EXPECT_EQ(static_cast<int>(std::regex_search(layout, std::regex("</TABLE>[^]*<TABLE"))), 1) << "a second table";
+  std::filesystem::remove(dir_ + "/layout.html");
+  r = run("run layout.dtf");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(file("layout.html"), layout);
+
   std::filesystem::create_directories(dir_ + "/print");
   ::setenv("HCY_PRINT_DIR", (dir_ + "/print").c_str(), 1);
   // The font libraries under the PDF printer keep what they load for the life of the process; a leak
@@ -335,15 +431,40 @@ TEST_F(Hcytransfer, DownloadsIntoHtmlPagesAndOntoAPrinter) {
   if (hcy::test::haveProgram("pdftotext")) {
     EXPECT_NE(hcy::test::commandOutput("pdftotext " + dir_ + "/print/DESK-1.pdf -").find("Scone"), std::string::npos);
   }
+  // A print whose query fails: its message with the host's id on standard error, nothing printed.
+  ::setenv("HCY_PRINT_DIR", (dir_ + "/print").c_str(), 1);
+  ::setenv("LSAN_OPTIONS", ("suppressions=" + dir_ + "/fonts.supp").c_str(), 1);
+  r = run("download SAMPLE SHOP/ITEMS - --printer LASER --where 'NOSUCH = 1'");
+  ::unsetenv("LSAN_OPTIONS");
+  ::unsetenv("HCY_PRINT_DIR");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("error: SQL0206"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/print/LASER-1.pdf"));
 }
 
-// The display window without a terminal prints its rows and returns by itself.
-TEST_F(Hcytransfer, DisplayWindowWithoutATerminalPrintsTheRows) {
-  const Outcome r = run("download SAMPLE SHOP/ITEMS - --display --order-by ID");
+// The display window without a terminal prints its rows and returns as soon as the window says its
+// download ended: after every row, or with the failure's messages, ids included, on standard error.
+TEST_F(Hcytransfer, DisplayWindowEndsWithItsDownload) {
+  Outcome r = run("download SAMPLE SHOP/ITEMS - --display --order-by ID --display-font Mono,12,bold");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ID\tNAME\tPRICE\n"), std::string::npos) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("\n *3\tScone *\t *-0.75\n"))) << r.out;
   EXPECT_NE(r.err.find("3 rows shown"), std::string::npos) << r.err;
+
+  const struct {
+    const char* where;
+    const char* message;
+  } failed[] = {
+      {"NOSUCH = 1", "SQL0206"},  // the query does not run
+      {"ID > 5", "SQL0100"},      // no rows
+  };
+  for (const auto& c : failed) {
+    SCOPED_TRACE(c.where);
+    r = run(std::string("download SAMPLE SHOP/ITEMS - --display --where '") + c.where + "'");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(std::string("error: ") + c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
 }
 
 }  // namespace

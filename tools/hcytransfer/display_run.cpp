@@ -7,13 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hcytfutl/display.h"
+#include "hcytfutl/status.h"
 #include "hcytfutl/notice_window.h"
 #include "hcytfutl/transfer_api.h"
 #include "hcytransfer/transfer_run.hpp"
@@ -22,18 +22,25 @@ namespace hcytransfer {
 
 namespace {
 
-// The window tells its owner nothing when its rows are in: they are in when its status line counts
-// rows received and its text has stayed the same for kSettled; a window that counts none for
-// kQuietLimit received none (the download did not start, or the query has no rows).
-constexpr auto kSettled = std::chrono::seconds(2);
-constexpr auto kQuietLimit = std::chrono::seconds(10);
-// Its text is made anew from every row: it is looked at this often.
-constexpr auto kLookEvery = std::chrono::milliseconds(500);
+// The window ends its download in one of two ways: a failed one closes the window (luTfDisplayShow
+// returns by itself), one that showed every row opens the caller's notification dialog with the run's
+// status block. The dialog of this program takes the block and ends at once.
+struct Finished {
+  std::atomic<bool> notified{false};
+  uint32_t rows = 0;
+  uint32_t success = 0;
+};
+Finished gFinished;
 
-// The count of the status line ("<n> rows received"), or -1.
-long rowsReceived(const std::string& text) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex("(^|\\n)([0-9]+) rows received\\n")) ? std::stol(m[2]) : -1;
+intptr_t onNotification(LuTfWindowHandle dialog, uint32_t message, uintptr_t, intptr_t lParam) {
+  if (message != kHcyUiInitDialog) return 0;
+  if (const auto* status = reinterpret_cast<const LuTfTransferStatus*>(lParam)) {
+    gFinished.rows = status->rows;
+    gFinished.success = status->success;
+  }
+  gFinished.notified.store(true);
+  hcyUiEndDialog(dialog, 0);
+  return 1;
 }
 
 std::vector<LuTfWindowHandle> topLevelWindows() {
@@ -100,59 +107,42 @@ void waitForKey() {
 }  // namespace
 
 int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
-  // Signing on here also says plainly what is wrong with the system or the user, which the window
-  // would only show in a box of its own.
+  // Signing on here also says plainly what is wrong with the system or the user before a window opens.
   if (!signOn(request, errors)) return kExitFailure;
   const std::vector<LuTfWindowHandle> before = topLevelWindows();
-  // The notification dialog after the download would stay open for good: a calling program cannot
-  // end a dialog of the library's.
-  request.properties.Notify = 0;
+  request.properties.Notify = 1;
+  gFinished.notified.store(false);
+  // The window's messages, those of its failed download among them, go to this program's error handle.
+  luTfApiSetRunErrorHandle(errors.get());
   std::atomic<bool> ended{false};
   uint32_t shown = 0;
   std::thread window([&] {
-    shown = luTfDisplayShow(0, &request, nullptr);
+    shown = luTfDisplayShow(0, &request, onNotification);
     ended.store(true);
   });
 
   LuTfWindowHandle display = 0;
-  std::string last;
-  long rows = -1;
-  bool complete = false;
-  auto changed = std::chrono::steady_clock::now();
-  while (!ended.load() && !stopRequested()) {
-    std::this_thread::sleep_for(display == 0 ? std::chrono::milliseconds(20) : kLookEvery);
-    if (display == 0) {
-      for (const LuTfWindowHandle w : topLevelWindows())
-        if (std::find(before.begin(), before.end(), w) == before.end()) {
-          display = w;
-          break;
-        }
-      continue;
-    }
-    const std::string now = windowText(display);
-    const auto at = std::chrono::steady_clock::now();
-    if (now != last) {
-      last = now;
-      changed = at;
-      rows = rowsReceived(now);
-    } else if (rows >= 0 && at - changed >= kSettled) {
-      complete = true;
-      break;
-    } else if (rows < 0 && at - changed >= kQuietLimit) {
-      break;
-    }
+  while (!ended.load() && !stopRequested() && !gFinished.notified.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (display != 0) continue;
+    for (const LuTfWindowHandle w : topLevelWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) {
+        display = w;
+        break;
+      }
   }
+  const bool complete = gFinished.notified.load() && gFinished.success == 1;
   int result = complete ? kExitSuccess : stopRequested() ? kExitStopped : kExitFailure;
   // Ctrl-C: the window's download stops with the session's stop (the window's worker is not the
   // session's thread, so the stop does not wait for it; the window does when it closes).
   if (result == kExitStopped) luTfApiStop(request.session, 1, 0);
-  if (display != 0 && hcyUiIsWindow(display)) {
+  if (complete && display != 0 && hcyUiIsWindow(display)) {
     const std::string text = windowText(display);
     if (::isatty(STDOUT_FILENO) == 1) {
       std::fputs(asTable(text).c_str(), stdout);
-      if (complete) std::fputs("Press a key to close the display window.\n", stdout);
+      std::fputs("Press a key to close the display window.\n", stdout);
       std::fflush(stdout);
-      if (complete) waitForKey();
+      waitForKey();
     } else {
       std::fputs(text.c_str(), stdout);
       std::fflush(stdout);
@@ -160,15 +150,16 @@ int runDisplay(LuTfReceiveRequest& request, ErrorHandle& errors) {
   }
   if (display != 0) hcyUiPostMessage(display, kHcyUiClose, 0, 0);
   window.join();
-  errors.flush();
+  luTfApiSetRunErrorHandle(0);
+  const uint32_t highest = errors.flush();
   if (shown == 1) {
     toolError("the display window's dialog module could not be loaded");
     result = kExitFailure;
-  } else if (!complete && result == kExitFailure) {
-    toolError("the display window received no rows");
+  } else if (result == kExitFailure && highest == 0) {
+    toolError("the display window's download failed");
   }
-  if (complete) toolNote(std::to_string(rows) + " rows shown");
-  return result;
+  if (complete) toolNote(std::to_string(gFinished.rows) + " rows shown");
+  return complete && highest != 0 ? kExitWarnings : result;
 }
 
 }  // namespace hcytransfer

@@ -3,6 +3,7 @@
 // statuses.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,7 +23,7 @@ using namespace hcytransfer;
 namespace {
 
 constexpr char kUsage[] =
-    "usage: hcytransfer run [--dir DIR] FILE...\n"
+    "usage: hcytransfer run [--dir DIR] [--password-file FILE] FILE...\n"
     "       hcytransfer download SYSTEM HOSTFILE PCFILE [options]\n"
     "       hcytransfer upload SYSTEM PCFILE HOSTFILE [options]\n"
     "       hcytransfer --help\n";
@@ -32,7 +33,8 @@ constexpr char kHelp[] =
     "run FILE...   runs saved request files one after the other, each of the kind it is: download\n"
     "              (.DTF) and upload (.DTT) requests, the older line-form requests (.TTO, .TFR), the\n"
     "              emulator's transfer requests and the older profile requests. It stops at the first\n"
-    "              file that fails.\n"
+    "              file that fails. With --password-file each request signs on as its own user with\n"
+    "              the password, the first line of FILE.\n"
     "download      downloads the rows of HOSTFILE (LIBRARY/FILE) of the host system SYSTEM into PCFILE,\n"
     "              or into HTML pages (--html), the display window (--display) or a printer (--printer).\n"
     "upload        uploads PCFILE into HOSTFILE of the host system SYSTEM.\n"
@@ -65,16 +67,19 @@ int usageError(const std::string& why) {
   return kExitFailure;
 }
 
+// A password wiped on every way out of the scope that holds it.
+struct Wipe {
+  std::string& text;
+  ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
+};
+
 // The first line of the password file, without its line end; false when it cannot be read.
-bool readPassword(const std::string& file, std::u16string* out) {
+bool readPassword(const std::string& file, std::string* out) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::string line;
-  std::getline(in, line);
+  std::getline(in, *out);
   if (in.bad()) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  *out = toUtf16(line);
-  std::fill(line.begin(), line.end(), '\0');
+  if (!out->empty() && out->back() == '\r') out->pop_back();
   return !out->empty();
 }
 
@@ -86,7 +91,9 @@ int transferFromOptions(Direction direction, int argc, char** argv) {
     toolError("the folder of the request file " + command.saveFile + " does not exist");
     return kExitFailure;
   }
-  std::u16string password;
+  std::string password;
+  // Wiped on every way out; the sign-on wipes it as soon as it was used.
+  const Wipe wipe{password};
   if (!command.passwordFile.empty() && !readPassword(command.passwordFile, &password)) {
     toolError("the password file " + command.passwordFile + " cannot be read or is empty");
     return kExitFailure;
@@ -137,10 +144,13 @@ int main(int argc, char** argv) {
   installStopHandler();
   if (command == "run") {
     std::vector<std::string> files;
+    std::string passwordFile;
     for (int i = 2; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--dir" && i + 1 < argc) {
         setenv("HCY_HOST_DIR", argv[++i], 1);
+      } else if (arg == "--password-file" && i + 1 < argc) {
+        passwordFile = argv[++i];
       } else if (arg.rfind("--", 0) == 0) {
         return usageError("unknown option " + arg + " for run");
       } else {
@@ -148,7 +158,13 @@ int main(int argc, char** argv) {
       }
     }
     if (files.empty()) return usageError("run needs at least one request file");
-    return runRequestFiles(files);
+    std::string password;
+    const Wipe wipe{password};
+    if (!passwordFile.empty() && !readPassword(passwordFile, &password)) {
+      toolError("the password file " + passwordFile + " cannot be read or is empty");
+      return kExitFailure;
+    }
+    return runRequestFiles(files, password);
   }
   if (command == "download") return transferFromOptions(Direction::Download, argc - 2, argv + 2);
   if (command == "upload") return transferFromOptions(Direction::Upload, argc - 2, argv + 2);

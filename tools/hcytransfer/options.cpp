@@ -118,6 +118,103 @@ uint32_t namesRowBits(uint32_t type) {
   }
 }
 
+// The five style flags of an HTML caption or row: "plain", or bold, italic, underline and tt joined
+// by commas.
+std::function<std::string(Command&, const std::string&)> htmlStyle(uint8_t* (*flags)(Command&)) {
+  return [flags](Command& c, const std::string& v) {
+    uint8_t got[5] = {0, 0, 0, 0, 0};
+    static const char* const kNames[5] = {"plain", "bold", "italic", "underline", "tt"};
+    size_t from = 0;
+    for (;;) {
+      const size_t comma = v.find(',', from);
+      const std::string word = v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      bool known = false;
+      for (int i = 0; i < 5; ++i)
+        if (word == kNames[i]) got[i] = 1, known = true;
+      if (!known) return "\"" + word + "\" is not plain, bold, italic, underline or tt";
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    if (got[0] && (got[1] || got[2] || got[3] || got[4])) return std::string("plain goes alone");
+    std::copy(got, got + 5, flags(c));
+    return std::string();
+  };
+}
+
+// A number of the HTML tables, with its flag of the table map that says it is given.
+std::function<std::string(Command&, const std::string&)> tableNumber(unsigned long low, unsigned long high,
+                                                                     uint32_t LuTfHtmlOptions::*field, int mapFlag) {
+  return numberOf(low, high, [field, mapFlag](Command& c, uint32_t n) {
+    c.download.html.*field = n;
+    c.download.html.tabMap1to6[mapFlag] = 1;
+  });
+}
+
+// "H,V" of a row alignment: horizontal and vertical, each 0 to 4.
+std::string rowAlign(Command& c, const std::string& v, int which) {
+  const size_t comma = v.find(',');
+  uint32_t h = 0, vert = 0;
+  std::string e = number(v.substr(0, comma), 0, 4, &h);
+  if (e.empty() && comma != std::string::npos) e = number(v.substr(comma + 1), 0, 4, &vert);
+  if (!e.empty()) return e;
+  c.download.html.rowAlignH[which] = h;
+  c.download.html.rowAlignV[which] = vert;
+  return std::string();
+}
+
+// One of the properties the display window and the other programs of the package read.
+template <uint8_t LuTfRequestProperties::*Field>
+std::function<std::string(Command&, const std::string&)> propertyFlag() {
+  return flagOf([](Command& c, uint8_t f) { bothProperties(c, [f](LuTfRequestProperties& p) { p.*Field = f; }); });
+}
+
+// The display font: FACE, FACE,POINTS or FACE,POINTS,bold.
+std::string displayFont(Command& c, const std::string& v) {
+  const size_t comma = v.find(',');
+  const std::string face = v.substr(0, comma);
+  std::u16string wide = toUtf16(face);
+  if (face.empty() || wide.size() > 31) return "\"" + face + "\" is not a font name of 1 to 31 characters";
+  uint32_t points = 10;
+  bool bold = false;
+  if (comma != std::string::npos) {
+    std::string rest = v.substr(comma + 1);
+    const size_t second = rest.find(',');
+    if (second != std::string::npos) {
+      if (rest.substr(second + 1) != "bold") return "\"" + rest.substr(second + 1) + "\" is not bold";
+      bold = true;
+      rest.resize(second);
+    }
+    if (std::string e = number(rest, 1, 72, &points); !e.empty()) return "the size " + e;
+  }
+  LuTfLogFont log{};
+  // The height of a font of these points on a screen of 96 dots per inch, as the font dialog gives it.
+  log.lfHeight = -static_cast<int32_t>((points * 96 + 36) / 72);
+  log.lfWeight = bold ? 700 : 400;
+  log.lfCharSet = 1;
+  std::copy(wide.begin(), wide.end(), log.lfFaceName);
+  LuTfChooseFont font{};
+  font.lStructSize = sizeof(LuTfChooseFont);
+  font.iPointSize = static_cast<int32_t>(points * 10);
+  c.download.displayFont.Set(font, log);
+  c.download.displayFont.present = 1;
+  return std::string();
+}
+
+// The FileOps bit that lets a full worksheet be followed by a new one, by the PC file types that have
+// the choice.
+uint32_t newSheetBit(uint32_t type) {
+  switch (type) {
+    case 11: return 0x2000;
+    case 13: return 0x1;
+    case 15: return 0x20000;
+    case 16: return 0x8;
+    case 17: return 0x400;
+    case 19: return 0x100000;
+    case 22: return 0x4000000;
+    default: return 0;
+  }
+}
+
 const std::vector<Option>& options() {
   static const std::vector<Option> table = {
       {"--dir", "DIR", kBoth, "the host folder (sets HCY_HOST_DIR)",
@@ -228,6 +325,32 @@ const std::vector<Option>& options() {
        })},
       {"--decfloat-as-char", "0|1", kDown, "decimal floating-point values stored as text (default 1)",
        flagOf([](Command& c, uint8_t f) { c.download.properties.StoreDecFAsChar = f; })},
+      {"--display-font", "FACE[,POINTS[,bold]]", kDown, "the font of the display window's list, 1 to 72 points (default 10)",
+       displayFont},
+      {"--fdf-format", "N", kDown, "the file description written: 1 the sectioned form (default), 0 the older line form",
+       numberOf(0, 1, [](Command& c, uint32_t n) { c.download.FDFFormat = n; })},
+      {"--new-sheet", "0|1", kDown, "a full worksheet is followed by a new sheet, in the workbook and spreadsheet types that have the choice (give --type first)",
+       [](Command& c, const std::string& v) {
+         uint8_t f = 0;
+         std::string e = flag(v, &f);
+         const uint32_t bit = newSheetBit(c.download.PCFileType);
+         if (e.empty() && bit == 0)
+           e = "PC file type " + std::to_string(c.download.PCFileType) + " has no new-sheet choice (give --type first)";
+         if (e.empty()) c.download.FileOps = f ? (c.download.FileOps | bit) : (c.download.FileOps & ~bit);
+         return e;
+       }},
+      {"--use-alias", "0|1", kBoth, "the short (alias) names of host columns are used (default 1)",
+       propertyFlag<&LuTfRequestProperties::UseAlias>()},
+      {"--notify", "0|1", kBoth, "the notice of a finished transfer (default 1; the display window's is waited on anyway)",
+       propertyFlag<&LuTfRequestProperties::Notify>()},
+      {"--show-system-name", "0|1", kBoth, "the system name is shown with the host file (saved with the request)",
+       propertyFlag<&LuTfRequestProperties::DisSysName>()},
+      {"--long-schema-names", "0|1", kBoth, "long schema names are shown (default 1; saved with the request)",
+       propertyFlag<&LuTfRequestProperties::DispLongSchemaName>()},
+      {"--auto-run", "0|1", kBoth, "the request runs as soon as it is opened (saved with the request for the package's programs)",
+       propertyFlag<&LuTfRequestProperties::AutoRun>()},
+      {"--auto-close", "0|1", kBoth, "the program closes after the request ran (saved with the request for the package's programs)",
+       propertyFlag<&LuTfRequestProperties::AutoClose>()},
       {"--select", "LIST", kDown, "the columns (default *)",
        textOf([](Command& c, const std::u16string& t) { c.download.sql.Select = t; })},
       {"--where", "CLAUSE", kDown, "the WHERE clause",
@@ -280,14 +403,14 @@ const std::vector<Option>& options() {
          if (e.empty()) bothProperties(c, [n](LuTfRequestProperties& p) { p.UseSSL = n; });
          return e;
        }},
-      {"--user", "USER", kBoth, "signs on as this user",
+      {"--user", "USER", kBoth, "signs on as this user (a host with users also needs --password-file)",
        textOf([](Command& c, const std::u16string& t) {
          bothProperties(c, [&t](LuTfRequestProperties& p) {
            p.UserID = t;
            p.UserOption = 3;
          });
        })},
-      {"--password-file", "FILE", kBoth, "the sign-on password, the first line of FILE; never shown or stored. The library takes no password from a calling program yet: the sign-on goes on without it, with a warning",
+      {"--password-file", "FILE", kBoth, "the sign-on password, the first line of FILE: the command signs on with it (as --user, or the local user) before the transfer starts; a refused sign-on fails with status 2. It is never shown and never written into a request file",
        [](Command& c, const std::string& v) {
          c.passwordFile = v;
          return std::string();
@@ -316,6 +439,10 @@ const std::vector<Option>& options() {
          c.download.OutputDevice = kDevicePrinter;
          c.download.printer.Device = t;
        })},
+      {"--printer-driver", "NAME", kDown, "the printer's driver (the default printer's when not given)",
+       textOf([](Command& c, const std::u16string& t) { c.download.printer.Driver = t; })},
+      {"--printer-output", "PORT", kDown, "the printer's output port",
+       textOf([](Command& c, const std::u16string& t) { c.download.printer.Output = t; })},
       {"--printer-line-length", "N", kDown, "characters in a printed line, 80 to 255 (default 132)",
        numberOf(80, 255, [](Command& c, uint32_t n) { c.download.printer.LineLength = static_cast<uint16_t>(n); })},
       {"--printer-page-length", "N", kDown, "lines in a printed page, 1 to 255 (default 66)",
@@ -355,6 +482,56 @@ const std::vector<Option>& options() {
        }},
       {"--html-date-time", "0|1", kDown, "the date and time of the download on the pages",
        flagOf([](Command& c, uint8_t f) { c.download.html.IncDateTime = f; })},
+      {"--html-date-time-place", "N", kDown, "where the date and time stand: 0 top left, 1 bottom left, 2 top right, 3 bottom right",
+       numberOf(0, 3, [](Command& c, uint32_t n) { c.download.html.DateTimeLoc = n; })},
+      {"--html-align", "N", kDown, "the tables: 0 or 1 left, 2 centred, 3 right",
+       numberOf(0, 3, [](Command& c, uint32_t n) { c.download.html.TabAlign = n; })},
+      {"--html-header-row", "0|1", kDown, "a heading row of the column names (default 1)",
+       flagOf([](Command& c, uint8_t f) { c.download.html.tabMap0 = f; })},
+      {"--html-table-rows", "N", kDown, "a new table after N rows, 1 to 32000",
+       tableNumber(1, 32000, &LuTfHtmlOptions::TabRows, 0)},
+      {"--html-table-break", "N", kDown, "with --html-table-rows: 0 the rows stop after the first table, 1 a new table, 2 a new page",
+       numberOf(0, 2, [](Command& c, uint32_t n) { c.download.html.tabMapChoice = n; })},
+      {"--html-fill-last", "0|1", kDown, "with --html-table-rows: the last table is filled up with empty rows",
+       flagOf([](Command& c, uint8_t f) { c.download.html.tabMapForm = f ? 4 : 3; })},
+      {"--html-table-columns", "N", kDown, "only the first N columns, 1 to 32000",
+       tableNumber(1, 32000, &LuTfHtmlOptions::TabCols, 1)},
+      {"--html-border", "N", kDown, "the border width of the tables, 0 to 255",
+       tableNumber(0, 255, &LuTfHtmlOptions::TabBW, 2)},
+      {"--html-cell-spacing", "N", kDown, "the space between cells, 0 to 255",
+       tableNumber(0, 255, &LuTfHtmlOptions::TabCS, 3)},
+      {"--html-cell-padding", "N", kDown, "the space inside cells, 0 to 255",
+       tableNumber(0, 255, &LuTfHtmlOptions::TabCP, 4)},
+      {"--html-width", "N", kDown, "the width of the tables, in percent of the page (or pixels with --html-width-pixels), 1 to 32000",
+       tableNumber(1, 32000, &LuTfHtmlOptions::TabWidth, 5)},
+      {"--html-width-pixels", "0|1", kDown, "1: --html-width is in pixels",
+       flagOf([](Command& c, uint8_t f) { c.download.html.TabWidthP = f; })},
+      {"--html-caption-size", "N", kDown, "the size of the caption: 5 smaller, 6 normal, 7 larger",
+       numberOf(5, 7, [](Command& c, uint32_t n) { c.download.html.CapSize = n; })},
+      {"--html-caption-align", "N", kDown, "the caption: 0 as the browser sets it, 1 top, 2 bottom, 3 left, 4 right",
+       numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CapAlign = n; })},
+      {"--html-caption-style", "STYLE", kDown, "plain, or bold, italic, underline and tt joined by commas",
+       htmlStyle([](Command& c) { return c.download.html.capStyle; })},
+      {"--html-caption-number", "0|1", kDown, "the tables of a page are numbered in their captions",
+       flagOf([](Command& c, uint8_t f) { c.download.html.CapIncNum = f; })},
+      {"--html-header-align", "H,V", kDown, "the heading row: H 0 centred, 1 left, 2 centre, 3 right, 4 justified; V 0 none, 1 top, 2 middle, 3 bottom, 4 baseline",
+       [](Command& c, const std::string& v) { return rowAlign(c, v, 0); }},
+      {"--html-row-align", "H,V", kDown, "the other rows, as --html-header-align (H 0: none)",
+       [](Command& c, const std::string& v) { return rowAlign(c, v, 1); }},
+      {"--html-header-style", "STYLE", kDown, "the heading row's style, as --html-caption-style",
+       htmlStyle([](Command& c) { return c.download.html.rowStyle[0]; })},
+      {"--html-row-style", "STYLE", kDown, "the other rows' style, as --html-caption-style",
+       htmlStyle([](Command& c) { return c.download.html.rowStyle[1]; })},
+      {"--html-text-align", "N", kDown, "text cells: 0 none, 1 left, 2 centre, 3 right, 4 justified",
+       numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CellAlignT = n; })},
+      {"--html-number-align", "N", kDown, "number cells, as --html-text-align",
+       numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CellAlignN = n; })},
+      {"--html-wrap", "0|1", kDown, "cell texts may wrap (default 1)",
+       flagOf([](Command& c, uint8_t f) { c.download.html.CellWrap = f; })},
+      {"--html-cell-size", "N", kDown, "the size of the cell texts: 5 smaller, 6 normal, 7 larger",
+       numberOf(5, 7, [](Command& c, uint32_t n) { c.download.html.CellSize = n; })},
+      {"--html-overwrite", "0|1", kDown, "existing pages are replaced (default 1); 0: an existing page fails the download",
+       flagOf([](Command& c, uint8_t f) { c.download.html.OverWrite = f; })},
       {"--html-split-kb", "N", kDown, "a new page after N kilobytes, 2 to 64000",
        numberOf(2, 64000, [](Command& c, uint32_t n) {
          c.download.html.AutoSize = 1;
@@ -472,7 +649,7 @@ std::string optionHelp() {
       else head += "\n" + std::string(kHelpColumn, ' ');
       // The help wrapped at whole words.
       std::string line = head;
-      size_t lineStart = 0;
+      size_t lineStart = head.size() - kHelpColumn;
       for (const char* word = o.help; *word;) {
         const char* end = std::strchr(word, ' ');
         const std::string w(word, end ? end : word + std::strlen(word));

@@ -41,8 +41,9 @@ int runPrinter(LuTfReceiveRequest& request, ErrorHandle& errors) {
   gStopAsked = false;
   LuTfTransferStatus status;
   luTfApiInitStatus(&status);
-  // Without an owner window the printer's messages are console lines, which the library writes to
-  // standard output: for the run they go where every message of this program goes.
+  // The printer's messages go to this program's error handle, with their ids; anything the library
+  // still writes to the console goes where every message of this program goes.
+  luTfApiSetRunErrorHandle(errors.get());
   std::fflush(stdout);
   const int savedOutput = ::dup(STDOUT_FILENO);
   if (savedOutput >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
@@ -52,17 +53,18 @@ int runPrinter(LuTfReceiveRequest& request, ErrorHandle& errors) {
     ::dup2(savedOutput, STDOUT_FILENO);
     ::close(savedOutput);
   }
+  luTfApiSetRunErrorHandle(0);
   progress.end();
   gProgress = nullptr;
   gSession = nullptr;
-  errors.flush();
+  const uint32_t highest = errors.flush();
   if (gStopAsked) {
     toolNote("stopped after " + std::to_string(status.rows) + " rows");
     return kExitStopped;
   }
   if (printed != 1) return kExitFailure;
   toolNote(std::to_string(status.rows) + " rows printed");
-  return status.dataWarnings ? kExitWarnings : kExitSuccess;
+  return status.dataWarnings || highest != 0 ? kExitWarnings : kExitSuccess;
 }
 
 }  // namespace hcytransfer

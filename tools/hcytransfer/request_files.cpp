@@ -49,7 +49,7 @@ uint32_t readUpload(uint8_t kind, const std::u16string& path, LuTfSendRequest& r
   }
 }
 
-int runOne(const std::string& file) {
+int runOne(const std::string& file, const std::string& password) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     toolError("the request file " + file + " does not exist");
@@ -67,7 +67,8 @@ int runOne(const std::string& file) {
     toolError(file + " is not a request file of a known kind");
     return kExitFailure;
   }
-  std::u16string noPassword;
+  // The sign-on wipes the copy it was given.
+  std::string signOnPassword = password;
   if (upload) {
     LuTfSendRequest request;
     luTfApiResetSendRequest(&request, 0);
@@ -77,7 +78,7 @@ int runOne(const std::string& file) {
       toolError(file + " could not be read (" + kindName(kind) + " file, code " + std::to_string(rc) + ")");
       return kExitFailure;
     }
-    return runUpload(request, errors, noPassword);
+    return runUpload(request, errors, signOnPassword);
   }
   LuTfReceiveRequest request;
   luTfApiResetReceiveRequest(&request, 0);
@@ -87,15 +88,15 @@ int runOne(const std::string& file) {
     toolError(file + " could not be read (" + kindName(kind) + " file, code " + std::to_string(rc) + ")");
     return kExitFailure;
   }
-  return runDownload(request, errors, noPassword);
+  return runDownload(request, errors, signOnPassword);
 }
 
 }  // namespace
 
-int runRequestFiles(const std::vector<std::string>& files) {
+int runRequestFiles(const std::vector<std::string>& files, const std::string& password) {
   int result = kExitSuccess;
   for (const std::string& file : files) {
-    result = worse(result, runOne(file));
+    result = worse(result, runOne(file, password));
     if (result == kExitFailure || result == kExitStopped || stopRequested()) break;
   }
   return result;

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "hcytfutl/host_session.h"
+#include "hcytfutl/host_system.h"
 #include "hcytfutl/message_reporter.h"
 #include "hcytfutl/notice_window.h"
 #include "hcytfutl/return_codes.h"
@@ -50,15 +53,44 @@ uint32_t start(Kind kind, void* request, LuTfWindowHandle owner, LuTfTransferSta
   return kLuTfRcOutOfMemory;
 }
 
-// The library's exported interface has no way to hand a sign-on password to the session it signs on:
-// the password is wiped unused and the host decides (a host with a user table refuses the sign-on).
-// True when a password was given (and so not used).
-bool handPassword(LuTfHostSession&, std::u16string& password) {
-  if (password.empty()) return false;
-  for (char16_t& c : password) *const_cast<volatile char16_t*>(&c) = 0;
+// The user's own system object: signed on here with the password of the options, so that a wrong
+// password is told plainly before anything starts, then handed to the request's session. It outlives
+// the session, which never releases it.
+struct SystemRelease {
+  void operator()(HcyHostSystem* system) const { hcySystemRelease(system); }
+};
+using OwnSystem = std::unique_ptr<HcyHostSystem, SystemRelease>;
+
+std::string systemText(size_t (*get)(HcyHostSystem*, char*, size_t), HcyHostSystem* system) {
+  std::string text(get(system, nullptr, 0) + 1, '\0');
+  text.resize(get(system, text.data(), text.size()));
+  return text;
+}
+
+// Signs on to the request's system with the password (wiped here); no object without a password, as
+// the session then signs on by itself. False after the failure was told.
+bool signOnWithPassword(const LuTfTransferRequest& request, std::string& password, OwnSystem* out) {
+  if (password.empty()) return true;
+  HcyHostSystem* made = nullptr;
+  const std::string system = toUtf8(request.HostName);
+  uint32_t rc = hcySystemCreate(system.c_str(), &made);
+  OwnSystem own(made);
+  const std::string user = toUtf8(request.properties.UserID);
+  if (rc == 0 && request.properties.UserOption == 3 && !user.empty()) rc = hcySystemSetUserId(made, user.c_str());
+  if (rc == 0) {
+    hcySystemSetPassword(made, password.c_str());
+    rc = hcySystemSignOn(made);
+  }
+  std::fill(password.begin(), password.end(), '\0');
   password.clear();
-  toolWarning("the library takes no sign-on password from a calling program; signing on without it");
-  return true;
+  if (rc == 0) {
+    *out = std::move(own);
+    return true;
+  }
+  const std::string why = own ? systemText(hcySystemMessage, made) : std::string();
+  toolError("the sign-on to " + system + (user.empty() ? std::string() : " as " + user) + " failed (code " +
+            std::to_string(rc) + ")" + (why.empty() ? std::string() : ": " + why));
+  return false;
 }
 
 // A run the API counts as failed although the engine wrote what it could: the row limit of the file
@@ -165,18 +197,20 @@ bool signOn(LuTfReceiveRequest& request, ErrorHandle& errors) {
   return false;
 }
 
-int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string& password) {
+int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::string& password) {
+  const Device device = deviceOf(request);
+  if ((device == Device::PcFile || device == Device::Html) && !folderOfFileExists(toUtf8(request.PCFile))) {
+    std::fill(password.begin(), password.end(), '\0');
+    toolError("the folder of the PC file " + toUtf8(request.PCFile) + " does not exist");
+    return kExitFailure;
+  }
+  OwnSystem system;
+  if (!signOnWithPassword(request, password, &system)) return kExitFailure;
   LuTfHostSession session(hcyCreateStopEvent());
   request.session = &session;
   request.ownsSession = 0;
-  const bool passwordDropped = handPassword(session, password);
+  if (system) luTfApiSetReceiveSystem(system.get(), &request);
   int result = kExitFailure;
-  const Device device = deviceOf(request);
-  if ((device == Device::PcFile || device == Device::Html) && !folderOfFileExists(toUtf8(request.PCFile))) {
-    toolError("the folder of the PC file " + toUtf8(request.PCFile) + " does not exist");
-    request.session = nullptr;
-    return kExitFailure;
-  }
   switch (device) {
     case Device::PcFile:
       result = follow(Kind::Download, &request, session, errors);
@@ -194,23 +228,26 @@ int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string
   }
   request.session = nullptr;
   luTfApiEndSession(&session);
-  return passwordDropped ? worse(result, kExitWarnings) : result;
+  return result;
 }
 
-int runUpload(LuTfSendRequest& request, ErrorHandle& errors, std::u16string& password) {
+int runUpload(LuTfSendRequest& request, ErrorHandle& errors, std::string& password) {
   struct stat st {};
   if (::stat(toUtf8(request.PCFile).c_str(), &st) != 0) {
+    std::fill(password.begin(), password.end(), '\0');
     toolError("the PC file " + toUtf8(request.PCFile) + " does not exist");
     return kExitFailure;
   }
+  OwnSystem system;
+  if (!signOnWithPassword(request, password, &system)) return kExitFailure;
   LuTfHostSession session(hcyCreateStopEvent());
   request.session = &session;
   request.ownsSession = 0;
-  const bool passwordDropped = handPassword(session, password);
+  if (system) luTfApiSetSendSystem(system.get(), &request);
   const int result = follow(Kind::Upload, &request, session, errors);
   request.session = nullptr;
   luTfApiEndSession(&session);
-  return passwordDropped ? worse(result, kExitWarnings) : result;
+  return result;
 }
 
 }  // namespace hcytransfer

@@ -21,8 +21,10 @@ bool folderOfFileExists(const std::string& file);
 bool signOn(LuTfReceiveRequest& request, ErrorHandle& errors);
 
 // Each runs the request on its own host session and returns the exit status. The request must hold
-// everything of the transfer; `password` (may be empty) is wiped after use.
-int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::u16string& password);
-int runUpload(LuTfSendRequest& request, ErrorHandle& errors, std::u16string& password);
+// everything of the transfer. With a `password` (UTF-8, may be empty; wiped after use) the program signs
+// on to the request's system itself, as the request's user, and hands the signed-on object to the
+// request; a refused sign-on fails before anything starts.
+int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::string& password);
+int runUpload(LuTfSendRequest& request, ErrorHandle& errors, std::string& password);
 
 }  // namespace hcytransfer

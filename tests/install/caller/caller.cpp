@@ -25,6 +25,7 @@
 #include "hcytfutl/error_handle.h"
 #include "hcytfutl/fdf_text_writer.h"
 #include "hcytfutl/host_session.h"
+#include "hcytfutl/host_system.h"
 #include "hcytfutl/message_reporter.h"
 #include "hcytfutl/names.h"
 #include "hcytfutl/notice_window.h"
@@ -178,7 +179,7 @@ void itemsRequest(LuTfReceiveRequest* request, LuTfHostSession* session, uint32_
 }
 
 // The download of SHOP/ITEMS into a comma-separated file on a worker thread, followed through the
-// notices of a window of the caller's own.
+// notices of a window of the caller's own, on a system object the caller signed on itself.
 void download(const std::string& work) {
   LuTfWindowHandle owner = hcyUiCreateNoticeWindow();
   check(owner != 0, "a notice window is made");
@@ -187,6 +188,10 @@ void download(const std::string& work) {
   LuTfHostSession session(hcyCreateStopEvent());
   LuTfReceiveRequest request;
   itemsRequest(&request, &session, 2);
+  HcyHostSystem* system = nullptr;
+  check(hcySystemCreate("SAMPLE", &system) == 0 && hcySystemSignOn(system) == 0, "the caller signs on");
+  check(luTfApiSetReceiveSystem(system, &request) == 0 && session.System() == system,
+        "the request's session takes the caller's system object");
   request.PCFileType = 3;
   request.SaveFDF = 1;
   request.FDFFile = utf16(work + "/items.fdf");
@@ -215,6 +220,7 @@ void download(const std::string& work) {
   check(luTfApiStop(&session, 0, 5) == 7471, "the session's stop event holds the stop");
   request.session = nullptr;
   luTfApiEndSession(&session);
+  hcySystemRelease(system);
   hcyErrorHandleDelete(handle);
   hcyUiDestroyWindow(owner);
 }

@@ -235,5 +235,197 @@ TEST_F(Dialect, SortSequences) {
   EXPECT_EQ(query(order).rows, hexOrder);
 }
 
+// Date and time arithmetic of transfer queries: durations of subtraction (yyyymmdd, hhmmss,
+// yyyymmddhhmmss.zzzzzz with the host's borrows), labelled durations with the end-of-month rule,
+// TIMESTAMPDIFF over the text of a duration, the ISO calendar and NEXT_DAY.
+TEST_F(Dialect, DateAndTimeArithmetic) {
+  const SqlCase cases[] = {
+      // A borrowed day is the last day of the subtrahend's month (January: 31), so this is 1 year,
+      // 1 month and 17 days; the other way round the same, negative.
+      {"VALUES (DATE('2024-03-01') - DATE('2023-01-15'), DATE('2023-01-15') - DATE('2024-03-01'))", {{"10117", "-10117"}}},
+      {"SELECT HIRED - '2024-01-01', HIRED - DATE('2024-01-15') FROM D/EMP WHERE ID = 1", {{"14", "0"}}},
+      {"SELECT SHIFT - TIME('08.30.15'), TIME('08.30.15') - SHIFT FROM D/EMP WHERE ID = 2", {{"82945", "-82945"}}},
+      {"VALUES TIMESTAMP('2024-03-01-00.00.00') - TIMESTAMP('2024-01-01-12.00.00.500000')", {{"130115959.500000"}}},
+      {"VALUES DATE('2024-01-15') - DATE('junk')", {}, "22007"},
+      // Labelled durations: a month or year added keeps the day, or takes the month's last.
+      {"SELECT HIRED + 3 DAYS, HIRED - 2 MONTHS, HIRED + 1 YEAR, STAMP + 1 YEAR FROM D/EMP WHERE ID = 3",
+       {{"2024-03-03", "2023-12-29", "2025-02-28", "2025-02-28-23.59.59.999999"}}},
+      {"VALUES (DATE('2024-01-31') + 1 MONTH, DATE('2024-03-31') - 1 MONTH + 3 DAYS, TIMESTAMP('2024-01-31-23.00.00') + 2 HOURS)",
+       {{"2024-02-29", "2024-03-03", "2024-02-01-01.00.00.000000"}}},
+      // TIMESTAMPDIFF: a year is 365 days and 12 months, a month 30 days; cut toward zero.
+      {"SELECT TIMESTAMPDIFF(16, CHAR(TIMESTAMP('2024-03-01-00.00.00') - STAMP)), "
+       "TIMESTAMPDIFF(8, CHAR(TIMESTAMP('2024-03-01-00.00.00') - STAMP)), "
+       "TIMESTAMPDIFF(64, CHAR(TIMESTAMP('2024-03-01-00.00.00') - STAMP)) FROM D/EMP WHERE ID = 1",
+       {{"46", "1119", "1"}}},
+      {"VALUES (TIMESTAMPDIFF(2, '00000000000130.250000'), TIMESTAMPDIFF(256, '00011100000000.000000'), "
+       "TIMESTAMPDIFF(128, '00000700000000.000000'), TIMESTAMPDIFF(32, '-00000015000000.000000'), TIMESTAMPDIFF(1, '1.5'))",
+       {{"90", "1", "2", "-2", "1500000"}}},
+      {"VALUES TIMESTAMPDIFF(3, '1')", {}, "42815"},
+      {"VALUES TIMESTAMPDIFF(16, 'x')", {}, "42815"},
+      // The ISO calendar: Monday is day 1, week 1 holds the year's first Thursday.
+      {"VALUES (DAYOFWEEK_ISO('2024-01-14'), DAYOFWEEK_ISO('2024-01-15'), WEEK_ISO('2021-01-03'), WEEK_ISO('2024-12-30'), "
+       "WEEK_ISO('2026-12-31'))", {{"7", "1", "53", "1", "53"}}},
+      {"SELECT DAYOFWEEK_ISO(HIRED), WEEK_ISO(STAMP) FROM D/EMP WHERE ID = 2", {{"5", "52"}}},
+      {"VALUES (NEXT_DAY('2024-01-15', 'FRI'), NEXT_DAY(TIMESTAMP('2024-01-19-10.00.00'), 'friday'), NEXT_DAY(DATE('2024-12-31'), 'TUE'))",
+       {{"2024-01-19-00.00.00.000000", "2024-01-26-10.00.00.000000", "2025-01-07-00.00.00.000000"}}},
+      {"VALUES NEXT_DAY('2024-01-15', 'FR')", {}, "42815"},
+  };
+  for (const SqlCase& c : cases) check(c);
+}
+
+// VARCHAR_FORMAT of numbers in the host's numeric format elements.
+TEST_F(Dialect, VarcharFormatOfNumbers) {
+  const SqlCase cases[] = {
+      {"VALUES (VARCHAR_FORMAT(1234.5, '9999.99'), VARCHAR_FORMAT(-12.5, '9999.99'), VARCHAR_FORMAT(12.5, '0000.00'))",
+       {{" 1234.50", "  -12.50", " 0012.50"}}},
+      {"VALUES (VARCHAR_FORMAT(1234567.891, '9,999,999.99'), VARCHAR_FORMAT(1234.5, 'FM9,999,999.99'), VARCHAR_FORMAT(0.5, '999.99'))",
+       {{" 1,234,567.89", "1,234.50", "    .50"}}},
+      {"VALUES (VARCHAR_FORMAT(-5, 'S999'), VARCHAR_FORMAT(5, 'S999'), VARCHAR_FORMAT(-5, '999MI'), VARCHAR_FORMAT(5, '999MI'), "
+       "VARCHAR_FORMAT(-5, '999S'), VARCHAR_FORMAT(-5, '999PR'), VARCHAR_FORMAT(5, '$999'))",
+       {{"  -5", "  +5", "  5-", "  5 ", "  5-", "  <5>", "   $5"}}},
+      // Rounded half away from zero; too many integer digits fill the result with '#'.
+      {"VALUES (VARCHAR_FORMAT(2.345, '9.99'), VARCHAR_FORMAT(-2.345, 'FM9.99'), VARCHAR_FORMAT(12345, '999'), VARCHAR_FORMAT(0, '999'))",
+       {{" 2.35", "-2.35", "####", "   0"}}},
+      {"SELECT VARCHAR_FORMAT(SAL, 'FM99999.9'), VARCHAR_FORMAT(ID, '000') FROM D/EMP WHERE ID = 2", {{"-100.0", " 002"}}},
+      {"VALUES VARCHAR_FORMAT(12, '99X')", {}, "42815"},
+  };
+  for (const SqlCase& c : cases) check(c);
+}
+
+// Scalar functions of strings and numbers a transfer query uses, with the host's results: exact on
+// decimals, case of every letter, casts between the types a transfer meets.
+TEST_F(Dialect, StringAndNumberFunctions) {
+  const SqlCase cases[] = {
+      // Strings.
+      {"VALUES (INSERT('abcdef', 2, 3, 'XY'), INSERT('abc', 4, 0, 'd'), OVERLAY('abcdef' PLACING 'XY' FROM 2 FOR 3), "
+       "OVERLAY('abcdef' PLACING 'XY' FROM 2), OVERLAY('abcdef', 'Z', 1, 0))",
+       {{"aXYef", "abcd", "aXYef", "aXYdef", "Zabcdef"}}},
+      {"VALUES INSERT('abc', 5, 1, 'x')", {}, "22011"},
+      {"VALUES INSERT('abc', 2, 3, 'x')", {}, "22011"},
+      {"SELECT LPAD(NAME, 8, '*'), RPAD(NAME, 7, '.-'), LPAD(NAME, 3), RPAD(NAME, 6) || '|' FROM D/EMP WHERE ID = 2",
+       {{"***Baker", "Baker.-", "Bak", "Baker |"}}},
+      {"VALUES (TRANSLATE('abcabc', 'xy', 'ab'), TRANSLATE('abc'), TRANSLATE('abc', 'x', 'ab', '-'), TRANSLATE('a-b', '', '-'))",
+       {{"xycxyc", "ABC", "x-c", "a b"}}},
+      {"SELECT POSITION('k' IN NAME), POSITION('z' IN NAME), SUBSTRING(NAME FROM 2 FOR 3), SUBSTRING(NAME FROM 4) FROM D/EMP WHERE ID = 2",
+       {{"3", "0", "ake", "er"}}},
+      {"VALUES (UPPER('éàüßøæ'), LOWER('ÉÀÜØÆ'), UCASE('žš'), LCASE('ĀĽ'), UPPER('αβγ'), LOWER('ДЖ'))",
+       {{"ÉÀÜßØÆ", "éàüøæ", "ŽŠ", "āľ", "ΑΒΓ", "дж"}}},
+      // Numbers: MOD and ABS exact on decimals, integer division cut toward zero.
+      {"VALUES (MOD(7.5, 2), MOD(-7.5, 2), MOD(12345678901234567890.5, 7), MOD(-7, 3), 7 / 2, -7 / 2)",
+       {{"1.5", "-1.5", "1.5", "-1", "3", "-3"}}},
+      {"VALUES MOD(7.5, 0)", {}, "22012"},
+      {"VALUES (ABS(-12345678901234567890.123), ABS(-7), ABSVAL(2.50), SIGN(-3), SIGN(0))",
+       {{"12345678901234567890.123", "7", "2.50", "-1", "0"}}},
+      {"SELECT ABS(SAL) FROM D/EMP WHERE ID = 2", {{"99.99000"}}},
+      {"VALUES (CHAR(LOG10(1000)), CHAR(SQRT(16)), CHAR(POWER(2, 10)), CHAR(EXP(0)), CHAR(LN(1)))",
+       {{"3.0E0                   ", "4.0E0                   ", "1024       ", "1.0E0                   ", "0.0E0                   "}}},
+      {"VALUES LN(0)", {}, "22003"},
+      {"VALUES LOG10(-1)", {}, "22003"},
+      {"VALUES SQRT(-1)", {}, "22003"},
+      // DECIMAL of text with its decimal character.
+      {"VALUES (DECIMAL('12,5', 5, 2, ','), DEC('-0,125', 5, 3, ','), DECIMAL('7', 3, 0, ','))", {{"12.50", "-0.125", "7"}}},
+      {"VALUES DECIMAL('12.5', 5, 2, ',')", {}, "22018"},
+      {"VALUES DECIMAL('12,5', 5, 2, ',,')", {}, "42815"},
+      // CHAR of numbers: the host's fixed lengths, floating point as a constant.
+      {"VALUES (CHAR(7), CHAR(CAST(-5 AS SMALLINT)), CHAR(DEC(12.5, 5, 2)), CHAR(1.5E0), CHAR(-1234.5E0), CHAR(0.001E0))",
+       {{"7          ", "-5    ", "12.50  ", "1.5E0                   ", "-1.2345E3               ", "1.0E-3                  "}}},
+      // Casts between the types a transfer meets.
+      {"SELECT CAST(ID AS CHAR(3)), CAST(ID AS VARCHAR(5)), CAST(SAL AS INTEGER), CAST(SAL AS DECIMAL(7, 1)), CAST(' 42 ' AS INTEGER) "
+       "FROM D/EMP WHERE ID = 1", {{"1  ", "1", "1200", "1200.5", "42"}}},
+      {"SELECT CAST(STAMP AS DATE), CAST(STAMP AS TIME), CAST(HIRED AS TIMESTAMP), CAST(HIRED AS CHAR(10)), CAST('2024-02-29' AS DATE) "
+       "FROM D/EMP WHERE ID = 3", {{"2024-02-29", "23.59.59", "2024-02-29-00.00.00.000000", "2024-02-29", "2024-02-29"}}},
+      {"VALUES (CAST(-12.7 AS INTEGER), CAST(1.5E0 AS DECIMAL(5, 2)), CAST(12 AS DECIMAL(4, 2)))",
+       {{"-12", "1.50", "12.00"}}},
+      {"VALUES CAST(1234.5 AS DECIMAL(3, 0))", {}, "22003"},
+      {"VALUES CAST('2024-02-30' AS DATE)", {}, "22007"},
+      {"VALUES CAST(99999 AS SMALLINT)", {}, "22003"},
+  };
+  for (const SqlCase& c : cases) check(c);
+}
+
+// The sort sequence also decides which rows UNION, EXCEPT and INTERSECT take as equal, for character
+// and graphic columns, and which rows LIKE matches; graphic data in hexadecimal order is in code units.
+TEST_F(Dialect, SortSequencesInSetOperationsAndLike) {
+  run("CREATE TABLE D/A (W VARCHAR(10), G VARGRAPHIC(10), C CHAR(6))");
+  run("CREATE TABLE D/B (W VARCHAR(10), G VARGRAPHIC(10), C CHAR(6))");
+  run("INSERT INTO D/A VALUES ('apple', G'apple', 'apple'), ('Zoo', G'Zoo', 'Zoo')");
+  run("INSERT INTO D/B VALUES ('APPLE', G'APPLE', 'APPLE'), ('banana', G'banana', 'banana')");
+  run("CREATE TABLE D/S (ID INTEGER, W VARCHAR(10))");
+  run("INSERT INTO D/S VALUES (1, 'apple'), (2, 'Apple'), (3, 'APPLE'), (4, 'éclair'), (5, 'a_b'), (6, 'axb')");
+  const std::string unionW = "SELECT W FROM D/A UNION SELECT W FROM D/B ORDER BY 1";
+  const std::string unionG = "SELECT G FROM D/A UNION SELECT G FROM D/B ORDER BY 1";
+  // Which of two equal values a set operation keeps is the engine's choice: the cases count or fold.
+  const std::string unionFolded = "SELECT UPPER(W) FROM (SELECT W FROM D/A UNION SELECT W FROM D/B) AS X ORDER BY 1";
+  const std::string unionFoldedG = "SELECT UPPER(G) FROM (SELECT G FROM D/A UNION SELECT G FROM D/B) AS X ORDER BY 1";
+  const std::string intersect = "SELECT COUNT(*) FROM (SELECT C FROM D/A INTERSECT SELECT C FROM D/B) AS X";
+  const std::string except = "SELECT W FROM D/A EXCEPT SELECT W FROM D/B ORDER BY 1";
+  const std::string like = "SELECT COUNT(*) FROM D/S WHERE W LIKE 'a%'";
+  const Rows folded = {{"APPLE"}, {"BANANA"}, {"ZOO"}};
+  const SqlCase cases[] = {
+      {unionW, {{"apple"}, {"banana"}, {"APPLE"}, {"Zoo"}}},
+      {unionFolded, {{"APPLE"}, {"APPLE"}, {"BANANA"}, {"ZOO"}}},
+      {unionFolded, folded, "", 5, 1, 1},
+      {unionW, {{"apple"}, {"APPLE"}, {"banana"}, {"Zoo"}}, "", 5, 1, 2},
+      {unionG, {{"APPLE"}, {"Zoo"}, {"apple"}, {"banana"}}},
+      {unionFoldedG, folded, "", 5, 1, 1},
+      {"SELECT COUNT(*) FROM (SELECT W FROM D/A UNION ALL SELECT W FROM D/B) AS X", {{"4"}}, "", 5, 1, 1},
+      {intersect, {{"0"}}},
+      {intersect, {{"1"}}, "", 5, 1, 1},
+      {intersect, {{"0"}}, "", 5, 1, 2},
+      {except, {{"apple"}, {"Zoo"}}},
+      {except, {{"Zoo"}}, "", 5, 1, 1},
+      // A set operation in a subquery of the WHERE clause, which IN compares in the sequence too.
+      {"SELECT ID FROM D/S WHERE W IN (SELECT W FROM D/A INTERSECT SELECT W FROM D/B) ORDER BY ID", {{"1"}, {"2"}, {"3"}}, "", 5, 1, 1},
+      {"SELECT ID FROM D/S WHERE W IN (SELECT W FROM D/B) ORDER BY ID", {{"3"}}},
+      // LIKE: case counts unless the sequence shares weights; accents share the letter's weight.
+      {like, {{"3"}}},
+      {like, {{"5"}}, "", 5, 1, 1},
+      {like, {{"3"}}, "", 5, 1, 2},
+      {"SELECT COUNT(*) FROM D/S WHERE W LIKE 'E%'", {{"1"}}, "", 5, 1, 1},
+      {"SELECT COUNT(*) FROM D/S WHERE W NOT LIKE 'A%'", {{"4"}}},
+      {"SELECT ID FROM D/S WHERE W LIKE '_P%' ORDER BY ID", {{"3"}}},
+      {"SELECT ID FROM D/S WHERE W LIKE 'a\\_b' ESCAPE '\\'", {{"5"}}},
+      {"SELECT ID FROM D/S WHERE W LIKE 'A!_B' ESCAPE '!'", {{"5"}}, "", 5, 1, 1},
+      {"SELECT ID FROM D/S WHERE W LIKE 'a!b' ESCAPE '!'", {}, "22025"},
+      {"SELECT ID FROM D/S WHERE W LIKE 'a%' ESCAPE '!!'", {}, "22019"},
+      {"SELECT COUNT(*) FROM D/A WHERE G LIKE 'A%'", {{"0"}}},
+      {"SELECT COUNT(*) FROM D/A WHERE G LIKE 'A%'", {{"1"}}, "", 5, 1, 1},
+  };
+  for (const SqlCase& c : cases) check(c);
+}
+
+// Shared weights of the languages whose letters differ: the Nordic letters follow Z in their own
+// order, and German ß weighs as SS.
+TEST_F(Dialect, SharedWeightsOfLanguages) {
+  run("CREATE TABLE D/N (ID INTEGER, W VARCHAR(10))");
+  run("INSERT INTO D/N VALUES (1, 'Zeta'), (2, 'Åsa'), (3, 'Ärla'), (4, 'Örn'), (5, 'Ødegaard'), (6, 'Æble'), (7, 'Apfel'), "
+      "(8, 'Straße'), (9, 'Strasse'), (10, 'Strasz'), (11, 'über'), (12, 'Yngve'), (13, 'Uhr')");
+  const std::string order = "SELECT ID FROM D/N ORDER BY W, ID";
+  const auto ids = [](std::initializer_list<int> list) {
+    Rows r;
+    for (int i : list) r.push_back({std::to_string(i)});
+    return r;
+  };
+  const SqlCase cases[] = {
+      {order, ids({6, 7, 3, 2, 5, 4, 8, 9, 10, 11, 13, 12, 1}), "", 5, 1, 1, u"", u"", u"ENU"},
+      {order, ids({7, 8, 9, 10, 13, 11, 12, 1, 2, 6, 3, 5, 4}), "", 5, 1, 1, u"", u"", u"SVE"},
+      {order, ids({7, 8, 9, 10, 13, 11, 12, 1, 2, 6, 3, 5, 4}), "", 5, 1, 1, u"", u"", u"FIN"},
+      {order, ids({7, 8, 9, 10, 13, 11, 12, 1, 6, 3, 5, 4, 2}), "", 5, 1, 1, u"", u"", u"DAN"},
+      {order, ids({7, 8, 9, 10, 13, 11, 12, 1, 6, 3, 5, 4, 2}), "", 5, 1, 1, u"", u"", u"NOR"},
+      {order, ids({6, 7, 3, 2, 5, 4, 8, 9, 10, 11, 13, 12, 1}), "", 5, 1, 1, u"", u"", u"DEU"},
+      // Equal weights: ß and ss in German, Ä and Æ in Swedish; unique weight keeps them apart.
+      {"SELECT COUNT(*) FROM D/N WHERE W = 'STRASSE'", {{"2"}}, "", 5, 1, 1, u"", u"", u"DEU"},
+      {"SELECT COUNT(*) FROM D/N WHERE W = 'STRASSE'", {{"1"}}, "", 5, 1, 1, u"", u"", u"ENU"},
+      {"SELECT COUNT(*) FROM D/N WHERE W = 'STRASSE'", {{"0"}}, "", 5, 1, 2, u"", u"", u"DEU"},
+      {"SELECT COUNT(*) FROM D/N WHERE W LIKE 'strasse'", {{"2"}}, "", 5, 1, 1, u"", u"", u"DEU"},
+      {"SELECT ID FROM D/N WHERE W LIKE 'ä%' ORDER BY ID", {{"3"}, {"6"}}, "", 5, 1, 1, u"", u"", u"SVE"},
+      {"SELECT ID FROM D/N WHERE W LIKE 'a%' ORDER BY ID", {{"7"}}, "", 5, 1, 1, u"", u"", u"SVE"},
+      {"SELECT ID FROM D/N WHERE W LIKE 'a%' ORDER BY ID", {{"2"}, {"3"}, {"6"}, {"7"}}, "", 5, 1, 1, u"", u"", u"DEU"},
+      {"SELECT MIN(W), MAX(W) FROM D/N", {{"Apfel", "Örn"}}, "", 5, 1, 1, u"", u"", u"SVE"},
+      {"SELECT MIN(W), MAX(W) FROM D/N", {{"Apfel", "Åsa"}}, "", 5, 1, 2, u"", u"", u"DAN"},
+  };
+  for (const SqlCase& c : cases) check(c);
+}
+
 }  // namespace
 }  // namespace hcy::test

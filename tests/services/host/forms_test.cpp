@@ -347,12 +347,12 @@ TEST_F(Forms, ManyBlocksKeepEveryRowAndItsHostForm) {
 class Blocks : public Forms {
  protected:
   // A blocked INSERT of the given columns, prepared and bound.
-  void prepare(const std::string& columns, int count) {
+  void prepare(const std::string& columns, int count, const std::string& table = "T/ALLTYPES") {
     st_ = hostDatabase().createStatement();
     st_->attach(*connection_);
     std::string marks = "?";
     for (int i = 1; i < count; ++i) marks += ",?";
-    DcSqlText text(fromUtf8("INSERT INTO T/ALLTYPES (" + columns + ") ? ROWS VALUES (" + marks + ")"));
+    DcSqlText text(fromUtf8("INSERT INTO " + table + " (" + columns + ") ? ROWS VALUES (" + marks + ")"));
     DcPrepareOptions o;
     o.text = &text;
     ASSERT_EQ(st_->prepare(o), 0) << toUtf8(st_->messageRecord().firstLevelText);
@@ -394,6 +394,48 @@ TEST_F(Blocks, ParametersInHostFormsAreStoredExactly) {
   const QueryResult q = query("SELECT D, N, S, I, V, C, DT, G, NN FROM T/ALLTYPES");
   ASSERT_EQ(q.rows.size(), 1u);
   EXPECT_EQ(q.rows[0], (std::vector<std::string>{"-987.65", "42.5", "-2", "12345", "Ünïcode", "abc  ", "2024-01-31", "日本 ", "5"}));
+}
+
+TEST_F(Blocks, PackedParametersAreStoredAsTheirNumber) {
+  // Signs, zeros, leading zeros, a fraction only, and the extra digit of an even precision.
+  run("CREATE TABLE T/PK (E DECIMAL(6, 2), D DECIMAL(7, 2), Z DECIMAL(3, 3))");
+  prepare("E, D, Z", 3, "T/PK");
+  for (uint32_t k = 1; k <= 3; ++k) ASSERT_EQ(block_->setParameterType(k, kDcKindHost), 0);
+  struct Case {
+    uint32_t column;
+    std::string nibbles;  // digits, then the sign nibble
+    int32_t code;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {2, "0000000C", 0, "0.00"},       {2, "0000000D", 0, "0.00"},    {2, "0012345B", 0, "-123.45"},
+      {2, "9999999F", 0, "99999.99"},   {2, "0000005A", 0, "0.05"},    {2, "1000000E", 0, "10000.00"},
+      {1, "0123456C", 0, "1234.56"},    {1, "1000000C", kDcConversionRange, ""},
+      {1, "0000001D", 0, "-0.01"},      {3, "123D", 0, "-0.123"},      {3, "000C", 0, "0.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nibbles);
+    std::vector<uint8_t> bytes(c.nibbles.size() / 2);
+    for (size_t i = 0; i < c.nibbles.size(); ++i) {
+      const char n = c.nibbles[i];
+      bytes[i / 2] |= static_cast<uint8_t>((n >= 'A' ? n - 'A' + 10 : n - '0') << (i % 2 ? 0 : 4));
+    }
+    if (c.code != 0) {
+      EXPECT_EQ(block_->setValue(1, c.column, bytes.data(), static_cast<uint32_t>(bytes.size())), c.code);
+      continue;
+    }
+    block_->reset();
+    for (uint32_t k = 1; k <= 3; ++k)
+      if (k != c.column) block_->setNull(1, k);
+    ASSERT_EQ(block_->setValue(1, c.column, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    block_->setRowCount(1);
+    ASSERT_EQ(block_->execute(), 0) << toUtf8(st_->messageRecord().firstLevelText);
+    const char* name = c.column == 1 ? "E" : c.column == 2 ? "D" : "Z";
+    const QueryResult q = query(std::string("SELECT ") + name + " FROM T/PK WHERE " + name + " IS NOT NULL");
+    ASSERT_EQ(q.rows.size(), 1u);
+    EXPECT_EQ(q.rows[0][0], c.stored);
+    run("DELETE FROM T/PK");
+  }
 }
 
 TEST_F(Blocks, ValueCodesTruncationRoundingAndRefusals) {

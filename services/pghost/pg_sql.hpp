@@ -1,0 +1,51 @@
+#pragma once
+// The host's SQL for the server, over the embedded host's tokenizer: system names (LIB/FILE) in table
+// positions become schema-qualified names, ordinary names are kept upper case as the host folds them,
+// the host's two-word registers and its read-only clause are rewritten.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/host/lexer.hpp"
+#include "services/host/store.hpp"
+
+namespace hcy::pghost {
+
+// A table the statement makes or drops, for the server's host catalog.
+struct TableChange {
+  bool create = true;
+  std::string library, file;
+  std::vector<host::ColumnInfo> columns;  // of a new table, with their host types
+  std::string likeLibrary, likeFile;      // CREATE TABLE ... LIKE: the table whose columns it takes
+};
+
+// An INSERT whose values are all parameter markers (the blocked "? ROWS" form or one row): its rows
+// come from a parameter block.
+struct MarkedInsert {
+  std::string library, file;        // library empty: the first of the search path
+  std::vector<std::string> columns; // empty: every column
+  size_t markers = 0;
+};
+
+struct Rendered {
+  std::string sql;
+  bool query = false;
+  std::optional<TableChange> table;
+  std::optional<MarkedInsert> insert;
+};
+
+// The host types of the named columns of a table (all of them for an empty list); empty when unknown.
+using ColumnTypes = std::function<std::vector<host::HostType>(const std::string& library, const std::string& file,
+                                                              const std::vector<std::string>& columns)>;
+
+// False with *error filled for text the tokenizer or the host's type rules refuse. `types` gives the
+// target's columns of an INSERT ... VALUES, whose date and time texts are then read as the host writes them.
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {});
+
+// The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
+// lengths (graphic ones in characters), bytea for binary data.
+std::string serverType(const host::HostType& t);
+
+}  // namespace hcy::pghost

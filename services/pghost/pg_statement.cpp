@@ -1,0 +1,667 @@
+// Statements on a server connection.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/codepages.hpp"
+#include "platform/utf.hpp"
+#include "services/host/codec.hpp"
+#include "services/pghost/pg_catalog.hpp"
+#include "services/pghost/pg_sql.hpp"
+#include "services/host/host_impl.hpp"
+#include "services/pghost/pg_impl.hpp"
+#include "services/pghost/pg_objects.hpp"
+
+namespace hcy::pghost {
+
+namespace {
+
+void describeParameter(const host::ParamInfo& p, DcColumnDescriptor* out) {
+  out->sqlType = static_cast<int16_t>(p.type.sqlType | (p.type.nullable ? 1 : 0));
+  out->length = host::describeLength(p.type);
+  out->precision = p.type.isDecimal() ? p.type.precision : 0;
+  out->scale = p.type.isDecimal() ? p.type.scale : 0;
+  out->ccsid = p.type.isBinary() ? kDcCcsidBinary : (p.type.isText() || p.type.isGraphic()) ? p.type.ccsid : 0;
+  out->name = out->systemName = fromUtf8(p.name);
+}
+
+// Rows of a query, read through a server cursor one block at a time; cells in every conversion kind
+// through the embedded host's codec, from the server's text forms.
+class PgResult : public DcResultSet {
+ public:
+  ~PgResult() override { close(); }
+  uint32_t columnCount() const override { return static_cast<uint32_t>(columns_.size()); }
+  bool column(uint32_t i, DcColumnDescriptor* out) const override {
+    if (i < 1 || i > columns_.size()) return false;
+    const host::ResultColumn& c = columns_[i - 1];
+    const host::HostType& t = c.type;
+    out->sqlType = static_cast<int16_t>(t.sqlType | (t.nullable ? 1 : 0));
+    out->length = host::describeLength(t);
+    out->precision = t.isDecimal() ? t.precision : t.sqlType == kSqlSmallint ? 5 : t.sqlType == kSqlInteger ? 10
+                     : t.sqlType == kSqlBigint ? 19 : t.sqlType == kSqlFloat ? (t.length == 4 ? 24 : 53) : 0;
+    out->scale = t.isDecimal() ? t.scale : 0;
+    out->ccsid = t.isBinary() ? kDcCcsidBinary : t.isText() ? t.ccsid : t.isDateTime() ? host::kJobCcsid : 0;
+    out->name = out->systemName = fromUtf8(c.name);
+    out->text = fromUtf8(c.text);
+    return true;
+  }
+  int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t) override {
+    if (i < 1 || i > columns_.size()) return kDcBadArgument;
+    switch (kind) {
+      case kDcKindPcText: case kDcKindUtf16: case kDcKindInt64: case kDcKindFloat4: case kDcKindFloat8:
+      case kDcKindHost: case kDcKindDefault:
+        kinds_[i - 1] = kind;
+        return kDcOk;
+      default:
+        return kDcBadArgument;
+    }
+  }
+  uint32_t blockRowCount() const override { return block_ ? static_cast<uint32_t>(PQntuples(block_)) : 0; }
+  int32_t fetchWithOptions(uint32_t) override { return fetch(); }
+  int32_t fetch() override {
+    clearBlock();
+    if (!open_) return kDcEndOfData;
+    host::SqlError e;
+    block_ = conn_->exec("FETCH FORWARD " + std::to_string(rowsPerBlock_) + " FROM " + cursor_, &e);
+    if (!block_) {
+      error_ = e;
+      return e.code;
+    }
+    if (PQntuples(block_) == 0) {
+      close();
+      return kDcEndOfData;
+    }
+    return kDcOk;
+  }
+  int32_t cell(uint32_t row, uint32_t column, DcCell* out) override {
+    if (!block_ || row < 1 || row > blockRowCount() || column < 1 || column > columns_.size()) {
+      out->length = 0;
+      out->null = false;
+      return column >= 1 && column <= columns_.size() ? kDcEndOfData : kDcBadArgument;
+    }
+    std::string scratch;
+    const host::RawValue v = raw(row, column, &scratch);
+    return host::encodeCell(v, columns_[column - 1].type, kinds_[column - 1], cells_, out);
+  }
+  std::vector<uint8_t> rowData(uint32_t row) override {
+    std::vector<uint8_t> out;
+    if (!block_ || row < 1 || row > blockRowCount()) return out;
+    DcCell cell;
+    for (uint32_t c = 1; c <= columns_.size(); ++c) {
+      const host::HostType& t = columns_[c - 1].type;
+      const uint32_t full = host::describeLength(t);
+      std::string scratch;
+      host::encodeCell(raw(row, c, &scratch), t, kDcKindHost, cells_, &cell);
+      const uint32_t n = cell.null ? 0 : cell.length;
+      const uint8_t* p = cell.data();
+      if (t.isVarying()) {
+        out.push_back(static_cast<uint8_t>(n >> 8));
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), p, p + n);
+        out.insert(out.end(), full - 2 > n ? full - 2 - n : 0, 0);
+      } else {
+        out.insert(out.end(), p, p + std::min(n, full));
+        out.insert(out.end(), full > n ? full - n : 0, 0);
+      }
+    }
+    return out;
+  }
+
+  // Opens the cursor on the rendered query and reads the first block: 0, kDcEndOfData, or a host error.
+  int32_t open(std::shared_ptr<PgConnState> conn, const std::string& sql, bool translated) {
+    close();
+    conn_ = std::move(conn);
+    columns_.clear();
+    host::SqlError e;
+    if (PQtransactionStatus(conn_->conn) == PQTRANS_IDLE) {
+      PGresult* b = conn_->exec("BEGIN", &e);
+      if (!b) return error_ = e, e.code;
+      PQclear(b);
+      began_ = true;
+    }
+    static std::atomic<uint64_t> serial{0};
+    cursor_ = "hcy_cursor_" + std::to_string(++serial);
+    PGresult* d = conn_->exec("DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql, &e);
+    if (!d) {
+      endTransaction();
+      return error_ = e, e.code;
+    }
+    PQclear(d);
+    open_ = true;
+    // The description of the cursor, then its first block.
+    PGresult* described = PQdescribePortal(conn_->conn, cursor_.c_str());
+    if (!described || PQresultStatus(described) != PGRES_COMMAND_OK) {
+      e = conn_->failureOf(described);
+      close();
+      return error_ = e, e.code;
+    }
+    describe(described);
+    PQclear(described);
+    uint32_t rowLength = 0;
+    for (const auto& c : columns_) rowLength += host::describeLength(c.type) + 2;
+    rowsPerBlock_ = std::clamp<uint32_t>(rowLength ? 65536 / rowLength : 1, 1, 4096);
+    kinds_.assign(columns_.size(), kDcKindHost);
+    const int32_t first = fetch();
+    if (first != kDcOk && first != kDcEndOfData) return first;
+    cells_.attributes = &conn_->attributes;
+    cells_.pcCodePage = conn_->attributes.pcCodePage ? conn_->attributes.pcCodePage : codePages().ansiCodePage();
+    cells_.translated = translated;
+    return first;
+  }
+  void setTranslated(bool on) { cells_.translated = on; }
+  const std::vector<host::ResultColumn>& columns() const { return columns_; }
+  void close() {
+    clearBlock();
+    if (open_ && conn_ && conn_->connected && PQstatus(conn_->conn) == CONNECTION_OK) {
+      host::SqlError e;
+      try {
+        if (PGresult* r = conn_->exec("CLOSE " + cursor_, &e)) PQclear(r);
+      } catch (const DcException&) {
+      }
+    }
+    open_ = false;
+    endTransaction();
+  }
+  const host::SqlError& error() const { return error_; }
+
+ private:
+  void clearBlock() {
+    if (block_) PQclear(block_);
+    block_ = nullptr;
+  }
+  void endTransaction() {
+    if (!began_ || !conn_ || !conn_->connected || PQstatus(conn_->conn) != CONNECTION_OK) {
+      began_ = false;
+      return;
+    }
+    began_ = false;
+    if (PQtransactionStatus(conn_->conn) != PQTRANS_IDLE) PQclear(PQexec(conn_->conn, "COMMIT"));
+  }
+  // The host type of each column from the server's type and modifier, nullability from its table.
+  void describe(const PGresult* r) {
+    if (!r) return;
+    const int n = PQnfields(r);
+    for (int i = 0; i < n; ++i) {
+      host::ResultColumn c;
+      c.name = c.systemName = PQfname(r, i);
+      const Oid type = PQftype(r, i);
+      const int mod = PQfmod(r, i);
+      host::HostType& t = c.type;
+      t.nullable = true;
+      t.ccsid = host::kJobCcsid;
+      switch (type) {
+        case 16: case 21: t.sqlType = kSqlSmallint; break;
+        case 23: t.sqlType = kSqlInteger; break;
+        case 20: t.sqlType = kSqlBigint; break;
+        case 700: t.sqlType = kSqlFloat, t.length = 4; break;
+        case 701: t.sqlType = kSqlFloat, t.length = 8; break;
+        case 1700:
+          t.sqlType = kSqlDecimal;
+          // numeric(p, s) exactly; an unconstrained result (a sum) as the widest host decimal.
+          t.precision = mod >= 4 ? static_cast<uint16_t>(((mod - 4) >> 16) & 0xFFFF) : 31;
+          t.scale = mod >= 4 ? static_cast<uint16_t>((mod - 4) & 0xFFFF) : 6;
+          break;
+        case 1042: t.sqlType = kSqlChar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 1; break;
+        case 1043: t.sqlType = kSqlVarchar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 32000; break;
+        case 25: t.sqlType = kSqlVarchar, t.length = 32000; break;
+        case 17: t.sqlType = kSqlVarbinary, t.length = 32000, t.ccsid = kDcCcsidBinary; break;
+        case 1082: t.sqlType = kSqlDate; break;
+        case 1083: t.sqlType = kSqlTime; break;
+        case 1114: t.sqlType = kSqlTimestamp; break;
+        default: t.sqlType = kSqlVarchar, t.length = 256; break;
+      }
+      types_.push_back(type);
+      if (const Oid table = PQftable(r, i); table != InvalidOid) catalogType(*conn_, table, PQftablecol(r, i), &t, &c.text);
+      columns_.push_back(std::move(c));
+    }
+  }
+  // The value as the embedded host's codec takes it: numbers, exact decimal text, stored date forms.
+  host::RawValue raw(uint32_t row, uint32_t column, std::string* scratch) const {
+    host::RawValue v;
+    const int r = static_cast<int>(row - 1), c = static_cast<int>(column - 1);
+    if (PQgetisnull(block_, r, c)) return v;  // SQLITE_NULL
+    const char* text = PQgetvalue(block_, r, c);
+    const size_t length = static_cast<size_t>(PQgetlength(block_, r, c));
+    switch (types_[c]) {
+      case 16: v.type = 1, v.i = text[0] == 't'; return v;
+      case 20: case 21: case 23: v.type = 1, v.i = std::strtoll(text, nullptr, 10); return v;
+      case 700: case 701: v.type = 2, v.d = std::strtod(text, nullptr); return v;
+      case 1083: {  // "HH:MM:SS" -> "HH.MM.SS"
+        *scratch = std::string(text, std::min<size_t>(length, 8));
+        for (char& ch : *scratch)
+          if (ch == ':') ch = '.';
+        v.type = 3, v.s = *scratch;
+        return v;
+      }
+      case 1114: {  // "YYYY-MM-DD HH:MM:SS[.ffffff]" -> "YYYY-MM-DD-HH.MM.SS.ffffff"
+        std::string s(text, length);
+        if (s.size() >= 19) {
+          s[10] = '-', s[13] = '.', s[16] = '.';
+          std::string fraction = s.size() > 20 ? s.substr(20) : "";
+          fraction.resize(6, '0');
+          s = s.substr(0, 19) + "." + fraction;
+        }
+        *scratch = s;
+        v.type = 3, v.s = *scratch;
+        return v;
+      }
+      case 17: {  // "\x0a1b..."
+        scratch->clear();
+        auto hex = [](char h) { return h <= '9' ? h - '0' : (h | 32) - 'a' + 10; };
+        for (size_t k = 2; k + 1 < length; k += 2) scratch->push_back(static_cast<char>(hex(text[k]) << 4 | hex(text[k + 1])));
+        v.type = 4, v.s = *scratch;
+        return v;
+      }
+      default: v.type = 3, v.s = std::string_view(text, length); return v;
+    }
+  }
+
+  std::shared_ptr<PgConnState> conn_;
+  std::vector<host::ResultColumn> columns_;
+  std::vector<Oid> types_;
+  std::vector<uint32_t> kinds_;
+  host::CellContext cells_;
+  std::string cursor_;
+  PGresult* block_ = nullptr;
+  bool open_ = false, began_ = false;
+  uint32_t rowsPerBlock_ = 1;
+  host::SqlError error_;
+};
+
+class PgStatement : public DcStatement {
+ public:
+  int32_t attach(DcConnection& connection, uint32_t) override {
+    auto* c = dynamic_cast<PgConnection*>(connection.implementation());
+    if (!c || !c->state()) throw DcException(kDcNotOpen);
+    result_.close();
+    conn_ = c->state();
+    prepared_ = false;
+    return ok();
+  }
+  bool attached() const override { return conn_ != nullptr; }
+  void setTranslated(bool on) override {
+    translated_ = on;
+    result_.setTranslated(on);
+  }
+  int32_t prepare(const DcPrepareOptions& options) override {
+    need();
+    if (!options.text) return fail(host::hostError(kDcBadArgument, "42617", "SQL0198", "Statement string is empty."));
+    return render(options.text->text());
+  }
+  int32_t describe(uint32_t) override {
+    need();
+    if (!prepared_) return fail(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
+    return ok();
+  }
+  int32_t prepareDescribeOpen(uint32_t, uint32_t, uint32_t, const DcSqlText& text, uint32_t) override {
+    need();
+    if (const int32_t rc = render(text.text())) return rc;
+    if (!rendered_.query) return fail(host::hostError(kDcSqlError, "42601", "SQL0084", "Statement is not a query."));
+    const int32_t rc = result_.open(conn_, rendered_.sql, translated_);
+    if (rc == kDcEndOfData) {
+      lastCode_ = kDcEndOfData;
+      record_ = {};
+      record_.code = kDcEndOfData;
+      record_.messageId = u"SQL0100";
+      record_.sqlState = u"02000";
+      record_.firstLevelText = u"Row not found.";
+      return kDcEndOfData;
+    }
+    if (rc != kDcOk) return fail(result_.error());
+    return ok();
+  }
+  int32_t execute(uint32_t, uint32_t, uint32_t, uint32_t) override {
+    need();
+    if (!prepared_) return fail(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
+    if (rendered_.insert)
+      return fail(host::hostError(kDcSqlError, "07004", "SQL0313", "Number of host variables not valid."));
+    host::SqlError e;
+    if (!rendered_.table) {
+      PGresult* r = conn_->exec(rendered_.sql, &e);
+      if (!r) return fail(e);
+      changes_ = std::strtoull(PQcmdTuples(r), nullptr, 10);
+      PQclear(r);
+      return ok();
+    }
+    // A table made or dropped and its catalog rows: one unit.
+    const bool outer = PQtransactionStatus(conn_->conn) == PQTRANS_IDLE;
+    PGresult* r = conn_->exec(outer ? "BEGIN" : "SAVEPOINT hcy_table", &e);
+    if (!r) return fail(e);
+    PQclear(r);
+    r = conn_->exec(rendered_.sql, &e);
+    const bool done = r && recordTable(*conn_, *rendered_.table, &e);
+    PQclear(r);
+    PQclear(PQexec(conn_->conn, done ? (outer ? "COMMIT" : "RELEASE hcy_table") : (outer ? "ROLLBACK" : "ROLLBACK TO hcy_table")));
+    changes_ = 0;
+    return done ? ok() : fail(e);
+  }
+  int32_t reset() override {
+    result_.close();
+    prepared_ = false;
+    return ok();
+  }
+  int32_t closeCursor() override {
+    result_.close();
+    return ok();
+  }
+  int32_t endWork(uint32_t, uint32_t) override {
+    need();
+    if (PQtransactionStatus(conn_->conn) != PQTRANS_IDLE) {
+      host::SqlError e;
+      PGresult* r = conn_->exec("COMMIT", &e);
+      if (!r) return fail(e);
+      PQclear(r);
+    }
+    return ok();
+  }
+  int32_t lastCode() const override { return lastCode_; }
+  uint64_t rowsAffected() const override { return changes_; }
+  DcResultSet& result() override { return result_; }
+  uint32_t parameterCount() const override { return prepared_ ? static_cast<uint32_t>(params_.size()) : 0; }
+  uint32_t parameterRowLength() const override {
+    uint32_t n = 0;
+    for (const auto& p : params_) n += host::describeLength(p.type);
+    return prepared_ ? n : 0;
+  }
+  bool parameter(uint32_t i, DcColumnDescriptor* out) const override {
+    if (!prepared_ || i < 1 || i > params_.size()) return false;
+    describeParameter(params_[i - 1], out);
+    return true;
+  }
+  DcMessageRecord messageRecord() const override { return record_; }
+
+  // For the parameter block of the statement.
+  const std::vector<host::ParamInfo>& params() const { return params_; }
+  const MarkedInsert* insert() const { return prepared_ && rendered_.insert ? &*rendered_.insert : nullptr; }
+  std::string target() const {
+    const MarkedInsert& m = *rendered_.insert;
+    return (m.library.empty() ? "" : host::quoteIdent(m.library) + ".") + host::quoteIdent(m.file);
+  }
+  const std::shared_ptr<PgConnState>& connection() const { return conn_; }
+  bool translated() const { return translated_; }
+  int32_t succeeded(uint64_t rows) {
+    changes_ = rows;
+    return ok();
+  }
+  int32_t failed(const host::SqlError& e) { return fail(e); }
+
+ private:
+  int32_t render(std::u16string_view text) {
+    host::SqlError e;
+    prepared_ = false;
+    params_.clear();
+    const ColumnTypes types = [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
+      std::vector<host::HostType> out;
+      std::string cols;
+      for (const auto& c : columns) cols += (cols.empty() ? "" : ", ") + host::quoteIdent(c);
+      PgResult probe;
+      const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
+      // Only a table that exists is probed: a failed probe would end the caller's transaction.
+      host::SqlError ignored;
+      PGresult* exists = conn_->exec("SELECT to_regclass(" + host::quoteString(table) + ") IS NOT NULL", &ignored);
+      const bool present = exists && PQntuples(exists) == 1 && PQgetvalue(exists, 0, 0)[0] == 't';
+      PQclear(exists);
+      if (!present) return out;
+      const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + table + " WHERE false", true);
+      if (rc == kDcEndOfData || rc == kDcOk)
+        for (const auto& c : probe.columns()) out.push_back(c.type);
+      return out;
+    };
+    if (!renderSql(toUtf8(text), &rendered_, &e, types)) return fail(e);
+    if (rendered_.insert) {
+      // The parameters are the target's columns, described as a query on them describes them.
+      const MarkedInsert& m = *rendered_.insert;
+      std::string cols;
+      for (const auto& c : m.columns) cols += (cols.empty() ? "" : ", ") + host::quoteIdent(c);
+      PgResult probe;
+      const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + target() + " WHERE false", true);
+      if (rc != kDcEndOfData && rc != kDcOk) return fail(probe.error());
+      for (const auto& c : probe.columns()) params_.push_back({c.type, c.name, std::nullopt});
+      if (params_.size() != m.markers)
+        return fail(host::hostError(kDcSqlError, "42802", "SQL0117", "Statement inserts wrong number of values."));
+    }
+    prepared_ = true;
+    return ok();
+  }
+  void need() const {
+    if (!conn_) throw DcException(kDcNotOpen);
+    conn_->check();
+  }
+  int32_t ok() {
+    record_ = {};
+    return lastCode_ = kDcOk;
+  }
+  int32_t fail(const host::SqlError& e) {
+    record_ = host::recordOf(e);
+    return lastCode_ = e.code;
+  }
+  std::shared_ptr<PgConnState> conn_;
+  PgResult result_;
+  Rendered rendered_;
+  std::vector<host::ParamInfo> params_;
+  bool prepared_ = false, translated_ = true;
+  uint64_t changes_ = 0;
+  int32_t lastCode_ = 0;
+  DcMessageRecord record_;
+};
+
+// Rows of parameter values for a marked INSERT; each execution is one transaction (a savepoint inside
+// the caller's), sent as multi-row INSERT statements. Values are taken in every conversion kind by the
+// embedded host's codec, into the stored forms the server reads.
+class PgParameterBlock : public DcParameterBlock {
+ public:
+  int32_t attach(DcStatement& statement, uint32_t) override {
+    auto* s = dynamic_cast<PgStatement*>(statement.implementation());
+    if (!s || !s->attached()) throw DcException(kDcNotOpen);
+    stmt_ = s;
+    if (!s->insert()) return s->failed(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
+    params_ = s->params();
+    kinds_.assign(params_.size(), kDcKindHost);
+    values_.assign(static_cast<size_t>(rowsPerBlock_) * params_.size(), host::ParamValue{});
+    rowCount_ = 0;
+    return s->succeeded(0);
+  }
+  int32_t setRowsPerBlock(uint32_t rows) override {
+    if (rows == 0 || rows > 32767) return kDcBadArgument;
+    rowsPerBlock_ = rows;
+    values_.assign(static_cast<size_t>(rowsPerBlock_) * params_.size(), host::ParamValue{});
+    return kDcOk;
+  }
+  uint32_t rowsPerBlock() const override { return rowsPerBlock_; }
+  uint32_t parameterCount() const override { return static_cast<uint32_t>(params_.size()); }
+  bool parameter(uint32_t i, DcColumnDescriptor* out) const override {
+    if (i < 1 || i > params_.size()) return false;
+    describeParameter(params_[i - 1], out);
+    return true;
+  }
+  int32_t setParameterType(uint32_t i, uint32_t kind) override {
+    if (i < 1 || i > params_.size()) return kDcBadArgument;
+    kinds_[i - 1] = kind;
+    return kDcOk;
+  }
+  int32_t setValue(uint32_t row, uint32_t column, const void* bytes, uint32_t length) override {
+    int32_t rc;
+    host::ParamValue* v = slot(row, column, &rc);
+    if (!v) return rc;
+    const PgConnState& c = *stmt_->connection();
+    host::CellContext cells;
+    cells.attributes = &c.attributes;
+    cells.pcCodePage = c.attributes.pcCodePage ? c.attributes.pcCodePage : codePages().ansiCodePage();
+    cells.translated = stmt_->translated();
+    return host::decodeParam(static_cast<const uint8_t*>(bytes), length, params_[column - 1].type, kinds_[column - 1], cells, v);
+  }
+  int32_t setNull(uint32_t row, uint32_t column, uint32_t) override {
+    int32_t rc;
+    host::ParamValue* v = slot(row, column, &rc);
+    if (!v) return rc;
+    if (!params_[column - 1].type.nullable) {
+      v->kind = host::ParamValue::Refused;
+      v->code = kDcValueError;
+      return kDcValueError;
+    }
+    v->kind = host::ParamValue::Null;
+    return kDcOk;
+  }
+  int32_t setDefault(uint32_t row, uint32_t column, uint32_t) override {
+    int32_t rc;
+    host::ParamValue* v = slot(row, column, &rc);
+    if (!v) return rc;
+    v->kind = host::ParamValue::Default;
+    return kDcOk;
+  }
+  void setRowCount(uint32_t rows) override { rowCount_ = rows; }
+  uint32_t rowCount() const override { return rowCount_; }
+  int32_t reset() override {
+    for (auto& v : values_) v = host::ParamValue{};
+    rowCount_ = 0;
+    return kDcOk;
+  }
+  int32_t execute(uint32_t) override;
+
+ private:
+  host::ParamValue* slot(uint32_t row, uint32_t column, int32_t* rc) {
+    if (!stmt_) throw DcException(kDcNotOpen);
+    if (row < 1 || row > rowsPerBlock_ || column < 1 || column > params_.size()) {
+      *rc = kDcBadArgument;
+      return nullptr;
+    }
+    *rc = kDcOk;
+    return &values_[static_cast<size_t>(row - 1) * params_.size() + (column - 1)];
+  }
+  // Inserts rows [from, to) in one statement; false with *e filled on a failure.
+  bool insertRows(uint32_t from, uint32_t to, host::SqlError* e);
+
+  PgStatement* stmt_ = nullptr;
+  std::vector<host::ParamInfo> params_;
+  std::vector<uint32_t> kinds_;
+  std::vector<host::ParamValue> values_;
+  uint32_t rowsPerBlock_ = 1, rowCount_ = 0;
+};
+
+// The server's text of a stored value: times and timestamps in its own separators.
+std::string serverText(const host::ParamValue& v, const host::HostType& t) {
+  if (v.kind == host::ParamValue::Int) return std::to_string(v.i);
+  if (v.kind == host::ParamValue::Real) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v.d);
+    return buf;
+  }
+  std::string s = v.s;
+  if (t.sqlType == kSqlTime && s.size() >= 8) s[2] = ':', s[5] = ':';
+  if (t.sqlType == kSqlTimestamp && s.size() >= 19) s[10] = ' ', s[13] = ':', s[16] = ':';
+  return s;
+}
+
+bool PgParameterBlock::insertRows(uint32_t from, uint32_t to, host::SqlError* e) {
+  const size_t n = params_.size();
+  std::string sql = "INSERT INTO " + stmt_->target();
+  if (!stmt_->insert()->columns.empty()) {
+    sql += " (";
+    for (size_t k = 0; k < n; ++k) sql += (k ? ", " : "") + host::quoteIdent(params_[k].name);
+    sql += ")";
+  }
+  sql += " VALUES ";
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  texts.reserve(static_cast<size_t>(to - from) * n);
+  for (uint32_t r = from; r < to; ++r) {
+    sql += r == from ? "(" : ", (";
+    for (size_t k = 0; k < n; ++k) {
+      const host::ParamValue& v = values_[static_cast<size_t>(r) * n + k];
+      if (k) sql += ", ";
+      if (v.kind == host::ParamValue::Default) {
+        sql += "DEFAULT";
+        continue;
+      }
+      sql += "$" + std::to_string(values.size() + 1);
+      if (v.kind == host::ParamValue::Null) {
+        values.push_back(nullptr), lengths.push_back(0), formats.push_back(0);
+      } else if (v.kind == host::ParamValue::Blob) {
+        values.push_back(v.s.data()), lengths.push_back(static_cast<int>(v.s.size())), formats.push_back(1);
+      } else {
+        texts.push_back(serverText(v, params_[k].type));
+        values.push_back(texts.back().c_str()), lengths.push_back(0), formats.push_back(0);
+      }
+    }
+    sql += ")";
+  }
+  PgConnState& c = *stmt_->connection();
+  c.check();
+  PGresult* res = PQexecParams(c.conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                               lengths.data(), formats.data(), 0);
+  if (res && PQresultStatus(res) == PGRES_COMMAND_OK) {
+    PQclear(res);
+    return true;
+  }
+  *e = c.failureOf(res);
+  return false;
+}
+
+int32_t PgParameterBlock::execute(uint32_t) {
+  if (!stmt_) throw DcException(kDcNotOpen);
+  PgConnState& c = *stmt_->connection();
+  c.check();
+  if (rowCount_ == 0) return stmt_->succeeded(0);
+  if (rowCount_ > rowsPerBlock_)
+    return stmt_->failed(host::hostError(kDcBadArgument, "07002", "SQL0313", "More rows than the block holds."));
+  const size_t n = params_.size();
+  for (uint32_t r = 0; r < rowCount_; ++r)
+    for (size_t k = 0; k < n; ++k) {
+      const host::ParamValue& v = values_[static_cast<size_t>(r) * n + k];
+      if (v.kind != host::ParamValue::Unset && v.kind != host::ParamValue::Refused) continue;
+      const bool unset = v.kind == host::ParamValue::Unset;
+      return stmt_->failed(host::hostError(unset ? kDcValueError : v.code, unset ? "07002" : "22023", unset ? "SQL0313" : "SQL0302",
+                                           "Row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1) + ": " +
+                                               (unset ? "no value was given." : "the value was refused.")));
+    }
+  host::SqlError e;
+  const bool outer = PQtransactionStatus(c.conn) == PQTRANS_IDLE;
+  PGresult* b = c.exec(outer ? "BEGIN" : "SAVEPOINT hcy_block", &e);
+  if (!b) return stmt_->failed(e);
+  PQclear(b);
+  auto rollback = [&] {
+    if (PQstatus(c.conn) == CONNECTION_OK)
+      PQclear(PQexec(c.conn, outer ? "ROLLBACK" : "ROLLBACK TO hcy_block; RELEASE hcy_block"));
+  };
+  // A statement holds at most 65535 parameters.
+  const uint32_t perStatement = static_cast<uint32_t>(std::max<size_t>(1, 65535 / std::max<size_t>(n, 1)));
+  try {
+    for (uint32_t r = 0; r < rowCount_; r += perStatement) {
+      const uint32_t end = std::min(rowCount_, r + perStatement);
+      if (insertRows(r, end, &e)) continue;
+      // The first failing row, for the message: the rows one by one, inside a savepoint.
+      rollback();
+      b = c.exec(outer ? "BEGIN" : "SAVEPOINT hcy_block", &e);
+      if (b) PQclear(b);
+      host::SqlError rowError = e;
+      for (uint32_t k = 0; k < rowCount_; ++k)
+        if (!insertRows(k, k + 1, &rowError)) {
+          rowError.text = "Row " + std::to_string(k + 1) + ": " + rowError.text;
+          break;
+        }
+      rollback();
+      return stmt_->failed(rowError);
+    }
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  b = c.exec(outer ? "COMMIT" : "RELEASE hcy_block", &e);
+  if (!b) {
+    rollback();
+    return stmt_->failed(e);
+  }
+  PQclear(b);
+  return stmt_->succeeded(rowCount_);
+}
+
+}  // namespace
+
+std::unique_ptr<DcParameterBlock> newParameterBlock() { return std::make_unique<PgParameterBlock>(); }
+
+std::unique_ptr<DcStatement> newStatement() { return std::make_unique<PgStatement>(); }
+bool isServerStatement(const DcStatement& statement) { return dynamic_cast<const PgStatement*>(&statement) != nullptr; }
+
+}  // namespace hcy::pghost

@@ -1,0 +1,340 @@
+// Statements on a host server: the same SQL answers with the same rows and descriptions as on the
+// embedded host, decimals stay exact, rows come in blocks through a cursor, and the failures only a
+// server has (an interrupt, an ended conversation, a server that stops) raise the communication
+// exception.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "tests/support/host_fixture.hpp"
+#include "tests/support/pg_cluster.hpp"
+
+namespace hcy::test {
+namespace {
+
+class ServerStatementTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HCY_NEED_PG_CLUSTER();
+    HostTest::SetUp();
+    PgCluster& c = PgCluster::instance();
+    const std::string db = c.newDatabase();
+    ASSERT_FALSE(db.empty());
+    c.useDatabase(db);
+    c.writeServerFile(folder_.path(), "SRV", false);
+    connectToServer(&serverSystem_, &server_);
+  }
+  static void connectToServer(std::unique_ptr<HostSystem>* system, std::unique_ptr<DcConnection>* connection) {
+    ASSERT_EQ(signOn().createSystem(u"SRV", system), 0);
+    asTestUser(**system);
+    ASSERT_EQ((*system)->signOn(), 0);
+    *connection = hostDatabase().createConnection();
+    ASSERT_EQ((*connection)->connect(**system, {}), 0);
+  }
+  void TearDown() override {
+    server_.reset();
+    serverSystem_.reset();
+    HostTest::TearDown();
+  }
+  void both(const std::string& sql) {
+    DcMessageRecord r;
+    ASSERT_EQ(exec(sql, &r), 0) << sql << " (embedded) " << toUtf8(r.firstLevelText);
+    ASSERT_EQ(exec(sql, &r, server_.get()), 0) << sql << " (server) " << toUtf8(r.firstLevelText);
+  }
+  // Opens a query on the server whose rows are counted by the server for a long time.
+  std::unique_ptr<DcStatement> longQuery(int32_t* rc) {
+    auto st = hostDatabase().createStatement();
+    st->attach(*server_);
+    *rc = st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT COUNT(*) FROM generate_series(1, 4000000000)"),
+                                  kDcNamesLong);
+    return st;
+  }
+
+  std::unique_ptr<HostSystem> serverSystem_;
+  std::unique_ptr<DcConnection> server_;
+};
+
+TEST_F(ServerStatementTest, TheSameSqlAnswersAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, NAME CHAR(12), PRICE DECIMAL(31, 9), QTY NUMERIC(5, 0), "
+       "BORN DATE, SEEN TIMESTAMP, NOTE VARCHAR(20), WEIGHT DOUBLE, SMALL SMALLINT, BIG BIGINT)");
+  both("INSERT INTO SHOP/ITEMS VALUES (1, 'Tea', 1234567890123456789012.123456789, 42, '2024-01-31', "
+       "NULL, 'green', 0.5, -3, 9007199254740993)");
+  both("INSERT INTO SHOP/ITEMS (ID, NAME) VALUES (2, 'Cake')");
+  both("UPDATE SHOP/ITEMS SET NOTE = 'sweet' WHERE ID = 2");
+  const char* queries[] = {
+      "SELECT * FROM SHOP/ITEMS ORDER BY ID",
+      "SELECT NAME, PRICE FROM SHOP/ITEMS WHERE ID = 1 FOR FETCH ONLY",
+      "SELECT I.ID, J.NAME FROM SHOP/ITEMS I, SHOP/ITEMS J WHERE I.ID = J.ID ORDER BY 1 DESC",
+      "SELECT ID FROM SHOP/ITEMS WHERE ID > 5",
+      // The host's catalog views, as the library queries them.
+      "SELECT COLUMN_NAME, COLUMN_TEXT FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA='SHOP' AND TABLE_NAME='ITEMS' FOR FETCH ONLY",
+      "SELECT DBXFIL,DBXATR,DBXTYP,DBXTXT,DBXLFI FROM QSYS/QADBXFIL WHERE DBXLIB = 'SHOP'AND (DBXLFI = 'ITEMS')",
+      "SELECT COLUMN_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA='SHOP' AND TABLE_NAME='NONE'",
+  };
+  for (const char* sql : queries) {
+    SCOPED_TRACE(sql);
+    const QueryResult embedded = query(sql), server = query(sql, kDcNamesLong, server_.get());
+    EXPECT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
+    EXPECT_EQ(server.rows, embedded.rows);
+    ASSERT_EQ(server.columns.size(), embedded.columns.size());
+    for (size_t c = 0; c < server.columns.size(); ++c) {
+      SCOPED_TRACE(toUtf8(embedded.columns[c].name));
+      EXPECT_EQ(toUtf8(server.columns[c].name), toUtf8(embedded.columns[c].name));
+      EXPECT_EQ(server.columns[c].sqlType, embedded.columns[c].sqlType);
+      EXPECT_EQ(server.columns[c].length, embedded.columns[c].length);
+      EXPECT_EQ(server.columns[c].precision, embedded.columns[c].precision);
+      EXPECT_EQ(server.columns[c].scale, embedded.columns[c].scale);
+      EXPECT_EQ(server.columns[c].ccsid, embedded.columns[c].ccsid);
+    }
+  }
+  // 31 digits, never through a double.
+  const QueryResult q = query("SELECT PRICE FROM SHOP/ITEMS WHERE ID = 1", kDcNamesLong, server_.get());
+  ASSERT_EQ(q.rows.size(), 1u);
+  EXPECT_EQ(q.rows[0][0], "1234567890123456789012.123456789");
+}
+
+TEST_F(ServerStatementTest, HostFormsOfTheCells) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/F (P DECIMAL(5, 2), Z NUMERIC(3, 0), I INTEGER, C CHAR(3), G GRAPHIC(2), B CHAR(2) FOR BIT DATA)");
+  both("INSERT INTO SHOP/F VALUES (-12.34, -7, 258, 'AB', 'xy', X'0AFF')");
+  for (DcConnection* on : {connection_.get(), server_.get()}) {
+    auto st = hostDatabase().createStatement();
+    st->attach(*on);
+    ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT * FROM SHOP/F"), kDcNamesLong), 0);
+    DcResultSet& rs = st->result();
+    for (uint32_t c = 1; c <= 6; ++c) rs.setColumnType(c, kDcKindHost);
+    DcCell cell;
+    auto bytes = [&](uint32_t c) {
+      EXPECT_EQ(rs.cell(1, c, &cell), 0);
+      return std::vector<uint8_t>(cell.data(), cell.data() + cell.length);
+    };
+    EXPECT_EQ(bytes(1), (std::vector<uint8_t>{0x01, 0x23, 0x4D}));  // packed, negative
+    EXPECT_EQ(bytes(2), (std::vector<uint8_t>{0xF0, 0xF0, 0xD7}));  // EBCDIC zoned
+    EXPECT_EQ(bytes(3), (std::vector<uint8_t>{0, 0, 1, 2}));        // big-endian
+    EXPECT_EQ(bytes(4), (std::vector<uint8_t>{0xC1, 0xC2, 0x40}));  // EBCDIC, blank kept
+    EXPECT_EQ(bytes(5), (std::vector<uint8_t>{0, 'x', 0, 'y'}));    // UTF-16BE graphic
+    EXPECT_EQ(bytes(6), (std::vector<uint8_t>{0x0A, 0xFF}));        // raw bytes
+  }
+}
+
+// Fills and executes a parameter block of a prepared blocked INSERT on `on`; the block's result.
+int32_t insertBlock(DcConnection& on, const std::string& sql, int rows, int firstId, DcMessageRecord* record) {
+  auto st = hostDatabase().createStatement();
+  st->attach(on);
+  DcSqlText text(fromUtf8(sql));
+  DcPrepareOptions options;
+  options.text = &text;
+  if (const int32_t rc = st->prepare(options)) return rc;
+  EXPECT_EQ(st->parameterCount(), 5u);
+  DcColumnDescriptor d;
+  EXPECT_TRUE(st->parameter(2, &d));
+  EXPECT_EQ(d.sqlType, kSqlDecimal + 1);
+  EXPECT_EQ(d.precision, 7);
+  EXPECT_EQ(d.scale, 2);
+  auto block = hostDatabase().createParameterBlock();
+  EXPECT_EQ(block->setRowsPerBlock(static_cast<uint32_t>(rows)), 0);
+  EXPECT_EQ(block->attach(*st, 5), 0);
+  block->setParameterType(1, kDcKindDefault);  // little-endian integer
+  block->setParameterType(2, kDcKindHost);     // packed
+  block->setParameterType(3, kDcKindPcText);
+  block->setParameterType(4, kDcKindPcText);
+  block->setParameterType(5, kDcKindUtf16);
+  for (int r = 1; r <= rows; ++r) {
+    const int32_t id = firstId + (r == rows && rows > 2 ? 0 : r - 1);  // a last row that repeats the first key
+    EXPECT_EQ(block->setValue(r, 1, &id, 4), 0);
+    const uint8_t packed[] = {0x01, 0x23, 0x45, static_cast<uint8_t>(r % 2 ? 0x6C : 0x6D)};
+    if (r == 2) EXPECT_EQ(block->setNull(r, 2), 0);
+    else EXPECT_EQ(block->setValue(r, 2, packed, 4), 0);
+    EXPECT_EQ(block->setValue(r, 3, "2024-02-29", 10), 0);
+    if (r == 2) EXPECT_EQ(block->setDefault(r, 4), 0);
+    else EXPECT_EQ(block->setValue(r, 4, "2024-02-29-23.59.58.000123", 26), 0);
+    const std::u16string note = u"n\u00e9" + fromUtf8(std::to_string(r));
+    EXPECT_EQ(block->setValue(r, 5, note.data(), static_cast<uint32_t>(2 * note.size())), 0);
+  }
+  block->setRowCount(static_cast<uint32_t>(rows));
+  const int32_t rc = block->execute();
+  *record = st->messageRecord();
+  return rc;
+}
+
+TEST_F(ServerStatementTest, ParameterBlocksInsertAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/T (ID INTEGER NOT NULL PRIMARY KEY, P DECIMAL(7, 2), D DATE, TS TIMESTAMP DEFAULT '2000-01-01-00.00.00', N VARCHAR(10))");
+  const std::string insert = "INSERT INTO SHOP/T ? ROWS VALUES (?, ?, ?, ?, ?)";
+  for (DcConnection* on : {connection_.get(), server_.get()}) {
+    DcMessageRecord r;
+    EXPECT_EQ(insertBlock(*on, insert, 2, 1, &r), 0) << toUtf8(r.firstLevelText);
+    // A block whose third row repeats a key: nothing of it stays, the message names the row.
+    EXPECT_EQ(insertBlock(*on, "INSERT INTO SHOP/T (ID, P, D, TS, N) VALUES (?, ?, ?, ?, ?)", 3, 10, &r), kDcValueError);
+    EXPECT_NE(toUtf8(r.firstLevelText).find("Row 3"), std::string::npos) << toUtf8(r.firstLevelText);
+  }
+  const char* sql = "SELECT * FROM SHOP/T ORDER BY ID";
+  const QueryResult embedded = query(sql), server = query(sql, kDcNamesLong, server_.get());
+  ASSERT_EQ(embedded.rows.size(), 2u);
+  EXPECT_EQ(server.rows, embedded.rows);
+  EXPECT_EQ(server.rows[0][1], "1234.56");
+}
+
+TEST_F(ServerStatementTest, CatalogRequestsAnswerAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE SCHEMA MORE");
+  both("CREATE TABLE SHOP/ITEMS (ID INTEGER)");
+  both("CREATE TABLE MORE/ORDERS (ID INTEGER)");
+  // Rows of a request as text, and the first byte of each row's record.
+  auto rows = [](DcCatalogRequest& r) {
+    std::vector<std::string> out;
+    DcResultSet& rs = r.result();
+    for (uint32_t c = 1; c <= rs.columnCount(); ++c) rs.setColumnType(c, kDcKindUtf16);
+    DcCell cell;
+    for (uint32_t row = 1; row <= rs.blockRowCount(); ++row) {
+      std::string line;
+      for (uint32_t c = 1; c <= rs.columnCount(); ++c) {
+        rs.cell(row, c, &cell);
+        line += toUtf8(cell.text()) + "|";
+      }
+      out.push_back(line + std::to_string(rs.rowData(row).at(0)));
+    }
+    return out;
+  };
+  struct Answer {
+    std::vector<int32_t> codes;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::u16string> list;
+  };
+  auto ask = [&](DcConnection& on) {
+    Answer a;
+    auto r = hostDatabase().createCatalogRequest();
+    r->attach(on);
+    a.codes.push_back(r->addLibrary(u"SHOP", 1));
+    a.codes.push_back(r->addLibrary(u"more", 0));
+    a.codes.push_back(r->addLibrary(u"SHOP", 1));
+    a.codes.push_back(r->addLibrary(u"NOSUCH", 1));
+    a.list = on.libraryList();
+    a.codes.push_back(r->objectInformation(140, u"*USRLIBL", 0x80000000, 0));
+    a.rows.push_back(rows(*r));
+    a.codes.push_back(r->filesOfLibrary(140, u"SHOP", u"", false, 1, 1, 1, 0x8000000, 0));
+    a.rows.push_back(rows(*r));
+    a.codes.push_back(r->filesOfLibrary(140, u"*LIBL", u"ORDERS", false, 1, 1, 1, 0x8000000, 0));
+    a.rows.push_back(rows(*r));
+    a.codes.push_back(r->listMembers(140, u"SHOP", u"ITEMS", 0, u"", 0x30000000, 0));
+    a.rows.push_back(rows(*r));
+    a.codes.push_back(r->objectInformation(132, u"SHOP/ITEMS", 0x80000000, 0));
+    a.codes.push_back(r->objectInformation(132, u"SHOP/NONE", 0x80000000, 0));
+    return a;
+  };
+  const Answer embedded = ask(*connection_), server = ask(*server_);
+  EXPECT_EQ(server.codes, embedded.codes);
+  EXPECT_EQ(server.rows, embedded.rows);
+  EXPECT_EQ(server.list, embedded.list);
+  EXPECT_EQ(embedded.list, (std::vector<std::u16string>{u"MORE", u"SHOP"}));
+  // Unqualified names follow the library list on the server too.
+  EXPECT_EQ(query("SELECT ID FROM ORDERS", kDcNamesLong, server_.get()).code, kDcEndOfData);
+}
+
+TEST_F(ServerStatementTest, AServerThatStopsInTheMiddleOfAnUploadKeepsOnlyWholeBlocks) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/T (ID INTEGER NOT NULL PRIMARY KEY, P DECIMAL(7, 2), D DATE, TS TIMESTAMP, N VARCHAR(10))");
+  DcMessageRecord r;
+  ASSERT_EQ(insertBlock(*server_, "INSERT INTO SHOP/T ? ROWS VALUES (?, ?, ?, ?, ?)", 2, 1, &r), 0);
+  ASSERT_TRUE(PgCluster::instance().stop());
+  try {
+    insertBlock(*server_, "INSERT INTO SHOP/T ? ROWS VALUES (?, ?, ?, ?, ?)", 2, 10, &r);
+    ADD_FAILURE() << "the block was taken without a server";
+  } catch (const DcCommException& e) {
+    EXPECT_EQ(e.code(), kCommConnectionLost);
+  }
+  ASSERT_TRUE(PgCluster::instance().start());
+  std::unique_ptr<HostSystem> system;
+  std::unique_ptr<DcConnection> again;
+  connectToServer(&system, &again);
+  EXPECT_EQ(query("SELECT ID FROM SHOP/T ORDER BY ID", kDcNamesLong, again.get()).rows,
+            (std::vector<std::vector<std::string>>{{"1"}, {"2"}}));
+}
+
+TEST_F(ServerStatementTest, RowsComeInBlocksThroughACursor) {
+  both("CREATE SCHEMA SHOP");
+  ASSERT_EQ(exec("CREATE TABLE SHOP/NUMS (N INTEGER NOT NULL, T CHAR(100))", nullptr, server_.get()), 0);
+  ASSERT_EQ(exec("INSERT INTO SHOP/NUMS SELECT G, 'row' FROM generate_series(1, 20000) G", nullptr, server_.get()), 0);
+  auto st = hostDatabase().createStatement();
+  st->attach(*server_);
+  ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT N FROM SHOP/NUMS ORDER BY N"), kDcNamesLong), 0);
+  DcResultSet& rs = st->result();
+  rs.setColumnType(1, kDcKindInt64);
+  int64_t expected = 1;
+  uint32_t blocks = 0, largest = 0;
+  DcCell cell;
+  do {
+    ++blocks;
+    largest = std::max(largest, rs.blockRowCount());
+    for (uint32_t r = 1; r <= rs.blockRowCount(); ++r) {
+      ASSERT_EQ(rs.cell(r, 1, &cell), 0);
+      int64_t v;
+      std::memcpy(&v, cell.data(), 8);
+      ASSERT_EQ(v, expected++);
+    }
+  } while (rs.fetch() == 0);
+  EXPECT_EQ(expected, 20001);
+  EXPECT_GT(blocks, 2u);
+  EXPECT_GT(largest, 1u);
+}
+
+TEST_F(ServerStatementTest, AnInterruptCancelsTheRunningStatementAndTheConnectionStays) {
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server_->interrupt();
+  });
+  int32_t rc = 0;
+  try {
+    longQuery(&rc);
+    ADD_FAILURE() << "not interrupted, " << rc;
+  } catch (const DcCommException& e) {
+    EXPECT_EQ(e.code(), kCommInterrupted);
+  }
+  stopper.join();
+  EXPECT_EQ(query("SELECT 1 FROM SHOP/NOTHING", kDcNamesLong, server_.get()).code, kDcNotFound);
+}
+
+TEST_F(ServerStatementTest, EndingTheConversationStopsTheStatementAndTheConnection) {
+  auto conversation = serverSystem_->conversation();
+  ASSERT_TRUE(conversation);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    conversation->end(4, 1);
+  });
+  int32_t rc = 0;
+  try {
+    longQuery(&rc);
+    ADD_FAILURE() << "not stopped, " << rc;
+  } catch (const DcCommException& e) {
+    EXPECT_EQ(e.code(), kCommConnectionEnded);
+  }
+  stopper.join();
+  EXPECT_THROW(query("SELECT 1 FROM SHOP/NOTHING", kDcNamesLong, server_.get()), DcCommException);
+}
+
+TEST_F(ServerStatementTest, AServerThatStopsInTheMiddleOfADownloadRaisesTheCommunicationException) {
+  both("CREATE SCHEMA SHOP");
+  ASSERT_EQ(exec("CREATE TABLE SHOP/NUMS (N INTEGER, T CHAR(200))", nullptr, server_.get()), 0);
+  ASSERT_EQ(exec("INSERT INTO SHOP/NUMS SELECT G, 'row' FROM generate_series(1, 50000) G", nullptr, server_.get()), 0);
+  auto st = hostDatabase().createStatement();
+  st->attach(*server_);
+  ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT * FROM SHOP/NUMS"), kDcNamesLong), 0);
+  ASSERT_EQ(st->result().fetch(), 0);
+  ASSERT_TRUE(PgCluster::instance().stop());
+  try {
+    int32_t rc = 0;
+    while ((rc = st->result().fetch()) == 0) {
+    }
+    ADD_FAILURE() << "the download ended as if complete: " << rc;
+  } catch (const DcCommException& e) {
+    EXPECT_EQ(e.code(), kCommConnectionLost);
+  }
+  EXPECT_THROW(st->result().fetch(), DcCommException);
+  EXPECT_TRUE(PgCluster::instance().start());
+}
+
+}  // namespace
+}  // namespace hcy::test
