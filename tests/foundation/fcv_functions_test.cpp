@@ -652,14 +652,15 @@ TEST(FcvCopyWide, PadsTrimsAndKnowsTheByteOrder) {
   ASSERT_TRUE(file.run(luTfFcvCopyWide, &t));
   EXPECT_EQ(hex(file.value()), "41 00 20 00 20 00");
 
-  Converter up(21, 0, 64, ".", 6, 1);  // big-endian blanks
-  up.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("00 41 00 20 00 20 00 00"));
+  // A big-endian file: the transfer turns its units around, so the converter sees little-endian text.
+  Converter up(21, 0, 64, ".", 6, 1);
+  up.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("41 00 20 00 20 00 00 00"));
   t = field(kLuTfFieldUtf16, 8);
   ASSERT_TRUE(up.run(luTfFcvCopyWide, &t));
-  EXPECT_EQ(hex(up.value()), "00 41 00 20 00 20");  // one NUL unit goes; blanks before it stay
-  up.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("00 41 00 20 00 20"));
+  EXPECT_EQ(hex(up.value()), "41 00 20 00 20 00");  // one NUL unit goes; blanks before it stay
+  up.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("41 00 20 00 20 00"));
   ASSERT_TRUE(up.run(luTfFcvCopyWide, &t));
-  EXPECT_EQ(hex(up.value()), "00 41");
+  EXPECT_EQ(hex(up.value()), "41 00");
 
   Converter nul(0, 16, 64, ".", 5);
   nul.holdRaw(field(kLuTfFieldUtf16, 4), bytesOf("41 00"));
@@ -695,7 +696,7 @@ TEST(FcvHexText, BinaryToHexadecimal) {
   wide.holdRaw(field(kLuTfFieldBinaryData, 1), bytesOf("C1"));
   t = field(kLuTfFieldUtf16, 8);
   ASSERT_TRUE(wide.run(luTfFcvWcharFromHex, &t));
-  EXPECT_EQ(hex(wide.value()), "00 43 00 31 00 34 00 30");
+  EXPECT_EQ(hex(wide.value()), "43 00 31 00 34 00 30 00");  // turned around with the field for the file
 }
 
 TEST(FcvHexText, HexadecimalToBinary) {
@@ -751,7 +752,7 @@ TEST(FcvKeep, KeepsValueAndDescription) {
   EXPECT_EQ(hex(wide.value()), "00 41");
   wide.c->current.nullIndicator = 1;
   ASSERT_TRUE(wide.run(luTfFcvKeepWide, &t));
-  EXPECT_EQ(hex(wide.value()), "00 20 00 20");
+  EXPECT_EQ(hex(wide.value()), "20 00 20 00");
 }
 
 }  // namespace

@@ -127,10 +127,6 @@ const char* const kF15 =
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
     "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
-const char* const kFault4 =
-    "fault 4 of the issue, in part: under ConvType 6 the converter writes the blanks that pad a type-21 text "
-    "and the digits of binary hex text big-endian, and the file layer then swaps the whole field, so they "
-    "stand little-endian";
 const char* const kF22 =
     "F22: type 6 writes a NULL GRAPHIC or VARGRAPHIC (UTF-16 on the host) as 0x4040 units, the EBCDIC "
     "double-byte blank, and the upload keeps them";
@@ -206,7 +202,7 @@ const FileCase kCases[] = {
     {"Tabrix5", 19, 1, 0, 0, "ssconvert", ""},
     {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
-    {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be", nullptr, nullptr, kFault4, kFault4},
+    {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be"},
     {"Utf16LeLineRows", 21, 5, 0, 0x800000, "lines", "utf-16-le", nullptr, nullptr, nullptr, nullptr, kLineRows},
     {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8"},
     {"XmlSpreadsheet", 22, 4, 0, 0, "xml", ""},
