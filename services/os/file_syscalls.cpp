@@ -23,8 +23,8 @@ const FileSysCalls& systemFileSysCalls() {
   return kSystem;
 }
 
-ScopedFileSysCalls::ScopedFileSysCalls(const FileSysCalls& calls) : saved_(current) {
-  current = &calls;
+ScopedFileSysCalls::ScopedFileSysCalls(const FileSysCalls& calls) : calls_(calls), saved_(current) {
+  current = &calls_;
 }
 ScopedFileSysCalls::~ScopedFileSysCalls() {
   current = saved_;

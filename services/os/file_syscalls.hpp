@@ -21,8 +21,8 @@ const FileSysCalls& fileSysCalls();
 // The system's own calls, for a replacement that passes some calls through.
 const FileSysCalls& systemFileSysCalls();
 
-// Puts a table in force for its lifetime and restores the one before it. For tests; not thread-safe
-// against file calls running at the same time.
+// Puts a copy of a table in force for its lifetime and restores the one before it. For tests; not
+// thread-safe against file calls running at the same time.
 class ScopedFileSysCalls {
  public:
   explicit ScopedFileSysCalls(const FileSysCalls& calls);
@@ -31,6 +31,7 @@ class ScopedFileSysCalls {
   ScopedFileSysCalls& operator=(const ScopedFileSysCalls&) = delete;
 
  private:
+  const FileSysCalls calls_;
   const FileSysCalls* saved_;
 };
 
