@@ -27,9 +27,11 @@ struct NumericColumns {
   uint32_t count = 0;
 };
 
+// Never destroyed, as the services: the detach, which runs after the process's static objects are
+// gone, frees what it holds.
 NumericColumns& numericColumns() {
-  static NumericColumns columns;
-  return columns;
+  static NumericColumns* const columns = new NumericColumns;
+  return *columns;
 }
 
 std::atomic<uint8_t> apiSheetOption{1};
@@ -55,9 +57,10 @@ struct RegisteredMessage {
 __attribute__((init_priority(200))) static RegisteredMessage registeredMessage;
 __attribute__((init_priority(200))) LuTfColumnDescTable luTfColumnDescTable;
 
+// Never destroyed: the detach reads and releases them after the process's static objects are gone.
 LuTfGlobals& luTfGlobals() {
-  static LuTfGlobals globals;
-  return globals;
+  static LuTfGlobals* const globals = new LuTfGlobals;
+  return *globals;
 }
 
 namespace {

@@ -101,10 +101,14 @@ int32_t ParameterBlockImpl::execute(uint32_t) {
   if (rowCount_ == 0) return stmt_->ok();
   if (rowCount_ > rowsPerBlock_) return stmt_->setError(hostError(kDcBadArgument, "07002", "SQL0313", "More rows than the block holds."));
   SqlError e;
+  // The override made before the first insert replaces the member: its old rows go with the first
+  // block, in the block's own transaction, so a block that fails leaves them as they were.
+  std::optional<int64_t> replacedMember;
   if (c.pending.set) {
     const PendingOverride p = c.pending;
     c.pending.set = false;
     if (!c.applyOverride(p.file, p.library, p.file, p.member, &e)) return stmt_->setError(e);
+    replacedMember = c.ctx.overrides[p.file].memberId;
   }
   if (const int32_t rc = stmt_->refresh()) return rc;
   if (stmt_->plan.params.size() != params_.size())
@@ -138,6 +142,10 @@ int32_t ParameterBlockImpl::execute(uint32_t) {
     sqlite3_reset(s);
     c.store->exec(outer ? "ROLLBACK" : "ROLLBACK TO hcy_block; RELEASE hcy_block", &ignored);
   };
+  if (replacedMember && !c.store->exec("DELETE FROM \"M" + std::to_string(*replacedMember) + "\"", &e)) {
+    rollback();
+    return stmt_->setError(e);
+  }
   for (uint32_t r = 0; r < rowCount_; ++r) {
     for (size_t k = 0; k < params_.size(); ++k) {
       const ParamValue* v = &values_[static_cast<size_t>(r) * params_.size() + k];

@@ -457,11 +457,12 @@ TEST_F(StartSendTest, MembersAndOverrides) {
     EXPECT_EQ(status_.success, 0u);
   }
   {
-    SCOPED_TRACE("the pending override of option 2");
+    SCOPED_TRACE("the pending override of option 2 replaces the member's rows");
     send_.CrtOpt = 2;
     send_.HostFile = u"LIB/MF(M2)";
     ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
-    EXPECT_EQ(memberRows("MF", u"M2").size(), 2u);
+    ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(memberRows("MF", u"M2"), one);
   }
   {
     SCOPED_TRACE("the override of option 2 is not left on the session");
@@ -474,7 +475,7 @@ TEST_F(StartSendTest, MembersAndOverrides) {
     send_.HostFile = u"LIB2/MF";
     ASSERT_EQ(sendApi(), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(rows("SELECT * FROM LIB2/MF"), one);
-    EXPECT_EQ(memberRows("MF", u"MF").size(), 2u);
+    EXPECT_EQ(memberRows("MF", u"MF"), one);
   }
 }
 

@@ -127,6 +127,45 @@ TEST_F(Catalog, AnOverrideBeforeTheFirstInsertTakesEffectWhenTheBlockRuns) {
   EXPECT_EQ(query("SELECT COUNT(*) FROM LIBA/DATA").rows[0][0], "0");
 }
 
+// The override before the first insert replaces the member: its rows go with the first block, and a
+// first block that fails leaves them where they were.
+TEST_F(Catalog, AnOverrideBeforeTheFirstInsertReplacesTheMembersRows) {
+  ASSERT_EQ(cat_->addMember(128, u"LIBA", u"DATA", u"M4", u""), 0);
+  ASSERT_EQ(cat_->overrideMember(128, u"DATA", u"LIBA", u"DATA", u"M4"), 0);
+  run("INSERT INTO LIBA/DATA VALUES (1, 'old'), (2, 'old')");
+  ASSERT_EQ(cat_->removeOverride(0, u"DATA"), 0);
+  int32_t rc;
+  auto st = prepared(u"INSERT INTO LIBA/DATA (K,T) ? ROWS VALUES (?,?)", &rc);
+  ASSERT_EQ(rc, 0);
+  auto block = hostDatabase().createParameterBlock();
+  ASSERT_EQ(block->attach(*st, 2), 0);
+  block->setParameterType(1, kDcKindPcText);
+  block->setParameterType(2, kDcKindPcText);
+  auto members = [&] {
+    EXPECT_EQ(cat_->overrideMember(128, u"DATA", u"LIBA", u"DATA", u"M4"), 0);
+    const auto rows = query("SELECT K FROM LIBA/DATA ORDER BY K").rows;
+    EXPECT_EQ(cat_->removeOverride(0, u"DATA"), 0);
+    return rows;
+  };
+  // A first block that fails: nothing of the member is lost.
+  ASSERT_EQ(cat_->overrideBeforeFirstInsert(128, u"LIBA", u"DATA", u"M4"), 0);
+  block->setValue(1, 1, "x", 1);
+  block->setValue(1, 2, "bad", 3);
+  block->setRowCount(1);
+  EXPECT_NE(block->execute(), 0);
+  ASSERT_EQ(cat_->removeOverride(0, u"DATA"), 0);
+  EXPECT_EQ(members(), (std::vector<Names>{{"1"}, {"2"}}));
+  // A first block that runs replaces the rows; later blocks add to them.
+  ASSERT_EQ(cat_->overrideBeforeFirstInsert(128, u"LIBA", u"DATA", u"M4"), 0);
+  block->setValue(1, 1, "9", 1);
+  block->setValue(1, 2, "nine", 4);
+  ASSERT_EQ(block->execute(), 0) << toUtf8(st->messageRecord().firstLevelText);
+  block->setValue(1, 1, "10", 2);
+  ASSERT_EQ(block->execute(), 0) << toUtf8(st->messageRecord().firstLevelText);
+  ASSERT_EQ(cat_->removeOverride(0, u"DATA"), 0);
+  EXPECT_EQ(members(), (std::vector<Names>{{"9"}, {"10"}}));
+}
+
 TEST_F(Catalog, CreateFromAReferenceFileAndEndOfWork) {
   ASSERT_EQ(cat_->createFromReference(128, u"LIBB", u"COPY", u"LIBA", u"DATA", 2, u"Copied", 0), 0);
   EXPECT_EQ(cat_->createFromReference(128, u"LIBB", u"COPY", u"LIBA", u"DATA", 2, u"Copied", 0), kDcExists);
