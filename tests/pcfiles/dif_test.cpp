@@ -326,11 +326,8 @@ TEST_F(DifFile, HeaderRowTest) {
 }
 
 TEST_F(DifFile, ReadsWhatSsconvertWrites) {
-  if (!pctest::haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert not installed";
-  put("in.csv", "name,qty\nab,12.5\ncd,7\n");
-  const std::string csv = dir.native("in.csv"), dif = dir.native("in.dif");
-  run("ssconvert --export-type=Gnumeric_dif:dif '" + csv + "' '" + dif + "' 2>/dev/null; sed -i 's/$/\\r/' '" +
-      dif + "'");
+  // "name,qty" / "ab,12.5" / "cd,7" as DIF, with CR LF line ends
+  hcy::test::copyOtherWritersFile("qty.dif", dir.native("in.dif"));
   const std::vector<Field> fields{{1, 8, u"name"}, {2, 8, u"qty"}};
   auto u = openUpload("in.dif", 5, fields);
   bool namesRow = false;
