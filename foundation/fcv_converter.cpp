@@ -232,10 +232,10 @@ bool luTfFcvSetEmptyField(LuTfMessageReporter* reporter, LuTfFcvConverter* c, Lu
     if (c->charWidth == hcy::kFcvWidthUtf8) {
       std::memset(buffer, ' ', length);
     } else {
-      const bool big = c->charWidth == hcy::kFcvWidthUtf16Be;
+      // Little-endian under either byte order of the file, as the transfer hands UTF-16 text on.
       for (uint64_t i = 0; i + 1 < length; i += 2) {
-        buffer[i] = big ? 0 : ' ';
-        buffer[i + 1] = big ? ' ' : 0;
+        buffer[i] = ' ';
+        buffer[i + 1] = 0;
       }
     }
   }

@@ -113,8 +113,9 @@ bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
   if (!c->fits(length)) return badData(w);
   uint8_t* d = c->data.get();
   if (sourceIsNull(c)) {
+    // A NULL binary is the zero bytes of its empty value; host blanks pad only a value.
     const uint64_t n = isVarying(*t) ? 0 : length;
-    std::memset(d, pad, n);
+    std::memset(d, t->type == kLuTfFieldBinaryData ? 0 : pad, n);
     adopt(c, t, n, isNullable(*t));
     return true;
   }
@@ -166,14 +167,14 @@ namespace {
 // One UTF-16 unit (or one byte for width 4) in the converter's byte order.
 struct WideForm {
   unsigned unit;  // 1 or 2 bytes
-  bool bigEndian;
   uint16_t blankWord;  // blank as it stands in memory, read little-endian
 };
 
+// UTF-16 text is little-endian here under either byte order of the file: the transfer turns the
+// units of a big-endian file around on their way in and out, the field's blanks and digits with them.
 WideForm wideForm(const LuTfFcvConverter* c) {
-  if (c->charWidth == hcy::kFcvWidthUtf8) return {1, false, ' '};
-  if (c->charWidth == hcy::kFcvWidthUtf16Be) return {2, true, 0x2000};
-  return {2, false, 0x0020};
+  if (c->charWidth == hcy::kFcvWidthUtf8) return {1, ' '};
+  return {2, 0x0020};
 }
 
 uint16_t unitAt(const uint8_t* d, size_t i, unsigned unit) {
@@ -186,15 +187,6 @@ void putUnit(uint8_t* d, size_t i, unsigned unit, uint16_t v) {
 void fillBlanks(uint8_t* d, uint64_t from, uint64_t to, const WideForm& f) {
   for (uint64_t i = from; i + f.unit <= to; i += f.unit) putUnit(d, i, f.unit, f.blankWord);
   if (f.unit == 2 && ((to - from) & 1)) d[to - 1] = 0;
-}
-// A UTF-16 digit or letter in the converter's byte order.
-uint16_t wideChar(const WideForm& f, char ch) {
-  const uint16_t u = static_cast<uint8_t>(ch);
-  return f.bigEndian ? static_cast<uint16_t>(u << 8) : u;
-}
-unsigned narrowOf(const WideForm& f, uint16_t unitInMemory) {
-  return f.bigEndian ? static_cast<unsigned>((unitInMemory >> 8) | ((unitInMemory & 0xFF) << 8))
-                     : unitInMemory;
 }
 
 }  // namespace
@@ -234,6 +226,15 @@ namespace {
 // Binary bytes to hexadecimal text: `unit` bytes per digit (1 narrow, 2 UTF-16).
 bool hexText(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const WideForm& f) {
   if (!c->fits(t->length)) return badData(w);
+  const uint16_t pc = c->targetPcType;
+  if (sourceIsNull(c) && (pc == hcy::kFcvPcText || pc == hcy::kFcvPcUtf16Text)) {
+    // A fixed-position text holds a NULL as blanks, as it does for the other texts: zero bytes there
+    // would stand in the text, which no reader takes.
+    const uint64_t n = isVarying(*t) ? 0 : t->length;
+    fillBlanks(c->data.get(), 0, n, f);
+    adopt(c, t, n, isNullable(*t));
+    return true;
+  }
   if (sourceIsNull(c)) return emptyValue(c, t, w);
   const LuTfFieldDesc& s = c->current;
   const uint64_t n = s.valueLength;
@@ -252,7 +253,7 @@ bool hexText(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const Wi
   }
   uint64_t k = 0;
   auto put = [&](char ch) {
-    putUnit(out, k, f.unit, f.unit == 1 ? static_cast<uint8_t>(ch) : wideChar(f, ch));
+    putUnit(out, k, f.unit, static_cast<uint8_t>(ch));
     k += f.unit;
   };
   for (uint64_t i = 0; i < bytes; ++i) {
@@ -278,16 +279,22 @@ bool hexBytes(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const W
   if (!c->fits(t->length)) return badData(w);
   if (sourceIsNull(c)) return emptyValue(c, t, w);
   const LuTfFieldDesc& s = c->current;
-  const uint64_t n = s.valueLength - s.valueLength % f.unit;
+  uint64_t n = s.valueLength - s.valueLength % f.unit;
+  uint8_t* out = c->data.get();
+  const uint16_t spc = c->sourcePcType;
+  const bool textFile =
+      wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
+  // A fixed-position text pads its hexadecimal digits with blanks, and holds a NULL as blanks alone.
+  if (textFile)
+    while (n >= f.unit && unitAt(out, n - f.unit, f.unit) == f.blankWord) n -= f.unit;
   const uint64_t digits = n / f.unit;
   uint8_t* in = c->work.get();
-  uint8_t* out = c->data.get();
   std::memcpy(in, out, n);
   const uint64_t length = t->length;
   std::memset(out, isVarying(*t) ? hcy::kEbcdicBlank : 0, length);
   uint64_t produced = 0;
   for (uint64_t i = 0; i < digits; ++i) {
-    const unsigned ch = f.unit == 1 ? in[i] : narrowOf(f, unitAt(in, i * 2, 2));
+    const unsigned ch = unitAt(in, i * f.unit, f.unit);
     const int v = hexValue(ch);
     if (v < 0 || (i + 1 == digits && (digits & 1))) {
       std::memcpy(out, in, n);  // leave the text in place for the trace
@@ -305,12 +312,7 @@ bool hexBytes(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const W
     }
   }
   uint64_t result = isVarying(*t) ? produced : length;
-  if (produced < length && !isVarying(*t) && !isVarying(s)) {
-    const uint16_t spc = c->sourcePcType;
-    const bool textFile =
-        wide ? spc == hcy::kFcvPcUtf16Text : (spc == hcy::kFcvPcText || spc == hcy::kFcvPcUtf16Text);
-    if (!textFile) w->bits |= kLuTfFcvPadded;
-  }
+  if (produced < length && !isVarying(*t) && !isVarying(s) && !textFile) w->bits |= kLuTfFcvPadded;
   if (!isVarying(s) && isVarying(*t)) result = luTfTrimEbcdicBlanks(out, result);
   adopt(c, t, result);
   return true;
@@ -319,7 +321,7 @@ bool hexBytes(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t, const W
 }  // namespace
 
 bool luTfFcvAcharFromHex(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
-  return hexText(c, w, t, WideForm{1, false, ' '});
+  return hexText(c, w, t, WideForm{1, ' '});
 }
 
 bool luTfFcvWcharFromHex(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
@@ -327,7 +329,7 @@ bool luTfFcvWcharFromHex(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc*
 }
 
 bool luTfFcvHexFromAchar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {
-  return hexBytes(c, w, t, WideForm{1, false, ' '}, false, "luTfFcvHexFromAchar - wrong data - ");
+  return hexBytes(c, w, t, WideForm{1, ' '}, false, "luTfFcvHexFromAchar - wrong data - ");
 }
 
 bool luTfFcvHexFromWchar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) {

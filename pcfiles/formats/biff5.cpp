@@ -256,7 +256,7 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
   }
   if (field.nullIndicator) return true;
   const uint8_t* bytes = static_cast<const uint8_t*>(value);
-  const size_t length = static_cast<size_t>(field.valueLength);
+  size_t length = static_cast<size_t>(field.valueLength);
   bool label = false;
   double number = 0.0;
   switch (field.type) {
@@ -300,6 +300,13 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
     record_.add16(kCellXf);
     record_.addF64(number);
     return WriteTempRecord();
+  }
+  std::string shorter;
+  if (field.type == kLuTfFieldDecFloat && length > 255) {
+    // A decimal float of more digits than a label holds keeps its value in the exponent form.
+    shorter = hcy::biff::decimalExponentText(std::string_view(reinterpret_cast<const char*>(bytes), length));
+    bytes = reinterpret_cast<const uint8_t*>(shorter.data());
+    length = shorter.size();
   }
   size_t k = length;
   if (k > 255) {

@@ -158,6 +158,37 @@ std::u16string formatNumberWide(double value, char16_t decimal) {
   return text;
 }
 
+std::string decimalExponentText(std::string_view text) {
+  size_t i = 0;
+  std::string sign;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    if (text[i] == '-') sign = "-";
+    ++i;
+  }
+  std::string digits;
+  char point = 0;
+  long long integerDigits = -1;
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch >= '0' && ch <= '9') {
+      digits += ch;
+    } else if ((ch == '.' || ch == ',') && integerDigits < 0) {
+      point = ch;
+      integerDigits = static_cast<long long>(digits.size());
+    } else {
+      return std::string(text);
+    }
+  }
+  if (digits.empty()) return std::string(text);
+  if (integerDigits < 0) integerDigits = static_cast<long long>(digits.size());
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return sign + "0";
+  const size_t last = digits.find_last_not_of('0');
+  std::string out = sign + digits[first];
+  if (last > first) out += std::string(1, point ? point : '.') + digits.substr(first + 1, last - first);
+  return out + "E" + std::to_string(integerDigits - 1 - static_cast<long long>(first));
+}
+
 std::string exponentText(double value, uint64_t precision, char decimal) {
   NumberFormat e;
   e.upper = true;

@@ -99,6 +99,9 @@ std::string formatNumber(double value, char decimal);
 std::u16string formatNumberWide(double value, char16_t decimal);
 // "%.<precision>E" of the value with '.' made the decimal char (the precision is bounded).
 std::string exponentText(double value, uint64_t precision, char decimal);
+// The plain text of a decimal number ("-999000", "0.00012") in the exponent form of its significant
+// digits ("-9.99E5", "1.2E-4"), every one of them kept; the text itself when it holds no plain number.
+std::string decimalExponentText(std::string_view text);
 
 // The date and time texts of serial numbers, from the converter module "HCYTFCRT.DLL", loaded at the
 // first need and released with the object. Without the module or its entry points every conversion

@@ -294,7 +294,7 @@ bool luTfBiff3WriteCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, co
   if (o == nullptr) return false;
   if (field.nullIndicator) return true;
   const auto* bytes = static_cast<const char*>(value);
-  const size_t length = static_cast<size_t>(std::min<uint64_t>(field.valueLength, kLuTfPcValueBuffer));
+  size_t length = static_cast<size_t>(std::min<uint64_t>(field.valueLength, kLuTfPcValueBuffer));
   const uint16_t r = static_cast<uint16_t>(row);
   std::string out;
   bool label = false;
@@ -321,6 +321,13 @@ bool luTfBiff3WriteCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, co
     default:
       b::refuseFieldType(reporter);
       return false;
+  }
+  std::string shorter;
+  if (label && field.type == kLuTfFieldDecFloat && length > b::kLabelLimit) {
+    // A decimal float of more digits than a label holds keeps its value in the exponent form.
+    shorter = b::decimalExponentText(std::string_view(bytes, length));
+    bytes = shorter.data();
+    length = shorter.size();
   }
   if (label) {
     size_t k = length;

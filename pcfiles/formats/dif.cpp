@@ -32,6 +32,24 @@ void refuse(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
   }
 }
 
+// The field types of numbers (a decimal float, read as its text, is not among them).
+bool isNumberField(uint16_t type) {
+  switch (type) {
+    case kLuTfFieldNumericText:
+    case kLuTfFieldBinary:
+    case kLuTfFieldZoned:
+    case kLuTfFieldPacked:
+    case kLuTfFieldShort:
+    case kLuTfFieldBasicFloat4:
+    case kLuTfFieldBasicFloat8:
+    case kLuTfFieldFloat4:
+    case kLuTfFieldFloat8:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool startsWithInteger(std::string_view s) {
   size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
   return i < s.size() && s[i] >= '0' && s[i] <= '9';
@@ -329,6 +347,15 @@ bool LuTfDifFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFiel
       }
       break;
     case kString: {
+      if (text_.empty() && isNumberField(field->type)) {
+        // An empty string in a number field, as other programs write an empty cell: the field's null,
+        // as a number item without a value gives.
+        field->type = kLuTfFieldNumericText;
+        field->scale = 0;
+        text = "0";
+        if (nullable) field->nullIndicator = 1;
+        break;
+      }
       if (field->type != kLuTfFieldDecFloat) field->type = kLuTfFieldChar;
       field->scale = 0;
       text = text_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/utf.hpp"
+#include "services/os/file_syscalls.hpp"
 #include "services/os/fold.hpp"
 
 namespace hcy {
@@ -175,12 +176,12 @@ FileHandle PosixFiles::open(std::u16string_view path, uint32_t access, uint32_t 
   bool existed = false;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
     if (create) {
-      fd = ::open(native.c_str(), base | O_CREAT | O_EXCL, 0666);
+      fd = fileSysCalls().open(native.c_str(), base | O_CREAT | O_EXCL, 0666);
       if (fd >= 0) break;
       if (errno != EEXIST || exclusive) break;
     }
     existed = true;
-    fd = ::open(native.c_str(), base);
+    fd = fileSysCalls().open(native.c_str(), base, 0);
     if (fd < 0 && !(create && errno == ENOENT)) break;  // a file removed in between is created anew
   }
   if (fd < 0) {
@@ -243,7 +244,7 @@ bool PosixFiles::read(FileHandle file, void* buffer, uint32_t length, uint32_t* 
   if (!buffer && length) return fail(kErrorInvalidParameter);
   uint32_t done = 0;
   while (done < length) {
-    const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, length - done);
+    const ssize_t n = fileSysCalls().read(fd, static_cast<char*>(buffer) + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (bytesRead) *bytesRead = done;
@@ -264,7 +265,7 @@ bool PosixFiles::write(FileHandle file, const void* buffer, uint32_t length, uin
   if (!buffer && length) return fail(kErrorInvalidParameter);
   uint32_t done = 0;
   while (done < length) {
-    const ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, length - done);
+    const ssize_t n = fileSysCalls().write(fd, static_cast<const char*>(buffer) + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (bytesWritten) *bytesWritten = done;

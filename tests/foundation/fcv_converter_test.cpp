@@ -304,7 +304,7 @@ TEST_F(ConverterTest, EmptyValuesBySourceType) {
       {kLuTfFieldHostZoned, 2, 0, 1, "F0 F0"},
       {kLuTfFieldFloat8, 8, 0, 1, "00 00 00 00 00 00 00 00"},
       {kLuTfFieldUtf16, 4, 0, 5, "20 00 20 00"},
-      {kLuTfFieldUtf16, 4, 0, 6, "00 20 00 20"},
+      {kLuTfFieldUtf16, 4, 0, 6, "20 00 20 00"},  // the transfer turns it around for a big-endian file
       {kLuTfFieldChar, 3, kVarying, 1, ""},
   };
   Host v5r5;

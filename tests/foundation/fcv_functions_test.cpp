@@ -635,6 +635,14 @@ TEST(FcvCopyChar, KeepBlanksAndNull) {
   ASSERT_TRUE(cv.run(luTfFcvCopyChar, &t));
   EXPECT_EQ(cv.c->current.valueLength, 0u);
   EXPECT_EQ(cv.c->current.nullIndicator, 1u);
+
+  // A NULL binary of a fixed-length record is zero bytes, not the host blanks that pad a value.
+  Converter fixed(0, 2);
+  fixed.holdRaw(field(kLuTfFieldBinaryData, 3), bytesOf("C1 C2 C3"));
+  fixed.c->current.nullIndicator = 1;
+  t = field(kLuTfFieldBinaryData, 3);
+  ASSERT_TRUE(fixed.run(luTfFcvCopyChar, &t));
+  EXPECT_EQ(hex(fixed.value()), "00 00 00");
 }
 
 TEST(FcvCopyWide, PadsTrimsAndKnowsTheByteOrder) {
@@ -644,14 +652,15 @@ TEST(FcvCopyWide, PadsTrimsAndKnowsTheByteOrder) {
   ASSERT_TRUE(file.run(luTfFcvCopyWide, &t));
   EXPECT_EQ(hex(file.value()), "41 00 20 00 20 00");
 
-  Converter up(21, 0, 64, ".", 6, 1);  // big-endian blanks
-  up.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("00 41 00 20 00 20 00 00"));
+  // A big-endian file: the transfer turns its units around, so the converter sees little-endian text.
+  Converter up(21, 0, 64, ".", 6, 1);
+  up.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("41 00 20 00 20 00 00 00"));
   t = field(kLuTfFieldUtf16, 8);
   ASSERT_TRUE(up.run(luTfFcvCopyWide, &t));
-  EXPECT_EQ(hex(up.value()), "00 41 00 20 00 20");  // one NUL unit goes; blanks before it stay
-  up.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("00 41 00 20 00 20"));
+  EXPECT_EQ(hex(up.value()), "41 00 20 00 20 00");  // one NUL unit goes; blanks before it stay
+  up.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("41 00 20 00 20 00"));
   ASSERT_TRUE(up.run(luTfFcvCopyWide, &t));
-  EXPECT_EQ(hex(up.value()), "00 41");
+  EXPECT_EQ(hex(up.value()), "41 00");
 
   Converter nul(0, 16, 64, ".", 5);
   nul.holdRaw(field(kLuTfFieldUtf16, 4), bytesOf("41 00"));
@@ -687,7 +696,7 @@ TEST(FcvHexText, BinaryToHexadecimal) {
   wide.holdRaw(field(kLuTfFieldBinaryData, 1), bytesOf("C1"));
   t = field(kLuTfFieldUtf16, 8);
   ASSERT_TRUE(wide.run(luTfFcvWcharFromHex, &t));
-  EXPECT_EQ(hex(wide.value()), "00 43 00 31 00 34 00 30");
+  EXPECT_EQ(hex(wide.value()), "43 00 31 00 34 00 30 00");  // turned around with the field for the file
 }
 
 TEST(FcvHexText, HexadecimalToBinary) {
@@ -702,6 +711,8 @@ TEST(FcvHexText, HexadecimalToBinary) {
   } cases[] = {
       {"C1C2", 2, 4, 0, "C1 C2 00 00", kLuTfFcvPadded, true},
       {"C1C2", 1, 4, 0, "C1 C2 00 00", 0, true},
+      {"C1C2    ", 1, 4, 0, "C1 C2 00 00", 0, true},  // a fixed-position text pads its digits with blanks
+      {"        ", 1, 4, 0, "00 00 00 00", 0, true},  // ... and holds a NULL as blanks alone
       {"c1c2", 21, 2, 0, "C1 C2", 0, true},
       {"C1C20000", 2, 2, 0, "C1 C2", 0, true},
       {"C1C2FF", 2, 2, 0, "C1 C2", kLuTfFcvTruncated, true},
@@ -741,7 +752,7 @@ TEST(FcvKeep, KeepsValueAndDescription) {
   EXPECT_EQ(hex(wide.value()), "00 41");
   wide.c->current.nullIndicator = 1;
   ASSERT_TRUE(wide.run(luTfFcvKeepWide, &t));
-  EXPECT_EQ(hex(wide.value()), "00 20 00 20");
+  EXPECT_EQ(hex(wide.value()), "20 00 20 00");
 }
 
 }  // namespace

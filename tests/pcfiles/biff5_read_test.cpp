@@ -155,10 +155,8 @@ TEST_F(BiffReadTest, OurDownloadReadsBack) {
 }
 
 TEST_F(BiffReadTest, NamesRowAndFilesOfAnotherWriter) {
-  if (!haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
-  put("in.csv", "name,qty,when,amt\nab,1,3/5/2024,2.5\ncd,2,3/6/2024,100\nef,,3/7/2024,7\n");
-  run("ssconvert --export-type=Gnumeric_Excel:excel_biff7 " + dir.native("in.csv") + " " + dir.native("g.xls") +
-      " 2>/dev/null");
+  // "name,qty,when,amt" / "ab,1,3/5/2024,2.5" / "cd,2,3/6/2024,100" / "ef,,3/7/2024,7" as BIFF7
+  hcy::test::copyOtherWritersFile("names_biff7.xls", dir.native("g.xls"));
   std::vector<Field> fields = {{1, 10, u"NAME"}, {18, 8, u"QTY"}, {1, 10, u"WHEN"}, {18, 8, u"AMT"}};
   for (uint8_t convert : {1, 0}) {
     SCOPED_TRACE(int(convert));

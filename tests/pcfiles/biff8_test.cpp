@@ -259,10 +259,8 @@ TEST_F(Biff8Test, OurDownloadReadsBack) {
 }
 
 TEST_F(Biff8Test, SharedStringsOfAnotherWriter) {
-  if (!haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
-  put("in.csv", "name,when,amt\n\u00e9t\u00e9,3/5/2024,2.5\nplain,3/6/2024,100\n");
-  run("ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + dir.native("in.csv") + " " +
-      dir.native("g.xls") + " 2>/dev/null");
+  // "name,when,amt" / "\u00e9t\u00e9,3/5/2024,2.5" / "plain,3/6/2024,100" as BIFF8
+  hcy::test::copyOtherWritersFile("shared_strings_biff8.xls", dir.native("g.xls"));
   for (uint8_t convert : {1, 0}) {
     SCOPED_TRACE(int(convert));
     auto u = openBook("g.xls", {{20, 20, u"NAME"}, {20, 20, u"WHEN"}, {18, 8, u"AMT"}}, convert);

@@ -196,6 +196,24 @@ TEST_F(BiffWorksheet, DecimalFloatIsTextOnlyWithTheFlag) {
   }
 }
 
+// A decimal float too long for a label keeps every significant digit and its magnitude.
+TEST(BiffDecimalExponentText, KeepsTheDigitsAndTheMagnitude) {
+  const std::string big = "9999999999999999999999999999999999" + std::string(351, '0');
+  const struct {
+    std::string text;
+    const char* expect;
+  } cases[] = {
+      {big, "9.999999999999999999999999999999999E384"},
+      {"-" + big, "-9.999999999999999999999999999999999E384"},
+      {"0." + std::string(300, '0') + "12", "1.2E-301"},
+      {"1" + std::string(300, '0'), "1E300"},
+      {"120.50", "1.205E2"},
+      {"0.000", "0"},
+      {"12a", "12a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hcy::biff::decimalExponentText(c.text), c.expect) << c.text;
+}
+
 // Long texts: 255 bytes are written whole; a longer one is cut to 255 when the cut is accepted.
 TEST_F(BiffWorksheet, LongTextsAreCutAsTheReporterAllows) {
   const std::string exact(255, 'a'), longer(300, 'b');

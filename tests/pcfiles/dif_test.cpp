@@ -194,6 +194,9 @@ TEST_F(DifFile, ReaderCases) {
       {"indicators other than V give 0, null when allowed",
        "-1,0\r\nBOT\r\n0,5\r\nNA\r\n0,7\r\nERROR\r\n", {{2, 8, u"A", kLuTfFieldNullable}, {2, 8}},
        {{"0", 0, 1}, {"0", 4, 0}}},
+      {"an empty string in a number field (as other programs write an empty cell) is 0, null when allowed",
+       "-1,0\r\nBOT\r\n1,0\r\n\"\"\r\n1,0\r\n\"\"\r\n", {{2, 8, u"A", kLuTfFieldNullable}, {2, 8}},
+       {{"0", 0, 1}, {"0", 4, 0}}},
       {"an EOD after the last value ends the record", "-1,0\r\nBOT\r\n0,5\r\nV\r\n0,6\r\nV\r\n",
        {{2, 8}, {2, 8}}, {{"5", 0, 0}, {"6", 4, 0}}},
       {"a string longer than its field is cut", "-1,0\r\nBOT\r\n1,0\r\n\"abcdef\"\r\n0,6\r\nV\r\n",
@@ -323,11 +326,8 @@ TEST_F(DifFile, HeaderRowTest) {
 }
 
 TEST_F(DifFile, ReadsWhatSsconvertWrites) {
-  if (!pctest::haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert not installed";
-  put("in.csv", "name,qty\nab,12.5\ncd,7\n");
-  const std::string csv = dir.native("in.csv"), dif = dir.native("in.dif");
-  run("ssconvert --export-type=Gnumeric_dif:dif '" + csv + "' '" + dif + "' 2>/dev/null; sed -i 's/$/\\r/' '" +
-      dif + "'");
+  // "name,qty" / "ab,12.5" / "cd,7" as DIF, with CR LF line ends
+  hcy::test::copyOtherWritersFile("qty.dif", dir.native("in.dif"));
   const std::vector<Field> fields{{1, 8, u"name"}, {2, 8, u"qty"}};
   auto u = openUpload("in.dif", 5, fields);
   bool namesRow = false;

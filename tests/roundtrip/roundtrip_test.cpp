@@ -119,28 +119,14 @@ const char16_t* columnsOf(const FileCase& c) {
 }
 
 // Faults not yet mended (their numbers are those of the issue, or of the findings of this test).
-const char* const kF3 =
-    "F3: in BIFF3/4/5 a DECFLOAT of 385 digits is written as a label of 65 characters, its magnitude lost, "
-    "without a message";
-const char* const kF12 =
-    "F12: in types 1 and 21 and in HTML pages a NULL CHAR FOR BIT DATA is written as NUL bytes: the upload "
-    "refuses the file, and an HTML parser stops at them";
 const char* const kF15 =
     "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 "
     "bytes "
     "read one by one, without a message";
-const char* const kF14 =
-    "F14: in types 2, 4 and 8 a NULL CHAR FOR BIT DATA is written as 0x40 bytes, not the zero bytes of its "
-    "field type";
 
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
     "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
-const char* const kFault4 =
-    "fault 4 of the issue: under ConvType 6 the text fields of type 21 are little-endian";
-const char* const kF24 =
-    "F24: a DIF upload refuses the empty string cell that ssconvert writes for an empty cell in a number "
-    "field (\"not valid\") instead of taking a null";
 const char* const kF22 =
     "F22: type 6 writes a NULL GRAPHIC or VARGRAPHIC (UTF-16 on the host) as 0x4040 units, the EBCDIC "
     "double-byte blank, and the upload keeps them";
@@ -149,15 +135,12 @@ const char* const kF19 =
     "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
 const char* const kF20 =
     "F20: BIFF5/7 under ConvType 4 writes UTF-8 labels in a workbook that declares code page 1252";
-const char* const kF13 =
-    "F13: a type-21 download under ConvType 4 (written as UTF-8 type 1) describes the file as type 21, whose "
-    "float fields the description reader takes as UTF-16 number text: the upload fails";
 
 // The rows without double quotes, tabs and line ends, for the text formats that cannot carry them.
 const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
 
-// The rows a line of fields can give back while a NULL binary is written as NUL bytes (F12).
-const char* const kLineRows = "ID NOT IN (3, 10)";
+// The rows a line of fields can give back: none with a line end inside a value.
+const char* const kLineRows = "ID <> 10";
 
 // clang-format off
 const FileCase kCases[] = {
@@ -219,9 +202,9 @@ const FileCase kCases[] = {
     {"Tabrix5", 19, 1, 0, 0, "ssconvert", ""},
     {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
-    {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be", nullptr, nullptr, kFault4, kFault4},
+    {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be"},
     {"Utf16LeLineRows", 21, 5, 0, 0x800000, "lines", "utf-16-le", nullptr, nullptr, nullptr, nullptr, kLineRows},
-    {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8", nullptr, nullptr, kF13},
+    {"Utf8AsType21", 21, 4, 0, 0x800000, "lines", "utf-8"},
     {"XmlSpreadsheet", 22, 4, 0, 0, "xml", ""},
     {"XmlSpreadsheetMark", 22, 4, 0, 0x800000, "xml", ""},
     {"XmlSpreadsheetNamesBySsconvert", 22, 4, 0, 0x8000000, "ssconvert:Gnumeric_Excel:excel_xml", ""},
@@ -287,15 +270,17 @@ const Loss kLosses[] = {
     {'u', kLineTypes, kAny, "", "D", {2}, nullptr,
      "1.797693135e+308 is beyond a DOUBLE: the largest value is used", "8"},
     {'r', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
-    {'r', kLineTypes, kAny, "", "BIN", {3}, "\\0", "", "", kF12},
+    {'u', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
+    {'u', kLineTypes, kAny, "", "C VC G VG", {3}, "", "a line of fields has no null: a null text is blanks"},
+    {'u', kLineTypes, kAny, "", "BIN", {3}, "\\0", "a line of fields has no null: a null binary is blanks, read as zero bytes"},
     {'r', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
     {'r', {3, 5, 14}, kAny, "", "R D", {7}, "142857", "floats are \"%f\" text: six decimals"},
     {'u', {3, 5, 14}, kAny, "", "R D", {7}, "0.142857", "floats are \"%f\" text: six decimals"},
     {'r', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
-    {'r', kRecordTypes, kAny, "", "BIN", {3}, "40404040", "", "", kF14},
-    {'u', kRecordTypes, kAny, "", "BIN", {3}, "", "", "", kF14},
+    {'r', kRecordTypes, kAny, "", "BIN", {3}, "00000000", "a fixed-length record has no null: a null binary is zero bytes"},
+    {'u', kRecordTypes, kAny, "", "BIN", {3}, "\\0", "a fixed-length record has no null: a null binary is zero bytes"},
     {'r', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
     {'u', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
     {'r', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
@@ -309,8 +294,6 @@ const Loss kLosses[] = {
     {'u', kDoubleSheets, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
     {'u', kDoubleSheets, kAny, "", "BI", {2}, nullptr,
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
-    {'r', kBiff255, kAny, "", "DF", {1, 2}, "0000000000000000000000000000000", "", "", kF3},
-    {'u', kBiff255, kAny, "", "DF", {1, 2}, "0000000000000000000000000000000", "", "", kF3},
     {'u', {12}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of a delimited file is read with 65 characters: cut", "11"},
     {'u', {12}, kAny, "", "DF", {5}, "12.5", "number text keeps no trailing zeros, which a DECFLOAT holds"},
@@ -336,7 +319,7 @@ const Loss kLosses[] = {
      "a number of tab text is read with 65 characters: cut", "11"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
     {'r', kLineTypes, kAny, "", "*", {10}, "extra row", "a record is a line: a line end inside a value ends it"},
-    {'u', kLineTypes, kAny, "", "*", {3}, "upload failed", "", "", kF12},
+    {'u', kLineTypes, kAny, "", "*", {10}, "upload failed", "a record is a line: a line end inside a value ends it"},
     {'r', {14}, kAny, "", "C VC G VG BIN DT TM TS", {9, 10}, "",
      "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'r', {14}, kAny, "", "*", {9, 10}, "extra row",
@@ -361,7 +344,6 @@ const Loss kLosses[] = {
     // HTML pages (stage 'h').
     {'h', {0}, kAny, "", "R D", {1, 2, 5, 7, 8}, "", "a page shows a float as the text of 12 (REAL) or 16 (DOUBLE) characters"},
     {'h', {0}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a page shows a null number as 0, as the texts of fields do"},
-    {'h', {0}, kAny, "", "*", kAnyRow, "row missing", "", "", kF12},
 
     // Files that ssconvert wrote from our BIFF8 workbook.
     {'u', {18}, kAny, "", "*", {0}, "upload failed",
@@ -381,7 +363,8 @@ const Loss kLosses[] = {
     {'f', {22}, kAny, "", "TS", {2, 10}, "000", "an XML Spreadsheet DateTime holds milliseconds"},
     {'f', {12, 14}, kAny, "", "R", kAnyRow, nullptr, "ssconvert writes 15 to 17 digits: a REAL is rounded back", "7"},
     {'f', {5}, kAny, "", "*", {10}, "upload failed", "DIF is a format of lines: a line end inside a string ends it"},
-    {'f', {5}, kAny, "", "*", {3}, "upload failed", "", "", kF24},
+    {'f', {5}, kAny, "", "I BI DEC R D", {1, 2, 5, 7, 8}, "", "ssconvert writes a DIF number with six significant digits", "8"},
+    {'f', {5}, kAny, "", kTexts, {4, 5}, "", "ssconvert writes DIF strings in UTF-8, which a file of code page 1252 does not hold"},
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'f', {15}, kAny, "", "C VC G VG", {4, 5}, "", "", "", kF15},
 

@@ -2,6 +2,7 @@
 // Outside programs the tests run as independent readers of the files we write.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace hcy::test {
@@ -20,6 +21,13 @@ inline std::string commandOutput(const std::string& command) {
 
 inline bool haveProgram(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Copies a file another program wrote (tests/data/other_writers, made by its make.sh) to `to`, so
+// that reading it needs no other program at test time.
+inline void copyOtherWritersFile(const std::string& name, const std::string& to) {
+  std::filesystem::copy_file(std::string(HCY_TEST_DATA_DIR) + "/other_writers/" + name, to,
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace hcy::test

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/commands.hpp"
+
 namespace {
 
 class TransferTools : public ::testing::Test {
@@ -61,7 +63,6 @@ TEST_F(TransferTools, ADownloadedFileComesBackIntoTheHost) {
 
 // A workbook another program wrote holds its dates as serial numbers: --dates takes them as dates.
 TEST_F(TransferTools, WorkbookDatesOfAnotherProgram) {
-  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
   run(HCYHOST_PATH, "SAMPLE",
       "CREATE SCHEMA SHOP\n"
       "CREATE TABLE SHOP/ITEMS (ID INTEGER NOT NULL, ADDED DATE)\n"
@@ -71,10 +72,8 @@ TEST_F(TransferTools, WorkbookDatesOfAnotherProgram) {
   const std::string book = dir_ + "/items.xls";
   run(HCYDOWNLOAD_PATH, "--type 16 --fdf 1 SAMPLE SHOP/ITEMS " + book);
   ASSERT_EQ(status_, 0);
-  std::ofstream(dir_ + "/items.csv") << "ID,ADDED\n1,2026-01-02\n2,2024-02-29\n";
-  ASSERT_EQ(std::system(("ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + dir_ + "/items.csv " + book +
-                         " 2>/dev/null").c_str()),
-            0);
+  // "ID,ADDED" / "1,2026-01-02" / "2,2024-02-29" as BIFF8, over the download
+  hcy::test::copyOtherWritersFile("items_biff8.xls", book);
   run(HCYUPLOAD_PATH, "--type 16 SAMPLE " + book + " SHOP/COPY");
   EXPECT_NE(status_, 0) << "a serial number is no date";
   run(HCYUPLOAD_PATH, "--type 16 --dates 1 SAMPLE " + book + " SHOP/COPY");

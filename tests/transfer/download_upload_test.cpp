@@ -235,37 +235,32 @@ TEST_F(DownloadUploadTest, FilesThatAreNotWhole) {
 // (dates as serial numbers formatted "yyyy-mm-dd", read as dates when the request asks for it). The
 // CSV's dates ("2024/02/29") are no date form of the host: they are refused at their row and column.
 TEST_F(DownloadUploadTest, FilesOfAnotherProgram) {
-  if (!haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
   run("CREATE TABLE LIB/G (K INTEGER NOT NULL, NAME VARCHAR(8), D DATE, SAL DECIMAL(9, 2))");
   run("CREATE TABLE LIB/H (K INTEGER NOT NULL, NAME VARCHAR(8), SAL DECIMAL(9, 2))");
   run("INSERT INTO LIB/G VALUES (9, 'X', '2000-01-01', 0)");
   run("INSERT INTO LIB/H VALUES (9, 'X', 0)");
-  pcDir_.write("g.csv", "K,NAME,D,SAL\n1,ADAMS,2024-02-29,1200.5\n2,\"BA,KER\",1900-03-01,-3.25\n");
-  pcDir_.write("h.csv", "K,NAME,SAL\n1,ADAMS,1200.5\n2,\"BA,KER\",99.99\n");
+  // The other program's files of G: "K,NAME,D,SAL" / "1,ADAMS,2024-02-29,1200.5" /
+  // "2,\"BA,KER\",1900-03-01,-3.25"; of H: "K,NAME,SAL" / "1,ADAMS,1200.5" / "2,\"BA,KER\",99.99".
   const Rows dated = {{"1", "ADAMS", "2024-02-29", "1200.50"}, {"2", "BA,KER", "1900-03-01", "-3.25"}};
   const Rows undated = {{"1", "ADAMS", "1200.50"}, {"2", "BA,KER", "99.99"}};
   struct Case {
     const char* table;
     uint32_t type;
-    const char* exportType;
+    const char* otherFile;  // as the other program wrote it from the rows of the table
     Rows expected;  // none: refused
   } cases[] = {
-      {"H", 12, "Gnumeric_stf:stf_csv", undated},
-      {"G", 12, "Gnumeric_stf:stf_csv", {}},
-      {"G", 15, "Gnumeric_Excel:excel_biff7", dated},
-      {"G", 16, "Gnumeric_Excel:excel_biff8", dated},
-      {"H", 5, "Gnumeric_dif:dif", undated},
+      {"H", 12, "rows_h.csv", undated},
+      {"G", 12, "rows_g.csv", {}},
+      {"G", 15, "rows_g_biff7.xls", dated},
+      {"G", 16, "rows_g_biff8.xls", dated},
+      {"H", 5, "rows_h.dif", undated},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.type));
     request_.sql.HostFile = fromUtf8(std::string("LIB/") + c.table);
     request_.PCFileType = c.type;
     ASSERT_EQ(downloadApi(), 1u);
-    const std::string source = c.table == std::string("G") ? "g.csv" : "h.csv";
-    ASSERT_EQ(std::system(("ssconvert --export-type=" + std::string(c.exportType) + " '" + file(source) + "' '" +
-                           file("data.out") + "' 2>/dev/null")
-                              .c_str()),
-              0);
+    copyOtherWritersFile(c.otherFile, file("data.out"));
     const std::string copy = "C" + std::to_string(++copies_);
     run("CREATE TABLE LIB/" + copy + " LIKE LIB/" + c.table);
     send_.HostFile = fromUtf8("LIB/" + copy);

@@ -270,12 +270,9 @@ TEST_F(CompoundFileTest, ReadOnlyFilesRefuseWrites) {
 }
 
 TEST_F(CompoundFileTest, FilesOfAnotherWriterRead) {
-  if (!haveProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
-  hcy::test::writeFile(dir.native("in.csv"), "a,1\nb,2\n");
-  commandOutput("ssconvert --export-type=Gnumeric_Excel:excel_biff7 " + dir.native("in.csv") + " " +
-                dir.native("g5.xls") + " >/dev/null 2>&1");
-  commandOutput("ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + dir.native("in.csv") + " " +
-                dir.native("g8.xls") + " >/dev/null 2>&1");
+  // "a,1" / "b,2" as BIFF7 and as BIFF8
+  hcy::test::copyOtherWritersFile("small_biff7.xls", dir.native("g5.xls"));
+  hcy::test::copyOtherWritersFile("small_biff8.xls", dir.native("g8.xls"));
   for (auto [name, stream] : {std::pair{"g5.xls", u"Book"}, std::pair{"g8.xls", u"workbook"}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(storage().isStorageFile(path(name)), kSOk);
