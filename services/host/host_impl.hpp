@@ -26,6 +26,8 @@ bool systemFile(std::u16string_view systemName, std::string* upperName, std::str
 std::string localUser();
 
 DcMessageRecord recordOf(const SqlError& e);
+// The description of a result column, under its system name for kDcNamesSystem.
+void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor* out);
 
 // What a system object shares with its connections: the end of the conversation.
 struct SystemShared {

@@ -18,6 +18,10 @@ DcMessageRecord endOfData() {
   return r;
 }
 
+}  // namespace
+
+// ---- result sets ------------------------------------------------------------------------------------
+
 void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor* out) {
   const HostType& t = c.type;
   out->sqlType = static_cast<int16_t>(t.sqlType | (t.nullable ? 1 : 0));
@@ -32,9 +36,6 @@ void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor
   out->text = fromUtf8(c.text);
 }
 
-}  // namespace
-
-// ---- result sets ------------------------------------------------------------------------------------
 
 void ResultSetImpl::reset(std::shared_ptr<ConnState> conn, std::vector<ResultColumn> columns, uint32_t nameOption, bool translated) {
   conn_ = std::move(conn);

@@ -325,7 +325,7 @@ std::optional<MemberInfo> Store::member(int64_t fileId, std::string_view name) {
   return MemberInfo{s.i(0), s.t(1), s.t(2)};
 }
 
-std::string Store::systemNameFor(std::string_view longName, const std::vector<std::string>& used) {
+std::string systemNameFor(std::string_view longName, const std::vector<std::string>& used) {
   bool plain = longName.size() <= 10 && !longName.empty();
   for (char c : longName)
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#' || c == '@')) plain = false;

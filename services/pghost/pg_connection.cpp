@@ -131,6 +131,12 @@ host::SqlError PgConnState::failureOf(PGresult* result) {
   return failure(result);
 }
 
+std::vector<std::string> PgConnState::searchList() const {
+  std::vector<std::string> list = libraryList;
+  if (std::find(list.begin(), list.end(), currentLibrary) == list.end()) list.push_back(currentLibrary);
+  return list;
+}
+
 bool PgConnState::applyLibraryList(host::SqlError* error) {
   std::string path;
   for (const auto& l : libraryList) path += host::quoteIdent(l) + ", ";

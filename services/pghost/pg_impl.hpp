@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
+#include "services/host/host_impl.hpp"
 #include "services/host/lexer.hpp"
 
 namespace hcy::pghost {
@@ -94,6 +96,16 @@ struct PgConnState {
   std::atomic<bool> connected{false};
   std::vector<std::string> libraryList;  // the user part, in order; unqualified names search it first
   std::string currentLibrary = "QGPL";
+  // Member overrides by override name: the member's table and the file it belongs to.
+  struct Override {
+    std::string storage, lib, file;
+  };
+  std::map<std::string, Override> overrides;
+  host::PendingOverride pending;  // made before the first insert: it takes effect when the block runs
+  uint64_t generation = 1;        // changes with the library list, the overrides and the members
+
+  // The libraries searched for an unqualified name: the user part, then the current library.
+  std::vector<std::string> searchList() const;
 
   ~PgConnState();
   // The search path of the server session: the library list, then the current library.

@@ -40,9 +40,15 @@ struct Rendered {
 using ColumnTypes = std::function<std::vector<host::HostType>(const std::string& library, const std::string& file,
                                                               const std::vector<std::string>& columns)>;
 
+// The server table a table reference (library empty when unqualified) reaches: 0 the reference stays as
+// written, 1 *server is the table to read, -1 *error is the failure.
+using TableNames = std::function<int(const std::string& library, const std::string& file, std::string* server,
+                                     host::SqlError* error)>;
+
 // False with *error filled for text the tokenizer or the host's type rules refuse. `types` gives the
 // target's columns of an INSERT ... VALUES, whose date and time texts are then read as the host writes them.
-bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {});
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {},
+               const TableNames& names = {});
 
 // The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
 // lengths (graphic ones in characters), bytea for binary data.
