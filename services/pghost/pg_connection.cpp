@@ -28,19 +28,24 @@ host::SqlError hostErrorOf(const std::string& state, const std::string& text) {
     const char* state;
     int32_t code;
     const char* id;
+    const char* hostState;  // the host's SQLSTATE where the server has one of its own
   };
   static const Map exact[] = {
-      {"42P01", kDcNotFound, "SQL0204"},   {"3F000", kDcNotFound, "SQL0204"},   {"42883", kDcNotFound, "SQL0204"},
-      {"42703", kDcSqlError, "SQL0206"},   {"42702", kDcSqlError, "SQL0203"},   {"42601", kDcSqlError, "SQL0104"},
-      {"42P06", kDcExists, "SQL0601"},     {"42P07", kDcExists, "SQL0601"},     {"42710", kDcExists, "SQL0601"},
-      {"23505", kDcValueError, "SQL0803"}, {"23502", kDcValueError, "SQL0407"}, {"23514", kDcValueError, "SQL0545"},
-      {"22001", kDcValueError, "SQL0404"}, {"22003", kDcValueError, "SQL0406"}, {"22007", kDcValueError, "SQL0180"},
-      {"22008", kDcValueError, "SQL0181"}, {"22012", kDcValueError, "SQL0802"}, {"42501", kDcNotAuthorized, "SQL0551"},
-      {"55P03", kDcObjectInUse, "SQL0913"}, {"40P01", kDcObjectInUse, "SQL0913"}, {"40001", kDcObjectInUse, "SQL0913"},
-      {"53200", kDcOutOfMemory, "SQL0904"},
+      {"42P01", kDcNotFound, "SQL0204", "42704"},    {"3F000", kDcNotFound, "SQL0204", "42704"},
+      {"42883", kDcNotFound, "SQL0204", "42884"},    {"42703", kDcSqlError, "SQL0206", nullptr},
+      {"42702", kDcSqlError, "SQL0203", nullptr},    {"42601", kDcSqlError, "SQL0104", nullptr},
+      {"42P06", kDcExists, "SQL0601", "42710"},      {"42P07", kDcExists, "SQL0601", "42710"},
+      {"42710", kDcExists, "SQL0601", nullptr},      {"23505", kDcValueError, "SQL0803", nullptr},
+      {"23502", kDcValueError, "SQL0407", nullptr},  {"23514", kDcValueError, "SQL0545", nullptr},
+      {"22001", kDcValueError, "SQL0302", nullptr},  {"22003", kDcValueError, "SQL0406", nullptr},
+      {"22007", kDcValueError, "SQL0180", nullptr},  {"22008", kDcValueError, "SQL0180", "22007"},
+      {"22012", kDcValueError, "SQL0802", nullptr},  {"42501", kDcNotAuthorized, "SQL0551", nullptr},
+      {"55P03", kDcObjectInUse, "SQL0913", nullptr}, {"40P01", kDcObjectInUse, "SQL0913", nullptr},
+      {"40001", kDcObjectInUse, "SQL0913", nullptr}, {"53200", kDcOutOfMemory, "SQL0904", nullptr},
+      {"54001", kDcSqlError, "SQL0101", nullptr},
   };
   for (const Map& m : exact)
-    if (state == m.state) return host::hostError(m.code, state, m.id, text);
+    if (state == m.state) return host::hostError(m.code, m.hostState ? m.hostState : state, m.id, text);
   if (state.compare(0, 2, "22") == 0) return host::hostError(kDcValueError, state, "SQL0302", text);
   if (state.compare(0, 2, "23") == 0) return host::hostError(kDcValueError, state, "SQL0545", text);
   return host::hostError(kDcSqlError, state.empty() ? "42601" : state, "SQL0104", text);

@@ -287,6 +287,38 @@ bool call(PgConnState& c, Tokens& k, host::SqlError* e) {
 
 }  // namespace
 
+bool checkStatement(std::string_view sql, host::SqlError* e) {
+  if (sql.size() > 2 * 1024 * 1024) {
+    *e = host::hostError(kDcSqlError, "54001", "SQL0101", "SQL statement too long or complex.");
+    return false;
+  }
+  std::vector<Token> t;
+  if (!host::tokenize(sql, &t, e)) return false;
+  if (t.size() == 1) {
+    *e = host::hostError(kDcSqlError, "42617", "SQL0198", "Statement string is empty.");
+    return false;
+  }
+  static const char* const verbs[] = {"SELECT", "WITH", "VALUES", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER",
+                                      "LABEL", "COMMENT", "CALL", "SET", "COMMIT", "ROLLBACK", "GRANT", "REVOKE", "LOCK",
+                                      "RENAME", "TRUNCATE", "MERGE", "DECLARE", "SAVEPOINT", "RELEASE"};
+  bool known = t[0].op("(");
+  for (const char* v : verbs) known = known || t[0].kw(v);
+  if (!known) {
+    *e = syntax(t[0].text);
+    return false;
+  }
+  // The host's limit of nesting, before the server meets it.
+  int depth = 0;
+  for (const Token& k : t) {
+    if (k.op("(") && ++depth > 200) {
+      *e = host::hostError(kDcSqlError, "54001", "SQL0101", "SQL statement too long or complex.");
+      return false;
+    }
+    if (k.op(")")) --depth;
+  }
+  return true;
+}
+
 bool isDefinition(std::string_view sql) {
   Tokens k;
   host::SqlError ignored;

@@ -100,7 +100,8 @@ class PgResult : public DcResultSet {
   }
 
   // Opens the cursor on the rendered query and reads the first block: 0, kDcEndOfData, or a host error.
-  int32_t open(std::shared_ptr<PgConnState> conn, const std::string& sql, bool translated) {
+  // Only described, the cursor is closed again at once.
+  int32_t open(std::shared_ptr<PgConnState> conn, const std::string& sql, bool translated, bool describeOnly = false) {
     close();
     conn_ = std::move(conn);
     columns_.clear();
@@ -133,6 +134,10 @@ class PgResult : public DcResultSet {
     for (const auto& c : columns_) rowLength += host::describeLength(c.type) + 2;
     rowsPerBlock_ = std::clamp<uint32_t>(rowLength ? 65536 / rowLength : 1, 1, 4096);
     kinds_.assign(columns_.size(), kDcKindHost);
+    if (describeOnly) {
+      close();
+      return kDcOk;
+    }
     const int32_t first = fetch();
     if (first != kDcOk && first != kDcEndOfData) return first;
     cells_.attributes = &conn_->attributes;
@@ -194,7 +199,11 @@ class PgResult : public DcResultSet {
           t.precision = mod >= 4 ? static_cast<uint16_t>(((mod - 4) >> 16) & 0xFFFF) : 31;
           t.scale = mod >= 4 ? static_cast<uint16_t>((mod - 4) & 0xFFFF) : 6;
           break;
-        case 1042: t.sqlType = kSqlChar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 1; break;
+        // Without a length (a function's result) it is a text of any length.
+        case 1042:
+          if (mod >= 4) t.sqlType = kSqlChar, t.length = static_cast<uint32_t>(mod - 4);
+          else t.sqlType = kSqlVarchar, t.length = 32000;
+          break;
         case 1043: t.sqlType = kSqlVarchar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 32000; break;
         case 25: t.sqlType = kSqlVarchar, t.length = 32000; break;
         case 17: t.sqlType = kSqlVarbinary, t.length = 32000, t.ccsid = kDcCcsidBinary; break;
@@ -281,7 +290,7 @@ class PgStatement : public DcStatement {
     need();
     if (!options.text) return fail(host::hostError(kDcBadArgument, "42617", "SQL0198", "Statement string is empty."));
     result_.setNameOption(options.nameOption);
-    return render(options.text->text());
+    return render(options.text->text(), true);
   }
   int32_t describe(uint32_t) override {
     need();
@@ -395,12 +404,14 @@ class PgStatement : public DcStatement {
   int32_t failed(const host::SqlError& e) { return fail(e); }
 
  private:
-  int32_t render(std::u16string_view text) {
+  // `describe`: a query is described now (a prepare); else it is opened next.
+  int32_t render(std::u16string_view text, bool describe = false) {
     host::SqlError e;
     prepared_ = definition_ = false;
     params_.clear();
     text_ = toUtf8(text);
     generation_ = conn_->generation;
+    if (!checkStatement(text_, &e)) return fail(e);
     if (isDefinition(text_)) {
       rendered_ = Rendered{};
       prepared_ = definition_ = true;
@@ -439,6 +450,9 @@ class PgStatement : public DcStatement {
       for (const auto& c : probe.columns()) params_.push_back({c.type, c.name, std::nullopt});
       if (params_.size() != m.markers)
         return fail(host::hostError(kDcSqlError, "42802", "SQL0117", "Statement inserts wrong number of values."));
+    } else if (rendered_.query && describe) {
+      // A prepared query is described at once, as the host describes it.
+      if (const int32_t rc = result_.open(conn_, rendered_.sql, translated_, true)) return fail(result_.error());
     }
     prepared_ = true;
     return ok();
@@ -627,16 +641,6 @@ int32_t PgParameterBlock::execute(uint32_t) {
   if (rowCount_ == 0) return stmt_->succeeded(0);
   if (rowCount_ > rowsPerBlock_)
     return stmt_->failed(host::hostError(kDcBadArgument, "07002", "SQL0313", "More rows than the block holds."));
-  const size_t n = params_.size();
-  for (uint32_t r = 0; r < rowCount_; ++r)
-    for (size_t k = 0; k < n; ++k) {
-      const host::ParamValue& v = values_[static_cast<size_t>(r) * n + k];
-      if (v.kind != host::ParamValue::Unset && v.kind != host::ParamValue::Refused) continue;
-      const bool unset = v.kind == host::ParamValue::Unset;
-      return stmt_->failed(host::hostError(unset ? kDcValueError : v.code, unset ? "07002" : "22023", unset ? "SQL0313" : "SQL0302",
-                                           "Row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1) + ": " +
-                                               (unset ? "no value was given." : "the value was refused.")));
-    }
   host::SqlError e;
   // The override made before the first insert replaces the member: its old rows go with the first
   // block, in the block's own transaction, so a block that fails leaves them as they were.
@@ -648,6 +652,16 @@ int32_t PgParameterBlock::execute(uint32_t) {
     replaced = c.overrides[p.file].storage;
   }
   if (!stmt_->target(&table, &e)) return stmt_->failed(e);
+  const size_t n = params_.size();
+  for (uint32_t r = 0; r < rowCount_; ++r)
+    for (size_t k = 0; k < n; ++k) {
+      const host::ParamValue& v = values_[static_cast<size_t>(r) * n + k];
+      if (v.kind != host::ParamValue::Unset && v.kind != host::ParamValue::Refused) continue;
+      const bool unset = v.kind == host::ParamValue::Unset;
+      return stmt_->failed(host::hostError(unset ? kDcValueError : v.code, unset ? "07002" : "22023", unset ? "SQL0313" : "SQL0302",
+                                           "Row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1) + ": " +
+                                               (unset ? "no value was given." : "the value was refused.")));
+    }
   const bool outer = PQtransactionStatus(c.conn) == PQTRANS_IDLE;
   PGresult* b = c.exec(outer ? "BEGIN" : "SAVEPOINT hcy_block", &e);
   if (!b) return stmt_->failed(e);
