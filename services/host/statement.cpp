@@ -7,19 +7,6 @@
 
 namespace hcy::host {
 
-namespace {
-
-DcMessageRecord endOfData() {
-  DcMessageRecord r;
-  r.code = kDcEndOfData;
-  r.messageId = u"SQL0100";
-  r.sqlState = u"02000";
-  r.firstLevelText = u"Row not found.";
-  return r;
-}
-
-}  // namespace
-
 // ---- result sets ------------------------------------------------------------------------------------
 
 void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor* out) {
@@ -366,7 +353,7 @@ int32_t StatementImpl::prepareDescribeOpen(uint32_t, uint32_t, uint32_t, const D
     if (s_->result.lastCode() != kDcEndOfData) return s_->setError(s_->result.error());
     s_->result.close();
     s_->lastCode = kDcEndOfData;
-    s_->record = endOfData();
+    s_->record = endOfDataRecord();
     return kDcEndOfData;
   }
   return s_->ok();
@@ -411,7 +398,7 @@ int32_t StatementImpl::execute(uint32_t, uint32_t, uint32_t, uint32_t) {
   if (s_->plan.kind == PlanKind::Dml && s_->changes == 0 && s_->plan.sql.rfind("INSERT", 0) != 0) {
     // UPDATE and DELETE that touch no row answer "row not found" as a warning.
     s_->lastCode = kDcOk;
-    s_->record = endOfData();
+    s_->record = endOfDataRecord();
     s_->record.code = 0;
     return kDcOk;
   }

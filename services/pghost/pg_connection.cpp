@@ -13,14 +13,7 @@ namespace hcy::pghost {
 
 namespace {
 
-DcMessageRecord commRecord(int32_t code, const char16_t* state, std::u16string text) {
-  DcMessageRecord r;
-  r.code = code;
-  r.messageId = u"SQL30081";
-  r.sqlState = state;
-  r.firstLevelText = std::move(text);
-  return r;
-}
+using host::commRecord;
 
 // The host's code and message id of a server SQLSTATE.
 host::SqlError hostErrorOf(const std::string& state, const std::string& text) {
@@ -57,11 +50,7 @@ host::SqlError hostErrorOf(const std::string& state, const std::string& text) {
 PgConnState::~PgConnState() { close(); }
 
 void PgConnState::close() {
-  if (system) {
-    std::lock_guard<std::mutex> lock(system->mutex);
-    auto& v = system->connections;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
-  }
+  if (system) system->remove(this);
   connected = false;
   {
     std::lock_guard<std::mutex> lock(cancelMutex);
@@ -72,7 +61,7 @@ void PgConnState::close() {
   conn = nullptr;
 }
 
-void PgConnState::cancelRunning() {
+void PgConnState::stopRunning() {
   std::lock_guard<std::mutex> lock(cancelMutex);
   if (!cancel) return;
   char buffer[256];
@@ -80,11 +69,7 @@ void PgConnState::cancelRunning() {
 }
 
 void PgConnState::check() const {
-  if (!connected || !conn)
-    throw DcCommException(kCommNotConnected, commRecord(kCommNotConnected, u"08003", u"The connection is not open."));
-  if (system && system->ended)
-    throw DcCommException(kCommConnectionEnded,
-                          commRecord(kCommConnectionEnded, u"08S01", u"The conversation with the host was ended."));
+  host::checkOpen(connected && conn, system && system->ended);
   if (PQstatus(conn) == CONNECTION_BAD)
     throw DcCommException(kCommConnectionLost,
                           commRecord(kCommConnectionLost, u"08006", u"The connection to the host server was lost."));
@@ -109,12 +94,7 @@ host::SqlError PgConnState::failure(const PGresult* result) {
     if (PQtransactionStatus(conn) == PQTRANS_INERROR || PQtransactionStatus(conn) == PQTRANS_INTRANS)
       PQclear(PQexec(conn, "ROLLBACK"));
     check();
-    DcMessageRecord r;
-    r.code = kCommInterrupted;
-    r.messageId = u"SQL0952";
-    r.sqlState = u"57014";
-    r.firstLevelText = u"Processing of the SQL statement ended by an interrupt.";
-    throw DcCommException(kCommInterrupted, r);
+    throw DcCommException(kCommInterrupted, host::interruptRecord());
   }
   host::SqlError e = hostErrorOf(state, text);
   if (result)
@@ -157,18 +137,13 @@ bool PgConnState::applyLibraryList(host::SqlError* error) {
 int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes) {
   disconnect();
   auto* sys = dynamic_cast<PgSystem*>(&system);
-  if (!sys || !system.signedOn()) {
-    record_ = commRecord(kCommNotConnected, u"08001", u"The system " + system.systemName() + u" is not signed on.");
-    lastCode_ = kCommNotConnected;
-    throw DcCommException(kCommNotConnected, record_);
-  }
+  if (!sys || !system.signedOn())
+    refuse<DcCommException>(kCommNotConnected, commRecord(kCommNotConnected, u"08001", u"The system " + system.systemName() + u" is not signed on."));
   DcMessageRecord refused;
   PGconn* c = sys->openLink(&refused);
   if (!c) {
-    record_ = refused;
-    record_.messageId = u"SQL30082";
-    lastCode_ = kDcNotFound;
-    throw DcHostException(kDcNotFound, record_);
+    refused.messageId = u"SQL30082";
+    refuse<DcHostException>(kDcNotFound, refused);
   }
   // The server's notices are not the caller's messages: they are not printed.
   PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
@@ -178,17 +153,12 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
   st->systemObject = sys;
   st->attributes = attributes;
   st->system = sys->shared();
-  {
-    std::lock_guard<std::mutex> lock(st->system->mutex);
-    st->system->connections.push_back(st.get());
-  }
+  st->system->add(st.get());
   st->connected = true;
   host::SqlError e;
   if (!ensureCatalog(*st, &e) || !st->applyLibraryList(&e)) {
-    record_ = host::recordOf(e);
-    lastCode_ = e.code;
     st->close();
-    throw DcHostException(e.code, record_);
+    refuse<DcHostException>(e.code, host::recordOf(e));
   }
   state_ = st;
   lastCode_ = 0;
@@ -201,11 +171,6 @@ int32_t PgConnection::applyAttributes(const DcAttributes& attributes) {
   state_->check();
   state_->attributes = attributes;
   return kDcOk;
-}
-
-void PgConnection::disconnect() {
-  if (state_) state_->close();
-  state_.reset();
 }
 
 uint32_t PgConnection::hostRelease() const {
@@ -225,7 +190,7 @@ std::vector<std::u16string> PgConnection::libraryList() const {
 void PgConnection::interrupt() {
   if (!state_) return;
   state_->interruptRequested = true;
-  state_->cancelRunning();
+  state_->stopRunning();
 }
 
 }  // namespace hcy::pghost

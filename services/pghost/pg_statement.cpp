@@ -305,11 +305,7 @@ class PgStatement : public DcStatement {
     const int32_t rc = result_.open(conn_, rendered_.sql, translated_);
     if (rc == kDcEndOfData) {
       lastCode_ = kDcEndOfData;
-      record_ = {};
-      record_.code = kDcEndOfData;
-      record_.messageId = u"SQL0100";
-      record_.sqlState = u"02000";
-      record_.firstLevelText = u"Row not found.";
+      record_ = host::endOfDataRecord();
       return kDcEndOfData;
     }
     if (rc != kDcOk) return fail(result_.error());
