@@ -186,15 +186,11 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
   st->system = sharedOfSystem(system);
   st->system->add(st.get());
   st->connected = true;
-  state_ = st;
-  lastCode_ = 0;
-  record_ = {};
-  return kDcOk;
+  return opened(st);
 }
 
 int32_t ConnectionImpl::applyAttributes(const DcAttributes& attributes) {
-  if (!state_) throw DcException(kDcNotOpen);
-  state_->check();
+  openState();
   SqlError e;
   if (!loadSortSequence(*state_->store, state_->ctx, attributes, &state_->sortSequence, &e)) {
     record_ = recordOf(e);
@@ -221,12 +217,6 @@ uint32_t ConnectionImpl::hostRelease() const {
 std::u16string ConnectionImpl::databaseName() const {
   // The system database is the only one: it answers with the system's name.
   return state_ ? fromUtf8(state_->systemName) : std::u16string();
-}
-
-void ConnectionImpl::interrupt() {
-  if (!state_) return;
-  state_->interruptRequested = true;
-  state_->stopRunning();
 }
 
 std::vector<std::u16string> ConnectionImpl::libraryList() const {

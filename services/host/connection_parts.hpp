@@ -67,10 +67,29 @@ class ConnectionOver : public DcConnection {
   bool apiMode() const override { return apiMode_; }
   uint32_t sqlLength(std::u16string_view text) const override { return static_cast<uint32_t>(text.size()); }
   DcMessageRecord messageRecord() const override { return record_; }
+  // Stops the running statement from another thread; the connection stays usable.
+  void interrupt() override {
+    if (!state_) return;
+    state_->interruptRequested = true;
+    state_->stopRunning();
+  }
 
   std::shared_ptr<State> state() const { return state_; }
 
  protected:
+  // The state of an open connection; throws as every call on a connection that is not open does.
+  State& openState() const {
+    if (!state_) throw DcException(kDcNotOpen);
+    state_->check();
+    return *state_;
+  }
+  // A connect that succeeded.
+  int32_t opened(std::shared_ptr<State> state) {
+    state_ = std::move(state);
+    lastCode_ = 0;
+    record_ = {};
+    return kDcOk;
+  }
   // A refused connect: the code and record kept, the exception of the kind thrown.
   template <class Exception>
   [[noreturn]] void refuse(int32_t code, const DcMessageRecord& record) {

@@ -205,7 +205,6 @@ class ConnectionImpl : public ConnectionOver<ConnState> {
   // older host.
   uint32_t hostRelease() const override;
   std::u16string databaseName() const override;
-  void interrupt() override;
   std::vector<std::u16string> libraryList() const override;
 };
 

@@ -160,16 +160,11 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
     st->close();
     refuse<DcHostException>(e.code, host::recordOf(e));
   }
-  state_ = st;
-  lastCode_ = 0;
-  record_ = {};
-  return kDcOk;
+  return opened(st);
 }
 
 int32_t PgConnection::applyAttributes(const DcAttributes& attributes) {
-  if (!state_) throw DcException(kDcNotOpen);
-  state_->check();
-  state_->attributes = attributes;
+  openState().attributes = attributes;
   return kDcOk;
 }
 
@@ -185,12 +180,6 @@ std::vector<std::u16string> PgConnection::libraryList() const {
   if (state_)
     for (const auto& l : state_->libraryList) out.push_back(fromUtf8(l));
   return out;
-}
-
-void PgConnection::interrupt() {
-  if (!state_) return;
-  state_->interruptRequested = true;
-  state_->stopRunning();
 }
 
 }  // namespace hcy::pghost

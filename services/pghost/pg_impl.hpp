@@ -124,7 +124,6 @@ class PgConnection : public host::ConnectionOver<PgConnState> {
   int32_t applyAttributes(const DcAttributes& attributes) override;
   uint32_t hostRelease() const override;
   std::u16string databaseName() const override;
-  void interrupt() override;
   std::vector<std::u16string> libraryList() const override;
 };
 
