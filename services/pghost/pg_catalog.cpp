@@ -30,6 +30,11 @@ CREATE SCHEMA IF NOT EXISTS "QGPL";
 CREATE SCHEMA IF NOT EXISTS "QSYS2";
 CREATE SCHEMA IF NOT EXISTS "QSYS";
 INSERT INTO hcy_catalog.libraries VALUES ('QGPL', 'QGPL', 'General purpose library') ON CONFLICT DO NOTHING;
+-- Files recorded before system names and members were kept: their names, and their tables as first members.
+UPDATE hcy_catalog.files SET system_name = left(file, 10) WHERE system_name IS NULL;
+INSERT INTO hcy_catalog.members(lib, file, member, storage_schema, storage_table) SELECT f.lib, f.file, f.system_name, f.lib, f.file
+  FROM hcy_catalog.files f WHERE f.attribute NOT IN ('IX', 'VW') AND NOT EXISTS (SELECT 1 FROM hcy_catalog.members m
+  WHERE m.lib = f.lib AND m.file = f.file);
 DROP VIEW IF EXISTS "QSYS2"."SYSCOLUMNS", "QSYS2"."SYSTABLES", "QSYS"."QADBXFIL";
 CREATE VIEW "QSYS2"."SYSCOLUMNS" AS SELECT k.lib::varchar(128) AS "TABLE_SCHEMA",
   coalesce(f.long_name, k.file)::varchar(128) AS "TABLE_NAME", k.long_name::varchar(128) AS "COLUMN_NAME",

@@ -103,7 +103,7 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
       // A file reached through an override, a system name or another member is read under its own name.
       std::string server;
       if (table && lookup && lookup->names && *lookup->names && !t[i - 1 - (library.empty() ? 0 : 2)].kw("TABLE") &&
-          !t[i - 1 - (library.empty() ? 0 : 2)].kw("SCHEMA") && !t[i + 1].op("(")) {
+          !t[i - 1 - (library.empty() ? 0 : 2)].kw("SCHEMA")) {
         const int found = (*lookup->names)(library, file, &server, lookup->error);
         if (found < 0 && !lookup->failed) lookup->failed = true;
         if (found > 0) {

@@ -384,11 +384,15 @@ class PgStatement : public DcStatement {
   const std::vector<host::ParamInfo>& params() const { return params_; }
   const MarkedInsert* insert() const { return prepared_ && rendered_.insert ? &*rendered_.insert : nullptr; }
   // The table the marked INSERT writes: through the connection's overrides as they are now.
-  bool target(std::string* table, host::SqlError* e) const {
+  // Looked up again only when the connection's overrides or members changed since.
+  bool target(std::string* table, host::SqlError* e) {
+    if (targetGeneration_ == conn_->generation && !target_.empty()) return *table = target_, true;
     const MarkedInsert& m = *rendered_.insert;
     const int found = tableFor(*conn_, m.library, m.file, table, e);
     if (found < 0) return false;
     if (found == 0) *table = (m.library.empty() ? "" : host::quoteIdent(m.library) + ".") + host::quoteIdent(m.file);
+    target_ = *table;
+    targetGeneration_ = conn_->generation;
     return true;
   }
   const std::shared_ptr<PgConnState>& connection() const { return conn_; }
@@ -406,6 +410,7 @@ class PgStatement : public DcStatement {
     prepared_ = definition_ = false;
     params_.clear();
     text_ = toUtf8(text);
+    target_.clear();
     generation_ = conn_->generation;
     if (!checkStatement(text_, &e)) return fail(e);
     if (isDefinition(text_)) {
@@ -468,8 +473,8 @@ class PgStatement : public DcStatement {
   std::shared_ptr<PgConnState> conn_;
   PgResult result_;
   Rendered rendered_;
-  std::string text_;
-  uint64_t generation_ = 0;
+  std::string text_, target_;
+  uint64_t generation_ = 0, targetGeneration_ = 0;
   std::vector<host::ParamInfo> params_;
   bool prepared_ = false, translated_ = true, definition_ = false;
   uint64_t changes_ = 0;

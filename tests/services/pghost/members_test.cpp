@@ -1,0 +1,116 @@
+// Members and overrides on a host server: every statement reaches the member an override names, under
+// the file's own name, as on the embedded host; a dropped file takes its members with it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/support/server_fixture.hpp"
+
+namespace hcy::test {
+namespace {
+
+class ServerMembers : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (IsSkipped()) return;
+    both("CREATE SCHEMA LIBA");
+    both("CREATE TABLE LIBA/DATA (K INTEGER, T VARCHAR(10))");
+    both("CREATE TABLE LIBA/CODES (K INTEGER, NAME VARCHAR(10))");
+    both("INSERT INTO LIBA/DATA VALUES (1, 'first'), (2, 'second')");
+    both("INSERT INTO LIBA/CODES VALUES (1, 'one'), (3, 'three')");
+    for (DcConnection* on : {connection_.get(), server_.get()}) {
+      auto cat = hostDatabase().createCatalogRequest();
+      ASSERT_EQ(cat->attach(*on), 0);
+      ASSERT_EQ(cat->addMember(128, u"LIBA", u"DATA", u"M2", u"Second member"), 0);
+      catalogs_.push_back(std::move(cat));
+    }
+  }
+  // Runs `step` with the catalog request of each connection; both give the same code.
+  void onBoth(const std::function<int32_t(DcCatalogRequest&)>& step) {
+    const int32_t embedded = step(*catalogs_[0]), server = step(*catalogs_[1]);
+    EXPECT_EQ(server, embedded) << toUtf8(catalogs_[1]->messageRecord().firstLevelText);
+  }
+  void sameRows(const std::string& sql) {
+    SCOPED_TRACE(sql);
+    const QueryResult embedded = query(sql), server = query(sql, kDcNamesLong, server_.get());
+    EXPECT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
+    EXPECT_EQ(server.rows, embedded.rows);
+  }
+  std::vector<std::unique_ptr<DcCatalogRequest>> catalogs_;
+};
+
+TEST_F(ServerMembers, StatementsThroughAnOverrideReachOnlyTheMember) {
+  // Prepared before the override, executed after it: the statement follows the override.
+  std::vector<std::unique_ptr<DcStatement>> early;
+  for (DcConnection* on : {connection_.get(), server_.get()}) {
+    auto st = hostDatabase().createStatement();
+    st->attach(*on);
+    DcSqlText text(u"INSERT INTO LIBA/DATA VALUES (7, 'early')");
+    DcPrepareOptions options;
+    options.text = &text;
+    ASSERT_EQ(st->prepare(options), 0);
+    early.push_back(std::move(st));
+  }
+  onBoth([](DcCatalogRequest& c) { return c.overrideMember(128, u"DATA", u"LIBA", u"DATA", u"M2"); });
+  for (auto& st : early) EXPECT_EQ(st->execute(), 0) << toUtf8(st->messageRecord().firstLevelText);
+  both("INSERT INTO LIBA/DATA (K, T) VALUES (3, 'third')");
+  both("UPDATE LIBA/DATA SET T = 'changed' WHERE K = 3");
+  both("DELETE FROM LIBA/DATA WHERE K = 7");
+  // The file's name qualifies its columns while another table is read.
+  sameRows("SELECT DATA.K, DATA.T, CODES.NAME FROM LIBA/DATA, LIBA/CODES WHERE DATA.K = CODES.K ORDER BY 1");
+  sameRows("SELECT D.K, C.NAME FROM LIBA/DATA D LEFT JOIN LIBA/CODES C ON C.K = D.K ORDER BY 1");
+  sameRows("SELECT K, T FROM LIBA/DATA ORDER BY K");
+  onBoth([](DcCatalogRequest& c) { return c.removeOverride(0, u"DATA"); });
+  sameRows("SELECT K, T FROM LIBA/DATA ORDER BY K");
+  // An override to a member that is removed ends with it.
+  onBoth([](DcCatalogRequest& c) { return c.overrideMember(128, u"DATA", u"LIBA", u"DATA", u"*LAST"); });
+  onBoth([](DcCatalogRequest& c) { return c.memberRequest(128, u"LIBA", u"DATA", u"M2"); });
+  onBoth([](DcCatalogRequest& c) { return c.removeOverride(0, u"DATA"); });
+  sameRows("SELECT K, T FROM LIBA/DATA ORDER BY K");
+}
+
+TEST_F(ServerMembers, MembersAndTheirTextsThroughHostCommands) {
+  both("CALL QSYS/QCMDEXC('ADDPFM FILE(LIBA/DATA) MBR(M3) TEXT(''Third'')', 0000000044.00000)");
+  both("CALL QSYS/QCMDEXC('CHGPFM FILE(LIBA/DATA) MBR(M2) TEXT(''Renamed text'')', 0000000051.00000)");
+  both("CALL QSYS/QCMDEXC('RMVM FILE(LIBA/DATA) MBR(M3)', 0000000028.00000)");
+  std::vector<std::string> names[2], texts[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(catalogs_[i]->listMembers(140, u"LIBA", u"DATA", 0, u"", 0x30000000, 0), 0);
+    DcResultSet& rs = catalogs_[i]->result();
+    rs.setColumnType(1, kDcKindUtf16);
+    rs.setColumnType(2, kDcKindUtf16);
+    DcCell cell;
+    for (uint32_t r = 1; r <= rs.blockRowCount(); ++r) {
+      ASSERT_EQ(rs.cell(r, 1, &cell), 0);
+      names[i].push_back(toUtf8(cell.text()));
+      ASSERT_EQ(rs.cell(r, 2, &cell), 0);
+      texts[i].push_back(toUtf8(cell.text()));
+    }
+  }
+  EXPECT_EQ(names[1], names[0]);
+  EXPECT_EQ(texts[1], texts[0]);
+  ASSERT_EQ(names[0].size(), 2u);
+  DcMessageRecord r;
+  EXPECT_EQ(exec("CALL QSYS/QCMDEXC('RMVM FILE(LIBA/DATA) MBR(NOSUCH)', 0000000032.00000)", &r, server_.get()), kDcMemberNotFound);
+}
+
+TEST_F(ServerMembers, ADroppedFileTakesItsMembersAlong) {
+  onBoth([](DcCatalogRequest& c) { return c.overrideMember(128, u"DATA", u"LIBA", u"DATA", u"M2"); });
+  both("INSERT INTO LIBA/DATA VALUES (5, 'in m2')");
+  onBoth([](DcCatalogRequest& c) { return c.removeOverride(0, u"DATA"); });
+  both("DROP TABLE LIBA/DATA");
+  sameRows("SELECT K FROM LIBA/DATA");
+  // No table of a member is left behind on the server.
+  const QueryResult left =
+      query("SELECT COUNT(*) FROM \"pg_catalog\".\"pg_tables\" WHERE \"schemaname\" = 'hcy_members'", kDcNamesLong, server_.get());
+  ASSERT_EQ(left.code, 0) << toUtf8(left.record.firstLevelText);
+  EXPECT_EQ(left.rows[0][0], "0");
+  // A file made again under the name has one member, empty.
+  both("CREATE TABLE LIBA/DATA (K INTEGER, T VARCHAR(10))");
+  sameRows("SELECT COUNT(*) FROM LIBA/DATA");
+  onBoth([](DcCatalogRequest& c) { return c.overrideMember(128, u"DATA", u"LIBA", u"DATA", u"M2"); });
+}
+
+}  // namespace
+}  // namespace hcy::test
