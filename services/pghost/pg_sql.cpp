@@ -104,8 +104,9 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
       std::string server;
       if (table && lookup && lookup->names && *lookup->names && !t[i - 1 - (library.empty() ? 0 : 2)].kw("TABLE") &&
           !t[i - 1 - (library.empty() ? 0 : 2)].kw("SCHEMA")) {
-        const int found = (*lookup->names)(library, file, &server, lookup->error);
-        if (found < 0 && !lookup->failed) lookup->failed = true;
+        host::SqlError later;  // the first failure is the statement's
+        const int found = (*lookup->names)(library, file, &server, lookup->failed ? &later : lookup->error);
+        if (found < 0) lookup->failed = true;
         if (found > 0) {
           const host::Token& after = t[i + 1];
           const bool alias = after.kw("AS") || after.kind == host::Tok::Delimited ||
@@ -217,8 +218,6 @@ bool createTable(const std::vector<host::Token>& t, size_t i, Rendered* out, hos
   return true;
 }
 
-}  // namespace
-
 // "TABLE (LIB/FUNCTION(arguments))", a table function of the host, is the server's "LIB.FUNCTION(arguments)".
 void tableFunctions(std::vector<host::Token>* tokens) {
   auto& t = *tokens;
@@ -238,6 +237,8 @@ void tableFunctions(std::vector<host::Token>* tokens) {
     t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 2);
   }
 }
+
+}  // namespace
 
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types,
                const TableNames& names) {
