@@ -1,5 +1,6 @@
-// Members and overrides on a host server: every statement reaches the member an override names, under
-// the file's own name, as on the embedded host; a dropped file takes its members with it.
+// The host's objects on a host server, against the embedded host: members and overrides (every
+// statement reaches the member an override names, under the file's own name; a dropped file takes its
+// members with it), quoted names with periods, large objects and system names in their descriptions.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -110,6 +111,30 @@ TEST_F(ServerMembers, ADroppedFileTakesItsMembersAlong) {
   both("CREATE TABLE LIBA/DATA (K INTEGER, T VARCHAR(10))");
   sameRows("SELECT COUNT(*) FROM LIBA/DATA");
   onBoth([](DcCatalogRequest& c) { return c.overrideMember(128, u"DATA", u"LIBA", u"DATA", u"M2"); });
+}
+
+using ServerObjects = ServerTest;
+
+TEST_F(ServerObjects, QuotedNamesLargeObjectsAndSystemNamesDescribeAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA \"MY.LIB\"");
+  both("CREATE TABLE \"MY.LIB\"/\"A.B\" (X INTEGER, \"lower\" VARCHAR(5), L CLOB(1M), B BLOB(100), G DBCLOB(10), "
+       "A_VERY_LONG_COLUMN_NAME CHAR(3))");
+  both("INSERT INTO \"MY.LIB\"/\"A.B\" (X, \"lower\", L, B) VALUES (1, 'x', 'text', X'00FF')");
+  for (uint32_t names : {kDcNamesLong, kDcNamesSystem}) {
+    SCOPED_TRACE(names);
+    const char* sql = "SELECT * FROM \"MY.LIB\"/\"A.B\" FOR FETCH ONLY";
+    const QueryResult embedded = query(sql, names), server = query(sql, names, server_.get());
+    ASSERT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
+    EXPECT_EQ(server.rows, embedded.rows);
+    ASSERT_EQ(server.columns.size(), embedded.columns.size());
+    for (size_t c = 0; c < server.columns.size(); ++c) {
+      SCOPED_TRACE(toUtf8(embedded.columns[c].name));
+      EXPECT_EQ(toUtf8(server.columns[c].name), toUtf8(embedded.columns[c].name));
+      EXPECT_EQ(server.columns[c].sqlType, embedded.columns[c].sqlType);
+      EXPECT_EQ(server.columns[c].length, embedded.columns[c].length);
+      EXPECT_EQ(server.columns[c].ccsid, embedded.columns[c].ccsid);
+    }
+  }
 }
 
 }  // namespace
