@@ -29,6 +29,15 @@ DcMessageRecord endOfDataRecord() {
   return r;
 }
 
+DcMessageRecord substitutionRecord() {
+  DcMessageRecord r;
+  r.code = kDcSubstituted;
+  r.messageId = u"SQL0335";
+  r.sqlState = u"01517";
+  r.firstLevelText = u"Character conversion has resulted in substitution characters.";
+  return r;
+}
+
 void checkOpen(bool connected, bool ended) {
   if (!connected) throw DcCommException(kCommNotConnected, commRecord(kCommNotConnected, u"08003", u"The connection is not open."));
   if (ended)

@@ -20,6 +20,8 @@ DcMessageRecord commRecord(int32_t code, const char16_t* sqlState, std::u16strin
 DcMessageRecord interruptRecord();
 // The record of a query that has no (more) rows (SQL0100, 02000).
 DcMessageRecord endOfDataRecord();
+// The warning of a cell whose characters were substituted (SQL0335, 01517).
+DcMessageRecord substitutionRecord();
 // Throws DcCommException for a connection that is not open, or whose conversation was ended.
 void checkOpen(bool connected, bool ended);
 

@@ -227,8 +227,7 @@ int32_t ResultSetImpl::cell(uint32_t row, uint32_t column, DcCell* out) {
 }
 
 int32_t ResultSetImpl::noteWarning(int32_t code) {
-  if (code == kDcSubstituted && record_)
-    *record_ = recordOf(hostError(kDcSubstituted, "01517", "SQL0335", "Character conversion has resulted in substitution characters."));
+  if (code == kDcSubstituted && record_) *record_ = substitutionRecord();
   return code;
 }
 

@@ -73,8 +73,12 @@ class PgResult : public DcResultSet {
     }
     std::string scratch;
     const host::RawValue v = raw(row, column, &scratch);
-    return host::encodeCell(v, columns_[column - 1].type, kinds_[column - 1], cells_, out);
+    const int32_t code = host::encodeCell(v, columns_[column - 1].type, kinds_[column - 1], cells_, out);
+    // A cell's warning is the statement's, as on the embedded host.
+    if (code == kDcSubstituted && record_) *record_ = host::substitutionRecord();
+    return code;
   }
+  void setMessageRecord(DcMessageRecord* record) { record_ = record; }
   std::vector<uint8_t> rowData(uint32_t row) override {
     std::vector<uint8_t> out;
     if (!block_ || row < 1 || row > blockRowCount()) return out;
@@ -269,10 +273,14 @@ class PgResult : public DcResultSet {
   bool open_ = false, began_ = false;
   uint32_t rowsPerBlock_ = 1, nameOption_ = kDcNamesLong;
   host::SqlError error_;
+  DcMessageRecord* record_ = nullptr;  // of the statement that owns the result
 };
 
 class PgStatement : public DcStatement {
  public:
+  PgStatement() { result_.setMessageRecord(&record_); }
+  PgStatement(const PgStatement&) = delete;
+  PgStatement& operator=(const PgStatement&) = delete;
   int32_t attach(DcConnection& connection, uint32_t) override {
     auto* c = dynamic_cast<PgConnection*>(connection.implementation());
     if (!c || !c->state()) throw DcException(kDcNotOpen);
