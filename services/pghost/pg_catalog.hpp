@@ -77,7 +77,7 @@ bool runSql(PgConnState& c, const std::string& sql, host::SqlError* e);
 bool inTransaction(PgConnState& c, host::SqlError* e, const std::function<bool()>& work);
 
 // Statements about the host's objects that the catalog carries out itself: CREATE and DROP of
-// libraries and indexes, LABEL ON and COMMENT ON, CALL QCMDEXC with the host's commands.
+// libraries and indexes, DROP of files, LABEL ON and COMMENT ON, CALL QCMDEXC with the host's commands.
 bool isDefinition(std::string_view sql);
 // The host's refusals of a statement before the server sees it: an empty one, an unknown first word
 // (SQL0104), nesting past the host's limit (SQL0101).

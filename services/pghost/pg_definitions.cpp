@@ -1,5 +1,6 @@
 // Statements about the host's objects that the server's catalog carries out itself: libraries,
-// indexes, the texts of LABEL ON and COMMENT ON, and the host commands of QCMDEXC.
+// indexes, dropped files with their members, the texts of LABEL ON and COMMENT ON, and the host
+// commands of QCMDEXC.
 #include <cstdlib>
 
 #include "services/host/command_text.hpp"
@@ -123,6 +124,30 @@ bool dropIndex(PgConnState& c, Tokens& k, host::SqlError* e) {
   }
   const std::string key = host::quoteString(f.lib) + ", " + host::quoteString(f.file);
   return runSql(c, "DROP INDEX IF EXISTS " + f.table() + "; DELETE FROM hcy_catalog.files WHERE (lib, file) = (" + key + ")", e);
+}
+
+// DROP TABLE or VIEW of a file named by its name or system name: its members go with it.
+bool dropFile(PgConnState& c, Tokens& k, bool view, host::SqlError* e) {
+  std::string lib, name;
+  if (!k.qualified(&lib, &name)) return *e = k.bad(), false;
+  k.kw("CASCADE") || k.kw("RESTRICT");
+  if (!k.end()) return *e = k.bad(), false;
+  PgFile f;
+  if (!findFile(c, lib, name, &f, e)) {
+    if (e->code == kDcNotFound) *e = host::notFound(name, lib, "*FILE");
+    return false;
+  }
+  if (f.attribute == "IX") {
+    *e = host::notFound(name, lib, "*FILE");
+    return false;
+  }
+  TableChange change;
+  change.create = false;
+  change.library = f.lib, change.file = f.file;
+  return inTransaction(c, e, [&] {
+    return runSql(c, std::string(view || f.attribute == "VW" ? "DROP VIEW " : "DROP TABLE ") + f.table(), e) &&
+           (!f.recorded || recordTable(c, change, e));
+  });
 }
 
 bool dropSchema(PgConnState& c, Tokens& k, host::SqlError* e) {
@@ -329,7 +354,8 @@ bool isDefinition(std::string_view sql) {
     return t[w].kw("SCHEMA") || t[w].kw("COLLECTION") || t[w].kw("LIBRARY") || t[w].kw("INDEX") ||
            (t[w].kw("UNIQUE") && t[w + 1].kw("INDEX"));
   }
-  if (t[0].kw("DROP")) return t[1].kw("SCHEMA") || t[1].kw("COLLECTION") || t[1].kw("LIBRARY") || t[1].kw("INDEX");
+  if (t[0].kw("DROP"))
+    return t[1].kw("SCHEMA") || t[1].kw("COLLECTION") || t[1].kw("LIBRARY") || t[1].kw("INDEX") || t[1].kw("TABLE") || t[1].kw("VIEW");
   return ((t[0].kw("LABEL") || t[0].kw("COMMENT")) && t[1].kw("ON")) || t[0].kw("CALL");
 }
 
@@ -349,6 +375,8 @@ bool runDefinition(PgConnState& c, std::string_view sql, host::SqlError* e) {
   }
   if (k.kw("DROP")) {
     if (k.kw("INDEX")) return dropIndex(c, k, e);
+    if (k.kw("TABLE")) return dropFile(c, k, false, e);
+    if (k.kw("VIEW")) return dropFile(c, k, true, e);
     k.p = 2;
     return dropSchema(c, k, e);
   }

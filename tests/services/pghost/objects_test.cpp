@@ -111,6 +111,11 @@ TEST_F(ServerMembers, ADroppedFileTakesItsMembersAlong) {
   both("CREATE TABLE LIBA/DATA (K INTEGER, T VARCHAR(10))");
   sameRows("SELECT COUNT(*) FROM LIBA/DATA");
   onBoth([](DcCatalogRequest& c) { return c.overrideMember(128, u"DATA", u"LIBA", u"DATA", u"M2"); });
+  // A file dropped by its system name.
+  both("CREATE TABLE LIBA/A_VERY_LONG_TABLE_NAME (X INTEGER)");
+  both("DROP TABLE LIBA/A_VER00001");
+  sameRows("SELECT * FROM LIBA/A_VERY_LONG_TABLE_NAME");
+  sameRows("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBA' ORDER BY 1");
 }
 
 using ServerObjects = ServerTest;
