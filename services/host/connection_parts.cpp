@@ -2,40 +2,31 @@
 
 namespace hcy::host {
 
-DcMessageRecord commRecord(int32_t code, const char16_t* sqlState, std::u16string text) {
+namespace {
+
+DcMessageRecord record(int32_t code, const char16_t* messageId, const char16_t* sqlState, std::u16string text) {
   DcMessageRecord r;
   r.code = code;
-  r.messageId = u"SQL30081";
+  r.messageId = messageId;
   r.sqlState = sqlState;
   r.firstLevelText = std::move(text);
   return r;
 }
 
-DcMessageRecord interruptRecord() {
-  DcMessageRecord r;
-  r.code = kCommInterrupted;
-  r.messageId = u"SQL0952";
-  r.sqlState = u"57014";
-  r.firstLevelText = u"Processing of the SQL statement ended by an interrupt.";
-  return r;
+}  // namespace
+
+DcMessageRecord commRecord(int32_t code, const char16_t* sqlState, std::u16string text) {
+  return record(code, u"SQL30081", sqlState, std::move(text));
 }
 
-DcMessageRecord endOfDataRecord() {
-  DcMessageRecord r;
-  r.code = kDcEndOfData;
-  r.messageId = u"SQL0100";
-  r.sqlState = u"02000";
-  r.firstLevelText = u"Row not found.";
-  return r;
+DcMessageRecord interruptRecord() {
+  return record(kCommInterrupted, u"SQL0952", u"57014", u"Processing of the SQL statement ended by an interrupt.");
 }
+
+DcMessageRecord endOfDataRecord() { return record(kDcEndOfData, u"SQL0100", u"02000", u"Row not found."); }
 
 DcMessageRecord substitutionRecord() {
-  DcMessageRecord r;
-  r.code = kDcSubstituted;
-  r.messageId = u"SQL0335";
-  r.sqlState = u"01517";
-  r.firstLevelText = u"Character conversion has resulted in substitution characters.";
-  return r;
+  return record(kDcSubstituted, u"SQL0335", u"01517", u"Character conversion has resulted in substitution characters.");
 }
 
 void checkOpen(bool connected, bool ended) {

@@ -37,6 +37,23 @@ class ServerTest : public HostTest {
     ASSERT_EQ(exec(sql, &r), 0) << sql << " (embedded) " << toUtf8(r.firstLevelText);
     ASSERT_EQ(exec(sql, &r, server_.get()), 0) << sql << " (server) " << toUtf8(r.firstLevelText);
   }
+  // Runs a query on both: the same code, rows and column descriptions.
+  void sameAnswer(const std::string& sql, uint32_t names = kDcNamesLong) {
+    SCOPED_TRACE(sql);
+    const QueryResult embedded = query(sql, names), server = query(sql, names, server_.get());
+    EXPECT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
+    EXPECT_EQ(server.rows, embedded.rows);
+    ASSERT_EQ(server.columns.size(), embedded.columns.size());
+    for (size_t c = 0; c < server.columns.size(); ++c) {
+      SCOPED_TRACE(toUtf8(embedded.columns[c].name));
+      EXPECT_EQ(toUtf8(server.columns[c].name), toUtf8(embedded.columns[c].name));
+      EXPECT_EQ(server.columns[c].sqlType, embedded.columns[c].sqlType);
+      EXPECT_EQ(server.columns[c].length, embedded.columns[c].length);
+      EXPECT_EQ(server.columns[c].precision, embedded.columns[c].precision);
+      EXPECT_EQ(server.columns[c].scale, embedded.columns[c].scale);
+      EXPECT_EQ(server.columns[c].ccsid, embedded.columns[c].ccsid);
+    }
+  }
   // Opens a query on the server whose rows are counted by the server for a long time.
   std::unique_ptr<DcStatement> longQuery(int32_t* rc) {
     auto st = hostDatabase().createStatement();

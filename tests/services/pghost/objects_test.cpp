@@ -32,12 +32,6 @@ class ServerMembers : public ServerTest {
     const int32_t embedded = step(*catalogs_[0]), server = step(*catalogs_[1]);
     EXPECT_EQ(server, embedded) << toUtf8(catalogs_[1]->messageRecord().firstLevelText);
   }
-  void sameRows(const std::string& sql) {
-    SCOPED_TRACE(sql);
-    const QueryResult embedded = query(sql), server = query(sql, kDcNamesLong, server_.get());
-    EXPECT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
-    EXPECT_EQ(server.rows, embedded.rows);
-  }
   std::vector<std::unique_ptr<DcCatalogRequest>> catalogs_;
 };
 
@@ -59,16 +53,16 @@ TEST_F(ServerMembers, StatementsThroughAnOverrideReachOnlyTheMember) {
   both("UPDATE LIBA/DATA SET T = 'changed' WHERE K = 3");
   both("DELETE FROM LIBA/DATA WHERE K = 7");
   // The file's name qualifies its columns while another table is read.
-  sameRows("SELECT DATA.K, DATA.T, CODES.NAME FROM LIBA/DATA, LIBA/CODES WHERE DATA.K = CODES.K ORDER BY 1");
-  sameRows("SELECT D.K, C.NAME FROM LIBA/DATA D LEFT JOIN LIBA/CODES C ON C.K = D.K ORDER BY 1");
-  sameRows("SELECT K, T FROM LIBA/DATA ORDER BY K");
+  sameAnswer("SELECT DATA.K, DATA.T, CODES.NAME FROM LIBA/DATA, LIBA/CODES WHERE DATA.K = CODES.K ORDER BY 1");
+  sameAnswer("SELECT D.K, C.NAME FROM LIBA/DATA D LEFT JOIN LIBA/CODES C ON C.K = D.K ORDER BY 1");
+  sameAnswer("SELECT K, T FROM LIBA/DATA ORDER BY K");
   onBoth([](DcCatalogRequest& c) { return c.removeOverride(0, u"DATA"); });
-  sameRows("SELECT K, T FROM LIBA/DATA ORDER BY K");
+  sameAnswer("SELECT K, T FROM LIBA/DATA ORDER BY K");
   // An override to a member that is removed ends with it.
   onBoth([](DcCatalogRequest& c) { return c.overrideMember(128, u"DATA", u"LIBA", u"DATA", u"*LAST"); });
   onBoth([](DcCatalogRequest& c) { return c.memberRequest(128, u"LIBA", u"DATA", u"M2"); });
   onBoth([](DcCatalogRequest& c) { return c.removeOverride(0, u"DATA"); });
-  sameRows("SELECT K, T FROM LIBA/DATA ORDER BY K");
+  sameAnswer("SELECT K, T FROM LIBA/DATA ORDER BY K");
 }
 
 TEST_F(ServerMembers, MembersAndTheirTextsThroughHostCommands) {
@@ -101,7 +95,7 @@ TEST_F(ServerMembers, ADroppedFileTakesItsMembersAlong) {
   both("INSERT INTO LIBA/DATA VALUES (5, 'in m2')");
   onBoth([](DcCatalogRequest& c) { return c.removeOverride(0, u"DATA"); });
   both("DROP TABLE LIBA/DATA");
-  sameRows("SELECT K FROM LIBA/DATA");
+  sameAnswer("SELECT K FROM LIBA/DATA");
   // No table of a member is left behind on the server.
   const QueryResult left =
       query("SELECT COUNT(*) FROM \"pg_catalog\".\"pg_tables\" WHERE \"schemaname\" = 'hcy_members'", kDcNamesLong, server_.get());
@@ -109,13 +103,13 @@ TEST_F(ServerMembers, ADroppedFileTakesItsMembersAlong) {
   EXPECT_EQ(left.rows[0][0], "0");
   // A file made again under the name has one member, empty.
   both("CREATE TABLE LIBA/DATA (K INTEGER, T VARCHAR(10))");
-  sameRows("SELECT COUNT(*) FROM LIBA/DATA");
+  sameAnswer("SELECT K, T FROM LIBA/DATA");
   onBoth([](DcCatalogRequest& c) { return c.overrideMember(128, u"DATA", u"LIBA", u"DATA", u"M2"); });
   // A file dropped by its system name.
   both("CREATE TABLE LIBA/A_VERY_LONG_TABLE_NAME (X INTEGER)");
   both("DROP TABLE LIBA/A_VER00001");
-  sameRows("SELECT * FROM LIBA/A_VERY_LONG_TABLE_NAME");
-  sameRows("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBA' ORDER BY 1");
+  sameAnswer("SELECT * FROM LIBA/A_VERY_LONG_TABLE_NAME");
+  sameAnswer("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBA' ORDER BY 1");
 }
 
 using ServerObjects = ServerTest;
@@ -125,21 +119,7 @@ TEST_F(ServerObjects, QuotedNamesLargeObjectsAndSystemNamesDescribeAsOnTheEmbedd
   both("CREATE TABLE \"MY.LIB\"/\"A.B\" (X INTEGER, \"lower\" VARCHAR(5), L CLOB(1M), B BLOB(100), G DBCLOB(10), "
        "A_VERY_LONG_COLUMN_NAME CHAR(3))");
   both("INSERT INTO \"MY.LIB\"/\"A.B\" (X, \"lower\", L, B) VALUES (1, 'x', 'text', X'00FF')");
-  for (uint32_t names : {kDcNamesLong, kDcNamesSystem}) {
-    SCOPED_TRACE(names);
-    const char* sql = "SELECT * FROM \"MY.LIB\"/\"A.B\" FOR FETCH ONLY";
-    const QueryResult embedded = query(sql, names), server = query(sql, names, server_.get());
-    ASSERT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
-    EXPECT_EQ(server.rows, embedded.rows);
-    ASSERT_EQ(server.columns.size(), embedded.columns.size());
-    for (size_t c = 0; c < server.columns.size(); ++c) {
-      SCOPED_TRACE(toUtf8(embedded.columns[c].name));
-      EXPECT_EQ(toUtf8(server.columns[c].name), toUtf8(embedded.columns[c].name));
-      EXPECT_EQ(server.columns[c].sqlType, embedded.columns[c].sqlType);
-      EXPECT_EQ(server.columns[c].length, embedded.columns[c].length);
-      EXPECT_EQ(server.columns[c].ccsid, embedded.columns[c].ccsid);
-    }
-  }
+  for (uint32_t names : {kDcNamesLong, kDcNamesSystem}) sameAnswer("SELECT * FROM \"MY.LIB\"/\"A.B\" FOR FETCH ONLY", names);
 }
 
 }  // namespace

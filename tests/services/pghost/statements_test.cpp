@@ -33,22 +33,7 @@ TEST_F(ServerStatementTest, TheSameSqlAnswersAsOnTheEmbeddedHost) {
       "SELECT DBXFIL,DBXATR,DBXTYP,DBXTXT,DBXLFI FROM QSYS/QADBXFIL WHERE DBXLIB = 'SHOP'AND (DBXLFI = 'ITEMS')",
       "SELECT COLUMN_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA='SHOP' AND TABLE_NAME='NONE'",
   };
-  for (const char* sql : queries) {
-    SCOPED_TRACE(sql);
-    const QueryResult embedded = query(sql), server = query(sql, kDcNamesLong, server_.get());
-    EXPECT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
-    EXPECT_EQ(server.rows, embedded.rows);
-    ASSERT_EQ(server.columns.size(), embedded.columns.size());
-    for (size_t c = 0; c < server.columns.size(); ++c) {
-      SCOPED_TRACE(toUtf8(embedded.columns[c].name));
-      EXPECT_EQ(toUtf8(server.columns[c].name), toUtf8(embedded.columns[c].name));
-      EXPECT_EQ(server.columns[c].sqlType, embedded.columns[c].sqlType);
-      EXPECT_EQ(server.columns[c].length, embedded.columns[c].length);
-      EXPECT_EQ(server.columns[c].precision, embedded.columns[c].precision);
-      EXPECT_EQ(server.columns[c].scale, embedded.columns[c].scale);
-      EXPECT_EQ(server.columns[c].ccsid, embedded.columns[c].ccsid);
-    }
-  }
+  for (const char* sql : queries) sameAnswer(sql);
   // 31 digits, never through a double.
   const QueryResult q = query("SELECT PRICE FROM SHOP/ITEMS WHERE ID = 1", kDcNamesLong, server_.get());
   ASSERT_EQ(q.rows.size(), 1u);
