@@ -339,8 +339,9 @@ bool luTfPfcWriteTrailer(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
 
 bool luTfPfcWriteFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuTfReceiveRequest* request) {
   if (h == nullptr || request == nullptr || !h->hasTable()) return false;
-  const bool trim = (request->FileOps & (h->pcFileType == kLuTfPcUnicodeText ? LuTfReceiveRequest::kFileOpsUnicodeTruncation
-                                                                    : LuTfReceiveRequest::kFileOpsAsciiTruncation)) != 0;
+  const uint32_t trimBit = h->pcFileType == kLuTfPcUnicodeText ? LuTfReceiveRequest::kFileOpsUnicodeTruncation
+                                                                : LuTfReceiveRequest::kFileOpsAsciiTruncation;
+  const bool trim = (request->FileOps & trimBit) != 0;
   const bool wide = isWide(h->pcFileType);
   for (size_t i = 0; i < h->fields.size(); ++i) {
     LuTfFieldDesc d;

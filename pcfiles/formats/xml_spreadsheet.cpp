@@ -25,9 +25,13 @@ bool XmlSpreadsheetFile::openFile(LuTfMessageReporter* reporter, const char16_t*
   return reader_->Open();
 }
 
-bool XmlSpreadsheetFile::writeHeader(LuTfMessageReporter* /*reporter*/) { return !writer_ || writer_->WriteHeader(); }
+bool XmlSpreadsheetFile::writeHeader(LuTfMessageReporter* /*reporter*/) {
+  return !writer_ || writer_->WriteHeader();
+}
 
-bool XmlSpreadsheetFile::writeTrailer(LuTfMessageReporter* /*reporter*/) { return !writer_ || writer_->WriteTrailer(); }
+bool XmlSpreadsheetFile::writeTrailer(LuTfMessageReporter* /*reporter*/) {
+  return !writer_ || writer_->WriteTrailer();
+}
 
 bool XmlSpreadsheetFile::writeField(LuTfMessageReporter* /*reporter*/, const LuTfFieldDesc& field, const void* value,
                                    uint32_t /*column*/, uint32_t /*row*/, bool /*decFloatAsText*/) {
