@@ -172,7 +172,7 @@ bool LuTfBiffFile::openFile(LuTfMessageReporter* reporter, const char16_t* name)
 }
 
 bool LuTfBiffFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                             uint32_t column, uint32_t row, bool decFloatAsText) {
+                              uint32_t column, uint32_t row, bool decFloatAsText) {
   reporter_ = reporter;
   return WriteCell(field, value, column, row, decFloatAsText);
 }
@@ -184,7 +184,7 @@ bool LuTfBiffFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFie
 }
 
 bool LuTfBiffFile::checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
-                                  bool* namesRow) {
+                                 bool* namesRow) {
   reporter_ = reporter;
   const bool ok = CheckHeaderRow(names, namesRow);
   if (ok && !callerRows_.started) callerRows_.namesRow = *namesRow;

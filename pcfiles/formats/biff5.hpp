@@ -68,7 +68,7 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
   bool openFile(LuTfMessageReporter* reporter, const char16_t* name) override;
   bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+                  uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
   bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;

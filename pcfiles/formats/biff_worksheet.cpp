@@ -508,7 +508,7 @@ bool BiffWorksheetFormat::openFile(LuTfMessageReporter* reporter, const char16_t
 }
 
 bool BiffWorksheetFormat::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field,
-                                    const void* value, uint32_t column, uint32_t row, bool decFloatAsText) {
+                                     const void* value, uint32_t column, uint32_t row, bool decFloatAsText) {
   return luTfBiff3WriteCell(reporter, sheet_.get(), field, value, static_cast<uint16_t>(column), row,
                             decFloatAsText);
 }
@@ -520,7 +520,7 @@ bool BiffWorksheetFormat::readField(LuTfMessageReporter* reporter, void* value, 
 }
 
 bool BiffWorksheetFormat::checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
-                                         bool* namesRow) {
+                                        bool* namesRow) {
   uint8_t flag = 0;
   const bool ok = luTfBiff3CheckHeaderRow(reporter, sheet_.get(), names, &flag);
   *namesRow = flag != 0;

@@ -233,7 +233,7 @@ bool DelimitedFile::openFile(LuTfMessageReporter* reporter, const char16_t* name
 }
 
 bool DelimitedFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                              uint32_t column, uint32_t row, bool /*decFloatAsText*/) {
+                               uint32_t column, uint32_t row, bool /*decFloatAsText*/) {
   if (isNull(field, value)) return true;  // the cell is filled as an empty cell later
   // The way to the cell, then the cell, into one buffer kept from cell to cell.
   std::string& text = out_;

@@ -125,7 +125,7 @@ bool LuTfDifFile::createFile(LuTfMessageReporter* reporter, const char16_t* name
 }
 
 bool LuTfDifFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                            uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
+                             uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
   const size_t length = field.nullIndicator ? 0 : static_cast<size_t>(field.valueLength);
   const char* bytes = static_cast<const char*>(value);
   std::string item;

@@ -52,7 +52,7 @@ bool LuTfTabTextFile::openFile(LuTfMessageReporter* reporter, const char16_t* na
 }
 
 bool LuTfTabTextFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                                uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
+                                 uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
   const bool last = static_cast<int64_t>(column) + 1 >= handle_.fieldCount();
   // The field's text: a character field's own bytes, any other made in a buffer kept for the next.
   std::string& piece = piece_;

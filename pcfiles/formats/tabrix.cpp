@@ -915,7 +915,7 @@ bool hcy::TabrixFormat::openFile(LuTfMessageReporter* reporter, const char16_t* 
 }
 
 bool hcy::TabrixFormat::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                                  uint32_t column, uint32_t row, bool decFloatAsText) {
+                                   uint32_t column, uint32_t row, bool decFloatAsText) {
   if (handle_.pcFileType == kLuTfPcTabrix2)
     return luTfTabrixV2WriteCell(reporter, object_, field, value, column, row, decFloatAsText);
   return luTfTabrixV3WriteCell(reporter, object_, field, value, column, row, decFloatAsText);
@@ -930,7 +930,7 @@ bool hcy::TabrixFormat::readField(LuTfMessageReporter* reporter, void* value, Lu
 }
 
 bool hcy::TabrixFormat::checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
-                                       bool* namesRow) {
+                                      bool* namesRow) {
   return luTfTabrixCheckHeaderRow(reporter, object_, names, namesRow);
 }
 

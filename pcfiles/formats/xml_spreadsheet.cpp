@@ -34,7 +34,7 @@ bool XmlSpreadsheetFile::writeTrailer(LuTfMessageReporter* /*reporter*/) {
 }
 
 bool XmlSpreadsheetFile::writeField(LuTfMessageReporter* /*reporter*/, const LuTfFieldDesc& field, const void* value,
-                                   uint32_t /*column*/, uint32_t /*row*/, bool /*decFloatAsText*/) {
+                                    uint32_t /*column*/, uint32_t /*row*/, bool /*decFloatAsText*/) {
   return writer_ && writer_->WriteCell(handle_, value, field);
 }
 
@@ -48,7 +48,7 @@ bool XmlSpreadsheetFile::readField(LuTfMessageReporter* /*reporter*/, void* valu
 }
 
 bool XmlSpreadsheetFile::checkNamesRow(LuTfMessageReporter* /*reporter*/, const char16_t* names, bool skip,
-                                        bool* namesRow) {
+                                       bool* namesRow) {
   *namesRow = false;
   if (!reader_) return false;
   const uint32_t count = handle_.fieldCount() > 0 ? static_cast<uint32_t>(handle_.fieldCount()) : 0;

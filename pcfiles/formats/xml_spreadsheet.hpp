@@ -21,7 +21,7 @@ class XmlSpreadsheetFile : public PcFileFormat {
   bool writeHeader(LuTfMessageReporter* reporter) override;
   bool writeTrailer(LuTfMessageReporter* reporter) override;
   bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+                  uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
   bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
