@@ -156,7 +156,10 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
   st->system->add(st.get());
   st->connected = true;
   host::SqlError e;
-  if (!ensureCatalog(*st, &e) || !st->applyLibraryList(&e)) {
+  // Names and texts enter the server's SQL as quoted literals, which hold only with standard strings.
+  PGresult* standard = st->exec("SET standard_conforming_strings TO on", &e);
+  if (standard) PQclear(standard);
+  if (!standard || !ensureCatalog(*st, &e) || !st->applyLibraryList(&e)) {
     st->close();
     refuse<DcHostException>(e.code, host::recordOf(e));
   }

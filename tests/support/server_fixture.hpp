@@ -14,9 +14,9 @@ class ServerTest : public HostTest {
     HCY_NEED_PG_CLUSTER();
     HostTest::SetUp();
     PgCluster& c = PgCluster::instance();
-    const std::string db = c.newDatabase();
-    ASSERT_FALSE(db.empty());
-    c.useDatabase(db);
+    database_ = c.newDatabase();
+    ASSERT_FALSE(database_.empty());
+    c.useDatabase(database_);
     c.writeServerFile(folder_.path(), "SRV", false);
     connectToServer(&serverSystem_, &server_);
   }
@@ -63,6 +63,7 @@ class ServerTest : public HostTest {
     return st;
   }
 
+  std::string database_;  // the server's database of the test
   std::unique_ptr<HostSystem> serverSystem_;
   std::unique_ptr<DcConnection> server_;
 };

@@ -122,5 +122,21 @@ TEST_F(ServerObjects, QuotedNamesLargeObjectsAndSystemNamesDescribeAsOnTheEmbedd
   for (uint32_t names : {kDcNamesLong, kDcNamesSystem}) sameAnswer("SELECT * FROM \"MY.LIB\"/\"A.B\" FOR FETCH ONLY", names);
 }
 
+// Names and texts reach the server's catalog as written, whatever the server's default for the
+// backslash in strings.
+TEST_F(ServerObjects, TextsWithBackslashesAndQuotesAreKeptAsWritten) {
+  ASSERT_TRUE(PgCluster::instance().admin("ALTER DATABASE " + database_ + " SET standard_conforming_strings = off"));
+  connectToServer(&serverSystem_, &server_);
+  both("CREATE SCHEMA LIBA");
+  both("CREATE TABLE LIBA/DATA (K INTEGER)");
+  both("LABEL ON TABLE LIBA/DATA IS 'a\\'' OR ''1''=''1'");
+  both("LABEL ON COLUMN LIBA/DATA (K TEXT IS 'back\\slash ''quoted''')");
+  sameAnswer("SELECT DBXTXT FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBA'");
+  sameAnswer("SELECT COLUMN_TEXT FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBA'");
+  const QueryResult q = query("SELECT COLUMN_TEXT FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBA'", kDcNamesLong, server_.get());
+  ASSERT_EQ(q.rows.size(), 1u);
+  EXPECT_EQ(q.rows[0][0], "back\\slash 'quoted'");
+}
+
 }  // namespace
 }  // namespace hcy::test
