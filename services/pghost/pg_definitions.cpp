@@ -66,6 +66,12 @@ bool columnPosition(PgConnState& c, const PgFile& f, const std::string& column, 
   return found;
 }
 
+// The server keeps an index in the schema of its table: under the host's name when that is the
+// index's library, else under a name made of the library and the index's name.
+std::string serverIndexName(const std::string& schema, const std::string& name, bool inOwnSchema) {
+  return inOwnSchema ? name : ("hcy_" + schema + "_" + name).substr(0, 63);
+}
+
 // A file named by a statement: a missing one is the host's SQL0204.
 bool statementFile(PgConnState& c, const std::string& library, const std::string& file, PgFile* f, host::SqlError* e) {
   if (findFile(c, library, file, f, e)) return true;
@@ -99,12 +105,11 @@ bool createIndex(PgConnState& c, Tokens& k, bool unique, host::SqlError* e) {
   const auto all = members(c, f, e);
   if (e->code) return false;
   const std::string storage = all.empty() ? f.table() : all.front().storage;
-  // The server keeps an index in the schema of its table: named as the host names it there, else by the server.
   const bool named = storage == f.table() && schema == f.lib;
   TableChange change;
   change.library = schema, change.file = iname;
   const bool ok = inTransaction(c, e, [&] {
-    return runSql(c, std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + (named ? host::quoteIdent(iname) + " " : "") +
+    return runSql(c, std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + host::quoteIdent(serverIndexName(schema, iname, named)) + " " +
                          "ON " + storage + " (" + keys + ")",
                   e) &&
            recordFile(c, change, "IX", "D", "", e);
@@ -123,7 +128,18 @@ bool dropIndex(PgConnState& c, Tokens& k, host::SqlError* e) {
     return false;
   }
   const std::string key = host::quoteString(f.lib) + ", " + host::quoteString(f.file);
-  return runSql(c, "DROP INDEX IF EXISTS " + f.table() + "; DELETE FROM hcy_catalog.files WHERE (lib, file) = (" + key + ")", e);
+  std::vector<std::string> indexes;
+  PGresult* r = c.exec("SELECT quote_ident(schemaname) || '.' || quote_ident(indexname) FROM pg_indexes WHERE (schemaname, indexname) = (" +
+                           key + ") OR indexname = " + host::quoteString(serverIndexName(f.lib, f.file, false)),
+                       e);
+  if (!r) return false;
+  for (int i = 0; i < PQntuples(r); ++i) indexes.push_back(PQgetvalue(r, i, 0));
+  PQclear(r);
+  return inTransaction(c, e, [&] {
+    std::string sql;
+    for (const auto& ix : indexes) sql += "DROP INDEX " + ix + "; ";
+    return runSql(c, sql + "DELETE FROM hcy_catalog.files WHERE (lib, file) = (" + key + ")", e);
+  });
 }
 
 // DROP TABLE or VIEW of a file named by its name or system name: its members go with it.

@@ -122,6 +122,24 @@ TEST_F(ServerObjects, QuotedNamesLargeObjectsAndSystemNamesDescribeAsOnTheEmbedd
   for (uint32_t names : {kDcNamesLong, kDcNamesSystem}) sameAnswer("SELECT * FROM \"MY.LIB\"/\"A.B\" FOR FETCH ONLY", names);
 }
 
+// An index in another library than its file's keeps the file's keys unique until it is dropped.
+TEST_F(ServerObjects, AnIndexInAnotherLibraryIsKeptAndDropped) {
+  both("CREATE SCHEMA LIBA");
+  both("CREATE SCHEMA LIBX");
+  both("CREATE TABLE LIBA/DATA (K INTEGER)");
+  both("CREATE UNIQUE INDEX LIBX/DATAUX ON LIBA/DATA (K)");
+  both("INSERT INTO LIBA/DATA VALUES (1)");
+  for (DcConnection* on : {connection_.get(), server_.get()}) EXPECT_EQ(exec("INSERT INTO LIBA/DATA VALUES (1)", nullptr, on), kDcValueError);
+  sameAnswer("SELECT DBXLIB, DBXFIL, DBXATR FROM QSYS/QADBXFIL WHERE DBXLIB IN ('LIBA', 'LIBX') ORDER BY 1, 2");
+  both("DROP INDEX LIBX/DATAUX");
+  both("INSERT INTO LIBA/DATA VALUES (1)");
+  sameAnswer("SELECT DBXLIB, DBXFIL, DBXATR FROM QSYS/QADBXFIL WHERE DBXLIB IN ('LIBA', 'LIBX') ORDER BY 1, 2");
+  const QueryResult left = query("SELECT COUNT(*) FROM \"pg_catalog\".\"pg_indexes\" WHERE \"schemaname\" = 'LIBA'", kDcNamesLong,
+                                 server_.get());
+  ASSERT_EQ(left.code, 0) << toUtf8(left.record.firstLevelText);
+  EXPECT_EQ(left.rows[0][0], "0");
+}
+
 // Names and texts reach the server's catalog as written, whatever the server's default for the
 // backslash in strings.
 TEST_F(ServerObjects, TextsWithBackslashesAndQuotesAreKeptAsWritten) {
