@@ -594,6 +594,12 @@ const CopyCase kCopyCases[] = {
     {"graphic trims host blanks", 0, 3, 0, 1, kLuTfFieldHostGraphic, "42 C1 40 40", 0, 4, kVarying, 0,
      "42 C1", 0},
     {"unicode graphic", 0, 3, 0, 1, kLuTfFieldHostGraphic, "00 41 00 20", 0, 4, kVarying, 13488, "00 41", 0},
+    {"unicode graphic pads with its blank", 0, 6, 0, 1, kLuTfFieldHostGraphic, "00 41", 0, 6, 0, 1200,
+     "00 41 00 20 00 20", 0},
+    {"unicode graphic cuts its blanks", 0, 6, 0, 1, kLuTfFieldHostGraphic, "00 41 00 20", 0, 2, 0, 13488,
+     "00 41", 0},
+    {"double-byte graphic pads 0x4040", 0, 6, 0, 1, kLuTfFieldHostGraphic, "42 C1", 0, 4, 0, 835,
+     "42 C1 40 40", 0},
     {"binary pads zero", 0, 1, 0, 1, kLuTfFieldBinaryData, "01", 0, 3, 0, 0, "01 00 00", 0},
     {"binary pads 0x40 on record files", 0, 2, 0, 1, kLuTfFieldBinaryData, "01", 0, 3, 0, 0, "01 40 40", 0},
     {"binary keeps 0x20", 2, 0, 1, 1, kLuTfFieldBinaryData, "41 42 20 20", 0, 4, kVarying, 0, "41 42 20 20",
@@ -635,6 +641,18 @@ TEST(FcvCopyChar, KeepBlanksAndNull) {
   ASSERT_TRUE(cv.run(luTfFcvCopyChar, &t));
   EXPECT_EQ(cv.c->current.valueLength, 0u);
   EXPECT_EQ(cv.c->current.nullIndicator, 1u);
+
+  // A NULL graphic of an untranslated record is blanks of its CCSID.
+  for (const auto& [ccsid, blanks] :
+       {std::pair<uint32_t, const char*>{1200, "00 20 00 20"}, {13488, "00 20 00 20"}, {835, "40 40 40 40"}}) {
+    Converter host(0, 6);
+    host.holdRaw(field(kLuTfFieldHostGraphic, 4), bytesOf("00 41 00 42"));
+    host.c->current.nullIndicator = 1;
+    t = field(kLuTfFieldHostGraphic, 4);
+    t.ccsid = ccsid;
+    ASSERT_TRUE(host.run(luTfFcvCopyChar, &t));
+    EXPECT_EQ(hex(host.value()), blanks) << ccsid;
+  }
 
   // A NULL binary of a fixed-length record is zero bytes, not the host blanks that pad a value.
   Converter fixed(0, 2);

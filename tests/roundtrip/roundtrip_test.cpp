@@ -127,9 +127,6 @@ const char* const kF15 =
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
     "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
-const char* const kF22 =
-    "F22: type 6 writes a NULL GRAPHIC or VARGRAPHIC (UTF-16 on the host) as 0x4040 units, the EBCDIC "
-    "double-byte blank, and the upload keeps them";
 const char* const kF19 =
     "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
     "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
@@ -281,8 +278,6 @@ const Loss kLosses[] = {
     {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
     {'r', kRecordTypes, kAny, "", "BIN", {3}, "00000000", "a fixed-length record has no null: a null binary is zero bytes"},
     {'u', kRecordTypes, kAny, "", "BIN", {3}, "\\0", "a fixed-length record has no null: a null binary is zero bytes"},
-    {'r', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
-    {'u', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
     {'r', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
     {'u', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
     {'r', {4}, kAny, "", "DEC", {1, 2, 8}, "number", "type 4 holds decimals as BASIC floats: about 16 digits"},
