@@ -62,6 +62,12 @@ uint32_t windowsPageOf(uint32_t ccsid) {
   return hcy::codePages().isValid(ccsid) ? ccsid : 0;
 }
 
+// The Windows code page of the narrow text that a transfer's code-page option gives (the ANSI page for
+// the two UTF-16 options, whose narrow text is ANSI).
+uint32_t narrowTextPage(uint32_t option, uint32_t otherCcsid) {
+  return windowsPageOf(option == 5 || option == 6 ? hcy::ansiCcsid() : luTfGetPcCodePage(option, otherCcsid));
+}
+
 // Drive, folders and extension off a file name (either separator).
 std::u16string stemOf(std::u16string_view path) {
   if (path.size() >= 2 && path[1] == u':') path.remove_prefix(2);
@@ -128,13 +134,18 @@ void LuTfBiffFile::SetDownloadRequest(LuTfMessageReporter* reporter, LuTfReceive
     case 3: codePage_ = request->OtherCCSID ? request->OtherCCSID : 1202; break;
     default: codePage_ = 1202; break;
   }
-  // The LABEL bytes come in the PC code page of the request's option (the ANSI page for the two UTF-16
-  // options, whose narrow text is ANSI); readers decode them by the CODEPAGE record, so it names that page.
-  const uint32_t textCcsid = option == 5 || option == 6 ? hcy::ansiCcsid() : luTfGetPcCodePage(option, request->OtherCCSID);
-  // No page of the Unicode forms has a CODEPAGE value that readers of this form know (UTF-8 makes some
-  // refuse the file): those keep 1252.
-  const uint32_t page = windowsPageOf(textCcsid);
-  workbookCodePage_ = page == 0 || page == hcy::kCpUtf16Le || page == 1201 || page == hcy::kCpUtf8 ? 1252 : page;
+  // The LABEL bytes come in the PC code page of the request's option; readers decode them by the
+  // CODEPAGE record, so it names that page.
+  const uint32_t page = narrowTextPage(option, request->OtherCCSID);
+  // No page of the Unicode forms has a CODEPAGE value that readers of this form know: 65001 makes some
+  // refuse the file, and others read 1200 labels wrong. UTF-8 text is written in the ANSI page instead,
+  // which the workbook declares; the other forms keep 1252.
+  labelsFromUtf8_ = page == hcy::kCpUtf8;
+  const uint32_t ansi = windowsPageOf(hcy::ansiCcsid());
+  if (labelsFromUtf8_)
+    workbookCodePage_ = ansi != 0 && ansi != hcy::kCpUtf8 ? ansi : 1252;
+  else
+    workbookCodePage_ = page == 0 || page == hcy::kCpUtf16Le || page == hcy::kCpUtf16Be ? 1252 : page;
   SetCutRule(reporter, request->properties.ShowWarnings);
 }
 
@@ -152,6 +163,7 @@ void LuTfBiffFile::SetUploadRequest(LuTfMessageReporter* reporter, LuTfSendReque
   pcFileName_ = request->PCFile;
   convertDates_ = request->properties.ConvertExcelDateTime;
   numbersAsText_ = request->properties.AllowNumericsInChar;
+  textPage_ = narrowTextPage(request->ConvType, request->OtherCCSID);
   SetCutRule(reporter, request->properties.ShowWarnings);
 }
 
@@ -302,6 +314,14 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
     return WriteTempRecord();
   }
   std::string shorter;
+  if (labelsFromUtf8_) {
+    // Into the page the workbook declares; a character it lacks becomes its default character.
+    std::u16string wide;
+    hcy::codePages().toUtf16(hcy::kCpUtf8, std::string_view(reinterpret_cast<const char*>(bytes), length), &wide);
+    hcy::codePages().fromUtf16(workbookCodePage_, wide, &shorter);
+    bytes = reinterpret_cast<const uint8_t*>(shorter.data());
+    length = shorter.size();
+  }
   if (field.type == kLuTfFieldDecFloat && length > 255) {
     // A decimal float of more digits than a label holds keeps its value in the exponent form.
     shorter = hcy::biff::decimalExponentText(std::string_view(reinterpret_cast<const char*>(bytes), length));

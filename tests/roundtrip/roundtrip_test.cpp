@@ -119,17 +119,10 @@ const char16_t* columnsOf(const FileCase& c) {
 }
 
 // Faults not yet mended (their numbers are those of the issue, or of the findings of this test).
-const char* const kF15 =
-    "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 "
-    "bytes "
-    "read one by one, without a message";
 
 const char* const kF5 =
     "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
     "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
-const char* const kF19 =
-    "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
-    "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
 const char* const kF20 =
     "F20: BIFF5/7 under ConvType 4 writes UTF-8 labels in a workbook that declares code page 1252";
 
@@ -190,7 +183,7 @@ const FileCase kCases[] = {
     {"TabPlainRows", 14, 1, 0, 0, "tab", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
     {"Biff8", 16, 1, 0, 0, "xlrd", ""},
     {"Biff8NamesBySsconvert", 16, 1, 0, 0x10, "ssconvert", ""},
-    {"Biff8Utf8Mark", 16, 4, 0, 0x800000, "xlrd", "", nullptr, nullptr, kF19, kF19},
+    {"Biff8Utf8Mark", 16, 4, 0, 0x800000, "xlrd", ""},
     {"Biff5Utf8Mark", 11, 4, 0, 0x800000, "xlrd", "", kWithoutDecFloat},
     {"Tabrix3", 17, 1, 0, 0, "ssconvert", ""},
     {"Tabrix3Names", 17, 1, 0, 0x800, "ssconvert", ""},
@@ -300,7 +293,6 @@ const Loss kLosses[] = {
     {'u', kBiff255, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
      "a BIFF3/4/5 label holds 255 bytes: cut"},
     {'r', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
-    {'r', {11, 15}, {4}, "", kTexts, {4, 5}, "", "", "", kF20},
     {'u', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
     {'r', {3}, kAny, "", "C VC G VG BIN DT TM TS", {6}, "",
      "comma text does not double the quotes inside a text: a quote ends it"},
@@ -348,9 +340,10 @@ const Loss kLosses[] = {
     {'f', {16, 15, 12, 14}, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
     {'f', {16, 15}, kAny, "", "BI", {2}, nullptr,
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
-    {'f', {15}, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklm", "a BIFF7 label holds 255 bytes: cut"},
+    {'f', {15}, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklm", "a BIFF7 label holds 255 bytes: cut",
+     "11"},
     {'f', {15}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a BIFF7 label holds 255 bytes, and a number read from a label keeps 65 characters: cut", "9"},
+     "a BIFF7 label holds 255 bytes: the digits of a decimal float beyond them are cut", "11"},
     {'f', {12, 14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of a delimited or tab text file is read with 65 characters: cut", "11"},
     {'f', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
@@ -361,7 +354,6 @@ const Loss kLosses[] = {
     {'f', {5}, kAny, "", "I BI DEC R D", {1, 2, 5, 7, 8}, "", "ssconvert writes a DIF number with six significant digits", "8"},
     {'f', {5}, kAny, "", kTexts, {4, 5}, "", "ssconvert writes DIF strings in UTF-8, which a file of code page 1252 does not hold"},
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
-    {'f', {15}, kAny, "", "C VC G VG", {4, 5}, "", "", "", kF15},
 
     // XML Spreadsheet uploads.
     {'u', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
