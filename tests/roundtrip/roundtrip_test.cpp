@@ -118,14 +118,6 @@ const char16_t* columnsOf(const FileCase& c) {
                                       : u"*";
 }
 
-// Faults not yet mended (their numbers are those of the issue, or of the findings of this test).
-
-const char* const kF5 =
-    "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
-    "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
-const char* const kF20 =
-    "F20: BIFF5/7 under ConvType 4 writes UTF-8 labels in a workbook that declares code page 1252";
-
 // The rows without double quotes, tabs and line ends, for the text formats that cannot carry them.
 const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
 
@@ -158,7 +150,7 @@ const FileCase kCases[] = {
     {"DifUtf8PlainRows", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, nullptr, nullptr,
      kPlainRows},
     {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat},
-    {"UntranslatedDecFloat", 6, 1, 0, 0, "host-records", "cp037", u"ID, DF", nullptr, kF5, kF5},
+    {"UntranslatedDecFloat", 6, 1, 0, 0, "host-records", "cp037", u"ID, DF"},
     {"Biff4", 9, 1, 0, 0, "ssconvert", ""},
     {"Biff3", 10, 1, 0, 0, "ssconvert", ""},
     {"Biff5", 11, 1, 0, 0, "xlrd", ""},
@@ -266,8 +258,8 @@ const Loss kLosses[] = {
     {'r', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
     {'r', {3, 5, 14}, kAny, "", "R D", {7}, "142857", "floats are \"%f\" text: six decimals"},
     {'u', {3, 5, 14}, kAny, "", "R D", {7}, "0.142857", "floats are \"%f\" text: six decimals"},
-    {'r', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
-    {'u', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
+    {'r', kRecordTypes, kAny, "", "SI I BI DEC NUM R D DF", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
+    {'u', kRecordTypes, kAny, "", "SI I BI DEC NUM R D DF", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
     {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
     {'r', kRecordTypes, kAny, "", "BIN", {3}, "00000000", "a fixed-length record has no null: a null binary is zero bytes"},
     {'u', kRecordTypes, kAny, "", "BIN", {3}, "\\0", "a fixed-length record has no null: a null binary is zero bytes"},
