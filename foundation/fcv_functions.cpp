@@ -169,6 +169,9 @@ bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
       // data, 0x20 among them.
       const bool binaryColumn = t->sqlType == 908 || t->sqlType == 909;
       if ((binaryColumn && (pc == 2 || pc == 6 || pc == 8)) || pc == 4) n = luTfTrimEbcdicBlanks(d, n);
+      // An upload takes them off again, so a varying binary column gets the value that was downloaded.
+      const uint16_t spc = c->sourcePcType;
+      if (c->upload && binaryColumn && (spc == 2 || spc == 4 || spc == 6 || spc == 8)) n = luTfTrimEbcdicBlanks(d, n);
     } else {
       n = hcy::trimAsciiMixed(c->dbcs, d, n);
     }

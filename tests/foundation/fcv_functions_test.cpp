@@ -663,6 +663,25 @@ TEST(FcvCopyChar, KeepBlanksAndNull) {
   EXPECT_EQ(hex(fixed.value()), "00 00 00");
 }
 
+// The host blanks that fill a varying binary in a fixed-length record come off again on the upload.
+TEST(FcvCopyChar, UploadOfARecordTakesTheHostBlanksOffAVaryingBinary) {
+  for (const uint16_t source : {2, 4, 6, 8}) {
+    Converter cv(source, 0, 64, ".", 1, 1);
+    cv.holdRaw(field(kLuTfFieldBinaryData, 8), bytesOf("C3 A9 40 40 40 40 40 40"));
+    LuTfFieldDesc t = field(kLuTfFieldBinaryData, 8, 0, 0, kVarying);
+    t.sqlType = 909;
+    ASSERT_TRUE(cv.run(luTfFcvCopyChar, &t)) << source;
+    EXPECT_EQ(hex(cv.value()), "C3 A9") << source;
+  }
+  // A fixed binary column keeps every byte.
+  Converter fixed(2, 0, 64, ".", 1, 1);
+  fixed.holdRaw(field(kLuTfFieldBinaryData, 4), bytesOf("C3 40 40 40"));
+  LuTfFieldDesc t = field(kLuTfFieldBinaryData, 4);
+  t.sqlType = 913;
+  ASSERT_TRUE(fixed.run(luTfFcvCopyChar, &t));
+  EXPECT_EQ(hex(fixed.value()), "C3 40 40 40");
+}
+
 TEST(FcvCopyWide, PadsTrimsAndKnowsTheByteOrder) {
   Converter file(0, 21, 64, ".", 5);
   file.holdRaw(field(kLuTfFieldUtf16, 8), bytesOf("41 00"));
