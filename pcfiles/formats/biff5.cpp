@@ -55,18 +55,8 @@ const XfEntry kXfs[21] = {
     {5, 9, 0xFFF5, 0xF8},
 };
 
-// The Windows code page of a CCSID, or 0.
-uint32_t windowsPageOf(uint32_t ccsid) {
-  uint32_t page = 0;
-  if (hcy::core().codePageOfCcsid(ccsid, &page)) return page;
-  return hcy::codePages().isValid(ccsid) ? ccsid : 0;
-}
-
-// The Windows code page of the narrow text that a transfer's code-page option gives (the ANSI page for
-// the two UTF-16 options, whose narrow text is ANSI).
-uint32_t narrowTextPage(uint32_t option, uint32_t otherCcsid) {
-  return windowsPageOf(option == 5 || option == 6 ? hcy::ansiCcsid() : luTfGetPcCodePage(option, otherCcsid));
-}
+using hcy::biff::narrowTextPage;
+using hcy::biff::windowsPageOf;
 
 // Drive, folders and extension off a file name (either separator).
 std::u16string stemOf(std::u16string_view path) {
@@ -137,15 +127,16 @@ void LuTfBiffFile::SetDownloadRequest(LuTfMessageReporter* reporter, LuTfReceive
   // The LABEL bytes come in the PC code page of the request's option; readers decode them by the
   // CODEPAGE record, so it names that page.
   const uint32_t page = narrowTextPage(option, request->OtherCCSID);
-  // No page of the Unicode forms has a CODEPAGE value that readers of this form know: 65001 makes some
-  // refuse the file, and others read 1200 labels wrong. UTF-8 text is written in the ANSI page instead,
-  // which the workbook declares; the other forms keep 1252.
-  labelsFromUtf8_ = page == hcy::kCpUtf8;
+  // Readers of this form know the CODEPAGE values of the Windows and DOS pages only: 65001 or 28605
+  // makes some refuse the file, and others read 1200 labels wrong. Text in another page (UTF-8, a given
+  // ISO page) is written in the ANSI page instead, which the workbook declares.
+  const auto known = [](uint32_t p) { return p >= 300 && p <= 1999 && p != hcy::kCpUtf16Le && p != hcy::kCpUtf16Be; };
   const uint32_t ansi = windowsPageOf(hcy::ansiCcsid());
-  if (labelsFromUtf8_)
-    workbookCodePage_ = ansi != 0 && ansi != hcy::kCpUtf8 ? ansi : 1252;
+  labelsFromPage_ = page != 0 && !known(page) && page != hcy::kCpUtf16Le && page != hcy::kCpUtf16Be ? page : 0;
+  if (labelsFromPage_ != 0)
+    workbookCodePage_ = known(ansi) ? ansi : 1252;
   else
-    workbookCodePage_ = page == 0 || page == hcy::kCpUtf16Le || page == hcy::kCpUtf16Be ? 1252 : page;
+    workbookCodePage_ = known(page) ? page : 1252;
   SetCutRule(reporter, request->properties.ShowWarnings);
 }
 
@@ -314,10 +305,10 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
     return WriteTempRecord();
   }
   std::string shorter;
-  if (labelsFromUtf8_) {
+  if (labelsFromPage_ != 0) {
     // Into the page the workbook declares; a character it lacks becomes its default character.
     std::u16string wide;
-    hcy::codePages().toUtf16(hcy::kCpUtf8, std::string_view(reinterpret_cast<const char*>(bytes), length), &wide);
+    hcy::codePages().toUtf16(labelsFromPage_, std::string_view(reinterpret_cast<const char*>(bytes), length), &wide);
     hcy::codePages().fromUtf16(workbookCodePage_, wide, &shorter);
     bytes = reinterpret_cast<const uint8_t*>(shorter.data());
     length = shorter.size();

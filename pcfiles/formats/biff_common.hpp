@@ -16,6 +16,12 @@ class SerialDateModule;
 
 namespace hcy::biff {
 
+// The Windows code page of a CCSID, or 0.
+uint32_t windowsPageOf(uint32_t ccsid);
+// The Windows code page of the narrow text that a transfer's code-page option gives (the ANSI page for
+// the two UTF-16 options, whose narrow text is ANSI).
+uint32_t narrowTextPage(uint32_t option, uint32_t otherCcsid);
+
 // Record types used by more than one form.
 inline constexpr uint16_t kEof = 0x000A;
 inline constexpr uint16_t kDimensions = 0x0200;

@@ -147,6 +147,19 @@ const FileCase kCases[] = {
     {"TextUtf8", 1, 4, 0, 0, "lines", "utf-8"},
     {"TextUtf8Mark", 1, 4, 0, 0x800000, "lines", "utf-8"},
     {"TextLineRows", 1, 1, 0, 0, "lines", "cp1252", nullptr, nullptr, nullptr, nullptr, kLineRows},
+    {"Fixed2GivenCcsid", 2, 3, 923, 0, "records", "iso8859_15"},
+    {"CommaGivenCcsid", 3, 3, 923, 0, "csv", "iso8859_15"},
+    {"DifGivenCcsid", 5, 3, 923, 0, "ssconvert:Gnumeric_dif:dif", "iso8859_15"},
+    {"Biff5GivenCcsid", 11, 3, 923, 0, "xlrd", ""},
+    {"Biff7GivenCcsidBySsconvert", 15, 3, 923, 0, "ssconvert", ""},
+    {"DelimitedGivenCcsid", 12, 3, 923, 0, "csv", "iso8859_15"},
+    {"TabGivenCcsid", 14, 3, 923, 0, "tab", "iso8859_15"},
+    {"Biff8GivenCcsid", 16, 3, 923, 0, "xlrd", ""},
+    {"Biff4GivenCcsid", 9, 3, 923, 0, "ssconvert", ""},
+    {"Biff4Oem", 9, 0, 0, 0, "ssconvert", ""},
+    {"Biff3Utf8", 10, 4, 0, 0, "ssconvert", ""},
+    {"Tabrix3GivenCcsid", 17, 3, 923, 0, "ssconvert", ""},
+    {"Utf16GivenCcsid", 21, 3, 923, 0, "lines", "utf-16-le"},
     {"Fixed2", 2, 1, 0, 0, "records", "cp1252"},
     {"FixedBasic4", 4, 1, 0, 0, "records", "cp1252"},
     {"Fixed8", 8, 1, 0, 0, "records", "cp1252"},
@@ -251,7 +264,7 @@ const std::vector<uint32_t> kBiff255 = {9, 10, 11, 15};
 const std::vector<uint32_t> kSheetTypes = {9, 10, 11, 15, 16, 13, 17, 19, 22};
 const std::vector<uint32_t> kDoubleSheets = {9, 10, 11, 15, 16, 13, 17, 19};
 const std::vector<uint32_t> kTabrix = {13, 17, 19};
-const std::vector<uint32_t> kOemTypes = {1, 3, 5, 12, 14, 15};
+const std::vector<uint32_t> kOemTypes = {1, 3, 5, 9, 12, 14, 15};
 const char* const kDifBySsconvert = "ssconvert:Gnumeric_dif:dif";
 const char* const kSsconvert = "ssconvert";
 const char* const kTexts = "C VC G VG DL";
