@@ -306,10 +306,9 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
   }
   std::string shorter;
   if (labelsFromPage_ != 0) {
-    // Into the page the workbook declares; a character it lacks becomes its default character.
-    std::u16string wide;
-    hcy::codePages().toUtf16(labelsFromPage_, std::string_view(reinterpret_cast<const char*>(bytes), length), &wide);
-    hcy::codePages().fromUtf16(workbookCodePage_, wide, &shorter);
+    // Into the page the workbook declares.
+    shorter = hcy::biff::textInPage(std::string_view(reinterpret_cast<const char*>(bytes), length),
+                                    labelsFromPage_, workbookCodePage_);
     bytes = reinterpret_cast<const uint8_t*>(shorter.data());
     length = shorter.size();
   }

@@ -26,6 +26,14 @@ uint32_t narrowTextPage(uint32_t option, uint32_t otherCcsid) {
   return windowsPageOf(option == 5 || option == 6 ? hcy::ansiCcsid() : luTfGetPcCodePage(option, otherCcsid));
 }
 
+std::string textInPage(std::string_view text, uint32_t from, uint32_t to) {
+  std::u16string wide;
+  std::string out;
+  hcy::codePages().toUtf16(from, text, &wide);
+  hcy::codePages().fromUtf16(to, wide, &out);
+  return out;
+}
+
 namespace {
 constexpr uint32_t kMsgFieldType = 12, kMsgNotThisType = 27;
 constexpr uint32_t kStyleError = 16;

@@ -55,15 +55,6 @@ uint32_t labelTextPage(uint32_t option, uint32_t otherCcsid) {
   return page != 0 && page != b::windowsPageOf(hcy::ansiCcsid()) ? page : 0;
 }
 
-// Text of one page in another (a character the target lacks becomes its default character).
-std::string inPage(std::string_view text, uint32_t from, uint32_t to) {
-  std::u16string wide;
-  std::string out;
-  hcy::codePages().toUtf16(from, text, &wide);
-  hcy::codePages().fromUtf16(to, wide, &out);
-  return out;
-}
-
 bool writeHeader(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
   const bool v3 = o.version == 3;
   std::string out;
@@ -340,7 +331,7 @@ bool luTfBiff3WriteCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, co
   }
   std::string shorter;
   if (label && o->textPage != 0) {
-    shorter = inPage(std::string_view(bytes, length), o->textPage, hcy::kCpAcp);
+    shorter = b::textInPage(std::string_view(bytes, length), o->textPage, hcy::kCpAcp);
     bytes = shorter.data();
     length = shorter.size();
   }
@@ -443,7 +434,7 @@ bool luTfBiff3ReadCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, voi
         if (field->type != kLuTfFieldDecFloat) field->type = kLuTfFieldChar;
         field->scale = 0;
         if (o->textPage != 0) {
-          const std::string text = inPage(std::string_view(reinterpret_cast<const char*>(o->body + 8), n),
+          const std::string text = b::textInPage(std::string_view(reinterpret_cast<const char*>(o->body + 8), n),
                                           hcy::kCpAcp, o->textPage);
           const size_t k = std::min(text.size(), kLuTfPcValueBuffer - 1);
           std::memcpy(value, text.data(), k);
