@@ -235,7 +235,7 @@ TEST_F(BiffReadTest, LabelsInTheDeclaredCodePage) {
     Upload u;
     u.h = handle(kLuTfPcBiff5, fields);
     u.request.ConvType = c.option;
-    ASSERT_TRUE(luTfPfcSendFileInit(api.get(), u.h, &u.request, u.h->fields.data(), u.h->fieldCount, u".", 65536));
+    ASSERT_TRUE(luTfPfcSendFileInit(api.get(), u.h, &u.request, u.h->fields.data(), u.h->fieldCount(), u".", 65536));
     ASSERT_TRUE(luTfPfcOpen(api.get(), u.h, path("page.xls").c_str()));
     EXPECT_TRUE(headerRow(u));
     EXPECT_EQ(readRows(u, 1), "<" + c.expect + ">|\n-|$\n");
