@@ -7,6 +7,7 @@
 #include "services/host/forms.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/pghost/pg_catalog.hpp"
+#include "services/pghost/pg_functions.hpp"
 #include "services/pghost/pg_impl.hpp"
 
 namespace hcy::pghost {
@@ -173,7 +174,7 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
   }
   st->connected = true;
   host::SqlError e;
-  if (!ensureCatalog(*st, &e) || !st->applyLibraryList(&e)) {
+  if (!ensureCatalog(*st, &e) || !ensureFunctions(*st, &e) || !st->applyLibraryList(&e)) {
     record_ = host::recordOf(e);
     lastCode_ = e.code;
     st->close();

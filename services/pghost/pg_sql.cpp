@@ -1,5 +1,6 @@
 #include "services/pghost/pg_sql.hpp"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -89,7 +90,7 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
         piece += "." + name(t[i + 2]);
         i += 2;
       }
-    } else if (k.kind == host::Tok::String) {
+    } else if (k.kind == host::Tok::String || k.kind == host::Tok::Graphic) {
       piece = host::quoteString(k.text);
     } else if (k.kind == host::Tok::Hex) {
       static const char* digits = "0123456789abcdef";
@@ -129,6 +130,19 @@ std::string dateTimeText(std::string s, const host::HostType& t) {
   if (t.sqlType == kSqlTime && s.size() == 8 && s[2] == '.' && s[5] == '.') s[2] = ':', s[5] = ':';
   if (t.sqlType == kSqlTimestamp && s.size() >= 19 && s[10] == '-' && s[13] == '.' && s[16] == '.') s[10] = ' ', s[13] = ':', s[16] = ':';
   return s;
+}
+
+// A value of a marked INSERT that is a marker: "?", or the datalink of one, "DLVALUE(?)" or
+// "DLVALUE(CAST(? AS VARCHAR(n)))"; *i moves to its last token.
+bool marker(const std::vector<host::Token>& t, size_t* i) {
+  if (t[*i].kind == host::Tok::Param) return true;
+  if (!t[*i].kw("DLVALUE") || !t[*i + 1].op("(")) return false;
+  if (t[*i + 2].kind == host::Tok::Param && t[*i + 3].op(")")) return *i += 3, true;
+  const size_t k = *i + 2;
+  if (t[k].kw("CAST") && t[k + 1].op("(") && t[k + 2].kind == host::Tok::Param && t[k + 3].kw("AS") && t[k + 4].kw("VARCHAR") &&
+      t[k + 5].op("(") && t[k + 6].kind == host::Tok::Number && t[k + 7].op(")") && t[k + 8].op(")") && t[k + 9].op(")"))
+    return *i = k + 9, true;
+  return false;
 }
 
 bool isConstraint(const host::Token& k) {
@@ -193,9 +207,169 @@ bool createTable(const std::vector<host::Token>& t, size_t i, Rendered* out, hos
   return true;
 }
 
+// The index of the ")" that closes the "(" at `open`; the end token when none does.
+size_t closing(const std::vector<host::Token>& t, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i + 1 < t.size(); ++i) {
+    if (t[i].op("(")) ++depth;
+    else if (t[i].op(")") && --depth == 0) return i;
+  }
+  return t.size() - 1;
+}
+
+host::Token word(const std::string& text) {
+  host::Token k;
+  k.kind = host::Tok::Ident;
+  k.text = text;
+  return k;
+}
+
+// The host's "VALUES e1, e2" of one-column rows: each row in parentheses, as the server reads them.
+void valuesRows(std::vector<host::Token>* tokens) {
+  std::vector<host::Token>& t = *tokens;
+  std::vector<host::Token> out{t[0]};
+  for (size_t i = 1; i + 1 < t.size();) {
+    size_t end = i;
+    for (int depth = 0; end + 1 < t.size(); ++end) {
+      if (t[end].op("(")) ++depth;
+      else if (t[end].op(")")) --depth;
+      else if (depth == 0 && (t[end].op(",") || t[end].op(";") || t[end].kw("ORDER") || t[end].kw("FETCH") ||
+                              t[end].kw("UNION") || t[end].kw("EXCEPT") || t[end].kw("INTERSECT")))
+        break;
+    }
+    const bool row = t[i].op("(") && closing(t, i) + 1 == end;
+    if (!row) out.push_back(host::Token{host::Tok::Op, "(", 0});
+    out.insert(out.end(), t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(end));
+    if (!row) out.push_back(host::Token{host::Tok::Op, ")", 0});
+    if (!t[end].op(",")) {
+      out.insert(out.end(), t.begin() + static_cast<long>(end), t.end());
+      break;
+    }
+    out.push_back(t[end]);
+    i = end + 1;
+  }
+  t = std::move(out);
+}
+
+struct TableRef {
+  std::string library, file, alias;
+  std::vector<NamedType> columns;
+};
+
+// The tables the statement names after FROM, JOIN, UPDATE and INTO, with their aliases.
+std::vector<TableRef> tablesOf(const std::vector<host::Token>& t) {
+  std::vector<TableRef> refs;
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (!t[i - 1].kw("FROM") && !t[i - 1].kw("JOIN") && !t[i - 1].kw("UPDATE") && !t[i - 1].kw("INTO")) continue;
+    for (size_t k = i;;) {
+      TableRef r;
+      if (!tableName(t, &k, &r.library, &r.file) || t[k].op("(")) break;
+      if (t[k].kw("AS")) ++k;
+      if ((t[k].kind == host::Tok::Ident && !keywords().count(t[k].text) && !t[k].kw("ORDER") && !t[k].kw("GROUP")) ||
+          t[k].kind == host::Tok::Delimited)
+        r.alias = t[k++].text;
+      refs.push_back(std::move(r));
+      if (!t[k].op(",")) break;
+      ++k;
+    }
+  }
+  return refs;
+}
+
+bool isComparison(const host::Token& k) {
+  return k.op("=") || k.op("<>") || k.op("<") || k.op(">") || k.op("<=") || k.op(">=") || k.op("!=");
+}
+bool continuesOperand(const host::Token& k) {
+  return k.op("||") || k.op("+") || k.op("-") || k.op("*") || k.op("/") || k.kw("CONCAT");
+}
+
+// Date, time and timestamp texts as the host reads them, for the server: typed literals, and string
+// literals compared with a date, time or timestamp column (in the connection's format or the ISO,
+// USA, EUR and JIS forms). A text that is no such value is the host's error, as there.
+bool hostDateTimes(std::vector<host::Token>* tokens, const ColumnTypes& types, const DcAttributes* attributes, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  static const DcAttributes kIso;
+  const DcAttributes& a = attributes ? *attributes : kIso;
+  std::vector<std::pair<size_t, int16_t>> typed;  // literals that take the keyword of their type
+  std::set<size_t> done;
+  auto convert = [&](size_t k, int16_t sqlType, bool keyword) {
+    if (!done.insert(k).second) return true;
+    std::string stored;
+    if (!host::sql::storedDateTimeLiteral(t[k].text, sqlType, a, &stored, e)) return false;
+    host::HostType type;
+    type.sqlType = sqlType;
+    t[k].text = dateTimeText(stored, type);
+    if (keyword) typed.emplace_back(k, sqlType);
+    return true;
+  };
+  auto literal = [&](size_t k) { return t[k].kind == host::Tok::String && !continuesOperand(t[k + 1]); };
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if ((t[i].kw("DATE") || t[i].kw("TIME") || t[i].kw("TIMESTAMP")) && t[i + 1].kind == host::Tok::String &&
+        !convert(i + 1, t[i].kw("DATE") ? kSqlDate : t[i].kw("TIME") ? kSqlTime : kSqlTimestamp, false))
+      return false;
+  const bool texts = std::any_of(t.begin(), t.end(), [](const host::Token& k) { return k.kind == host::Tok::String; });
+  std::vector<TableRef> refs = tablesOf(t);
+  if (!types || !texts || refs.empty()) return true;
+  for (auto& r : refs) r.columns = types(r.library, r.file, {});
+  for (size_t c = 1; c + 1 < t.size(); ++c) {
+    if (!t[c].name() || t[c + 1].op("(") || t[c + 1].op(".") || t[c - 1].kw("AS") ||
+        (t[c].kind == host::Tok::Ident && keywords().count(t[c].text)))
+      continue;
+    const bool qualified = c >= 2 && t[c - 1].op(".") && t[c - 2].name();
+    const size_t first = qualified ? c - 2 : c;
+    const host::HostType* type = nullptr;
+    for (const auto& r : refs) {
+      if (qualified && r.alias != t[c - 2].text && r.file != t[c - 2].text) continue;
+      for (const auto& col : r.columns)
+        if (col.name == t[c].text) type = &col.type;
+      if (type) break;
+    }
+    if (!type || !type->isDateTime()) continue;
+    const int16_t sqlType = type->sqlType;
+    size_t k = c + 1;
+    if (isComparison(t[k]) && literal(k + 1)) {
+      if (!convert(k + 1, sqlType, true)) return false;
+    } else {
+      if (t[k].kw("NOT")) ++k;
+      if (t[k].kw("BETWEEN") && literal(k + 1) && t[k + 2].kw("AND")) {
+        if (!convert(k + 1, sqlType, true)) return false;
+        if (literal(k + 3) && !convert(k + 3, sqlType, true)) return false;
+      } else if (t[k].kw("IN") && t[k + 1].op("(")) {
+        for (size_t j = k + 2; j + 1 < t.size(); j += 2) {
+          if (t[j].kind == host::Tok::String && (t[j + 1].op(",") || t[j + 1].op(")")) && !convert(j, sqlType, true)) return false;
+          if (!t[j + 1].op(",")) break;
+        }
+      }
+    }
+    if (first >= 2 && isComparison(t[first - 1]) && t[first - 2].kind == host::Tok::String &&
+        (first < 3 || !continuesOperand(t[first - 3])) && !convert(first - 2, sqlType, true))
+      return false;
+  }
+  std::sort(typed.begin(), typed.end());
+  for (auto it = typed.rbegin(); it != typed.rend(); ++it)
+    t.insert(t.begin() + static_cast<long>(it->first),
+             word(it->second == kSqlDate ? "DATE" : it->second == kSqlTime ? "TIME" : "TIMESTAMP"));
+  return true;
+}
+
+// CHAR(date or time, ISO | USA | EUR | JIS): the text in the named format, by the server function.
+void charFormats(std::vector<host::Token>* tokens) {
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 0; i + 2 < t.size(); ++i) {
+    if (!t[i].kw("CHAR") || !t[i + 1].op("(")) continue;
+    const size_t close = closing(t, i + 1);
+    if (close < i + 4 || !t[close].op(")") || !t[close - 2].op(",")) continue;
+    const host::Token& f = t[close - 1];
+    if (!f.kw("ISO") && !f.kw("USA") && !f.kw("EUR") && !f.kw("JIS")) continue;
+    t[i].text = "hcy_catalog.hcy_char";
+    t[close - 1].kind = host::Tok::String;
+  }
+}
+
 }  // namespace
 
-bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types) {
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types,
+               const DcAttributes* attributes) {
   std::vector<host::Token> t;
   if (!host::tokenize(hostSql, &t, error)) return false;
   if (t.size() <= 1) {
@@ -241,7 +415,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       }
       if (ok && t[i].kind == host::Tok::Param && t[i + 1].kw("ROWS")) i += 2;  // the block's row count
       if (ok && t[i].kw("VALUES") && t[i + 1].op("(")) {
-        for (i += 2; t[i].kind == host::Tok::Param; ++i) {
+        for (i += 2; marker(t, &i); ++i) {
           ++m.markers;
           if (!t[i + 1].op(",")) {
             ++i;
@@ -249,7 +423,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
           }
           ++i;
         }
-        if (m.markers && t[i - 1].kind == host::Tok::Param && t[i].op(")") && (t[i + 1].kind == host::Tok::End || t[i + 1].op(";")))
+        if (m.markers && (t[i - 1].kind == host::Tok::Param || t[i - 1].op(")")) && t[i].op(")") && (t[i + 1].kind == host::Tok::End || t[i + 1].op(";")))
           out->insert = m;
       }
       // Rows of values: a text that is a whole value of a time or timestamp column is a host time text.
@@ -258,7 +432,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
         while (v + 1 < t.size() && !t[v].op(")")) ++v;
       if (t[v].op(")")) ++v;
       if (!out->insert && types && t[v].kw("VALUES")) {
-        const std::vector<host::HostType> columnTypes = types(m.library, m.file, m.columns);
+        const std::vector<NamedType> columnTypes = types(m.library, m.file, m.columns);
         size_t index = 0;
         int depth = 0;
         for (size_t k = v + 1; k + 1 < t.size() && !columnTypes.empty(); ++k) {
@@ -270,7 +444,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
             ++index;
           } else if (t[k].kind == host::Tok::String && depth == 1 && index < columnTypes.size() &&
                      (t[k - 1].op("(") || t[k - 1].op(",")) && (t[k + 1].op(",") || t[k + 1].op(")"))) {
-            t[k].text = dateTimeText(t[k].text, columnTypes[index]);
+            t[k].text = dateTimeText(t[k].text, columnTypes[index].type);
           }
         }
       }
@@ -282,6 +456,9 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     change.create = false;
     if (tableName(t, &i, &change.library, &change.file)) out->table = change;
   }
+  if (!hostDateTimes(&t, types, attributes, error)) return false;
+  charFormats(&t);
+  if (t[0].kw("VALUES")) valuesRows(&t);
   out->sql = renderRange(t, 0, t.size());
   return true;
 }

@@ -82,8 +82,14 @@ class PgResult : public DcResultSet {
     }
     std::string scratch;
     const host::RawValue v = raw(row, column, &scratch);
-    return host::encodeCell(v, columns_[column - 1].type, kinds_[column - 1], cells_, out);
+    const int32_t rc = host::encodeCell(v, columns_[column - 1].type, kinds_[column - 1], cells_, out);
+    // A substituted character is the host's warning on the statement, as a cell's code.
+    if (rc == kDcSubstituted && record_)
+      *record_ = host::recordOf(host::hostError(kDcSubstituted, "01517", "SQL0335", "Character conversion has resulted in substitution characters."));
+    return rc;
   }
+  // The message record of the statement, for the warnings of cells.
+  void setRecord(DcMessageRecord* record) { record_ = record; }
   std::vector<uint8_t> rowData(uint32_t row) override {
     std::vector<uint8_t> out;
     if (!block_ || row < 1 || row > blockRowCount()) return out;
@@ -144,6 +150,7 @@ class PgResult : public DcResultSet {
     kinds_.assign(columns_.size(), kDcKindHost);
     const int32_t first = fetch();
     if (first != kDcOk && first != kDcEndOfData) return first;
+    if (first == kDcOk) scaleOfComputedDecimals();
     cells_.attributes = &conn_->attributes;
     cells_.pcCodePage = conn_->attributes.pcCodePage ? conn_->attributes.pcCodePage : codePages().ansiCodePage();
     cells_.translated = translated;
@@ -178,10 +185,27 @@ class PgResult : public DcResultSet {
     began_ = false;
     if (PQtransactionStatus(conn_->conn) != PQTRANS_IDLE) PQclear(PQexec(conn_->conn, "COMMIT"));
   }
+  // A computed decimal has no declared scale on the server; its values carry the scale of the host's
+  // rules for sums, differences and products: the largest of the first block gives the column's.
+  void scaleOfComputedDecimals() {
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      if (types_[c] != 1700 || !computedScale_[c]) continue;
+      uint16_t scale = 0;
+      for (int r = 0; r < PQntuples(block_); ++r) {
+        if (PQgetisnull(block_, r, static_cast<int>(c))) continue;
+        const std::string_view v = PQgetvalue(block_, r, static_cast<int>(c));
+        if (const size_t dot = v.find('.'); dot != std::string_view::npos)
+          scale = std::max<uint16_t>(scale, static_cast<uint16_t>(std::min<size_t>(v.size() - dot - 1, 30)));
+      }
+      columns_[c].type.scale = scale;
+    }
+  }
   // The host type of each column from the server's type and modifier, nullability from its table.
   void describe(const PGresult* r) {
     if (!r) return;
     const int n = PQnfields(r);
+    types_.clear();
+    computedScale_.assign(static_cast<size_t>(n), false);
     for (int i = 0; i < n; ++i) {
       host::ResultColumn c;
       c.name = c.systemName = PQfname(r, i);
@@ -200,7 +224,8 @@ class PgResult : public DcResultSet {
           t.sqlType = kSqlDecimal;
           // numeric(p, s) exactly; an unconstrained result (a sum) as the widest host decimal.
           t.precision = mod >= 4 ? static_cast<uint16_t>(((mod - 4) >> 16) & 0xFFFF) : 31;
-          t.scale = mod >= 4 ? static_cast<uint16_t>((mod - 4) & 0xFFFF) : 6;
+          t.scale = mod >= 4 ? static_cast<uint16_t>((mod - 4) & 0xFFFF) : 0;
+          computedScale_[static_cast<size_t>(i)] = mod < 4;
           break;
         case 1042: t.sqlType = kSqlChar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 1; break;
         case 1043: t.sqlType = kSqlVarchar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 32000; break;
@@ -260,6 +285,7 @@ class PgResult : public DcResultSet {
   std::shared_ptr<PgConnState> conn_;
   std::vector<host::ResultColumn> columns_;
   std::vector<Oid> types_;
+  std::vector<bool> computedScale_;
   std::vector<uint32_t> kinds_;
   host::CellContext cells_;
   std::string cursor_;
@@ -267,10 +293,14 @@ class PgResult : public DcResultSet {
   bool open_ = false, began_ = false;
   uint32_t rowsPerBlock_ = 1;
   host::SqlError error_;
+  DcMessageRecord* record_ = nullptr;
 };
 
 class PgStatement : public DcStatement {
  public:
+  PgStatement() { result_.setRecord(&record_); }
+  PgStatement(const PgStatement&) = delete;
+  PgStatement& operator=(const PgStatement&) = delete;
   int32_t attach(DcConnection& connection, uint32_t) override {
     auto* c = dynamic_cast<PgConnection*>(connection.implementation());
     if (!c || !c->state()) throw DcException(kDcNotOpen);
@@ -392,7 +422,7 @@ class PgStatement : public DcStatement {
     prepared_ = false;
     params_.clear();
     const ColumnTypes types = [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
-      std::vector<host::HostType> out;
+      std::vector<NamedType> out;
       std::string cols;
       for (const auto& c : columns) cols += (cols.empty() ? "" : ", ") + host::quoteIdent(c);
       PgResult probe;
@@ -405,10 +435,10 @@ class PgStatement : public DcStatement {
       if (!present) return out;
       const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + table + " WHERE false", true);
       if (rc == kDcEndOfData || rc == kDcOk)
-        for (const auto& c : probe.columns()) out.push_back(c.type);
+        for (const auto& c : probe.columns()) out.push_back({c.name, c.type});
       return out;
     };
-    if (!renderSql(toUtf8(text), &rendered_, &e, types)) return fail(e);
+    if (!renderSql(toUtf8(text), &rendered_, &e, types, &conn_->attributes)) return fail(e);
     if (rendered_.insert) {
       // The parameters are the target's columns, described as a query on them describes them.
       const MarkedInsert& m = *rendered_.insert;
