@@ -1,6 +1,7 @@
 #include "services/pghost/pg_sql.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -24,6 +25,12 @@ const std::set<std::string>& keywords() {
       "THEN", "TIME", "TIMESTAMP", "TRUE", "UNION", "UNIQUE", "UPDATE", "VALUES", "VARCHAR", "VARYING", "WHEN", "WHERE",
       "WITH"};
   return k;
+}
+
+// The host's functions that are the catalog schema's on the server, by their host names.
+const std::map<std::string, std::string>& serverFunctions() {
+  static const std::map<std::string, std::string> f = {{"VARCHAR_FORMAT", "hcy_catalog.varchar_format"}};
+  return f;
 }
 
 // Words after which a name is a table reference, where "/" joins library and file.
@@ -81,6 +88,8 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
     } else if (k.kw("CURRENT") && (next.kw("DATE") || next.kw("TIME") || next.kw("TIMESTAMP"))) {
       piece = "CURRENT_" + next.text;
       ++i;
+    } else if (k.kind == host::Tok::Ident && next.op("(") && serverFunctions().count(k.text)) {
+      piece = serverFunctions().at(k.text);
     } else if (k.kind == host::Tok::Ident && next.op("(") && !keywords().count(k.text)) {
       piece = k.text;  // a function: the server folds its name
     } else if (k.name()) {
