@@ -136,6 +136,8 @@ bool PgConnState::applyLibraryList(host::SqlError* error) {
   std::string path;
   for (const auto& l : libraryList) path += host::quoteIdent(l) + ", ";
   path += host::quoteIdent(currentLibrary);
+  // The host's operators (a date minus a date is its duration) before the server's own.
+  path += ", hcy_ops, pg_catalog";
   PGresult* r = exec("SET search_path TO " + path, error);
   if (!r) return false;
   PQclear(r);

@@ -7,7 +7,7 @@ namespace hcy::pghost {
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_2()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_3()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -102,7 +102,186 @@ BEGIN
   IF fm THEN o := btrim(o, ' '); END IF;
   RETURN o;
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_2() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 2 $$;
+-- A date, time or timestamp text in the host's forms ("2024-01-15-08.30.00.000000" among them) or
+-- the server's; anything else is the host's error.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_ts(v text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+DECLARE s text := btrim(v);
+BEGIN
+  IF s ~ '^\d{4}-\d{2}-\d{2}-\d{2}\.\d{2}\.\d{2}(\.\d{1,6})?$' THEN
+    s := regexp_replace(s, '^(.{10})-(\d{2})\.(\d{2})\.', '\1 \2:\3:');
+  ELSIF s ~ '^\d{2}\.\d{2}\.\d{2}$' THEN
+    s := '2000-01-01 ' || replace(s, '.', ':');
+  END IF;
+  RETURN s::timestamp;
+EXCEPTION WHEN others THEN
+  RAISE EXCEPTION USING ERRCODE = '22007', MESSAGE = 'Syntax of date, time or timestamp value not valid.';
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_date(v text) RETURNS date LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.hcy_ts(v)::date $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_date(v date) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_date(v timestamp) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::date $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_time(v text) RETURNS time LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.hcy_ts(v)::time $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_time(v time) RETURNS time LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_time(v timestamp) RETURNS time LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::time $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_timestamp(v text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.hcy_ts(v) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_timestamp(v timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_timestamp(v date) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::timestamp $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_timestamp(d date, t time) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT d + t $$;
+
+-- a - b as the host's duration: yyyymmdd of dates (kind 0), hhmmss of times (1), yyyymmddhhmmss.zzzzzz
+-- of timestamps (2), element by element with the host's borrows: a day borrowed is the last day of
+-- b's month, and b's month moves on by one.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_duration(a timestamp, b timestamp, kind integer) RETURNS numeric LANGUAGE plpgsql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$
+DECLARE
+  neg bool := b > a; x timestamp; y timestamp; micros bigint;
+  yb int; mb int; db int; ya int; ma int; da int;
+  rh int := 0; rmi int := 0; rs int := 0; rmic int := 0; ry int := 0; rmo int := 0; rd int := 0; secs bigint; r numeric;
+BEGIN
+  IF neg THEN x := b; y := a; ELSE x := a; y := b; END IF;
+  yb := extract(year FROM y); mb := extract(month FROM y); db := extract(day FROM y);
+  ya := extract(year FROM x); ma := extract(month FROM x); da := extract(day FROM x);
+  IF kind <> 0 THEN
+    micros := (extract(epoch FROM x::time) * 1000000)::bigint - (extract(epoch FROM y::time) * 1000000)::bigint;
+    IF micros < 0 THEN
+      micros := micros + 86400000000;
+      db := db + 1;
+    END IF;
+    rmic := micros % 1000000;
+    secs := micros / 1000000;
+    rh := secs / 3600; rmi := secs / 60 % 60; rs := secs % 60;
+  END IF;
+  IF kind <> 1 THEN
+    IF db > da THEN
+      da := da + extract(day FROM make_date(yb, mb, 1) + interval '1 month' - interval '1 day')::int;
+      mb := mb + 1;
+      IF mb > 12 THEN mb := 1; yb := yb + 1; END IF;
+    END IF;
+    rd := da - db;
+    IF mb > ma THEN ma := ma + 12; ya := ya - 1; END IF;
+    rmo := ma - mb;
+    ry := ya - yb;
+  END IF;
+  IF kind = 0 THEN r := ry * 10000 + rmo * 100 + rd;
+  ELSIF kind = 1 THEN r := rh * 10000 + rmi * 100 + rs;
+  ELSE r := round((((((ry * 100::numeric + rmo) * 100 + rd) * 100 + rh) * 100 + rmi) * 100 + rs) + rmic / 1000000.0, 6);
+  END IF;
+  RETURN CASE WHEN neg THEN -r ELSE r END;
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_minus(a date, b date) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.hcy_duration(a::timestamp, b::timestamp, 0) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_minus(a time, b time) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.hcy_duration(date '2000-01-01' + a, date '2000-01-01' + b, 1) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_minus(a timestamp, b timestamp) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.hcy_duration(a, b, 2) $$;
+-- A labelled duration added to a date keeps a date (a month or year added takes the month's last day
+-- where the day is past it).
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_plus(a date, i interval) RETURNS date LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT (a + i)::date $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_minus(a date, i interval) RETURNS date LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT (a - i)::date $$;
+-- The host's operators, found before the server's own: the connection's search path ends with
+-- hcy_ops, then pg_catalog.
+CREATE SCHEMA IF NOT EXISTS hcy_ops;
+DROP OPERATOR IF EXISTS hcy_ops.- (date, date);
+CREATE OPERATOR hcy_ops.- (LEFTARG = date, RIGHTARG = date, FUNCTION = hcy_catalog.hcy_minus);
+DROP OPERATOR IF EXISTS hcy_ops.- (time, time);
+CREATE OPERATOR hcy_ops.- (LEFTARG = time, RIGHTARG = time, FUNCTION = hcy_catalog.hcy_minus);
+DROP OPERATOR IF EXISTS hcy_ops.- (timestamp, timestamp);
+CREATE OPERATOR hcy_ops.- (LEFTARG = timestamp, RIGHTARG = timestamp, FUNCTION = hcy_catalog.hcy_minus);
+DROP OPERATOR IF EXISTS hcy_ops.+ (date, interval);
+CREATE OPERATOR hcy_ops.+ (LEFTARG = date, RIGHTARG = interval, FUNCTION = hcy_catalog.hcy_plus);
+DROP OPERATOR IF EXISTS hcy_ops.- (date, interval);
+CREATE OPERATOR hcy_ops.- (LEFTARG = date, RIGHTARG = interval, FUNCTION = hcy_catalog.hcy_minus);
+
+-- TIMESTAMPDIFF(code, duration text): the interval of the code (1 microseconds, 2 seconds, 4 minutes,
+-- 8 hours, 16 days, 32 weeks, 64 months, 128 quarters, 256 years) in a timestamp duration, estimated
+-- as the host does: a year of 365 days and 12 months, a month of 30 days; cut toward zero.
+CREATE OR REPLACE FUNCTION hcy_catalog.timestampdiff(code integer, d text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+DECLARE
+  v numeric; digits text; below numeric; total numeric; r numeric;
+BEGIN
+  IF code NOT IN (1, 2, 4, 8, 16, 32, 64, 128, 256) THEN
+    RAISE EXCEPTION USING ERRCODE = '42815', MESSAGE = 'Argument 1 of function TIMESTAMPDIFF not valid.';
+  END IF;
+  BEGIN
+    v := btrim(d)::numeric;
+  EXCEPTION WHEN others THEN
+    RAISE EXCEPTION USING ERRCODE = '42815', MESSAGE = 'Argument 2 of function TIMESTAMPDIFF not valid.';
+  END;
+  digits := ltrim(replace(abs(v)::text, '.', ''), '0') || repeat('0', greatest(6 - scale(v), 0));
+  IF scale(v) > 6 OR length(digits) > 20 THEN
+    RAISE EXCEPTION USING ERRCODE = '42815', MESSAGE = 'Argument 2 of function TIMESTAMPDIFF not valid.';
+  END IF;
+  digits := lpad(digits, 20, '0');
+  below := substr(digits, 7, 2)::numeric * 86400000000 +
+           ((substr(digits, 9, 2)::numeric * 60 + substr(digits, 11, 2)::numeric) * 60 + substr(digits, 13, 2)::numeric) * 1000000 +
+           substr(digits, 15, 6)::numeric;
+  IF code >= 64 THEN
+    total := substr(digits, 1, 4)::numeric * 12 + substr(digits, 5, 2)::numeric + trunc(below / (30 * 86400000000::numeric));
+    r := CASE code WHEN 64 THEN total WHEN 128 THEN trunc(total / 3) ELSE trunc(total / 12) END;
+  ELSE
+    total := (substr(digits, 1, 4)::numeric * 365 + substr(digits, 5, 2)::numeric * 30) * 86400000000 + below;
+    r := trunc(total / CASE code WHEN 1 THEN 1 WHEN 2 THEN 1000000 WHEN 4 THEN 60000000 WHEN 8 THEN 3600000000
+                                 WHEN 16 THEN 86400000000 ELSE 604800000000 END);
+  END IF;
+  IF v < 0 THEN r := -r; END IF;
+  IF r > 2147483647 OR r < -2147483648 THEN
+    RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'Data conversion or data mapping error: result out of range.';
+  END IF;
+  RETURN r::integer;
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.timestampdiff(code integer, d numeric) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.timestampdiff(code, d::text) $$;
+
+-- The ISO calendar: Monday is day 1, week 1 holds the year's first Thursday.
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT extract(isodow FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT extract(isodow FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT extract(isodow FROM hcy_catalog.hcy_ts(v))::integer $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT extract(week FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT extract(week FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT extract(week FROM hcy_catalog.hcy_ts(v))::integer $$;
+
+-- NEXT_DAY(x, name): the timestamp of the first day after x that is the named weekday ('MON' or
+-- 'MONDAY', any case); a date's time is midnight, a timestamp keeps its own.
+CREATE OR REPLACE FUNCTION hcy_catalog.next_day(v timestamp, name text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+DECLARE
+  n text := upper(replace(name, ' ', ''));
+  names text[] := ARRAY['MONDAY', 'TUESDAY', 'WEDNESDAY', 'THURSDAY', 'FRIDAY', 'SATURDAY', 'SUNDAY'];
+  wanted int := 0; ahead int;
+BEGIN
+  FOR k IN 1..7 LOOP
+    IF length(n) >= 3 AND left(names[k], length(n)) = n AND (length(n) = 3 OR n = names[k]) THEN wanted := k; END IF;
+  END LOOP;
+  IF wanted = 0 THEN
+    RAISE EXCEPTION USING ERRCODE = '42815', MESSAGE = 'Argument 2 of function NEXT_DAY not valid.';
+  END IF;
+  ahead := (wanted - extract(isodow FROM v)::int + 7) % 7;
+  RETURN v + (CASE WHEN ahead = 0 THEN 7 ELSE ahead END) * interval '1 day';
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.next_day(v date, name text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.next_day(v::timestamp, name) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.next_day(v text, name text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.next_day(hcy_catalog.hcy_ts(v), name) $$;
+
+-- CHAR of a number: the host's text of it.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, 11) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v smallint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, 6) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, 20) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_3() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 3 $$;
 )";
 
 bool present(PgConnState& c, host::SqlError* error, bool* found) {

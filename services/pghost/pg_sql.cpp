@@ -19,7 +19,7 @@ const std::set<std::string>& keywords() {
       "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BIGINT", "BY", "CASE", "CAST", "CHAR", "CHARACTER", "COALESCE",
       "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATE", "DECIMAL", "DEFAULT", "DELETE",
       "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FIRST", "FLOAT",
-      "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INT", "INTEGER", "INTERSECT", "INTO", "IS", "JOIN",
+      "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INT", "INTEGER", "INTERSECT", "INTERVAL", "INTO", "IS", "JOIN",
       "KEY", "LEFT", "LIKE", "LIMIT", "NEXT", "NOT", "NULL", "NULLIF", "NUMERIC", "OFFSET", "ON", "ONLY", "OR", "ORDER",
       "OUTER", "PRECISION", "PRIMARY", "REAL", "RIGHT", "ROW", "ROWS", "SCHEMA", "SELECT", "SET", "SMALLINT", "TABLE",
       "THEN", "TIME", "TIMESTAMP", "TRUE", "UNION", "UNIQUE", "UPDATE", "VALUES", "VARCHAR", "VARYING", "WHEN", "WHERE",
@@ -29,7 +29,12 @@ const std::set<std::string>& keywords() {
 
 // The host's functions that are the catalog schema's on the server, by their host names.
 const std::map<std::string, std::string>& serverFunctions() {
-  static const std::map<std::string, std::string> f = {{"VARCHAR_FORMAT", "hcy_catalog.varchar_format"}};
+  static const std::map<std::string, std::string> f = {
+      {"VARCHAR_FORMAT", "hcy_catalog.varchar_format"}, {"TIMESTAMPDIFF", "hcy_catalog.timestampdiff"},
+      {"DAYOFWEEK_ISO", "hcy_catalog.dayofweek_iso"},   {"WEEK_ISO", "hcy_catalog.week_iso"},
+      {"NEXT_DAY", "hcy_catalog.next_day"},             {"DATE", "hcy_catalog.hcy_date"},
+      {"TIME", "hcy_catalog.hcy_time"},                 {"TIMESTAMP", "hcy_catalog.hcy_timestamp"},
+      {"CHAR", "hcy_catalog.hcy_char"}};
   return f;
 }
 
@@ -88,7 +93,7 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
     } else if (k.kw("CURRENT") && (next.kw("DATE") || next.kw("TIME") || next.kw("TIMESTAMP"))) {
       piece = "CURRENT_" + next.text;
       ++i;
-    } else if (k.kind == host::Tok::Ident && next.op("(") && serverFunctions().count(k.text)) {
+    } else if (k.kind == host::Tok::Ident && next.op("(") && serverFunctions().count(k.text) && (i == 0 || !t[i - 1].kw("AS"))) {
       piece = serverFunctions().at(k.text);
     } else if (k.kind == host::Tok::Ident && next.op("(") && !keywords().count(k.text)) {
       piece = k.text;  // a function: the server folds its name
@@ -312,6 +317,13 @@ bool hostDateTimes(std::vector<host::Token>* tokens, const ColumnTypes& types, c
     return true;
   };
   auto literal = [&](size_t k) { return t[k].kind == host::Tok::String && !continuesOperand(t[k + 1]); };
+  // DATE('text'), TIME('text'), TIMESTAMP('text') of a literal: the typed literal.
+  for (size_t i = 0; i + 3 < t.size(); ++i)
+    if ((t[i].kw("DATE") || t[i].kw("TIME") || t[i].kw("TIMESTAMP")) && (i == 0 || !t[i - 1].kw("AS")) && t[i + 1].op("(") &&
+        t[i + 2].kind == host::Tok::String && t[i + 3].op(")")) {
+      t.erase(t.begin() + static_cast<long>(i) + 3);
+      t.erase(t.begin() + static_cast<long>(i) + 1);
+    }
   for (size_t i = 0; i + 1 < t.size(); ++i)
     if ((t[i].kw("DATE") || t[i].kw("TIME") || t[i].kw("TIMESTAMP")) && t[i + 1].kind == host::Tok::String &&
         !convert(i + 1, t[i].kw("DATE") ? kSqlDate : t[i].kw("TIME") ? kSqlTime : kSqlTimestamp, false))
@@ -336,7 +348,7 @@ bool hostDateTimes(std::vector<host::Token>* tokens, const ColumnTypes& types, c
     if (!type || !type->isDateTime()) continue;
     const int16_t sqlType = type->sqlType;
     size_t k = c + 1;
-    if (isComparison(t[k]) && literal(k + 1)) {
+    if ((isComparison(t[k]) || t[k].op("-")) && literal(k + 1)) {
       if (!convert(k + 1, sqlType, true)) return false;
     } else {
       if (t[k].kw("NOT")) ++k;
@@ -361,6 +373,31 @@ bool hostDateTimes(std::vector<host::Token>* tokens, const ColumnTypes& types, c
   return true;
 }
 
+// Labelled durations, "3 DAYS": a number of intervals of the unit.
+void labelledDurations(std::vector<host::Token>* tokens) {
+  static const std::map<std::string, std::string> kUnits = {
+      {"YEAR", "1 year"},     {"YEARS", "1 year"},     {"MONTH", "1 month"},   {"MONTHS", "1 month"},
+      {"DAY", "1 day"},       {"DAYS", "1 day"},       {"HOUR", "1 hour"},     {"HOURS", "1 hour"},
+      {"MINUTE", "1 minute"}, {"MINUTES", "1 minute"}, {"SECOND", "1 second"}, {"SECONDS", "1 second"},
+      {"MICROSECOND", "1 microsecond"}, {"MICROSECONDS", "1 microsecond"}};
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    const auto unit = kUnits.find(t[i].kind == host::Tok::Ident ? t[i].text : "");
+    if (unit == kUnits.end() || t[i + 1].op("(")) continue;
+    const host::Token& before = t[i - 1];
+    if (!(before.kind == host::Tok::Number || before.op(")") || before.kind == host::Tok::Delimited ||
+          (before.kind == host::Tok::Ident && !keywords().count(before.text))))
+      continue;
+    host::Token text;
+    text.kind = host::Tok::String;
+    text.text = unit->second;
+    t[i] = word("INTERVAL");
+    t.insert(t.begin() + static_cast<long>(i) + 1, text);
+    t.insert(t.begin() + static_cast<long>(i), host::Token{host::Tok::Op, "*", 0});
+    i += 2;
+  }
+}
+
 // CHAR(date or time, ISO | USA | EUR | JIS): the text in the named format, by the server function.
 void charFormats(std::vector<host::Token>* tokens) {
   std::vector<host::Token>& t = *tokens;
@@ -370,8 +407,7 @@ void charFormats(std::vector<host::Token>* tokens) {
     if (close < i + 4 || !t[close].op(")") || !t[close - 2].op(",")) continue;
     const host::Token& f = t[close - 1];
     if (!f.kw("ISO") && !f.kw("USA") && !f.kw("EUR") && !f.kw("JIS")) continue;
-    t[i].text = "hcy_catalog.hcy_char";
-    t[close - 1].kind = host::Tok::String;
+    t[close - 1].kind = host::Tok::String;  // CHAR itself is the server function's
   }
 }
 
@@ -467,6 +503,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
   }
   if (!hostDateTimes(&t, types, attributes, error)) return false;
   charFormats(&t);
+  labelledDurations(&t);
   if (t[0].kw("VALUES")) valuesRows(&t);
   out->sql = renderRange(t, 0, t.size());
   return true;
