@@ -41,6 +41,10 @@ bool readDateTime(sqlite3_value* v, const DcAttributes& a, DateTimeValue* dt, bo
 void dateError(sqlite3_context* c);
 bool readDecimal(sqlite3_value* v, Decimal* d);
 // Digit strings without sign: <0, 0, >0 by magnitude, and a - b for a not below b (a's width).
+// One letter's case as the host maps it: Latin-1, Latin Extended-A, Greek and Cyrillic; ß and
+// letters without a single capital stay as they are.
+char32_t upperOf(char32_t c);
+char32_t lowerOf(char32_t c);
 int compareDigits(const std::string& a, const std::string& b);
 std::string subtractDigits(const std::string& a, const std::string& b);
 // The current local time in the stored timestamp form.

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "platform/utf.hpp"
+#include "services/host/functions.hpp"
+
 namespace hcy::pghost {
 
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_3()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_4()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -281,8 +284,145 @@ CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v numeric) RETURNS text LANGUAGE
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, 11) $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v smallint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, 6) $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, 20) $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_3() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 3 $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v numeric, width integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
+  $$ SELECT rpad(v::text, width) $$;
+-- CHAR of a floating-point number: a floating-point constant in the fewest digits that read back as
+-- the same number (1.5E0, -1.2345E3, 1.0E-3), in 24 characters.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v double precision) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog SET extra_float_digits = 1 AS $$
+DECLARE
+  s text := abs(v)::text; m text; x int := 0; d text; intLen int; lead int; e int;
+BEGIN
+  IF v = 0 THEN RETURN rpad('0.0E0', 24); END IF;
+  IF s IN ('Infinity', 'NaN') THEN
+    RAISE EXCEPTION USING ERRCODE = '22018', MESSAGE = 'Character in CAST argument not valid.';
+  END IF;
+  m := split_part(s, 'e', 1);
+  IF position('e' in s) > 0 THEN x := split_part(s, 'e', 2)::int; END IF;
+  intLen := CASE WHEN position('.' in m) > 0 THEN position('.' in m) - 1 ELSE length(m) END;
+  d := replace(m, '.', '');
+  lead := length(d) - length(ltrim(d, '0'));
+  d := rtrim(ltrim(d, '0'), '0');
+  e := x + intLen - 1 - lead;
+  RETURN rpad(CASE WHEN v < 0 THEN '-' ELSE '' END || left(d, 1) || '.' ||
+              CASE WHEN length(d) > 1 THEN substr(d, 2) ELSE '0' END || 'E' || e::text, 24);
+END $$;
+
+-- INSERT(s, start, length, t) and OVERLAY(s, t, start [, length]): s with `length` characters from
+-- `start` replaced by t; OVERLAY without its length replaces as many as t has.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_insert(s text, start integer, len integer, ins text, fn text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog AS $$
+BEGIN
+  IF start < 1 OR start > length(s) + 1 THEN
+    RAISE EXCEPTION USING ERRCODE = '22011', MESSAGE = 'Argument 2 of ' || fn || ' not valid.';
+  END IF;
+  IF len < 0 OR start - 1 + len > length(s) THEN
+    RAISE EXCEPTION USING ERRCODE = '22011', MESSAGE = 'Argument 3 of ' || fn || ' not valid.';
+  END IF;
+  RETURN left(s, start - 1) || ins || substr(s, start + len);
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_insert(s text, start integer, len integer, ins text) RETURNS text LANGUAGE sql
+  IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_insert(s, start, len, ins, 'INSERT') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_overlay(s text, ins text, start integer, len integer) RETURNS text LANGUAGE sql
+  IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_insert(s, start, len, ins, 'OVERLAY') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_overlay(s text, ins text, start integer) RETURNS text LANGUAGE sql
+  IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_insert(s, start, length(ins), ins, 'OVERLAY') $$;
+
+-- TRANSLATE(s, to, from [, pad]): each character of s found in from becomes the character at the same
+-- place in to, or pad (a blank) where to is shorter; TRANSLATE(s) is s in upper case.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_translate(s text, t text, f text, pad text) RETURNS text LANGUAGE plpgsql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$
+DECLARE
+  o text := ''; ch text; at int; fill text := CASE WHEN pad = '' THEN ' ' ELSE left(pad, 1) END;
+BEGIN
+  FOR k IN 1..length(s) LOOP
+    ch := substr(s, k, 1);
+    at := position(ch in f);
+    o := o || CASE WHEN at = 0 THEN ch WHEN at <= length(t) THEN substr(t, at, 1) ELSE fill END;
+  END LOOP;
+  RETURN o;
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_translate(s text, t text, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_translate(s, t, f, ' ') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_translate(s text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_upper(s) $$;
+
+-- The logarithms and the square root of the host: of a positive number (not below zero) only.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_ln(v double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT v > 0 THEN
+    RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'Data conversion or data mapping error: argument of logarithm not positive.';
+  END IF;
+  RETURN ln(v);
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_log10(v double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT v > 0 THEN
+    RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'Data conversion or data mapping error: argument of logarithm not positive.';
+  END IF;
+  RETURN log(v);
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_sqrt(v double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+BEGIN
+  IF v < 0 THEN
+    RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'Data conversion or data mapping error: argument of SQRT negative.';
+  END IF;
+  RETURN sqrt(v);
+END $$;
+-- A power of integers is an integer on the host; anything else a double.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_power(a integer, b integer) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT power(a, b)::integer $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_power(a bigint, b bigint) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT power(a, b)::bigint $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_power(a double precision, b double precision) RETURNS double precision LANGUAGE sql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$ SELECT power(a, b) $$;
+
+-- Numbers as the host's casts take them: cut toward zero to the scale, never rounded; text that is
+-- no number is the host's cast error.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_number(v text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+BEGIN
+  RETURN btrim(v)::numeric;
+EXCEPTION WHEN others THEN
+  RAISE EXCEPTION USING ERRCODE = '22018', MESSAGE = 'Character in CAST argument not valid.';
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_trunc(v numeric, s integer) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT trunc(v, s) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_trunc(v double precision, s integer) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT trunc(v::numeric, s) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_trunc(v text, s integer) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT trunc(hcy_catalog.hcy_number(v), s) $$;
+-- The number in text written with the decimal character `point`: a '.' beside another point is no number.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_decimal_text(v text, point text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+BEGIN
+  IF point <> '.' AND position('.' in v) > 0 THEN
+    RAISE EXCEPTION USING ERRCODE = '22018', MESSAGE = 'Character in CAST argument not valid.';
+  END IF;
+  RETURN hcy_catalog.hcy_number(replace(v, point, '.'));
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_4() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 4 $$;
 )";
+
+// UPPER and LOWER with the host's letters: the pairs of its case maps, as the server's TRANSLATE.
+std::string caseFunctions() {
+  std::string lower, upper;
+  for (char32_t c = 0x20; c < 0x500; ++c) {
+    if (host::upperOf(c) != c) appendUtf8(lower, c), appendUtf8(upper, host::upperOf(c));
+  }
+  std::string capitals, smalls;
+  for (char32_t c = 0x20; c < 0x500; ++c) {
+    if (host::lowerOf(c) != c) appendUtf8(capitals, c), appendUtf8(smalls, host::lowerOf(c));
+  }
+  return "CREATE OR REPLACE FUNCTION hcy_catalog.hcy_upper(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT "
+         "SET search_path = pg_catalog AS $$ SELECT translate(v, " + host::quoteString(lower) + ", " + host::quoteString(upper) +
+         ") $$;\nCREATE OR REPLACE FUNCTION hcy_catalog.hcy_lower(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT "
+         "SET search_path = pg_catalog AS $$ SELECT translate(v, " + host::quoteString(capitals) + ", " + host::quoteString(smalls) +
+         ") $$;\n";
+}
 
 bool present(PgConnState& c, host::SqlError* error, bool* found) {
   PGresult* r = c.exec(kVersionProbe, error);
@@ -302,7 +442,7 @@ bool ensureFunctions(PgConnState& c, host::SqlError* error) {
   PGresult* r = c.exec("BEGIN; SELECT pg_advisory_xact_lock(74191)", error);
   if (!r) return false;
   PQclear(r);
-  if (!present(c, error, &found) || (!found && !(r = c.exec(kFunctions, error)))) {
+  if (!present(c, error, &found) || (!found && !(r = c.exec(caseFunctions() + kFunctions, error)))) {
     PQclear(PQexec(c.conn, "ROLLBACK"));
     return false;
   }

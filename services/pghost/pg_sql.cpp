@@ -18,10 +18,10 @@ const std::set<std::string>& keywords() {
   static const std::set<std::string> k = {
       "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BIGINT", "BY", "CASE", "CAST", "CHAR", "CHARACTER", "COALESCE",
       "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATE", "DECIMAL", "DEFAULT", "DELETE",
-      "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FIRST", "FLOAT",
+      "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FIRST", "FLOAT", "FOR",
       "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INT", "INTEGER", "INTERSECT", "INTERVAL", "INTO", "IS", "JOIN",
       "KEY", "LEFT", "LIKE", "LIMIT", "NEXT", "NOT", "NULL", "NULLIF", "NUMERIC", "OFFSET", "ON", "ONLY", "OR", "ORDER",
-      "OUTER", "PRECISION", "PRIMARY", "REAL", "RIGHT", "ROW", "ROWS", "SCHEMA", "SELECT", "SET", "SMALLINT", "TABLE",
+      "OUTER", "PLACING", "PRECISION", "PRIMARY", "REAL", "RIGHT", "ROW", "ROWS", "SCHEMA", "SELECT", "SET", "SMALLINT", "TABLE",
       "THEN", "TIME", "TIMESTAMP", "TRUE", "UNION", "UNIQUE", "UPDATE", "VALUES", "VARCHAR", "VARYING", "WHEN", "WHERE",
       "WITH"};
   return k;
@@ -34,7 +34,13 @@ const std::map<std::string, std::string>& serverFunctions() {
       {"DAYOFWEEK_ISO", "hcy_catalog.dayofweek_iso"},   {"WEEK_ISO", "hcy_catalog.week_iso"},
       {"NEXT_DAY", "hcy_catalog.next_day"},             {"DATE", "hcy_catalog.hcy_date"},
       {"TIME", "hcy_catalog.hcy_time"},                 {"TIMESTAMP", "hcy_catalog.hcy_timestamp"},
-      {"CHAR", "hcy_catalog.hcy_char"}};
+      {"CHAR", "hcy_catalog.hcy_char"},                 {"UPPER", "hcy_catalog.hcy_upper"},
+      {"UCASE", "hcy_catalog.hcy_upper"},               {"LOWER", "hcy_catalog.hcy_lower"},
+      {"LCASE", "hcy_catalog.hcy_lower"},               {"TRANSLATE", "hcy_catalog.hcy_translate"},
+      {"INSERT", "hcy_catalog.hcy_insert"},             {"OVERLAY", "hcy_catalog.hcy_overlay"},
+      {"ABSVAL", "abs"},                                {"LN", "hcy_catalog.hcy_ln"},
+      {"LOG10", "hcy_catalog.hcy_log10"},               {"SQRT", "hcy_catalog.hcy_sqrt"},
+      {"POWER", "hcy_catalog.hcy_power"}};
   return f;
 }
 
@@ -398,6 +404,137 @@ void labelledDurations(std::vector<host::Token>* tokens) {
   }
 }
 
+host::Token op(const char* text) { return host::Token{host::Tok::Op, text, 0}; }
+host::Token number(uint32_t n) { return host::Token{host::Tok::Number, std::to_string(n), 0}; }
+
+// The arguments of the call whose "(" is at `open`: [first, last) token ranges at its own depth.
+std::vector<std::pair<size_t, size_t>> arguments(const std::vector<host::Token>& t, size_t open) {
+  std::vector<std::pair<size_t, size_t>> out;
+  const size_t close = closing(t, open);
+  size_t from = open + 1;
+  int depth = 0;
+  for (size_t i = open + 1; i < close; ++i) {
+    if (t[i].op("(")) ++depth;
+    else if (t[i].op(")")) --depth;
+    else if (depth == 0 && t[i].op(",")) out.emplace_back(from, i), from = i + 1;
+  }
+  if (close > open + 1) out.emplace_back(from, close);
+  return out;
+}
+
+bool smallNumber(const host::Token& k, uint32_t* n) {
+  if (k.kind != host::Tok::Number || k.text.empty() || k.text.size() > 4 || k.text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *n = static_cast<uint32_t>(std::stoul(k.text));
+  return true;
+}
+
+bool isIntegerType(const host::Token& k) { return k.kw("INTEGER") || k.kw("INT") || k.kw("SMALLINT") || k.kw("BIGINT"); }
+bool isDecimalType(const host::Token& k) { return k.kw("DECIMAL") || k.kw("DEC") || k.kw("NUMERIC"); }
+
+// Numbers as the host converts them: casts and the DECIMAL, DEC, NUMERIC, ZONED and INTEGER
+// functions cut toward zero (never round), text that is no number is the host's cast error, a
+// floating-point constant ("1.5E0") is a double, CHAR of a decimal has the length of its precision,
+// and OVERLAY's keywords separate its arguments.
+bool hostNumbers(std::vector<host::Token>* tokens, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (t[i].kind == host::Tok::Number && t[i].text.find_first_of("Ee") != std::string::npos) {
+      const host::Token k = t[i];
+      t[i] = word("DOUBLE");
+      t.insert(t.begin() + static_cast<long>(i) + 1, {word("PRECISION"), op(")")});
+      t.insert(t.begin() + static_cast<long>(i), {word("CAST"), op("("), k, word("AS")});
+      i += 6;
+    }
+  for (size_t i = 0; i + 2 < t.size(); ++i) {
+    if (!t[i].kw("OVERLAY") || !t[i + 1].op("(")) continue;
+    const size_t close = closing(t, i + 1);
+    int depth = 0;
+    for (size_t k = i + 2; k < close; ++k) {
+      if (t[k].op("(")) ++depth;
+      else if (t[k].op(")")) --depth;
+      else if (depth == 0 && (t[k].kw("PLACING") || t[k].kw("FROM") || t[k].kw("FOR"))) t[k] = op(",");
+    }
+  }
+  // CHAR(DEC(x, p, s)): the decimal's text in p + 2 characters.
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (!t[i].kw("CHAR") || !t[i + 1].op("(") || !(isDecimalType(t[i + 2]) || t[i + 2].kw("ZONED")) || !t[i + 3].op("(")) continue;
+    const size_t inner = closing(t, i + 3);
+    const auto args = arguments(t, i + 3);
+    uint32_t p = 0;
+    if (!t[inner + 1].op(")") || args.size() < 2 || args[1].second != args[1].first + 1 || !smallNumber(t[args[1].first], &p)) continue;
+    t.insert(t.begin() + static_cast<long>(inner) + 1, {op(","), number(p + 2)});
+  }
+  // From the end, so that a call inside another's arguments is rewritten first.
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    if (!t[i + 1].op("(") || (i > 0 && t[i - 1].kw("AS"))) continue;
+    const bool decimal = isDecimalType(t[i]) || t[i].kw("ZONED");
+    if (!decimal && !t[i].kw("INTEGER") && !t[i].kw("INT") && !t[i].kw("SMALLINT") && !t[i].kw("BIGINT")) {
+      // CAST(x AS INTEGER) and CAST(x AS DECIMAL(p, s)).
+      if (!t[i].kw("CAST")) continue;
+      const size_t close = closing(t, i + 1);
+      size_t as = close;
+      for (size_t k = close; k > i + 2; --k)
+        if (t[k].kw("AS")) {
+          as = k;
+          break;
+        }
+      if (as == close) continue;
+      std::vector<host::Token> value(t.begin() + static_cast<long>(i) + 2, t.begin() + static_cast<long>(as));
+      std::vector<host::Token> wrapped;
+      if (isIntegerType(t[as + 1]) && as + 2 == close) {
+        wrapped = {word("hcy_catalog.hcy_trunc"), op("(")};
+        wrapped.insert(wrapped.end(), value.begin(), value.end());
+        wrapped.insert(wrapped.end(), {op(","), number(0), op(")")});
+      } else if (isDecimalType(t[as + 1])) {
+        uint32_t scale = 0;
+        if (t[as + 2].op("(") && t[as + 4].op(",") && !smallNumber(t[as + 5], &scale)) continue;
+        wrapped = {word("hcy_catalog.hcy_trunc"), op("(")};
+        wrapped.insert(wrapped.end(), value.begin(), value.end());
+        wrapped.insert(wrapped.end(), {op(","), number(scale), op(")")});
+      } else if ((t[as + 1].kw("DATE") || t[as + 1].kw("TIME") || t[as + 1].kw("TIMESTAMP")) && as + 2 == close &&
+                 value.size() == 1 && value[0].kind == host::Tok::String) {
+        // A text cast to a date or time: the typed literal, read as the host reads it.
+        const host::Token type = t[as + 1], text = value[0];
+        t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close) + 1);
+        t.insert(t.begin() + static_cast<long>(i), {type, text});
+        continue;
+      } else {
+        continue;
+      }
+      t.erase(t.begin() + static_cast<long>(i) + 2, t.begin() + static_cast<long>(as));
+      t.insert(t.begin() + static_cast<long>(i) + 2, wrapped.begin(), wrapped.end());
+      continue;
+    }
+    // DEC(x [, p [, s [, point]]]) and INTEGER(x): a cast that cuts.
+    const auto args = arguments(t, i + 1);
+    const size_t close = closing(t, i + 1);
+    if (args.empty() || args.size() > (decimal ? 4u : 1u)) continue;  // the server's error then
+    uint32_t precision = 15, scale = 0;
+    if (args.size() >= 2 && (args[1].second != args[1].first + 1 || !smallNumber(t[args[1].first], &precision))) continue;
+    if (args.size() >= 3 && (args[2].second != args[2].first + 1 || !smallNumber(t[args[2].first], &scale))) continue;
+    std::vector<host::Token> value(t.begin() + static_cast<long>(args[0].first), t.begin() + static_cast<long>(args[0].second));
+    if (args.size() == 4) {
+      const host::Token& point = t[args[3].first];
+      if (args[3].second != args[3].first + 1 || point.kind != host::Tok::String || point.text.size() != 1) {
+        *e = host::hostError(kDcSqlError, "42815", "SQL0171", "Argument 4 of function " + t[i].text + " not valid.");
+        return false;
+      }
+      value.insert(value.begin(), {word("hcy_catalog.hcy_decimal_text"), op("(")});
+      value.insert(value.end(), {op(","), point, op(")")});
+    }
+    std::vector<host::Token> cast = {word("CAST"), op("("), word("hcy_catalog.hcy_trunc"), op("(")};
+    cast.insert(cast.end(), value.begin(), value.end());
+    cast.insert(cast.end(), {op(","), number(scale), op(")"), word("AS")});
+    if (decimal) cast.insert(cast.end(), {word("NUMERIC"), op("("), number(precision), op(","), number(scale), op(")")});
+    else cast.push_back(word(t[i].kw("INT") ? "INTEGER" : t[i].text));
+    cast.push_back(op(")"));
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close) + 1);
+    t.insert(t.begin() + static_cast<long>(i), cast.begin(), cast.end());
+  }
+  return true;
+}
+
 // CHAR(date or time, ISO | USA | EUR | JIS): the text in the named format, by the server function.
 void charFormats(std::vector<host::Token>* tokens) {
   std::vector<host::Token>& t = *tokens;
@@ -501,7 +638,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     change.create = false;
     if (tableName(t, &i, &change.library, &change.file)) out->table = change;
   }
-  if (!hostDateTimes(&t, types, attributes, error)) return false;
+  if (!hostNumbers(&t, error) || !hostDateTimes(&t, types, attributes, error)) return false;
   charFormats(&t);
   labelledDurations(&t);
   if (t[0].kw("VALUES")) valuesRows(&t);
