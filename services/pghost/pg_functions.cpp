@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/codepages.hpp"
 #include "platform/utf.hpp"
 #include "services/host/functions.hpp"
 
@@ -10,7 +11,7 @@ namespace hcy::pghost {
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_4()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_6()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -404,7 +405,204 @@ BEGIN
   END IF;
   RETURN hcy_catalog.hcy_number(replace(v, point, '.'));
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_4() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 4 $$;
+-- A fixed-length text with its blanks, which the server's conversions to text drop.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_padded(v bpchar) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT rpad(v::text, char_length(v::text) + octet_length(v) - octet_length(v::text)) $$;
+-- LEFT and RIGHT: n characters, blank-filled; n beyond the declared length (when known) is the host's error.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_left(v text, n integer, declared integer) RETURNS text LANGUAGE plpgsql
+  IMMUTABLE SET search_path = pg_catalog AS $$
+BEGIN
+  IF v IS NULL OR n IS NULL THEN RETURN NULL; END IF;
+  IF n < 0 OR n > coalesce(declared, 32740) THEN
+    RAISE EXCEPTION USING ERRCODE = '22011', MESSAGE = 'Argument 2 of LEFT not valid.';
+  END IF;
+  RETURN rpad(left(v, n), n);
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_right(v text, n integer, declared integer) RETURNS text LANGUAGE plpgsql
+  IMMUTABLE SET search_path = pg_catalog AS $$
+BEGIN
+  IF v IS NULL OR n IS NULL THEN RETURN NULL; END IF;
+  IF n < 0 OR n > coalesce(declared, 32740) THEN
+    RAISE EXCEPTION USING ERRCODE = '22011', MESSAGE = 'Argument 2 of RIGHT not valid.';
+  END IF;
+  RETURN lpad(right(v, n), n);
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_left(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE
+  AS $$ SELECT hcy_catalog.hcy_left(v, n, NULL) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_right(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE
+  AS $$ SELECT hcy_catalog.hcy_right(v, n, NULL) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_left(v bpchar, n integer, declared integer) RETURNS text LANGUAGE sql IMMUTABLE
+  AS $$ SELECT hcy_catalog.hcy_left(hcy_catalog.hcy_padded(v), n, declared) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_right(v bpchar, n integer, declared integer) RETURNS text LANGUAGE sql IMMUTABLE
+  AS $$ SELECT hcy_catalog.hcy_right(hcy_catalog.hcy_padded(v), n, declared) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_left(v bpchar, n integer) RETURNS text LANGUAGE sql IMMUTABLE
+  AS $$ SELECT hcy_catalog.hcy_left(hcy_catalog.hcy_padded(v), n, NULL) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_right(v bpchar, n integer) RETURNS text LANGUAGE sql IMMUTABLE
+  AS $$ SELECT hcy_catalog.hcy_right(hcy_catalog.hcy_padded(v), n, NULL) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_locate(needle text, hay text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT position(needle in hay) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_locate(needle text, hay text, start integer) RETURNS integer LANGUAGE sql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS
+  $$ SELECT CASE WHEN position(needle in substr(hay, start)) = 0 THEN 0 ELSE position(needle in substr(hay, start)) + start - 1 END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_posstr(hay text, needle text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT position(needle in hay) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_space(n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT repeat(' ', n) $$;
+
+-- HEX: the bytes of the host's form of the value, in hexadecimal: character data in the job's EBCDIC
+-- CCSID, integers big-endian, decimals packed in their precision.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v bytea) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT upper(encode(v, 'hex')) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v smallint) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT upper(lpad(to_hex(v::integer & 65535), 4, '0')) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT upper(lpad(to_hex(v), 8, '0')) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT upper(lpad(to_hex(v), 16, '0')) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v numeric, p integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS
+  $$ SELECT lpad(replace(trunc(abs(v) * power(10::numeric, scale(v)))::text, '.', ''), p + (p + 1) % 2, '0') ||
+            CASE WHEN v < 0 THEN 'D' ELSE 'C' END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v bpchar) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_hex(hcy_catalog.hcy_padded(v)) $$;
+
+-- TRUNCATE and ROUND of decimals keep the scale of the argument.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_truncate(v numeric, n integer) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT round(trunc(v, n), scale(v)) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_round(v numeric, n integer) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT round(round(v, n), scale(v)) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_truncate(v double precision, n integer) RETURNS double precision LANGUAGE sql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$ SELECT trunc(v::numeric, n)::double precision $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_round(v double precision, n integer) RETURNS double precision LANGUAGE sql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$ SELECT round(v::numeric, n)::double precision $$;
+-- DIGITS: the digits of the absolute value in the precision of its type.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_digits(v numeric, p integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT lpad(trunc(abs(v) * power(10::numeric, scale(v)))::text, p, '0') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_digits(v smallint) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT lpad(abs(v)::text, 5, '0') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_digits(v integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT lpad(abs(v::bigint)::text, 10, '0') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_digits(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT lpad(abs(v::numeric)::text, 19, '0') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_digits(v numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT trunc(abs(v) * power(10::numeric, scale(v)))::text $$;
+
+-- The parts of dates, times and timestamps.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_part(v timestamp, part text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS
+  $$ SELECT CASE part WHEN 'MICROSECOND' THEN (extract(microseconds FROM v)::bigint % 1000000)::integer
+                      WHEN 'SECOND' THEN floor(extract(second FROM v))::integer ELSE date_part(part, v)::integer END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_part(v date, part text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_part(v::timestamp, part) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_part(v time, part text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT hcy_catalog.hcy_part(date '2000-01-01' + v, part) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_part(v text, part text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_part(hcy_catalog.hcy_ts(v), part) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_year(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'YEAR') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_year(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'YEAR') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_year(v time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'YEAR') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_year(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'YEAR') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_month(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MONTH') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_month(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MONTH') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_month(v time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MONTH') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_month(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MONTH') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_day(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'DAY') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_day(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'DAY') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_day(v time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'DAY') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_day(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'DAY') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hour(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'HOUR') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hour(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'HOUR') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hour(v time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'HOUR') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hour(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'HOUR') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_minute(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MINUTE') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_minute(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MINUTE') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_minute(v time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MINUTE') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_minute(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MINUTE') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_second(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'SECOND') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_second(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'SECOND') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_second(v time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'SECOND') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_second(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'SECOND') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_microsecond(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MICROSECOND') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_microsecond(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MICROSECOND') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_microsecond(v time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MICROSECOND') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_microsecond(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'MICROSECOND') $$;
+-- DAYS: the day's number, 1 for 0001-01-01.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_days(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT (v::date - date '0001-01-01') + 1 $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_days(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT (v - date '0001-01-01') + 1 $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_days(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_days(hcy_catalog.hcy_ts(v)) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.add_months(v date, n integer) RETURNS date LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT (v + n * interval '1 month')::date $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.add_months(v timestamp, n integer) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT v + n * interval '1 month' $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.add_months(v text, n integer) RETURNS date LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.add_months(hcy_catalog.hcy_date(v), n) $$;
+-- DAYOFWEEK: Sunday is 1.
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT extract(dow FROM v)::integer + 1 $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT extract(dow FROM v)::integer + 1 $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.dayofweek(hcy_catalog.hcy_ts(v)) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayname(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT (ARRAY['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'])[extract(dow FROM v)::integer + 1] $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayname(v date) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.dayname(v::timestamp) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayname(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.dayname(hcy_catalog.hcy_ts(v)) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.monthname(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT (ARRAY['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August',
+    'September', 'October', 'November', 'December'])[extract(month FROM v)::integer] $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.monthname(v date) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.monthname(v::timestamp) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.monthname(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.monthname(hcy_catalog.hcy_ts(v)) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.last_day(v timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT v + ((date_trunc('month', v) + interval '1 month' - interval '1 day')::date - v::date) * interval '1 day' $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.last_day(v date) RETURNS date LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.last_day(v::timestamp)::date $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.last_day(v text) RETURNS date LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.last_day(hcy_catalog.hcy_date(v)) $$;
+-- CHAR of a date or time in the connection's format, given as the server's pattern; a date that a
+-- two-digit year cannot hold is the host's error.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_datetext(v date, pattern text, width integer) RETURNS text LANGUAGE plpgsql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$
+BEGIN
+  IF position('YYYY' in pattern) = 0 AND (extract(year FROM v) < 1940 OR extract(year FROM v) > 2039) THEN
+    RAISE EXCEPTION USING ERRCODE = '22008', MESSAGE = 'Result of date or timestamp not within the format''s years.';
+  END IF;
+  RETURN rpad(to_char(v, pattern), width);
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_datetext(v time, pattern text, width integer) RETURNS text LANGUAGE sql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$ SELECT rpad(to_char(v, pattern), width) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_datetext(v timestamp, pattern text, width integer) RETURNS text LANGUAGE sql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$ SELECT to_char(v, 'YYYY-MM-DD-HH24.MI.SS.US') $$;
+-- VARCHAR_FORMAT and TIMESTAMP_FORMAT with the host's pattern given as the server's; a pattern the
+-- host refuses comes here untranslated.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_format_ts(v timestamp, pattern text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT to_char(v, pattern) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_format_ts(v date, pattern text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT to_char(v::timestamp, pattern) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.varchar_format(v timestamp, pattern text) RETURNS text LANGUAGE plpgsql IMMUTABLE
+  STRICT AS $$
+BEGIN
+  RAISE EXCEPTION USING ERRCODE = '42815', MESSAGE = 'Argument 2 of function VARCHAR_FORMAT not valid.';
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_parse_ts(v text, pattern text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE
+  STRICT SET search_path = pg_catalog AS $$
+BEGIN
+  RETURN to_timestamp(v, pattern)::timestamp;
+EXCEPTION WHEN others THEN
+  RAISE EXCEPTION USING ERRCODE = '22007', MESSAGE = 'Value in date, time or timestamp string not valid.';
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.timestamp_format(v text, pattern text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE
+  STRICT AS $$
+BEGIN
+  RAISE EXCEPTION USING ERRCODE = '42815', MESSAGE = 'Argument 2 of function TIMESTAMP_FORMAT not valid.';
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_6() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 6 $$;
 )";
 
 // UPPER and LOWER with the host's letters: the pairs of its case maps, as the server's TRANSLATE.
@@ -422,6 +620,21 @@ std::string caseFunctions() {
          ") $$;\nCREATE OR REPLACE FUNCTION hcy_catalog.hcy_lower(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT "
          "SET search_path = pg_catalog AS $$ SELECT translate(v, " + host::quoteString(capitals) + ", " + host::quoteString(smalls) +
          ") $$;\n";
+}
+
+// HEX of text: the bytes of the job's CCSID for each character; one it lacks is its substitute.
+std::string hexFunction() {
+  std::string chars;
+  for (int b = 1; b < 256; ++b) {
+    std::u16string u;
+    const char byte = static_cast<char>(b);
+    if (!codePages().toUtf16(host::kJobCcsid, std::string_view(&byte, 1), &u) || u.size() != 1) u = u"\uFFFD";
+    appendUtf8(chars, u[0]);
+  }
+  return "CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
+         "SET search_path = pg_catalog AS $$\nDECLARE o text := ''; at int;\nBEGIN\n  FOR k IN 1..length(v) LOOP\n"
+         "    at := position(substr(v, k, 1) in " + host::quoteString(chars) + ");\n"
+         "    o := o || upper(lpad(to_hex(CASE WHEN at = 0 THEN 63 ELSE at END), 2, '0'));\n  END LOOP;\n  RETURN o;\nEND $$;\n";
 }
 
 bool present(PgConnState& c, host::SqlError* error, bool* found) {
@@ -442,7 +655,7 @@ bool ensureFunctions(PgConnState& c, host::SqlError* error) {
   PGresult* r = c.exec("BEGIN; SELECT pg_advisory_xact_lock(74191)", error);
   if (!r) return false;
   PQclear(r);
-  if (!present(c, error, &found) || (!found && !(r = c.exec(caseFunctions() + kFunctions, error)))) {
+  if (!present(c, error, &found) || (!found && !(r = c.exec(caseFunctions() + hexFunction() + kFunctions, error)))) {
     PQclear(PQexec(c.conn, "ROLLBACK"));
     return false;
   }

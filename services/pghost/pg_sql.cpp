@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/hostdb.hpp"
+#include "services/host/forms.hpp"
+#include "services/host/functions.hpp"
 #include "services/host/sql_parser.hpp"
 #include "services/host/store.hpp"
 
@@ -17,12 +19,12 @@ namespace {
 const std::set<std::string>& keywords() {
   static const std::set<std::string> k = {
       "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BIGINT", "BY", "CASE", "CAST", "CHAR", "CHARACTER", "COALESCE",
-      "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATE", "DECIMAL", "DEFAULT", "DELETE",
-      "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FIRST", "FLOAT", "FOR",
+      "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATE", "DECIMAL", "DEFAULT", "DELETE",
+      "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FIRST", "FLOAT", "FOLLOWING", "FOR",
       "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INT", "INTEGER", "INTERSECT", "INTERVAL", "INTO", "IS", "JOIN",
       "KEY", "LEFT", "LIKE", "LIMIT", "NEXT", "NOT", "NULL", "NULLIF", "NUMERIC", "OFFSET", "ON", "ONLY", "OR", "ORDER",
-      "OUTER", "PLACING", "PRECISION", "PRIMARY", "REAL", "RIGHT", "ROW", "ROWS", "SCHEMA", "SELECT", "SET", "SMALLINT", "TABLE",
-      "THEN", "TIME", "TIMESTAMP", "TRUE", "UNION", "UNIQUE", "UPDATE", "VALUES", "VARCHAR", "VARYING", "WHEN", "WHERE",
+      "OUTER", "OVER", "PARTITION", "PLACING", "PRECEDING", "PRECISION", "PRIMARY", "RANGE", "REAL", "RIGHT", "ROW", "ROWS", "SCHEMA", "SELECT", "SET", "SMALLINT", "TABLE",
+      "THEN", "TIME", "TIMESTAMP", "TRUE", "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "VALUES", "VARCHAR", "VARYING", "WHEN", "WHERE",
       "WITH"};
   return k;
 }
@@ -40,7 +42,20 @@ const std::map<std::string, std::string>& serverFunctions() {
       {"INSERT", "hcy_catalog.hcy_insert"},             {"OVERLAY", "hcy_catalog.hcy_overlay"},
       {"ABSVAL", "abs"},                                {"LN", "hcy_catalog.hcy_ln"},
       {"LOG10", "hcy_catalog.hcy_log10"},               {"SQRT", "hcy_catalog.hcy_sqrt"},
-      {"POWER", "hcy_catalog.hcy_power"}};
+      {"POWER", "hcy_catalog.hcy_power"},               {"VALUE", "COALESCE"},
+      {"IFNULL", "COALESCE"},                           {"LEFT", "hcy_catalog.hcy_left"},
+      {"RIGHT", "hcy_catalog.hcy_right"},               {"LOCATE", "hcy_catalog.hcy_locate"},
+      {"POSSTR", "hcy_catalog.hcy_posstr"},             {"SPACE", "hcy_catalog.hcy_space"},
+      {"HEX", "hcy_catalog.hcy_hex"},                   {"TRUNCATE", "hcy_catalog.hcy_truncate"},
+      {"TRUNC", "hcy_catalog.hcy_truncate"},            {"ROUND", "hcy_catalog.hcy_round"},
+      {"DIGITS", "hcy_catalog.hcy_digits"},             {"YEAR", "hcy_catalog.hcy_year"},
+      {"MONTH", "hcy_catalog.hcy_month"},               {"DAY", "hcy_catalog.hcy_day"},
+      {"HOUR", "hcy_catalog.hcy_hour"},                 {"MINUTE", "hcy_catalog.hcy_minute"},
+      {"SECOND", "hcy_catalog.hcy_second"},             {"MICROSECOND", "hcy_catalog.hcy_microsecond"},
+      {"DAYS", "hcy_catalog.hcy_days"},                 {"ADD_MONTHS", "hcy_catalog.add_months"},
+      {"DAYOFWEEK", "hcy_catalog.dayofweek"},           {"DAYNAME", "hcy_catalog.dayname"},
+      {"MONTHNAME", "hcy_catalog.monthname"},           {"LAST_DAY", "hcy_catalog.last_day"},
+      {"TIMESTAMP_FORMAT", "hcy_catalog.timestamp_format"}, {"TO_DATE", "hcy_catalog.timestamp_format"}};
   return f;
 }
 
@@ -456,14 +471,16 @@ bool hostNumbers(std::vector<host::Token>* tokens, host::SqlError* e) {
       else if (depth == 0 && (t[k].kw("PLACING") || t[k].kw("FROM") || t[k].kw("FOR"))) t[k] = op(",");
     }
   }
-  // CHAR(DEC(x, p, s)): the decimal's text in p + 2 characters.
+  // CHAR, DIGITS and HEX of DEC(x, p, s): in the decimal's precision (CHAR: p + 2 characters).
   for (size_t i = 0; i + 3 < t.size(); ++i) {
-    if (!t[i].kw("CHAR") || !t[i + 1].op("(") || !(isDecimalType(t[i + 2]) || t[i + 2].kw("ZONED")) || !t[i + 3].op("(")) continue;
+    if (!(t[i].kw("CHAR") || t[i].kw("DIGITS") || t[i].kw("HEX")) || !t[i + 1].op("(") ||
+        !(isDecimalType(t[i + 2]) || t[i + 2].kw("ZONED")) || !t[i + 3].op("("))
+      continue;
     const size_t inner = closing(t, i + 3);
     const auto args = arguments(t, i + 3);
     uint32_t p = 0;
     if (!t[inner + 1].op(")") || args.size() < 2 || args[1].second != args[1].first + 1 || !smallNumber(t[args[1].first], &p)) continue;
-    t.insert(t.begin() + static_cast<long>(inner) + 1, {op(","), number(p + 2)});
+    t.insert(t.begin() + static_cast<long>(inner) + 1, {op(","), number(t[i].kw("CHAR") ? p + 2 : p)});
   }
   // From the end, so that a call inside another's arguments is rewritten first.
   for (size_t i = t.size() - 1; i-- > 0;) {
@@ -531,6 +548,157 @@ bool hostNumbers(std::vector<host::Token>* tokens, host::SqlError* e) {
     cast.push_back(op(")"));
     t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close) + 1);
     t.insert(t.begin() + static_cast<long>(i), cast.begin(), cast.end());
+  }
+  return true;
+}
+
+// The server's pattern of a host VARCHAR_FORMAT or TIMESTAMP_FORMAT pattern; false for one the host refuses.
+bool serverPattern(const std::string& hostPattern, std::string* out) {
+  std::vector<host::Piece> pieces;
+  if (!host::parsePattern(hostPattern, &pieces)) return false;
+  out->clear();
+  for (const host::Piece& p : pieces) {
+    switch (p.element) {
+      case host::Element::Year4: *out += "YYYY"; break;
+      case host::Element::Year2: *out += "YY"; break;
+      case host::Element::Month: *out += "MM"; break;
+      case host::Element::Day: *out += "DD"; break;
+      case host::Element::DayOfYear: *out += "DDD"; break;
+      case host::Element::Hour24: *out += "HH24"; break;
+      case host::Element::Hour12: *out += "HH12"; break;
+      case host::Element::Minute: *out += "MI"; break;
+      case host::Element::Second: *out += "SS"; break;
+      case host::Element::Micro: *out += "US"; break;
+      case host::Element::Fraction:
+        *out += "FF" + std::to_string(std::min(p.digits, 6));
+        if (p.digits > 6) *out += "\"" + std::string(static_cast<size_t>(p.digits - 6), '0') + "\"";
+        break;
+      case host::Element::Meridian: *out += "AM"; break;
+      case host::Element::Literal: *out += p.text; break;
+    }
+  }
+  return true;
+}
+
+// The server's pattern and width of a date or time in the connection's format.
+std::pair<std::string, uint32_t> connectionPattern(int16_t sqlType, const DcAttributes& a) {
+  if (sqlType == kSqlTime) {
+    const std::string sep(1, host::timeSepChar(a.timeSeparator));
+    switch (a.timeFormat) {
+      case 0: return {"HH24" + sep + "MI" + sep + "SS", 8};
+      case 1: return {"HH12:MI AM", 8};
+      case 4: return {"HH24:MI:SS", 8};
+      default: return {"HH24.MI.SS", 8};
+    }
+  }
+  const std::string sep(1, host::dateSepChar(a.dateSeparator));
+  switch (a.dateFormat) {
+    case 0: return {"YY" + sep + "DDD", 10};
+    case 1: return {"MM" + sep + "DD" + sep + "YY", 10};
+    case 2: return {"DD" + sep + "MM" + sep + "YY", 10};
+    case 3: return {"YY" + sep + "MM" + sep + "DD", 10};
+    case 4: return {"MM/DD/YYYY", 10};
+    case 6: return {"DD.MM.YYYY", 10};
+    default: return {"YYYY-MM-DD", 10};
+  }
+}
+
+// The host type of the column that token c names (qualified or not), from the statement's tables.
+const host::HostType* columnType(const std::vector<host::Token>& t, size_t c, const std::vector<TableRef>& refs) {
+  if (!t[c].name() || t[c + 1].op("(") || t[c + 1].op(".")) return nullptr;
+  const bool qualified = c >= 2 && t[c - 1].op(".") && t[c - 2].name();
+  for (const auto& r : refs) {
+    if (qualified && r.alias != t[c - 2].text && r.file != t[c - 2].text) continue;
+    for (const auto& col : r.columns)
+      if (col.name == t[c].text) return &col.type;
+  }
+  return nullptr;
+}
+
+bool isRanking(const host::Token& k) {
+  return k.kw("ROW_NUMBER") || k.kw("RANK") || k.kw("DENSE_RANK") || k.kw("PERCENT_RANK") || k.kw("CUME_DIST");
+}
+
+// The host's functions the server answers otherwise: calls without arguments, ranking functions
+// without a window, CONCAT between operands, the declared length of LEFT and RIGHT, CHAR of a date or
+// time in the connection's format, the date and time patterns, the precision of a decimal for DIGITS
+// and HEX, and RRN, the relative record number, as the row's place in its table.
+bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs, const DcAttributes& a, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 0; i + 2 < t.size(); ++i) {
+    if (t[i].kind != host::Tok::Ident || !t[i + 1].op("(") || (i > 0 && (t[i - 1].kw("AS") || tablePosition(t[i - 1].text)))) continue;
+    if (t[i + 2].op(")") && !isRanking(t[i]) && !t[i].kw("OVER")) {
+      *e = host::hostError(kDcSqlError, "42605", "SQL0170", "Number of arguments for function " + t[i].text + " not valid.");
+      return false;
+    }
+    if (isRanking(t[i]) && t[i + 2].op(")") && !t[i + 3].kw("OVER")) {
+      *e = host::hostError(kDcSqlError, "42601", "SQL0104", "Token " + t[i].text + " was not valid: it needs OVER.");
+      return false;
+    }
+  }
+  for (size_t i = 1; i + 1 < t.size(); ++i)
+    if (t[i].kw("CONCAT") && !t[i + 1].op("(")) t[i] = op("||");
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (!t[i + 1].op("(") || (i > 0 && t[i - 1].kw("AS"))) continue;
+    const auto args = arguments(t, i + 1);
+    const size_t close = closing(t, i + 1);
+    if ((t[i].kw("LEFT") || t[i].kw("RIGHT")) && args.size() == 2 && args[0].second == args[0].first + 1) {
+      const host::HostType* type = columnType(t, args[0].first, refs);
+      if (type && type->isText()) t.insert(t.begin() + static_cast<long>(close), {op(","), number(type->length)});
+    } else if (t[i].kw("CHAR") && args.size() == 1 && args[0].second == args[0].first + 1) {
+      const host::HostType* type = columnType(t, args[0].first, refs);
+      if (!type || (type->sqlType != kSqlDate && type->sqlType != kSqlTime)) continue;
+      const auto pattern = connectionPattern(type->sqlType, a);
+      host::Token text;
+      text.kind = host::Tok::String;
+      text.text = pattern.first;
+      t[i] = word("hcy_catalog.hcy_datetext");
+      t.insert(t.begin() + static_cast<long>(close), {op(","), text, op(","), number(pattern.second)});
+    } else if ((t[i].kw("VARCHAR_FORMAT") || t[i].kw("TIMESTAMP_FORMAT") || t[i].kw("TO_DATE")) && args.size() == 2 &&
+               args[1].second == args[1].first + 1 && t[args[1].first].kind == host::Tok::String) {
+      std::string pattern;
+      if (!serverPattern(t[args[1].first].text, &pattern)) continue;
+      t[args[1].first].text = pattern;
+      t[i] = word(t[i].kw("VARCHAR_FORMAT") ? "hcy_catalog.hcy_format_ts" : "hcy_catalog.hcy_parse_ts");
+    }
+  }
+  // RRN(X): the table X is read with the place of each row.
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (!t[i].kw("RRN") || !t[i + 1].op("(") || !t[i + 2].name() || !t[i + 3].op(")")) continue;
+    const std::string target = t[i + 2].text;
+    bool found = false;
+    for (size_t k = 1; k + 1 < t.size() && !found; ++k) {
+      if (!t[k - 1].kw("FROM") && !t[k - 1].kw("JOIN") && !t[k - 1].op(",")) continue;
+      size_t end = k;
+      std::string library, file;
+      if (!tableName(t, &end, &library, &file)) continue;
+      size_t aliasAt = end;
+      if (t[aliasAt].kw("AS")) ++aliasAt;
+      const bool hasAlias = (t[aliasAt].kind == host::Tok::Ident && !keywords().count(t[aliasAt].text) &&
+                             !t[aliasAt].kw("ORDER") && !t[aliasAt].kw("GROUP")) || t[aliasAt].kind == host::Tok::Delimited;
+      if ((hasAlias ? t[aliasAt].text : file) != target) continue;
+      found = true;
+      std::vector<host::Token> table(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(end));
+      std::vector<host::Token> derived = {op("("), word("SELECT"), op("hcy_t.*, row_number() OVER (ORDER BY hcy_t.ctid) AS hcy_rrn"), word("FROM")};
+      derived.insert(derived.end(), table.begin(), table.end());
+      derived.insert(derived.end(), {op("hcy_t"), op(")")});
+      if (!hasAlias) {
+        host::Token alias;
+        alias.kind = host::Tok::Delimited;
+        alias.text = file;
+        derived.push_back(alias);
+      }
+      t.erase(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(end));
+      t.insert(t.begin() + static_cast<long>(k), derived.begin(), derived.end());
+      if (k < i) i += derived.size() - (end - k);
+    }
+    if (!found) {
+      *e = host::hostError(kDcSqlError, "42703", "SQL0206", "Column or global variable " + target + " not found.");
+      return false;
+    }
+    host::Token qualifier = t[i + 2];
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 4);
+    t.insert(t.begin() + static_cast<long>(i), {qualifier, op("."), op("hcy_rrn")});
   }
   return true;
 }
@@ -639,6 +807,16 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     if (tableName(t, &i, &change.library, &change.file)) out->table = change;
   }
   if (!hostNumbers(&t, error) || !hostDateTimes(&t, types, attributes, error)) return false;
+  {
+    static const DcAttributes kIso;
+    std::vector<TableRef> refs = tablesOf(t);
+    const bool named = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
+      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR");
+    });
+    if (types && named)
+      for (auto& r : refs) r.columns = types(r.library, r.file, {});
+    if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, error)) return false;
+  }
   charFormats(&t);
   labelledDurations(&t);
   if (t[0].kw("VALUES")) valuesRows(&t);
