@@ -11,7 +11,7 @@ namespace hcy::pghost {
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_6()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_9()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -243,20 +243,6 @@ END $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.timestampdiff(code integer, d numeric) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
   SET search_path = pg_catalog AS $$ SELECT hcy_catalog.timestampdiff(code, d::text) $$;
 
--- The ISO calendar: Monday is day 1, week 1 holds the year's first Thursday.
-CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
-  SET search_path = pg_catalog AS $$ SELECT extract(isodow FROM v)::integer $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
-  SET search_path = pg_catalog AS $$ SELECT extract(isodow FROM v)::integer $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
-  SET search_path = pg_catalog AS $$ SELECT extract(isodow FROM hcy_catalog.hcy_ts(v))::integer $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
-  SET search_path = pg_catalog AS $$ SELECT extract(week FROM v)::integer $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
-  SET search_path = pg_catalog AS $$ SELECT extract(week FROM v)::integer $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
-  SET search_path = pg_catalog AS $$ SELECT extract(week FROM hcy_catalog.hcy_ts(v))::integer $$;
-
 -- NEXT_DAY(x, name): the timestamp of the first day after x that is the named weekday ('MON' or
 -- 'MONDAY', any case); a date's time is midnight, a timestamp keeps its own.
 CREATE OR REPLACE FUNCTION hcy_catalog.next_day(v timestamp, name text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT
@@ -349,22 +335,18 @@ CREATE OR REPLACE FUNCTION hcy_catalog.hcy_translate(s text) RETURNS text LANGUA
   AS $$ SELECT hcy_catalog.hcy_upper(s) $$;
 
 -- The logarithms and the square root of the host: of a positive number (not below zero) only.
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_ln(v double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT
-  SET search_path = pg_catalog AS $$
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_log(v double precision, ten boolean) RETURNS double precision LANGUAGE plpgsql
+  IMMUTABLE STRICT SET search_path = pg_catalog AS $$
 BEGIN
   IF NOT v > 0 THEN
     RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'Data conversion or data mapping error: argument of logarithm not positive.';
   END IF;
-  RETURN ln(v);
+  RETURN CASE WHEN ten THEN log(v) ELSE ln(v) END;
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_log10(v double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT
-  SET search_path = pg_catalog AS $$
-BEGIN
-  IF NOT v > 0 THEN
-    RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'Data conversion or data mapping error: argument of logarithm not positive.';
-  END IF;
-  RETURN log(v);
-END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_ln(v double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_log(v, false) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_log10(v double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_log(v, true) $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_sqrt(v double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT
   SET search_path = pg_catalog AS $$
 BEGIN
@@ -409,24 +391,19 @@ END $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_padded(v bpchar) RETURNS text LANGUAGE sql IMMUTABLE STRICT
   SET search_path = pg_catalog AS $$ SELECT rpad(v::text, char_length(v::text) + octet_length(v) - octet_length(v::text)) $$;
 -- LEFT and RIGHT: n characters, blank-filled; n beyond the declared length (when known) is the host's error.
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_left(v text, n integer, declared integer) RETURNS text LANGUAGE plpgsql
-  IMMUTABLE SET search_path = pg_catalog AS $$
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_side(v text, n integer, declared integer, fromRight boolean) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog AS $$
 BEGIN
   IF v IS NULL OR n IS NULL THEN RETURN NULL; END IF;
   IF n < 0 OR n > coalesce(declared, 32740) THEN
-    RAISE EXCEPTION USING ERRCODE = '22011', MESSAGE = 'Argument 2 of LEFT not valid.';
+    RAISE EXCEPTION USING ERRCODE = '22011', MESSAGE = 'Argument 2 of ' || CASE WHEN fromRight THEN 'RIGHT' ELSE 'LEFT' END || ' not valid.';
   END IF;
-  RETURN rpad(left(v, n), n);
+  RETURN CASE WHEN fromRight THEN lpad(right(v, n), n) ELSE rpad(left(v, n), n) END;
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_right(v text, n integer, declared integer) RETURNS text LANGUAGE plpgsql
-  IMMUTABLE SET search_path = pg_catalog AS $$
-BEGIN
-  IF v IS NULL OR n IS NULL THEN RETURN NULL; END IF;
-  IF n < 0 OR n > coalesce(declared, 32740) THEN
-    RAISE EXCEPTION USING ERRCODE = '22011', MESSAGE = 'Argument 2 of RIGHT not valid.';
-  END IF;
-  RETURN lpad(right(v, n), n);
-END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_left(v text, n integer, declared integer) RETURNS text LANGUAGE sql IMMUTABLE
+  AS $$ SELECT hcy_catalog.hcy_side(v, n, declared, false) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_right(v text, n integer, declared integer) RETURNS text LANGUAGE sql IMMUTABLE
+  AS $$ SELECT hcy_catalog.hcy_side(v, n, declared, true) $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_left(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE
   AS $$ SELECT hcy_catalog.hcy_left(v, n, NULL) $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_right(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE
@@ -498,6 +475,13 @@ CREATE OR REPLACE FUNCTION hcy_catalog.hcy_part(v time, part text) RETURNS integ
   SET search_path = pg_catalog AS $$ SELECT hcy_catalog.hcy_part(date '2000-01-01' + v, part) $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_part(v text, part text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
   AS $$ SELECT hcy_catalog.hcy_part(hcy_catalog.hcy_ts(v), part) $$;
+-- The ISO calendar: Monday is day 1, week 1 holds the year's first Thursday.
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'ISODOW') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'ISODOW') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.dayofweek_iso(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'ISODOW') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'WEEK') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'WEEK') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.week_iso(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'WEEK') $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_year(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'YEAR') $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_year(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'YEAR') $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_year(v time) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT hcy_catalog.hcy_part(v, 'YEAR') $$;
@@ -602,7 +586,7 @@ CREATE OR REPLACE FUNCTION hcy_catalog.timestamp_format(v text, pattern text) RE
 BEGIN
   RAISE EXCEPTION USING ERRCODE = '42815', MESSAGE = 'Argument 2 of function TIMESTAMP_FORMAT not valid.';
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_6() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 6 $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_9() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 9 $$;
 )";
 
 // UPPER and LOWER with the host's letters: the pairs of its case maps, as the server's TRANSLATE.
