@@ -11,7 +11,7 @@ namespace hcy::pghost {
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_9()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_10()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -586,7 +586,22 @@ CREATE OR REPLACE FUNCTION hcy_catalog.timestamp_format(v text, pattern text) RE
 BEGIN
   RAISE EXCEPTION USING ERRCODE = '42815', MESSAGE = 'Argument 2 of function TIMESTAMP_FORMAT not valid.';
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_9() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 9 $$;
+-- The one-argument forms the server had before: CHAR of text and of dates and times in the ISO forms,
+-- ROUND and TRUNCATE to whole numbers, HEX of a decimal in its own digits.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_char(v, 'ISO') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v time) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_char(v, 'ISO') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_char(v, 'ISO') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_round(v numeric) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_round(v, 0) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_truncate(v numeric) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_truncate(v, 0) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_hex(v, greatest(length(hcy_catalog.hcy_digits(v)), 1)) $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_10() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 10 $$;
 )";
 
 // UPPER and LOWER with the host's letters: the pairs of its case maps, as the server's TRANSLATE.

@@ -422,21 +422,7 @@ class PgStatement : public DcStatement {
     prepared_ = false;
     params_.clear();
     const ColumnTypes types = [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
-      std::vector<NamedType> out;
-      std::string cols;
-      for (const auto& c : columns) cols += (cols.empty() ? "" : ", ") + host::quoteIdent(c);
-      PgResult probe;
-      const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
-      // Only a table that exists is probed: a failed probe would end the caller's transaction.
-      host::SqlError ignored;
-      PGresult* exists = conn_->exec("SELECT to_regclass(" + host::quoteString(table) + ") IS NOT NULL", &ignored);
-      const bool present = exists && PQntuples(exists) == 1 && PQgetvalue(exists, 0, 0)[0] == 't';
-      PQclear(exists);
-      if (!present) return out;
-      const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + table + " WHERE false", true);
-      if (rc == kDcEndOfData || rc == kDcOk)
-        for (const auto& c : probe.columns()) out.push_back({c.name, c.type});
-      return out;
+      return tableColumns(library, file, columns);
     };
     if (!renderSql(toUtf8(text), &rendered_, &e, types, &conn_->attributes)) return fail(e);
     if (rendered_.insert) {
@@ -453,6 +439,43 @@ class PgStatement : public DcStatement {
     }
     prepared_ = true;
     return ok();
+  }
+  // The names and host types of a table's columns (the named ones, in their order), in one request:
+  // the host's catalog where the table was made through the host, else the server's own types.
+  std::vector<NamedType> tableColumns(const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
+    std::vector<NamedType> all, out;
+    const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
+    host::SqlError ignored;
+    PGresult* r = conn_->exec(
+        "SELECT a.attname, a.atttypid, a.atttypmod, k.sql_type, k.length, k.precision, k.scale, k.ccsid FROM pg_attribute a "
+        "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "LEFT JOIN hcy_catalog.columns k ON k.lib = n.nspname AND k.file = c.relname AND k.long_name = a.attname "
+        "WHERE a.attrelid = to_regclass(" + host::quoteString(table) + ") AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+        &ignored);
+    for (int i = 0; r && i < PQntuples(r); ++i) {
+      NamedType c;
+      c.name = PQgetvalue(r, i, 0);
+      host::HostType& t = c.type;
+      auto number = [&](int column) { return std::atoi(PQgetvalue(r, i, column)); };
+      if (!PQgetisnull(r, i, 3)) {
+        t.sqlType = static_cast<int16_t>(number(3));
+        t.length = static_cast<uint32_t>(number(4));
+        t.precision = static_cast<uint16_t>(number(5)), t.scale = static_cast<uint16_t>(number(6));
+        t.ccsid = static_cast<uint32_t>(number(7));
+      } else {
+        const int type = number(1), mod = number(2);
+        t.sqlType = type == 1082 ? kSqlDate : type == 1083 ? kSqlTime : type == 1114 ? kSqlTimestamp : type == 1042 ? kSqlChar
+                    : type == 1043 ? kSqlVarchar : type == 23 ? kSqlInteger : type == 1700 ? kSqlDecimal : kSqlVarchar;
+        t.length = (type == 1042 || type == 1043) && mod >= 4 ? static_cast<uint32_t>(mod - 4) : 0;
+      }
+      all.push_back(std::move(c));
+    }
+    PQclear(r);
+    if (columns.empty()) return all;
+    for (const auto& name : columns)
+      for (const auto& c : all)
+        if (c.name == name) out.push_back(c);
+    return out.size() == columns.size() ? out : std::vector<NamedType>{};
   }
   void need() const {
     if (!conn_) throw DcException(kDcNotOpen);
