@@ -24,13 +24,7 @@ std::u32string characters(sqlite3_value* v) {
   const unsigned char* p = sqlite3_value_text(v);
   const std::string_view s(reinterpret_cast<const char*>(p ? p : reinterpret_cast<const unsigned char*>("")),
                            static_cast<size_t>(sqlite3_value_bytes(v)));
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    char32_t c;
-    if (!decodeUtf8(s, i, c)) c = 0xFFFD;
-    out += c;
-  }
-  return out;
+  return toUtf32(s);
 }
 
 void resultCharacters(sqlite3_context* c, const std::u32string& s) {

@@ -191,6 +191,13 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
 int32_t PgConnection::applyAttributes(const DcAttributes& attributes) {
   if (!state_) throw DcException(kDcNotOpen);
   state_->check();
+  // A sort table that is not found is the host's error, and the attributes stay as they were.
+  host::SortSequence sequence;
+  host::SqlError e;
+  if (!sortSequenceOf(*state_, attributes, &sequence, &e)) {
+    record_ = host::recordOf(e);
+    return lastCode_ = e.code;
+  }
   state_->attributes = attributes;
   return kDcOk;
 }

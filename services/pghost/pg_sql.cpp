@@ -8,7 +8,9 @@
 #include "platform/hostdb.hpp"
 #include "services/host/forms.hpp"
 #include "services/host/functions.hpp"
+#include "services/host/sort_sequence.hpp"
 #include "services/host/sql_parser.hpp"
+#include "platform/utf.hpp"
 #include "services/host/store.hpp"
 
 namespace hcy::pghost {
@@ -703,6 +705,290 @@ bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs
   return true;
 }
 
+// The connection's sort sequence as a key the server orders by: each character becomes the
+// character of its weight's rank (ranks from 1, below every character the maps leave alone, which
+// keep their own order after them), trailing blanks left out; the unique weight appends the
+// hexadecimal key. A key is the server's bytes of that text.
+class SortKeys {
+ public:
+  explicit SortKeys(const host::SortSequence& seq) : seq_(seq) {
+    shared_ = maps(seq, &ranks_);
+    host::SortSequence hex;
+    std::vector<int32_t> hexRanks;
+    hex_ = maps(hex, &hexRanks);
+  }
+  // LIKE in a sequence that shares weights: the value's characters as the characters of their
+  // weights, matched against the pattern's, whose '%' and '_' stay wildcards. False with the host's
+  // error for a bad escape.
+  bool like(const std::vector<host::Token>& value, const std::string& pattern, const std::string* escape,
+            std::vector<host::Token>* out, host::SqlError* e) const {
+    const std::u32string p = toUtf32(pattern);
+    char32_t esc = 0;
+    if (escape) {
+      const std::u32string x = toUtf32(*escape);
+      if (x.size() != 1) {
+        *e = host::hostError(kDcValueError, "22019", "SQL0130", "Escape character not valid.");
+        return false;
+      }
+      esc = x[0];
+    }
+    std::string mapped;
+    for (size_t i = 0; i < p.size(); ++i) {
+      char32_t c = p[i];
+      if (esc && c == esc) {
+        if (i + 1 == p.size() || (p[i + 1] != '%' && p[i + 1] != '_' && p[i + 1] != esc)) {
+          *e = host::hostError(kDcValueError, "22025", "SQL0130", "Escape character not followed by a pattern character.");
+          return false;
+        }
+        c = p[++i];
+      } else if (c == '%' || c == '_') {
+        mapped += static_cast<char>(c);
+        continue;
+      }
+      int32_t w[2];
+      const int n = c < kDomain ? weightIn(seq_, false, c, w) : 0;
+      for (int k = 0; k < (c < kDomain ? n : 1); ++k) {
+        const char32_t r = c < kDomain ? rank(w[k]) : c;
+        if (r == '%' || r == '_' || r == '\\') mapped += '\\';
+        appendUtf8(mapped, r);
+      }
+    }
+    const bool german = seq_.language == host::SortLanguage::German;
+    out->push_back(op(german ? "translate(replace((" : "translate(("));
+    out->insert(out->end(), value.begin(), value.end());
+    out->push_back(op((std::string(german ? ")::text, 'ß', 'SS'), " : ")::text, ") + host::quoteString(shared_.first) + ", " +
+                       host::quoteString(shared_.second) + ") LIKE " + host::quoteString(mapped)).c_str()));
+    return true;
+  }
+  // Whether values equal in the sequence may differ as texts: then equality needs the keys too.
+  bool sharesWeights() const { return seq_.kind == 1 || seq_.kind == 3; }
+  bool hexadecimal() const { return seq_.kind != 1 && seq_.kind != 2 && seq_.kind != 3; }
+  std::vector<host::Token> key(const std::vector<host::Token>& value) const {
+    std::vector<host::Token> out;
+    const bool german = (seq_.kind == 1 || seq_.kind == 2) && seq_.language == host::SortLanguage::German;
+    auto one = [&](const std::pair<std::string, std::string>& m, bool expand) {
+      out.push_back(op(expand ? "convert_to(translate(replace(rtrim((" : "convert_to(translate(rtrim(("));
+      out.insert(out.end(), value.begin(), value.end());
+      out.push_back(op(expand ? ")::text), 'ß', 'SS'), " : ")::text), "));
+      out.push_back(op((host::quoteString(m.first) + ", " + host::quoteString(m.second) + "), 'UTF8')").c_str()));
+    };
+    out.push_back(op("("));
+    one(shared_, german);
+    if (seq_.kind == 2) {
+      out.push_back(op("|| '\\x00'::bytea ||"));  // below every rank: the shared weights decide first
+      one(hex_, false);
+    }
+    out.push_back(op(")"));
+    return out;
+  }
+
+ private:
+  char32_t rank(int32_t weight) const {
+    return static_cast<char32_t>(1 + (std::lower_bound(ranks_.begin(), ranks_.end(), weight) - ranks_.begin()));
+  }
+  static std::pair<std::string, std::string> maps(const host::SortSequence& seq, std::vector<int32_t>* ranks) {
+    std::vector<std::pair<int32_t, char32_t>> weights;
+    for (char32_t c = 1; c < kDomain; ++c) {
+      int32_t w[2];
+      weightIn(seq, false, c, w);
+      weights.emplace_back(w[0], c);
+    }
+    std::vector<int32_t>& distinct = *ranks;
+    for (const auto& w : weights) distinct.push_back(w.first);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    // The letters first: the server looks each character up from the start of the map.
+    std::stable_sort(weights.begin(), weights.end(), [](const auto& a, const auto& b) { return (a.second < 0x80) > (b.second < 0x80); });
+    std::pair<std::string, std::string> m;
+    for (const auto& [w, c] : weights) {
+      appendUtf8(m.first, c);
+      appendUtf8(m.second, static_cast<char32_t>(1 + (std::lower_bound(distinct.begin(), distinct.end(), w) - distinct.begin())));
+    }
+    return m;
+  }
+  static constexpr char32_t kDomain = 0x500;
+  host::SortSequence seq_;
+  std::pair<std::string, std::string> shared_, hex_;
+  std::vector<int32_t> ranks_;
+};
+
+// The tokens [from, to) of a plain column reference ("W", "X.W") of character data.
+bool characterColumn(const std::vector<host::Token>& t, size_t from, size_t to, const std::vector<TableRef>& refs) {
+  if (to == from + 3 && !t[from + 1].op(".")) return false;
+  if (to != from + 1 && to != from + 3) return false;
+  const host::HostType* type = columnType(t, to - 1, refs);
+  return type && host::sql::isCharacterData(*type);
+}
+
+std::vector<host::Token> slice(const std::vector<host::Token>& t, size_t from, size_t to) {
+  return std::vector<host::Token>(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+}
+
+// Character data in the connection's sort sequence: ORDER BY terms (by name, alias or position),
+// comparisons with literals, MIN and MAX, and, where the sequence shares weights, GROUP BY and
+// DISTINCT, for plain columns of character data. A query with a set operation keeps the server's order.
+bool sortSequences(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs, const SortKeys& keys, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  const bool setOperation = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
+    return k.kw("UNION") || k.kw("EXCEPT") || k.kw("INTERSECT");
+  });
+  if (setOperation) return true;
+  auto replaceRange = [&](size_t from, size_t to, const std::vector<host::Token>& with) {
+    t.erase(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+    t.insert(t.begin() + static_cast<long>(from), with.begin(), with.end());
+    return with.size();
+  };
+  // From the end, so that earlier positions stay valid.
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    // MIN(col) and MAX(col): the value first in the sequence.
+    if ((t[i].kw("MIN") || t[i].kw("MAX")) && t[i + 1].op("(")) {
+      const size_t close = closing(t, i + 1);
+      if (!characterColumn(t, i + 2, close, refs)) continue;
+      const auto column = slice(t, i + 2, close);
+      std::vector<host::Token> with = {op("(array_agg(")};
+      with.insert(with.end(), column.begin(), column.end());
+      with.push_back(op("ORDER BY"));
+      const auto k = keys.key(column);
+      with.insert(with.end(), k.begin(), k.end());
+      with.push_back(op(t[i].kw("MIN") ? "NULLS LAST))[1]" : "DESC NULLS LAST))[1]"));
+      replaceRange(i, close + 1, with);
+      continue;
+    }
+    // ORDER BY and GROUP BY terms.
+    if ((t[i].kw("ORDER") || t[i].kw("GROUP")) && t[i + 1].kw("BY")) {
+      if (t[i].kw("GROUP") && !keys.sharesWeights()) continue;
+      // The select list of this query: the nearest SELECT before at the same depth.
+      std::vector<std::pair<size_t, size_t>> items;
+      {
+        int depth = 0;
+        size_t select = t.size();
+        for (size_t k = i; k-- > 0;) {
+          if (t[k].op(")")) ++depth;
+          else if (t[k].op("(") && depth-- == 0) break;
+          else if (depth == 0 && t[k].kw("SELECT")) {
+            select = k;
+            break;
+          }
+        }
+        if (select < t.size()) {
+          size_t from = select + 1, k = from;
+          if (t[from].kw("DISTINCT")) from = k = select + 2;
+          for (int d = 0; k < i; ++k) {
+            if (t[k].op("(")) ++d;
+            else if (t[k].op(")")) --d;
+            else if (d == 0 && (t[k].op(",") || t[k].kw("FROM"))) {
+              items.emplace_back(from, k);
+              from = k + 1;
+              if (t[k].kw("FROM")) break;
+            }
+          }
+        }
+      }
+      std::vector<std::pair<size_t, size_t>> terms;
+      size_t from = i + 2, k = from;
+      for (int d = 0; k + 1 < t.size(); ++k) {
+        if (t[k].op("(")) ++d;
+        else if (t[k].op(")") && d-- == 0) break;
+        else if (d == 0 && (t[k].op(",") || t[k].kw("FETCH") || t[k].kw("HAVING") || t[k].kw("ORDER") || t[k].kw("LIMIT") ||
+                            t[k].kw("OFFSET") || t[k].kw("FOR"))) {
+          if (!t[k].op(",")) break;
+          terms.emplace_back(from, k);
+          from = k + 1;
+        }
+      }
+      terms.emplace_back(from, k);
+      for (auto it = terms.rbegin(); it != terms.rend(); ++it) {
+        size_t a = it->first, b = it->second;
+        while (b > a && (t[b - 1].kw("ASC") || t[b - 1].kw("DESC"))) --b;
+        std::vector<host::Token> column;
+        uint32_t position = 0;
+        if (characterColumn(t, a, b, refs)) {
+          column = slice(t, a, b);
+        } else if (b == a + 1 && smallNumber(t[a], &position) && position >= 1 && position <= items.size()) {
+          const auto [f, e] = items[position - 1];
+          size_t end = e;
+          if (end >= f + 2 && t[end - 2].kw("AS")) end -= 2;
+          if (characterColumn(t, f, end, refs)) column = slice(t, f, end);
+        } else if (b == a + 1 && t[a].name()) {
+          for (const auto& [f, e] : items)
+            if (e >= f + 3 && t[e - 2].kw("AS") && t[e - 1].text == t[a].text && characterColumn(t, f, e - 2, refs)) column = slice(t, f, e - 2);
+        }
+        if (!column.empty()) replaceRange(a, b, keys.key(column));
+      }
+      continue;
+    }
+    // SELECT DISTINCT col where equal weights make equal values.
+    if (t[i].kw("SELECT") && t[i + 1].kw("DISTINCT") && keys.sharesWeights()) {
+      size_t k = i + 2;
+      while (k < t.size() - 1 && !t[k].kw("FROM") && !t[k].op(",")) ++k;
+      if (!t[k].kw("FROM") || !characterColumn(t, i + 2, k, refs)) continue;
+      std::vector<host::Token> with = {op("DISTINCT ON (")};
+      const auto key = keys.key(slice(t, i + 2, k));
+      with.insert(with.end(), key.begin(), key.end());
+      with.push_back(op(")"));
+      replaceRange(i + 1, i + 2, with);
+      continue;
+    }
+    // col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND 'b', col [NOT] IN ('a', ...), col [NOT] LIKE 'pattern'.
+    if (!t[i].name() || t[i + 1].op("(") || t[i + 1].op(".")) continue;
+    const size_t first = i >= 2 && t[i - 1].op(".") && t[i - 2].name() ? i - 2 : i;
+    if (!characterColumn(t, first, i + 1, refs)) continue;
+    {
+      const size_t l = t[i + 1].kw("NOT") ? i + 2 : i + 1;
+      if (t[l].kw("LIKE") && keys.sharesWeights() && t[l + 1].kind == host::Tok::String) {
+        const bool escaped = t[l + 2].kw("ESCAPE") && t[l + 3].kind == host::Tok::String;
+        std::vector<host::Token> with;
+        if (l == i + 2) with.push_back(op("NOT"));
+        if (!keys.like(slice(t, first, i + 1), t[l + 1].text, escaped ? &t[l + 3].text : nullptr, &with, e)) return false;
+        replaceRange(first, escaped ? l + 4 : l + 2, {op("(")});
+        t.insert(t.begin() + static_cast<long>(first) + 1, with.begin(), with.end());
+        t.insert(t.begin() + static_cast<long>(first) + 1 + static_cast<long>(with.size()), op(")"));
+        i = first;
+        continue;
+      }
+    }
+    auto literalAt = [&](size_t k) { return k < t.size() && t[k].kind == host::Tok::String && !continuesOperand(t[k + 1]); };
+    auto ordered = [](const host::Token& k) { return k.op("<") || k.op(">") || k.op("<=") || k.op(">="); };
+    std::vector<size_t> literals;
+    size_t k = i + 1;
+    bool keyed = false;
+    if (isComparison(t[k]) && literalAt(k + 1)) {
+      keyed = ordered(t[k]) || keys.sharesWeights();
+      literals.push_back(k + 1);
+    } else {
+      if (t[k].kw("NOT")) ++k;
+      if (t[k].kw("BETWEEN") && literalAt(k + 1) && t[k + 2].kw("AND") && literalAt(k + 3)) {
+        keyed = true;
+        literals = {k + 1, k + 3};
+      } else if (t[k].kw("IN") && t[k + 1].op("(")) {
+        for (size_t j = k + 2; j + 1 < t.size(); j += 2) {
+          if (!literalAt(j)) {
+            literals.clear();
+            break;
+          }
+          literals.push_back(j);
+          if (!t[j + 1].op(",")) break;
+        }
+        keyed = keys.sharesWeights() && !literals.empty();
+      }
+    }
+    if (!keyed && first >= 2 && isComparison(t[first - 1]) && t[first - 2].kind == host::Tok::String &&
+        (first < 3 || !continuesOperand(t[first - 3]))) {
+      keyed = ordered(t[first - 1]) || keys.sharesWeights();
+      literals = {first - 2};
+    }
+    if (!keyed) continue;
+    for (auto it = literals.rbegin(); it != literals.rend(); ++it)
+      if (*it > i) replaceRange(*it, *it + 1, keys.key({t[*it]}));
+    const auto column = slice(t, first, i + 1);
+    replaceRange(first, i + 1, keys.key(column));
+    for (size_t literal : literals)
+      if (literal < first) replaceRange(literal, literal + 1, keys.key({t[literal]}));
+    i = first;
+  }
+  return true;
+}
+
 // CHAR(date or time, ISO | USA | EUR | JIS): the text in the named format, by the server function.
 void charFormats(std::vector<host::Token>* tokens) {
   std::vector<host::Token>& t = *tokens;
@@ -719,7 +1005,7 @@ void charFormats(std::vector<host::Token>* tokens) {
 }  // namespace
 
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types,
-               const DcAttributes* attributes) {
+               const DcAttributes* attributes, const host::SortSequence* sequence) {
   std::vector<host::Token> t;
   if (!host::tokenize(hostSql, &t, error)) return false;
   if (t.size() <= 1) {
@@ -816,6 +1102,11 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     if (types && named)
       for (auto& r : refs) r.columns = types(r.library, r.file, {});
     if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, error)) return false;
+    if (out->query && sequence && types) {
+      if (!named)
+        for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      if (!sortSequences(&t, refs, SortKeys(*sequence), error)) return false;
+    }
   }
   charFormats(&t);
   labelledDurations(&t);

@@ -10,6 +10,7 @@
 
 #include "platform/hostdb.hpp"
 #include "services/host/lexer.hpp"
+#include "services/host/sort_sequence.hpp"
 #include "services/host/store.hpp"
 
 namespace hcy::pghost {
@@ -50,8 +51,9 @@ using ColumnTypes = std::function<std::vector<NamedType>(const std::string& libr
 // False with *error filled for text the tokenizer or the host's type rules refuse. `types` gives the
 // columns of the tables the statement names: date and time texts written into or compared with such
 // columns are then read as the host reads them, in the connection's `attributes` (ISO without).
+// Character data of queries orders and compares in `sequence` when one is given.
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {},
-               const DcAttributes* attributes = nullptr);
+               const DcAttributes* attributes = nullptr, const host::SortSequence* sequence = nullptr);
 
 // The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
 // lengths (graphic ones in characters), bytea for binary data.

@@ -8,12 +8,86 @@
 #include "platform/utf.hpp"
 #include "services/host/codec.hpp"
 #include "services/pghost/pg_catalog.hpp"
+#include "services/pghost/pg_functions.hpp"
 #include "services/pghost/pg_sql.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/pghost/pg_impl.hpp"
 #include "services/pghost/pg_objects.hpp"
 
 namespace hcy::pghost {
+
+// The names and host types of a table's columns (the named ones, in their order), in one request:
+// the host's catalog where the table was made through the host, else the server's own types.
+std::vector<NamedType> tableColumns(PgConnState& conn, const std::string& library, const std::string& file,
+                                    const std::vector<std::string>& columns) {
+  std::vector<NamedType> all, out;
+  const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
+  host::SqlError ignored;
+  PGresult* r = conn.exec(
+      "SELECT a.attname, a.atttypid, a.atttypmod, k.sql_type, k.length, k.precision, k.scale, k.ccsid FROM pg_attribute a "
+      "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "LEFT JOIN hcy_catalog.columns k ON k.lib = n.nspname AND k.file = c.relname AND k.long_name = a.attname "
+      "WHERE a.attrelid = to_regclass(" + host::quoteString(table) + ") AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+      &ignored);
+  for (int i = 0; r && i < PQntuples(r); ++i) {
+    NamedType c;
+    c.name = PQgetvalue(r, i, 0);
+    host::HostType& t = c.type;
+    auto number = [&](int column) { return std::atoi(PQgetvalue(r, i, column)); };
+    if (!PQgetisnull(r, i, 3)) {
+      t.sqlType = static_cast<int16_t>(number(3));
+      t.length = static_cast<uint32_t>(number(4));
+      t.precision = static_cast<uint16_t>(number(5)), t.scale = static_cast<uint16_t>(number(6));
+      t.ccsid = static_cast<uint32_t>(number(7));
+    } else {
+      const int type = number(1), mod = number(2);
+      t.sqlType = type == 1082 ? kSqlDate : type == 1083 ? kSqlTime : type == 1114 ? kSqlTimestamp : type == 1042 ? kSqlChar
+                  : type == 1043 ? kSqlVarchar : type == 23 ? kSqlInteger : type == 1700 ? kSqlDecimal : kSqlVarchar;
+      t.length = (type == 1042 || type == 1043) && mod >= 4 ? static_cast<uint32_t>(mod - 4) : 0;
+    }
+    all.push_back(std::move(c));
+  }
+  PQclear(r);
+  if (columns.empty()) return all;
+  for (const auto& name : columns)
+    for (const auto& c : all)
+      if (c.name == name) out.push_back(c);
+  return out.size() == columns.size() ? out : std::vector<NamedType>{};
+}
+
+bool sortSequenceOf(PgConnState& conn, const DcAttributes& a, host::SortSequence* seq, host::SqlError* error) {
+  *seq = host::SortSequence{};
+  seq->kind = a.sortSequence;
+  seq->language = host::languageOf(a.languageId);
+  if (seq->kind != 3) return true;
+  seq->kind = 0;
+  auto unquoted = [](const std::u16string& name) {
+    std::string n = toUtf8(name);
+    return n.size() >= 2 && n.front() == '"' && n.back() == '"' ? n.substr(1, n.size() - 2) : n;
+  };
+  const std::string library = unquoted(a.sortTableLibrary), file = unquoted(a.sortTable);
+  const bool list = library.empty() || library == "*LIBL";
+  const auto columns = tableColumns(conn, list ? "" : library, file, {});
+  PGresult* r = nullptr;
+  if (!columns.empty()) {
+    const std::string table = (list ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
+    host::SqlError ignored;
+    r = conn.exec("SELECT " + host::quoteIdent(columns[0].name) + "::text FROM " + table + " ORDER BY ctid", &ignored);
+  }
+  if (!r) {
+    *error = host::hostError(kDcNotFound, "42704", "SQL0204", file + " in " + (list ? "*LIBL" : library) + " type *TBL not found.");
+    return false;
+  }
+  seq->kind = 3;
+  seq->weights.assign(65536, -1);
+  for (int i = 0; i < PQntuples(r); ++i) {
+    if (PQgetisnull(r, i, 0)) continue;
+    for (char16_t c : fromUtf8(PQgetvalue(r, i, 0)))
+      if (seq->weights[c] < 0 && c != u' ') seq->weights[c] = i;
+  }
+  PQclear(r);
+  return true;
+}
 
 namespace {
 
@@ -422,9 +496,12 @@ class PgStatement : public DcStatement {
     prepared_ = false;
     params_.clear();
     const ColumnTypes types = [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
-      return tableColumns(library, file, columns);
+      return tableColumns(*conn_, library, file, columns);
     };
-    if (!renderSql(toUtf8(text), &rendered_, &e, types, &conn_->attributes)) return fail(e);
+    host::SortSequence sequence;
+    host::SqlError missing;
+    sortSequenceOf(*conn_, conn_->attributes, &sequence, &missing);
+    if (!renderSql(toUtf8(text), &rendered_, &e, types, &conn_->attributes, &sequence)) return fail(e);
     if (rendered_.insert) {
       // The parameters are the target's columns, described as a query on them describes them.
       const MarkedInsert& m = *rendered_.insert;
@@ -439,43 +516,6 @@ class PgStatement : public DcStatement {
     }
     prepared_ = true;
     return ok();
-  }
-  // The names and host types of a table's columns (the named ones, in their order), in one request:
-  // the host's catalog where the table was made through the host, else the server's own types.
-  std::vector<NamedType> tableColumns(const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
-    std::vector<NamedType> all, out;
-    const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
-    host::SqlError ignored;
-    PGresult* r = conn_->exec(
-        "SELECT a.attname, a.atttypid, a.atttypmod, k.sql_type, k.length, k.precision, k.scale, k.ccsid FROM pg_attribute a "
-        "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "LEFT JOIN hcy_catalog.columns k ON k.lib = n.nspname AND k.file = c.relname AND k.long_name = a.attname "
-        "WHERE a.attrelid = to_regclass(" + host::quoteString(table) + ") AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
-        &ignored);
-    for (int i = 0; r && i < PQntuples(r); ++i) {
-      NamedType c;
-      c.name = PQgetvalue(r, i, 0);
-      host::HostType& t = c.type;
-      auto number = [&](int column) { return std::atoi(PQgetvalue(r, i, column)); };
-      if (!PQgetisnull(r, i, 3)) {
-        t.sqlType = static_cast<int16_t>(number(3));
-        t.length = static_cast<uint32_t>(number(4));
-        t.precision = static_cast<uint16_t>(number(5)), t.scale = static_cast<uint16_t>(number(6));
-        t.ccsid = static_cast<uint32_t>(number(7));
-      } else {
-        const int type = number(1), mod = number(2);
-        t.sqlType = type == 1082 ? kSqlDate : type == 1083 ? kSqlTime : type == 1114 ? kSqlTimestamp : type == 1042 ? kSqlChar
-                    : type == 1043 ? kSqlVarchar : type == 23 ? kSqlInteger : type == 1700 ? kSqlDecimal : kSqlVarchar;
-        t.length = (type == 1042 || type == 1043) && mod >= 4 ? static_cast<uint32_t>(mod - 4) : 0;
-      }
-      all.push_back(std::move(c));
-    }
-    PQclear(r);
-    if (columns.empty()) return all;
-    for (const auto& name : columns)
-      for (const auto& c : all)
-        if (c.name == name) out.push_back(c);
-    return out.size() == columns.size() ? out : std::vector<NamedType>{};
   }
   void need() const {
     if (!conn_) throw DcException(kDcNotOpen);
