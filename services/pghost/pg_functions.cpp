@@ -11,7 +11,7 @@ namespace hcy::pghost {
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_10()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_11()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -601,7 +601,18 @@ CREATE OR REPLACE FUNCTION hcy_catalog.hcy_truncate(v numeric) RETURNS numeric L
   AS $$ SELECT hcy_catalog.hcy_truncate(v, 0) $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT
   AS $$ SELECT hcy_catalog.hcy_hex(v, greatest(length(hcy_catalog.hcy_digits(v)), 1)) $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_10() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 10 $$;
+-- Equal weights for the set operations in a shared-weight sequence: case and accents do not count.
+-- A server without ICU goes without them.
+DO $$
+BEGIN
+  CREATE COLLATION IF NOT EXISTS hcy_catalog.hcy_shared (provider = icu, locale = 'und-u-ks-level1', deterministic = false);
+  CREATE COLLATION IF NOT EXISTS hcy_catalog.hcy_shared_sv (provider = icu, locale = 'sv-u-ks-level1', deterministic = false);
+  CREATE COLLATION IF NOT EXISTS hcy_catalog.hcy_shared_da (provider = icu, locale = 'da-u-ks-level1', deterministic = false);
+  CREATE COLLATION IF NOT EXISTS hcy_catalog.hcy_shared_de (provider = icu, locale = 'de-u-ks-level1', deterministic = false);
+EXCEPTION WHEN others THEN
+  NULL;
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_11() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 11 $$;
 )";
 
 // UPPER and LOWER with the host's letters: the pairs of its case maps, as the server's TRANSLATE.

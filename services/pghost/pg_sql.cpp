@@ -762,6 +762,16 @@ class SortKeys {
   }
   // Whether values equal in the sequence may differ as texts: then equality needs the keys too.
   bool sharesWeights() const { return seq_.kind == 1 || seq_.kind == 3; }
+  // The server's collation of the shared weights, for set operations; empty for a sort table.
+  std::string collation() const {
+    if (seq_.kind != 1) return "";
+    switch (seq_.language) {
+      case host::SortLanguage::Swedish: return "hcy_catalog.hcy_shared_sv";
+      case host::SortLanguage::Danish: return "hcy_catalog.hcy_shared_da";
+      case host::SortLanguage::German: return "hcy_catalog.hcy_shared_de";
+      default: return "hcy_catalog.hcy_shared";
+    }
+  }
   bool hexadecimal() const { return seq_.kind != 1 && seq_.kind != 2 && seq_.kind != 3; }
   std::vector<host::Token> key(const std::vector<host::Token>& value) const {
     std::vector<host::Token> out;
@@ -820,8 +830,133 @@ bool characterColumn(const std::vector<host::Token>& t, size_t from, size_t to, 
   return type && host::sql::isCharacterData(*type);
 }
 
+// Character or graphic data: what LIKE and the set operations compare in the sequence.
+bool textColumn(const std::vector<host::Token>& t, size_t from, size_t to, const std::vector<TableRef>& refs) {
+  if ((to == from + 3 && !t[from + 1].op(".")) || (to != from + 1 && to != from + 3)) return false;
+  const host::HostType* type = columnType(t, to - 1, refs);
+  return type && (host::sql::isCharacterData(*type) || (type->isGraphic() && type->sqlType != kSqlDbclob));
+}
+
 std::vector<host::Token> slice(const std::vector<host::Token>& t, size_t from, size_t to) {
   return std::vector<host::Token>(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+}
+
+// The LIKE of a column with a literal pattern: its escape checked as the host checks it, and in a
+// sequence that shares weights matched by weights. [from, end) is the predicate; false with the error.
+bool likeInSequence(std::vector<host::Token>& t, size_t first, size_t column, const SortKeys& keys, size_t* end, host::SqlError* e) {
+  const size_t l = t[column + 1].kw("NOT") ? column + 2 : column + 1;
+  *end = 0;
+  if (!t[l].kw("LIKE") || t[l + 1].kind != host::Tok::String) return true;
+  const bool escaped = t[l + 2].kw("ESCAPE") && t[l + 3].kind == host::Tok::String;
+  std::vector<host::Token> with;
+  if (l == column + 2) with.push_back(op("NOT"));
+  if (!keys.like(slice(t, first, column + 1), t[l + 1].text, escaped ? &t[l + 3].text : nullptr, &with, e)) return false;
+  if (!keys.sharesWeights()) return true;  // the server's LIKE matches as the hexadecimal order does
+  with.insert(with.begin(), op("("));
+  with.push_back(op(")"));
+  t.erase(t.begin() + static_cast<long>(first), t.begin() + static_cast<long>(escaped ? l + 4 : l + 2));
+  t.insert(t.begin() + static_cast<long>(first), with.begin(), with.end());
+  *end = first + with.size();
+  return true;
+}
+
+// A query with UNION, EXCEPT or INTERSECT: in a shared-weight sequence the operands' text columns
+// compare in the server's collation of equal weights, as does a column IN a subquery; an ORDER BY
+// of the whole orders the result in the sequence, through a derived table.
+bool setOperations(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs, const SortKeys& keys, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  const std::string collation = keys.collation();
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    if (!t[i].name() || t[i + 1].op("(") || t[i + 1].op(".")) continue;
+    const size_t first = i >= 2 && t[i - 1].op(".") && t[i - 2].name() ? i - 2 : i;
+    if (!textColumn(t, first, i + 1, refs)) continue;
+    size_t end = 0;
+    if (!likeInSequence(t, first, i, keys, &end, e)) return false;
+    if (end) {
+      i = first;
+      continue;
+    }
+    if (collation.empty()) continue;
+    // A select-list item (after SELECT or a comma, before a comma or FROM) or a column IN a subquery.
+    const bool item = (t[first - 1].kw("SELECT") || t[first - 1].op(",")) && (t[i + 1].op(",") || t[i + 1].kw("FROM"));
+    const bool in = t[i + 1].kw("IN") && t[i + 2].op("(") && t[i + 3].kw("SELECT");
+    if (!item && !in) continue;
+    const std::string clause = "COLLATE " + collation;
+    std::vector<host::Token> with = {op(clause.c_str())};
+    if (item) {
+      host::Token name;
+      name.kind = host::Tok::Delimited;
+      name.text = t[i].text;
+      with.push_back(word("AS"));
+      with.push_back(name);
+    }
+    t.insert(t.begin() + static_cast<long>(i) + 1, with.begin(), with.end());
+    i = first;
+  }
+  // ORDER BY of the whole: the terms of character columns by their keys, over a derived table.
+  size_t order = t.size();
+  int depth = 0;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i].op("(")) ++depth;
+    else if (t[i].op(")")) --depth;
+    else if (depth == 0 && t[i].kw("ORDER") && t[i + 1].kw("BY")) order = i;
+  }
+  if (order == t.size()) return true;
+  // The first operand's select list names the result's columns.
+  std::vector<std::pair<std::string, bool>> columns;  // name, character data
+  {
+    size_t k = 1, from = 1;
+    if (t[k].kw("DISTINCT")) from = k = 2;
+    for (int d = 0; k + 1 < t.size(); ++k) {
+      if (t[k].op("(")) ++d;
+      else if (t[k].op(")")) --d;
+      else if (d == 0 && (t[k].op(",") || t[k].kw("FROM"))) {
+        size_t end = k;
+        if (end >= from + 3 && t[end - 2].kw("AS")) end -= 2;
+        if (end > from && t[end - 1].kind == host::Tok::Op && t[end - 1].text.rfind("COLLATE ", 0) == 0) --end;
+        const bool text = characterColumn(t, from, end, refs);
+        columns.emplace_back(t[k - 1].text, text);
+        from = k + 1;
+        if (t[k].kw("FROM")) break;
+      }
+    }
+  }
+  if (!t[0].kw("SELECT")) return true;
+  std::vector<host::Token> terms;
+  bool keyed = false;
+  size_t k = order + 2;
+  for (; k + 1 < t.size(); ++k) {
+    if (t[k].kw("FETCH") || t[k].kw("FOR") || t[k].kw("LIMIT") || t[k].kw("OFFSET")) break;
+    uint32_t position = 0;
+    const std::pair<std::string, bool>* column = nullptr;
+    if (smallNumber(t[k], &position) && position >= 1 && position <= columns.size()) column = &columns[position - 1];
+    else if (t[k].name())
+      for (const auto& c : columns)
+        if (c.first == t[k].text) column = &c;
+    if (column && (t[k + 1].op(",") || t[k + 1].kw("ASC") || t[k + 1].kw("DESC") || t[k + 1].kind == host::Tok::End)) {
+      host::Token name;
+      name.kind = host::Tok::Delimited;
+      name.text = column->first;
+      const std::vector<host::Token> ref = {op("hcy_s."), name};
+      if (column->second) {
+        const auto key = keys.key(ref);
+        terms.insert(terms.end(), key.begin(), key.end());
+        keyed = true;
+      } else {
+        terms.insert(terms.end(), ref.begin(), ref.end());
+      }
+      continue;
+    }
+    terms.push_back(t[k]);
+  }
+  if (!keyed) return true;
+  std::vector<host::Token> wrapped = {word("SELECT"), op("*"), word("FROM"), op("(")};
+  wrapped.insert(wrapped.end(), t.begin(), t.begin() + static_cast<long>(order));
+  wrapped.insert(wrapped.end(), {op(")"), op("hcy_s"), word("ORDER"), word("BY")});
+  wrapped.insert(wrapped.end(), terms.begin(), terms.end());
+  wrapped.insert(wrapped.end(), t.begin() + static_cast<long>(k), t.end());
+  t = std::move(wrapped);
+  return true;
 }
 
 // Character data in the connection's sort sequence: ORDER BY terms (by name, alias or position),
@@ -832,12 +967,12 @@ bool sortSequences(std::vector<host::Token>* tokens, const std::vector<TableRef>
   const bool setOperation = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
     return k.kw("UNION") || k.kw("EXCEPT") || k.kw("INTERSECT");
   });
-  if (setOperation) return true;
   auto replaceRange = [&](size_t from, size_t to, const std::vector<host::Token>& with) {
     t.erase(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
     t.insert(t.begin() + static_cast<long>(from), with.begin(), with.end());
     return with.size();
   };
+  if (setOperation) return setOperations(tokens, refs, keys, e);
   // From the end, so that earlier positions stay valid.
   for (size_t i = t.size() - 1; i-- > 0;) {
     // MIN(col) and MAX(col): the value first in the sequence.
@@ -932,21 +1067,13 @@ bool sortSequences(std::vector<host::Token>* tokens, const std::vector<TableRef>
     // col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND 'b', col [NOT] IN ('a', ...), col [NOT] LIKE 'pattern'.
     if (!t[i].name() || t[i + 1].op("(") || t[i + 1].op(".")) continue;
     const size_t first = i >= 2 && t[i - 1].op(".") && t[i - 2].name() ? i - 2 : i;
-    if (!characterColumn(t, first, i + 1, refs)) continue;
-    {
-      const size_t l = t[i + 1].kw("NOT") ? i + 2 : i + 1;
-      if (t[l].kw("LIKE") && keys.sharesWeights() && t[l + 1].kind == host::Tok::String) {
-        const bool escaped = t[l + 2].kw("ESCAPE") && t[l + 3].kind == host::Tok::String;
-        std::vector<host::Token> with;
-        if (l == i + 2) with.push_back(op("NOT"));
-        if (!keys.like(slice(t, first, i + 1), t[l + 1].text, escaped ? &t[l + 3].text : nullptr, &with, e)) return false;
-        replaceRange(first, escaped ? l + 4 : l + 2, {op("(")});
-        t.insert(t.begin() + static_cast<long>(first) + 1, with.begin(), with.end());
-        t.insert(t.begin() + static_cast<long>(first) + 1 + static_cast<long>(with.size()), op(")"));
-        i = first;
-        continue;
-      }
+    size_t end = 0;
+    if (textColumn(t, first, i + 1, refs) && !likeInSequence(t, first, i, keys, &end, e)) return false;
+    if (end) {
+      i = first;
+      continue;
     }
+    if (!characterColumn(t, first, i + 1, refs)) continue;
     auto literalAt = [&](size_t k) { return k < t.size() && t[k].kind == host::Tok::String && !continuesOperand(t[k + 1]); };
     auto ordered = [](const host::Token& k) { return k.op("<") || k.op(">") || k.op("<=") || k.op(">="); };
     std::vector<size_t> literals;
