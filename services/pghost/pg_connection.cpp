@@ -7,6 +7,7 @@
 #include "services/host/forms.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/pghost/pg_catalog.hpp"
+#include "services/pghost/pg_functions.hpp"
 #include "services/pghost/pg_impl.hpp"
 
 namespace hcy::pghost {
@@ -126,6 +127,8 @@ bool PgConnState::applyLibraryList(host::SqlError* error) {
   std::string path;
   for (const auto& l : libraryList) path += host::quoteIdent(l) + ", ";
   path += host::quoteIdent(currentLibrary);
+  // The host's operators (a date minus a date is its duration) before the server's own.
+  path += ", hcy_ops, pg_catalog";
   PGresult* r = exec("SET search_path TO " + path, error);
   if (!r) return false;
   PQclear(r);
@@ -159,7 +162,7 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
   // Names and texts enter the server's SQL as quoted literals, which hold only with standard strings.
   PGresult* standard = st->exec("SET standard_conforming_strings TO on", &e);
   if (standard) PQclear(standard);
-  if (!standard || !ensureCatalog(*st, &e) || !st->applyLibraryList(&e)) {
+  if (!standard || !ensureCatalog(*st, &e) || !ensureFunctions(*st, &e) || !st->applyLibraryList(&e)) {
     st->close();
     refuse<DcHostException>(e.code, host::recordOf(e));
   }
@@ -167,7 +170,15 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
 }
 
 int32_t PgConnection::applyAttributes(const DcAttributes& attributes) {
-  openState().attributes = attributes;
+  PgConnState& state = openState();
+  // A sort table that is not found is the host's error, and the attributes stay as they were.
+  host::SortSequence sequence;
+  host::SqlError e;
+  if (!sortSequenceOf(state, attributes, &sequence, &e)) {
+    record_ = host::recordOf(e);
+    return lastCode_ = e.code;
+  }
+  state.attributes = attributes;
   return kDcOk;
 }
 

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hostdb.hpp"
 #include "services/host/lexer.hpp"
+#include "services/host/sort_sequence.hpp"
 #include "services/host/store.hpp"
 
 namespace hcy::pghost {
@@ -36,9 +38,15 @@ struct Rendered {
   std::optional<MarkedInsert> insert;
 };
 
-// The host types of the named columns of a table (all of them for an empty list); empty when unknown.
-using ColumnTypes = std::function<std::vector<host::HostType>(const std::string& library, const std::string& file,
-                                                              const std::vector<std::string>& columns)>;
+struct NamedType {
+  std::string name;
+  host::HostType type;
+};
+
+// The names and host types of the named columns of a table (all of them for an empty list); empty
+// when unknown.
+using ColumnTypes = std::function<std::vector<NamedType>(const std::string& library, const std::string& file,
+                                                         const std::vector<std::string>& columns)>;
 
 // The server table a table reference (library empty when unqualified) reaches: 0 the reference stays as
 // written, 1 *server is the table to read, -1 *error is the failure.
@@ -46,8 +54,12 @@ using TableNames = std::function<int(const std::string& library, const std::stri
                                      host::SqlError* error)>;
 
 // False with *error filled for text the tokenizer or the host's type rules refuse. `types` gives the
-// target's columns of an INSERT ... VALUES, whose date and time texts are then read as the host writes them.
+// columns of the tables the statement names: date and time texts written into or compared with such
+// columns are then read as the host reads them, in the connection's `attributes` (ISO without).
+// Character data of queries orders and compares in `sequence` when one is given. `names` gives the
+// server table each table reference reaches.
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {},
+               const DcAttributes* attributes = nullptr, const host::SortSequence* sequence = nullptr,
                const TableNames& names = {});
 
 // The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
