@@ -16,13 +16,15 @@ DownloadRun::DownloadRun(LuTfMessageReporter* reporter, LuTfReceiveRequest& requ
 
 DownloadRun::~DownloadRun() { end(); }
 
-bool DownloadRun::admitted(bool api, LuTfWindowHandle owner, uint32_t apiFunction, bool askStop) {
-  if (!session_) return false;
-  if (!luTfEngineAllowed(reporter_, api, owner, session_->System(), apiFunction, kLuTfDownloadWindowFunction,
-                         kLuTfDownloadNoWindowFunction, request_.properties.skipPolicyQuery != 1)) {
+bool downloadAdmitted(LuTfMessageReporter* reporter, bool api, LuTfWindowHandle owner,
+                      const LuTfReceiveRequest& request, uint32_t apiFunction, bool askStop) {
+  LuTfHostSession* session = request.session;
+  if (!session) return false;
+  if (!luTfEngineAllowed(reporter, api, owner, session->System(), apiFunction, kLuTfDownloadWindowFunction,
+                         kLuTfDownloadNoWindowFunction, request.properties.skipPolicyQuery != 1)) {
     return false;
   }
-  return !(askStop && session_->CheckStop());
+  return !(askStop && session->CheckStop());
 }
 
 void DownloadRun::runAs(uint32_t pcFileType) {

@@ -19,6 +19,12 @@ struct LuTfRecordSet;
 
 namespace hcy {
 
+// The prologue of every download: false when the request has no session, when the policy refuses the
+// download (asked as luTfEngineAllowed asks it; `apiFunction` 0 for an engine that never runs in API
+// mode), or, with `askStop`, when a stop is already requested. The refusal's messages are the policy's.
+bool downloadAdmitted(LuTfMessageReporter* reporter, bool api, LuTfWindowHandle owner,
+                      const LuTfReceiveRequest& request, uint32_t apiFunction, bool askStop);
+
 class DownloadRun {
  public:
   DownloadRun(LuTfMessageReporter* reporter, LuTfReceiveRequest& request);
@@ -26,11 +32,10 @@ class DownloadRun {
   DownloadRun(const DownloadRun&) = delete;
   DownloadRun& operator=(const DownloadRun&) = delete;
 
-  // --- Admission ---
-  // False when the request has no session, when the policy refuses the download (asked as
-  // luTfEngineAllowed asks it; `apiFunction` 0 for an engine that never runs in API mode), or, with
-  // `askStop`, when a stop is already requested. The refusal's messages are the policy's own.
-  bool admitted(bool api, LuTfWindowHandle owner, uint32_t apiFunction, bool askStop);
+  // --- Admission --- (downloadAdmitted for this run's request)
+  bool admitted(bool api, LuTfWindowHandle owner, uint32_t apiFunction, bool askStop) {
+    return downloadAdmitted(reporter_, api, owner, request_, apiFunction, askStop);
+  }
 
   // --- Set-up ---
   // The request runs with this PC file type, or on this output device; the first value each had comes

@@ -18,10 +18,10 @@
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/ui.hpp"
+#include "transfer/download_run.hpp"
 #include "transfer/log_font.hpp"
 #include "transfer/rcs.hpp"
 #include "transfer/run_errors.hpp"
-#include "transfer/engine_policy.hpp"
 
 namespace {
 
@@ -126,23 +126,15 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
   uint32_t result = 0;
   LuTfTraceScope trace("luTfReceiveToPrinter", &result);
   if (!request || !status) return result;
-  LuTfHostSession* session = request->session;
-  if (!session) {
-    status->success = 0;
-    return result;
-  }
-
-  if (!luTfEngineAllowed(nullptr, false, owner, session->System(), 0, kLuTfDownloadWindowFunction,
-                         kLuTfDownloadNoWindowFunction, request->properties.skipPolicyQuery != 1)) {
+  hcy::DownloadRun frame(nullptr, *request);
+  if (!frame.admitted(false, owner, 0, false)) {
     status->success = 0;
     return result;
   }
 
   // The record set delivers what a printer shows: character data as UTF-16, nulls as "-".
-  const uint32_t savedType = request->PCFileType;
-  const uint32_t savedDevice = request->OutputDevice;
-  request->PCFileType = kPrinterFileType;
-  request->OutputDevice = kRcsPrinter;
+  frame.runAs(kPrinterFileType);
+  frame.runOn(kRcsPrinter);
   // Without a device context of the caller's, the request's printer (the default printer when the
   // request names none) gets one for this run.
   std::unique_ptr<hcy::PrinterDc> own;
@@ -159,17 +151,12 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
     } else {
       reporter.ShowSystemError(request->printer.Device, hcy::lastError());
     }
-    request->PCFileType = savedType;
-    request->OutputDevice = savedDevice;
     status->success = 0;
     return result;
   }
   LuTfPrintContext context;
   context.dc = dc;
-  result = luTfPrtRun(owner, request, progress, &context, status);
-  request->PCFileType = savedType;
-  request->OutputDevice = savedDevice;
-  return result;
+  return result = luTfPrtRun(owner, request, progress, &context, status);
 }
 
 uint32_t luTfPrtRun(LuTfWindowHandle owner, LuTfReceiveRequest* request, LuTfReceiveProgress progress,
