@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint8_t kRunDisplay = 3;
 constexpr size_t kFieldArea = 600;
 
 bool wideValue(uint32_t type) { return type == kLuTfFieldUtf16 || type == kLuTfFieldDecFloatWide; }
@@ -130,12 +129,8 @@ uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* requ
   if (!request || !status) return result;
   const LuTfRequestProperties& properties = request->properties;
 
-  status->runKind = kRunDisplay;
-  status->rows = 0;
-  status->reserved = 0;
-  status->fileOpened = 0;
+  hcy::startStatus(*status, LUTF_RUN_DISPLAY);
   status->userStopped = 0;
-  status->success = 1;
   status->untranslated = properties.Check4Untrans ? 0 : -1;
   if (!request->session) {
     status->success = 0;

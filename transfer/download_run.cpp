@@ -6,6 +6,7 @@
 #include "hcytfutl/codepages.h"
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/status.h"
 #include "transfer/engine_policy.hpp"
 #include "transfer/rcs.hpp"
 
@@ -15,6 +16,14 @@ DownloadRun::DownloadRun(LuTfMessageReporter* reporter, LuTfReceiveRequest& requ
     : reporter_(reporter), request_(request), session_(request.session), consoleWarning_(request.engineFlags[0]) {}
 
 DownloadRun::~DownloadRun() { end(); }
+
+void startStatus(LuTfTransferStatus& status, uint8_t runKind) {
+  status.runKind = runKind;
+  status.rows = 0;
+  status.reserved = 0;
+  status.fileOpened = 0;
+  status.success = 1;
+}
 
 bool downloadAdmitted(LuTfMessageReporter* reporter, bool api, LuTfWindowHandle owner,
                       const LuTfReceiveRequest& request, uint32_t apiFunction, bool askStop) {

@@ -12,12 +12,17 @@
 #include "hcytfutl/field_desc.h"
 #include "hcytfutl/window.h"
 
+struct LuTfTransferStatus;
 class LuTfHostSession;
 class LuTfMessageReporter;
 struct LuTfReceiveRequest;
 struct LuTfRecordSet;
 
 namespace hcy {
+
+// The status block at the start of a run of this kind (LUTF_RUN_...): no rows, no file, success. The
+// untranslated-data count is the engine's to set.
+void startStatus(LuTfTransferStatus& status, uint8_t runKind);
 
 // The prologue of every download: false when the request has no session, when the policy refuses the
 // download (asked as luTfEngineAllowed asks it; `apiFunction` 0 for an engine that never runs in API

@@ -207,11 +207,7 @@ uint32_t luTfPrtStart(LuTfWindowHandle owner, LuTfReceiveRequest* request, LuTfP
   c->lastFetchResult = 1;
   c->widestValue = 0;
 
-  status->runKind = LUTF_RUN_PRINTER;
-  status->rows = 0;
-  status->reserved = 0;
-  status->fileOpened = 0;
-  status->success = 1;
+  hcy::startStatus(*status, LUTF_RUN_PRINTER);
   status->untranslated = request->properties.Check4Untrans ? 0 : -1;
 
   auto fail = [&] {

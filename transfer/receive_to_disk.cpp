@@ -293,11 +293,7 @@ DiskRun::DiskRun(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuT
 DiskRun::~DiskRun() { luTfPfcFree(reporter_, handle_); }
 
 uint32_t DiskRun::run() {
-  status_->runKind = LUTF_RUN_DOWNLOAD_FILE;
-  status_->rows = 0;
-  status_->reserved = 0;
-  status_->fileOpened = 0;
-  status_->success = 1;
+  hcy::startStatus(*status_, LUTF_RUN_DOWNLOAD_FILE);
   if (api_) status_->untranslated = request_->properties.Check4Untrans ? 0 : -1;
 
   if (admit() && applyFileRule() && setUp() && openQuery() && refusedColumns() && prepareLayer() && startFile() &&
