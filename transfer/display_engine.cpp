@@ -13,6 +13,7 @@
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/pc_file.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/status.h"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "transfer/display_window.hpp"

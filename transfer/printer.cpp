@@ -15,6 +15,7 @@
 #include "foundation/trace.hpp"
 #include "hcytfutl/db_info.h"
 #include "hcytfutl/host_session.h"
+#include "hcytfutl/status.h"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/ui.hpp"

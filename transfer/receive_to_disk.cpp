@@ -19,6 +19,7 @@
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/status.h"
 #include "hcytfutl/transfer_api.h"
 #include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "pcfiles/pc_file.hpp"
