@@ -21,7 +21,6 @@
 #include "hcytfutl/requests.h"
 #include "hcytfutl/status.h"
 #include "hcytfutl/transfer_api.h"
-#include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "pcfiles/pc_file.hpp"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
@@ -43,7 +42,6 @@ constexpr uint32_t kCallbackRows = 43;
 
 
 constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
-constexpr uint32_t kFileOpsUtf8Trim = 0x1000000;
 constexpr uint32_t kMaxSheets = 256;
 
 // What a type does with the names row and its sheets, by the FileOps bits of the request: the bit that
@@ -254,7 +252,6 @@ class DiskRun {
   Ending ending_ = Ending::Finished;
 
   LuTfPcFileHandle* handle_ = nullptr;
-  LuTfXMLSpreadsheetWriter* xml_ = nullptr;
   bool replace_ = true;  // the file is created or replaced, not appended to
   uint32_t savedType_ = 0;
   uint32_t savedOption_ = 0;
@@ -442,8 +439,7 @@ bool DiskRun::startFile() {
   status_->fileOpened = 1;
 
   // An XML Spreadsheet begins with its header, before the names row.
-  xml_ = hcy::xmlSpreadsheetWriter(*handle_);
-  if (xml_ && !xml_->WriteHeader()) return endFailed();
+  if (!luTfPfcWriteHeader(reporter_, handle_)) return endFailed();
   const uint32_t fileOps = request_->FileOps;
   if (writesNamesRow(type_, fileOps)) {
     if (!luTfPfcWriteFieldNames(reporter_, handle_, request_)) return endFailed();
@@ -464,7 +460,7 @@ bool DiskRun::startFile() {
 bool DiskRun::writeRows() {
   const uint32_t fileOps = request_->FileOps;
   trim_ = (type_ == kLuTfPcUnicodeText || option_ == kLuTfCodePageUtf8)
-              ? (fileOps & kFileOpsUtf8Trim) != 0
+              ? (fileOps & LuTfReceiveRequest::kFileOpsUnicodeTruncation) != 0
               : (fileOps & LuTfReceiveRequest::kFileOpsAsciiTruncation) != 0;
   interval_ = reporter_->ProgressInterval();
   callbackPath_ = progress_ && !api_;
@@ -556,7 +552,7 @@ bool DiskRun::writeRow(bool* endOfData) {
 // After the last row or an early end: the trailer, the count, the final progress.
 bool DiskRun::finishRows() {
   // The trailer ends an XML Spreadsheet and closes its file.
-  if (xml_ && !xml_->WriteTrailer()) return endFailed();
+  if (!luTfPfcWriteTrailer(reporter_, handle_)) return endFailed();
   status_->rows = rows_;
   if (callbackPath_) {
     progress_(owner_, rows_);
