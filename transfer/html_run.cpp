@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/globals.hpp"
+#include "foundation/message_boxes.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/text.hpp"
@@ -32,10 +33,6 @@
 
 namespace {
 
-constexpr uint32_t kErrorClass = 2;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleExclamation = 48;
 constexpr uint32_t kCallbackRows = 43;
 constexpr uint32_t kTextChars = 260;
 
@@ -107,13 +104,10 @@ uint32_t GenerateHeaderRow(const LuTfFieldDesc* fields, uint32_t columns, uint32
   return rc;
 }
 
+// The last code tells an interactive caller too why the pages ended.
 void reportPageLimit(LuTfMessageReporter* reporter) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kErrorClass, kMsgPageLimit, kLuTfMessageFile, kLuTfRcLimitReached, nullptr);
-  } else {
-    reporter->SetLastCode(kLuTfRcLimitReached);
-    luTfShowMessage(reporter->OwnerWindow(), kMsgPageLimit, kCaption, kStyleError);
-  }
+  if (!reporter->IsApiMode()) reporter->SetLastCode(kLuTfRcLimitReached);
+  hcy::reportOrShow(reporter, kMsgPageLimit, kLuTfRcLimitReached);
 }
 
 // The break of a table or page that is due before field `c`; sets *end when the limit ends the run.
@@ -397,7 +391,8 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
   hcy::Module* strings = hcy::modules().load(path);
   if (!strings) {
     if (api) {
-      reporter->ReportMessage(kErrorClass, kMsgModuleMissing, kLuTfCoreMessageFile, kLuTfRcFieldTypeNotAllowed,
+      reporter->ReportMessage(hcy::kMessageClassError, kMsgModuleMissing, kLuTfCoreMessageFile,
+                              kLuTfRcFieldTypeNotAllowed,
                               kStringsModule);
     } else {
       hcy::core().reportLoadFailure(owner, path, kStringsModule);
@@ -424,7 +419,8 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
         break;
       case kLuTfHtmlNoMemory:
         if (api) {
-          reporter->ReportMessage(kErrorClass, kMsgOutOfMemory, kCoreMessagesUpper, kLuTfRcOutOfMemory, nullptr);
+          reporter->ReportMessage(hcy::kMessageClassError, kMsgOutOfMemory, kCoreMessagesUpper, kLuTfRcOutOfMemory,
+                                  nullptr);
         } else {
           text = luTfLoadModuleString(strings, kStrOutOfMemory, kTextChars);
         }
@@ -438,7 +434,7 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
     if (!text.empty()) {
       const std::u16string caption = luTfLoadModuleString(strings, kStrCaption, kTextChars);
       if (owner != 0) {
-        hcy::core().messageBox(owner, text, caption, kStyleExclamation);
+        hcy::core().messageBox(owner, text, caption, hcy::kBoxWarning);
       } else {
         luTfConsolePrint(caption + u": " + text);
       }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/globals.hpp"
+#include "foundation/message_reporter.hpp"
 #include "foundation/text.hpp"
 #include "foundation/trace.hpp"
 #include "hcytfutl/db_info.h"
@@ -147,11 +148,7 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
   }
   if (!dc) {
     LuTfMessageReporter reporter(runMode(owner), owner, luTfRunErrorHandle());
-    if (reporter.IsApiMode()) {
-      reporter.ReportSystemError(hcy::lastError(), request->printer.Device);
-    } else {
-      reporter.ShowSystemError(request->printer.Device, hcy::lastError());
-    }
+    hcy::reportOrShowSystemError(&reporter, hcy::lastError(), request->printer.Device);
     status->success = 0;
     return result;
   }

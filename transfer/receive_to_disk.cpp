@@ -11,7 +11,9 @@
 
 #include "foundation/file_wrappers.hpp"
 #include "foundation/globals.hpp"
+#include "foundation/message_boxes.hpp"
 #include "foundation/message_reporter.hpp"
+#include "foundation/messages.hpp"
 #include "foundation/text.hpp"
 #include "foundation/trace.hpp"
 #include "hcytfutl/codepages.h"
@@ -31,15 +33,8 @@
 
 namespace {
 
-constexpr const char16_t* kTfMessages = u"HCYTFMSG.DLL";
-constexpr uint32_t kErrorClass = 2;
-constexpr uint32_t kWarningClass = 1;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleQuestion = 49;
 constexpr int32_t kButtonOk = 1;
 constexpr uint32_t kCallbackRows = 43;
-
 
 constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
 constexpr uint32_t kMaxSheets = 256;
@@ -88,15 +83,6 @@ constexpr uint32_t kMsgDecFloat = 84, kCodeDecFloat = 7012;
 constexpr uint32_t kMsgUnicodePage = 521, kCodeUnicodePage = 7479;
 constexpr uint32_t kMsgBinaryWide = 475, kCodeBinaryWide = 7475;
 constexpr uint32_t kMsgDifNaN = 81, kMsgDifInfinity = 82, kCodeDifSpecial = 7012;
-
-// A message of this engine: queued with its code in API mode, otherwise shown on the owner window.
-void report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kStyleError) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kErrorClass, messageId, kTfMessages, code, nullptr);
-  } else {
-    luTfShowMessage(reporter->OwnerWindow(), messageId, kCaption, style);
-  }
-}
 
 bool isDecFloatColumn(int16_t sqlType) { return (sqlType & ~1) == 996; }
 
@@ -185,7 +171,7 @@ bool replaceSpecialNumber(LuTfMessageReporter* reporter, uint32_t type, LuTfFiel
   if (which < 0) return true;
   if (type == kLuTfPcDif) {
     const uint32_t id = (which == kLuTfNaN || which == kLuTfNegativeNaN) ? kMsgDifNaN : kMsgDifInfinity;
-    report(reporter, id, kCodeDifSpecial);
+    hcy::reportOrShow(reporter, id, kCodeDifSpecial);
     return false;
   }
   std::string narrow;
@@ -313,26 +299,23 @@ bool DiskRun::applyFileRule() {
   if (request_->CrtOpt == 0) {
     // The types that are written whole cannot be appended to: their file is refused and left as it is.
     if (exists && !appendable(request_->PCFileType)) {
-      if (api_) {
-        reporter_->ReportMessage(kErrorClass, kMsgNoAppend, kTfMessages, kCodeExists, name);
-      } else {
-        luTfShowMessageInsert(reporter_, kMsgNoAppend, kCaption, kStyleError, name);
-      }
+      hcy::reportOrShow(reporter_, kMsgNoAppend, kCodeExists, hcy::kBoxError, name);
       reporter_->SetLastCode(kCodeExists);
       return endNotStarted();
     }
     replace_ = !exists;
     if (!exists && !api_ && owner_ != 0 &&
-        luTfShowMessageInsert(reporter_, kMsgAppendMissing, kCaption, kStyleQuestion, name) != kButtonOk) {
+        luTfShowMessageInsert(reporter_, kMsgAppendMissing, hcy::kCaptionDataTransfer, hcy::kBoxOkCancelWarning,
+                              name) != kButtonOk) {
       return endNotStarted();
     }
   } else if (request_->CrtOpt == 2 && exists) {
     if (api_) {
-      reporter_->ReportMessage(kErrorClass, kMsgExists, kTfMessages, kCodeExists, name);
+      reporter_->ReportMessage(hcy::kMessageClassError, kMsgExists, kLuTfMessageFile, kCodeExists, name);
       return endNotStarted();
     }
-    if (owner_ != 0 &&
-        luTfShowMessageInsert(reporter_, kMsgReplace, kCaption, kStyleQuestion, name) != kButtonOk) {
+    if (owner_ != 0 && luTfShowMessageInsert(reporter_, kMsgReplace, hcy::kCaptionDataTransfer,
+                                             hcy::kBoxOkCancelWarning, name) != kButtonOk) {
       return endNotStarted();
     }
   }
@@ -380,11 +363,11 @@ bool DiskRun::refusedColumns() {
     if (!columns.column(c, &column) || !isDecFloatColumn(column.sqlType) || !refusesDecFloat(type_)) continue;
     // In API mode the refusal is queued with a code: a box would stop an unattended run, and without a
     // code the caller would read the refusal as success.
-    report(reporter_, kMsgDecFloat, kCodeDecFloat);
+    hcy::reportOrShow(reporter_, kMsgDecFloat, kCodeDecFloat);
     return endRefused();
   }
   if (luTfCheckUnicodeCodePage(savedType_, option_, request_->OtherCCSID)) {
-    report(reporter_, kMsgUnicodePage, kCodeUnicodePage);
+    hcy::reportOrShow(reporter_, kMsgUnicodePage, kCodeUnicodePage);
     return endRefused();
   }
   hostTable_ = luTfRcsGetFDT(reporter_, frame_.recordSet(), &hostCount_);
@@ -392,7 +375,7 @@ bool DiskRun::refusedColumns() {
     for (uint32_t i = 0; hostTable_ && i < hostCount_; ++i) {
       const LuTfFieldDesc& f = hostTable_[i];
       if ((f.type == kLuTfFieldBinary && f.length == 8) || f.type == kLuTfFieldFloat4 || f.type == kLuTfFieldFloat8) {
-        report(reporter_, kMsgBinaryWide, kCodeBinaryWide, 0);
+        hcy::reportOrShow(reporter_, kMsgBinaryWide, kCodeBinaryWide, hcy::kBoxPlain);
         return endRefused();
       }
     }
@@ -508,11 +491,7 @@ bool DiskRun::roomForRow(bool* limitReached) {
     if (sheetNames_ && !luTfPfcWriteFieldNames(reporter_, handle_, request_)) return endFailed();
     return true;
   }
-  if (api_) {
-    reporter_->ReportMessage(kWarningClass, kMsgRowLimit, kTfMessages, kCodeRowLimit, nullptr);
-  } else {
-    report(reporter_, kMsgRowLimit, kCodeRowLimit);
-  }
+  hcy::reportOrShow(reporter_, kMsgRowLimit, kCodeRowLimit, hcy::kBoxError, nullptr, hcy::kMessageClassWarning);
   *limitReached = true;
   return true;
 }
