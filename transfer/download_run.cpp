@@ -13,9 +13,14 @@
 namespace hcy {
 
 DownloadRun::DownloadRun(LuTfMessageReporter* reporter, LuTfReceiveRequest& request)
-    : reporter_(reporter), request_(request), session_(request.session), consoleWarning_(request.engineFlags[0]) {}
+    : reporter_(reporter),
+      request_(request),
+      session_(request.session),
+      consoleWarning_(request.engineFlags[0]) {}
 
-DownloadRun::~DownloadRun() { end(); }
+DownloadRun::~DownloadRun() {
+  end();
+}
 
 void startStatus(LuTfTransferStatus& status, uint8_t runKind) {
   status.runKind = runKind;
@@ -53,7 +58,9 @@ DbInfo& DownloadRun::attach(uint8_t apiMode) {
   return *info_;
 }
 
-void DownloadRun::resetCodePagesAtEnd(uint8_t flag) { codePageFlag_ = flag; }
+void DownloadRun::resetCodePagesAtEnd(uint8_t flag) {
+  codePageFlag_ = flag;
+}
 
 bool DownloadRun::allocateRecordSet() {
   recordSet_ = new (std::nothrow) LuTfRecordSet{};
@@ -61,7 +68,8 @@ bool DownloadRun::allocateRecordSet() {
 }
 
 bool DownloadRun::open(uint8_t markFlag, uint8_t* noRows) {
-  if (!luTfRcsOpen(reporter_, recordSet_, request_, &*info_, markFlag, noRows, request_.properties)) return false;
+  if (!luTfRcsOpen(reporter_, recordSet_, request_, &*info_, markFlag, noRows, request_.properties))
+    return false;
   cursorOpen_ = *noRows == 0;
   return true;
 }

@@ -62,8 +62,8 @@ class DownloadRun {
   // --- Row loop ---
   // The next field of the record set; the console-warning byte goes back to the request whatever the
   // outcome.
-  bool fetch(uint8_t* value, size_t capacity, LuTfFieldDesc* description, uint8_t* endOfData, uint16_t recordWidth,
-             uint32_t row, uint32_t* rowsWritten, uint32_t field);
+  bool fetch(uint8_t* value, size_t capacity, LuTfFieldDesc* description, uint8_t* endOfData,
+             uint16_t recordWidth, uint32_t row, uint32_t* rowsWritten, uint32_t field);
 
   // --- Finish ---
   // Whether end() closes a cursor that is still open (it does unless told otherwise: a run that fails
