@@ -337,8 +337,11 @@ int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, st
   if (t.isDecimal() || t.sqlType == kSqlDecfloat) {
     Decimal d, f;
     if (!valueDecimal(v, t.scale, '.', &d)) return kDcDataError;
-    if (t.sqlType == kSqlDecfloat) f = d;
-    else if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return kDcConversionRange;
+    if (t.sqlType == kSqlDecfloat) {
+      *out = decfloatText(d, t.precision, pointOf(c));
+      return kDcOk;
+    }
+    if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return kDcConversionRange;
     *out = decimalText(f, pointOf(c));
     return kDcOk;
   }

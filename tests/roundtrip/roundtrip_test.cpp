@@ -61,7 +61,7 @@ const std::vector<std::string> kRows = {
     "'€ 12,50', X'20202020', '1900-02-28', '06:30:15', '1900-02-28-06.30.15.500000'",
     "6, -1, -1, -1, '-0.10', '-0.1', 0.1, 0.1, '-0.1', 'say \"hi\"', 'say \"hi\", twice', '\"x\"', 'say \"hi\"', "
     "X'0D0A0900', '1900-03-01', '18:45:00', '1900-03-01-00.00.00.000000'",
-    "7, 7, 7, 7, 7, 7, 0.14285715, 0.14285714285714285, 7, '=1+1', '=SUM(A1:A2)', '=1', '=A1&B1', X'3D3D3D3D', '2000-01-01', "
+    "7, 7, 7, 7, 7, 7, 0.14285715, 0.14285714285714285, '1E-383', '=1+1', '=SUM(A1:A2)', '=1', '=A1&B1', X'3D3D3D3D', '2000-01-01', "
     "'00:00:01', '2000-01-01-00.00.00.000000'",
     "8, 12, 123456789, 1234567890123456789, 1234567890123456789.12, 123.456, 16777216, 9007199254740993, "
     "1234567890123456789012345678901234, '007', '00123', '0042', '000', X'30303030', '1970-01-01', '00:01:00', "
@@ -310,8 +310,6 @@ const Loss kLosses[] = {
     {'u', kDoubleSheets, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
     {'u', kDoubleSheets, kAny, "", "BI", {2}, nullptr,
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
-    {'u', {12}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a number of a delimited file is read with 65 characters: cut", "11"},
     {'u', {12}, kAny, "", "DF", {5}, "12.5", "number text keeps no trailing zeros, which a DECFLOAT holds"},
     {'r', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "number 0", "a DIF number has no empty form: a null number is 0"},
 
@@ -330,8 +328,6 @@ const Loss kLosses[] = {
      "11"},
     {'u', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
     {'u', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a DIF number has no empty form: a null number is 0"},
-    {'u', {14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a number of tab text is read with 65 characters: cut", "11"},
     {'r', kLineTypes, kAny, "", "VB", {1, 4, 5, 6, 7, 8, 9}, "40",
      "a varying binary in a line of fixed fields is filled to its width with the digits 40 (a host blank a byte)"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
@@ -374,12 +370,6 @@ const Loss kLosses[] = {
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
     {'f', {15}, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklm", "a BIFF7 label holds 255 bytes: cut",
      "11"},
-    {'f', {15}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a BIFF7 label holds 255 bytes: the digits of a decimal float beyond them are cut", "11"},
-    {'f', {12, 14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a number of a delimited or tab text file is read with 65 characters: cut", "11"},
-    {'f', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "an XML Spreadsheet number is read with 65 characters: cut", "11"},
     {'f', {22}, kAny, "", "TS", {2, 10}, "000", "an XML Spreadsheet DateTime holds milliseconds"},
     {'f', {12, 14}, kAny, "", "R", kAnyRow, nullptr, "ssconvert writes 15 to 17 digits: a REAL is rounded back", "7"},
     {'f', {5}, kAny, "", "*", {10}, "upload failed", "DIF is a format of lines: a line end inside a string ends it"},
@@ -388,8 +378,6 @@ const Loss kLosses[] = {
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
 
     // XML Spreadsheet uploads.
-    {'u', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "an XML Spreadsheet number is read with 65 characters: cut", "11"},
     {'u', {22}, kAny, "", "C VC VG", {10}, "\\n", "the XML writer escapes no CR, and an XML reader takes CR LF for LF"},
 };
 // clang-format on

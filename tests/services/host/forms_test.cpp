@@ -87,14 +87,15 @@ class Forms : public HostTest {
   }
 
   // Cell (1, col) of the one-row table in the kind given.
-  std::vector<uint8_t> cell(const char* column, uint32_t kind, bool translated = true, const DcAttributes* attrs = nullptr) {
+  std::vector<uint8_t> cell(const char* column, uint32_t kind, bool translated = true, const DcAttributes* attrs = nullptr,
+                            const std::string& from = "T/ALLTYPES") {
     std::unique_ptr<HostSystem> sys;
     std::unique_ptr<DcConnection> conn;
     if (attrs) connectNew(&sys, &conn, *attrs);
     auto st = hostDatabase().createStatement();
     st->attach(conn ? *conn : *connection_);
     st->setTranslated(translated);
-    EXPECT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(column) + u" FROM T/ALLTYPES"), kDcNamesLong), 0);
+    EXPECT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(column) + u" FROM " + fromUtf8(from)), kDcNamesLong), 0);
     EXPECT_EQ(st->result().setColumnType(1, kind), 0);
     DcCell c;
     EXPECT_EQ(st->result().cell(1, 1, &c), 0);
@@ -310,6 +311,41 @@ TEST_F(Forms, PcTextCellsAreTheUtf16TextInThePcPage) {
     a.dateSeparator = format % 5;
     EXPECT_EQ(iconvTo("CP1252", cell("DT", kDcKindPcText, true, &a)),
               iconvTo("UTF-16LE", cell("DT", kDcKindUtf16, true, &a)));
+  }
+}
+
+// Decimal floats are shown positionally only while that stays short: the extremes of the exponent take
+// the exponent form, which keeps within the text length of the column (24 or 43) and reads back exactly.
+TEST_F(Forms, DecimalFloatTextKeepsToTheLengthOfItsColumn) {
+  run("CREATE TABLE T/DFS (ID INTEGER, DF DECFLOAT(34), DS DECFLOAT(16))");
+  struct Case {
+    const char* value;
+    const char* column;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"'9.999999999999999999999999999999999E384'", "DF", "9.999999999999999999999999999999999E+384"},
+      {"'-9.999999999999999999999999999999999E384'", "DF", "-9.999999999999999999999999999999999E+384"},
+      {"'1E-383'", "DF", "1E-383"},
+      {"'-1.5E-300'", "DF", "-1.5E-300"},
+      {"'1234567890123456789012345678901234'", "DF", "1234567890123456789012345678901234"},
+      {"'0.000001'", "DF", "0.000001"},
+      {"'0.0000001'", "DF", "1E-7"},
+      {"'12.50'", "DF", "12.50"},
+      {"'1E20'", "DF", "100000000000000000000"},
+      {"'1E20'", "DS", "1.000000000000000E+20"},
+      {"'9.999999999999999E384'", "DS", "9.999999999999999E+384"},
+      {"'-0.1'", "DS", "-0.1"},
+      {"'0'", "DS", "0"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ++id;
+    run("INSERT INTO T/DFS (ID, " + std::string(c.column) + ") VALUES (" + std::to_string(id) + ", " + c.value + ")");
+    const std::string where = "T/DFS WHERE ID = " + std::to_string(id);
+    EXPECT_EQ(iconvTo("CP1252", cell(c.column, kDcKindPcText, true, nullptr, where)), c.text);
+    EXPECT_EQ(iconvTo("UTF-16LE", cell(c.column, kDcKindUtf16, true, nullptr, where)), c.text);
   }
 }
 
