@@ -666,7 +666,12 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
   }
   if (t.isDecimal() || t.sqlType == kSqlDecfloat) {
     Decimal d, f;
-    if (!valueDecimal(v, t.sqlType == kSqlDecfloat ? 34 : t.scale, a.decimalSeparator == 1 ? ',' : '.', &d))
+    // A double into a decimal float is its shortest exact text: fixed decimals would pad it with
+    // digits it does not have, or lose it below them.
+    const bool decimalOk = t.sqlType == kSqlDecfloat && v.type == 2
+                               ? std::isfinite(v.d) && parseDecimal(doubleText(v.d, '.'), '.', &d)
+                               : valueDecimal(v, t.scale, a.decimalSeparator == 1 ? ',' : '.', &d);
+    if (!decimalOk)
       return fail(kDcDataError, "22018", "SQL0420", "Character in CAST argument not valid.");
     int32_t rc = kDcOk;
     if (t.sqlType == kSqlDecfloat) f = d;

@@ -509,6 +509,35 @@ TEST_F(Blocks, ValueCodesTruncationRoundingAndRefusals) {
   EXPECT_EQ(block_->setNull(1, 5, 1), 0);
 }
 
+// A double into a decimal float keeps the digits the double has, no more and no fewer.
+TEST_F(Blocks, DoublesIntoDecimalFloatsKeepTheirShortestDigits) {
+  run("CREATE TABLE T/DFP (ID INTEGER, DF DECFLOAT(34))");
+  prepare("ID, DF", 2, "T/DFP");
+  ASSERT_EQ(block_->setParameterType(1, kDcKindInt64), 0);
+  ASSERT_EQ(block_->setParameterType(2, kDcKindFloat8), 0);
+  const std::pair<double, const char*> cases[] = {
+      {1.5, "1.5"}, {0.1, "0.1"}, {0.0, "0"}, {-2.5e-40, "-2.5E-40"}, {1.2345678901234568e33, "1234567890123456800000000000000000"}};
+  int64_t id = 0;
+  for (const auto& [value, stored] : cases) {
+    SCOPED_TRACE(stored);
+    block_->reset();
+    ++id;
+    uint8_t b[8];
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
+    uint8_t n[8];
+    for (int i = 0; i < 8; ++i) n[i] = static_cast<uint8_t>(static_cast<uint64_t>(id) >> (8 * i));
+    ASSERT_EQ(block_->setValue(1, 1, n, 8), 0);
+    ASSERT_EQ(block_->setValue(1, 2, b, 8), 0);
+    block_->setRowCount(1);
+    ASSERT_EQ(block_->execute(), 0) << toUtf8(st_->messageRecord().firstLevelText);
+    const QueryResult q = query("SELECT DF FROM T/DFP WHERE ID = " + std::to_string(id));
+    ASSERT_EQ(q.rows.size(), 1u);
+    EXPECT_EQ(q.rows[0][0], stored);
+  }
+}
+
 TEST_F(Blocks, ARefusedValueFailsTheBlockAndLeavesTheTableAsItWas) {
   run("DELETE FROM T/ALLTYPES");
   prepare("I, NN", 2);
