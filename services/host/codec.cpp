@@ -570,6 +570,9 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
     case kDcKindFloat8: {
       double d;
       if (!valueDouble(v, &d)) return emptyCell(out, kDcDataError);
+      // A decimal beyond the float's range (a decimal float of 1E+384) has no float: an overflow,
+      // never an infinity in the PC file.
+      if (!std::isfinite(kind == kDcKindFloat4 ? static_cast<float>(d) : d)) return emptyCell(out, kDcConversionRange);
       setFloat(out, d, kind == kDcKindFloat4, false);
       return kDcOk;
     }

@@ -120,6 +120,7 @@ struct FileCase {
   const char* openUpload = nullptr;    // ... that makes the upload fail
   const char* openRead = nullptr;      // ... that spoils the whole file for its reader
   const char* where = "";              // the rows downloaded; all when empty
+  bool decFloatNumbers = false;        // decimal floats written as numbers, not as text (StoreDecFAsChar 0)
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -135,6 +136,9 @@ const char16_t* columnsOf(const FileCase& c) {
 
 // The rows without double quotes, tabs and line ends, for the text formats that cannot carry them.
 const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
+
+// The rows whose decimal floats a double holds, or holds nearly: none beyond its range, no null first.
+const char* const kFromRow4 = "ID > 3";
 
 // The rows a line of fields can give back: none with a line end inside a value.
 const char* const kLineRows = "ID <> 10";
@@ -215,6 +219,14 @@ const FileCase kCases[] = {
     {"Tabrix3AskedForUtf8", 17, 4, 0, 0, "ssconvert", ""},
     {"Tabrix5Names", 19, 1, 0, 0x200000, "ssconvert", ""},
     {"Tabrix5", 19, 1, 0, 0, "ssconvert", ""},
+    {"Biff8DecFloatNumbers", 16, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
+    {"Biff5DecFloatNumbers", 11, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
+    {"Biff4DecFloatNumbers", 9, 1, 0, 0, "ssconvert", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
+    {"Tabrix3DecFloatNumbers", 17, 1, 0, 0, "ssconvert", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
+    {"Biff8DecFloatNumbersAllRows", 16, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr,
+     "a DECFLOAT column of worksheet numbers whose first cells are empty is not uploaded: the numbers after "
+     "them cannot be converted",
+     nullptr, "", true},
     {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
     {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be"},
@@ -259,6 +271,7 @@ struct Loss {
   const char* reason;
   const char* warning = "";
   const char* open = nullptr;
+  bool decFloatNumbers = false;  // only where decimal floats are written as numbers
 };
 
 const std::vector<uint32_t> kAny = {};
@@ -312,6 +325,16 @@ const Loss kLosses[] = {
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
     {'u', {12}, kAny, "", "DF", {5}, "12.5", "number text keeps no trailing zeros, which a DECFLOAT holds"},
     {'r', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "number 0", "a DIF number has no empty form: a null number is 0"},
+    {'r', kDoubleSheets, kAny, "", "DF", {1, 2}, "<empty>",
+     "a decimal float written as a number is a double: one beyond its range leaves the cell empty", "", nullptr, true},
+    {'u', kDoubleSheets, kAny, "", "DF", {1, 2}, "<null>",
+     "a decimal float written as a number is a double: one beyond its range leaves the cell empty", "", nullptr, true},
+    {'u', kDoubleSheets, kAny, "", "DF", {5}, "12.5",
+     "a decimal float written as a number is a double: it keeps no trailing zeros", "", nullptr, true},
+    {'u', kDoubleSheets, kAny, "", "DF", {7}, "0",
+     "a decimal float written as a number is a double: 1E-383 is below its range and becomes 0", "", nullptr, true},
+    {'u', kDoubleSheets, kAny, "", "DF", {8}, "1234567890123456800000000000000000",
+     "a decimal float written as a number is a double: 15 to 17 digits", "", nullptr, true},
 
     // Texts.
     {'r', kBiff255, kAny, "", "VC VG", {2}, "text abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
@@ -523,6 +546,7 @@ class RoundTripTest : public RecordSetTest {
     request_.OtherCCSID = c.ccsid;
     request_.FileOps = c.fileOps;
     request_.properties.ShowWarnings = kAllDataWarnings;
+    request_.properties.StoreDecFAsChar = c.decFloatNumbers ? 0 : 1;
     handle_ = newHandle();
     LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
     reporter.SetWarningOption(kAllDataWarnings);
@@ -606,7 +630,7 @@ class RoundTripTest : public RecordSetTest {
       return false;
     };
     const auto applies = [&](const Loss& l) {
-      return l.stage == stage && within(l.types, type) && within(l.options, option) &&
+      return l.stage == stage && (!l.decFloatNumbers || decFloatNumbers_) && within(l.types, type) && within(l.options, option) &&
              (!*l.reader || reader == l.reader) && present(l);
     };
     for (const Mismatch& m : found) {
@@ -643,6 +667,7 @@ class RoundTripTest : public RecordSetTest {
   }
 
   TempFolder pcDir_;
+  bool decFloatNumbers_ = false;  // of the case being checked
   std::set<int> presentRows_;
   std::set<std::string> presentColumns_;
 };
@@ -655,6 +680,7 @@ TEST_P(RoundTripCase, DownloadReadBackUpload) {
   const char16_t* columns = columnsOf(c);
   const std::vector<std::string> names = split(columns == std::u16string(u"*") ? kNames : toUtf8(columns));
   writeHost(names, c.where);
+  decFloatNumbers_ = c.decFloatNumbers;
 
   const uint32_t down = download(c, "file", columns);
   if (c.openDownload) {
