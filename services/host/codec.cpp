@@ -413,6 +413,18 @@ size_t putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, Ce
   return substituted;
 }
 
+// Stored text of a CHAR (cut or blank-padded to its length in characters) or VARCHAR column as the
+// cell, in a single-byte page; the characters the page lacks.
+size_t putCharCell(const SbcsTable& table, std::string_view text, const HostType& t, CellOut* out) {
+  size_t pad = 0;
+  if (t.sqlType == kSqlChar) {
+    const size_t n = utf8Length(text);
+    if (n < t.length) pad = t.length - n;
+    else if (n > t.length) text = utf8Prefix(text, t.length);
+  }
+  return putSbcsText(table, text, pad, out);
+}
+
 // CHAR, VARCHAR and DATE cells in a single-byte PC page straight from the stored text: the bytes
 // valueText and utf8ToPage give (CHAR cut or blank-padded to its length in characters), without
 // building strings. False leaves the value to the general path.
@@ -440,14 +452,18 @@ bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, 
     *substituted += putSbcsText(*table, std::string_view(text, formatDateInto(dt, attributesOf(c), text)), 0, out);
     return true;
   }
-  std::string_view text = v.s;
-  size_t pad = 0;
-  if (t.sqlType == kSqlChar) {
-    const size_t n = utf8Length(text);
-    if (n < t.length) pad = t.length - n;
-    else if (n > t.length) text = utf8Prefix(text, t.length);
-  }
-  *substituted += putSbcsText(*table, text, pad, out);
+  *substituted += putCharCell(*table, v.s, t, out);
+  return true;
+}
+
+// CHAR and VARCHAR cells of the default form in a single-byte page of the column, as valueText and
+// utf8ToPage give them.
+bool fastNativeTextCell(const RawValue& v, const HostType& t, CellOut* out, size_t* substituted) {
+  if (v.type != 3 || t.isBinary() || t.isGraphic() || !(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar))
+    return false;
+  const SbcsTable* table = sbcsTable(codePageOfCcsid(t.ccsid));
+  if (!table) return false;
+  *substituted += putCharCell(*table, v.s, t, out);
   return true;
 }
 
@@ -578,6 +594,7 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
     return textCode(substituted);
   // Host forms (15) and the default form (19) of the types it changes.
   const bool native = kind == kDcKindDefault;
+  if (native && fastNativeTextCell(v, t, out, &substituted)) return textCode(substituted);
   if (t.isDecimal()) {
     Decimal d, f;
     if (!valueDecimal(v, t.scale, '.', &d)) return emptyCell(out, kDcDataError);
