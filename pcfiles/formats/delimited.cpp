@@ -47,6 +47,8 @@ const char* specialNumber(std::string_view text) {
     const std::u16string& word = words[i];
     // A number's text is rarely as long as a word: only then is it compared, widened on the stack.
     if (word.empty() || word.size() != text.size()) continue;
+    // The first character decides for nearly every number, as the comparison would.
+    if (hcy::upperChar(static_cast<unsigned char>(text[0])) != hcy::upperChar(word[0])) continue;
     char16_t wide[16];
     if (text.size() > std::size(wide)) {
       if (hcy::iequals(hcy::widen(text), word)) return kForms[i];

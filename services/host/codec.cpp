@@ -43,7 +43,17 @@ struct SbcsTable {
   std::vector<int16_t> fromUnicode;  // 65536 entries, -1 where the page has no byte
   uint8_t substitute;
   uint8_t fromAscii[128];  // fromUnicode of the first 128 characters, the substitute where it has none
+  bool asciiSame = false;  // every one of them is its own byte: ASCII text is copied as it is
 };
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes of text, which are ASCII when none has its high bit.
+uint64_t eightBytes(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
 
 const SbcsTable* sbcsTableLocked(uint32_t codePage);
 
@@ -84,8 +94,10 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
     }
     t->substitute = blankOf(codePage) == 0x40 ? 0x3F : 0x1A;
     if (t->fromUnicode[u'?'] >= 0 && blankOf(codePage) != 0x40) t->substitute = static_cast<uint8_t>(t->fromUnicode[u'?']);
+    t->asciiSame = true;
     for (int c = 0; c < 128; ++c) {
       t->fromAscii[c] = static_cast<uint8_t>(t->fromUnicode[c] >= 0 ? t->fromUnicode[c] : t->substitute);
+      t->asciiSame = t->asciiSame && t->fromAscii[c] == c;
     }
   }
   const SbcsTable* result = t.get();
@@ -98,6 +110,15 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
 size_t sbcsFromUtf8(const SbcsTable& t, std::string_view utf8, uint8_t* out, size_t* substituted) {
   size_t n = 0;
   for (size_t i = 0; i < utf8.size();) {
+    if (t.asciiSame && i + 8 <= utf8.size()) {
+      const uint64_t w = eightBytes(utf8.data() + i);
+      if ((w & kHighBits) == 0) {
+        std::memcpy(out + n, &w, sizeof w);
+        n += 8;
+        i += 8;
+        continue;
+      }
+    }
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
       out[n++] = t.fromAscii[b];
@@ -207,9 +228,10 @@ const DcAttributes& attributesOf(const CellContext& c) {
 }
 
 size_t utf8Length(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
+  size_t n = 0, i = 0;
+  for (; i + 8 <= s.size() && (eightBytes(s.data() + i) & kHighBits) == 0; i += 8) n += 8;
+  for (; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
   return n;
 }
 
