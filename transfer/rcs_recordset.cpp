@@ -189,7 +189,7 @@ bool luTfRcsOpen(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet, const 
     recordSet->hostFields = statement->fields;
   } catch (const std::bad_alloc&) {
     std::free(pc);
-    rqsOutOfMemory(reporter, 0);
+    hcy::reportOutOfMemory(reporter);
     return fail();
   }
   std::free(pc);
@@ -267,11 +267,7 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
     if (!luTfFcvGetField(recordSet->converter, &pc, value, capacity)) {
       // The caller's buffer is smaller than the value: never cut it in silence.
       reporter->SetLastCode(kLuTfRcValueCut);
-      if (reporter->IsApiMode()) {
-        reporter->ReportMessage(2, kMsgValueCut, kLuTfMessageFile, kLuTfRcValueCut, nullptr);
-      } else {
-        luTfShowMessage(reporter->OwnerWindow(), kMsgValueCut, kRqsCaption, kRqsStyleError);
-      }
+      reportOrShow(reporter, kMsgValueCut, kLuTfRcValueCut);
       return failed();
     }
   }

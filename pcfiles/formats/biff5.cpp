@@ -29,7 +29,6 @@ using hcy::BiffRecord;
 constexpr uint32_t kModeCreate = hcy::kStgmCreate | hcy::kStgmShareExclusive | hcy::kStgmReadWrite;  // 0x1012
 constexpr uint16_t kCellXf = 15;
 constexpr uint32_t kMsgFieldType = 12;
-constexpr uint32_t kStyleError = 16;
 constexpr size_t kTempBuffer = 65536;
 constexpr uint32_t kMinStream = 4096;
 constexpr uint32_t kRowsPerBlock = LuTfBiffSheetTemp::kRowsPerBlock;
@@ -283,13 +282,7 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
         std::memcpy(&number, bytes, 8);
       break;
     default:
-      if (reporter_ && reporter_->IsApiMode()) {
-        reporter_->ReportMessage(hcy::kMessageClassError, kMsgFieldType, kLuTfMessageFile, kLuTfRcFieldTypeNotAllowed,
-                                 nullptr);
-        reporter_->SetLastCode(kLuTfRcFieldTypeNotAllowed);
-      } else {
-        luTfShowMessage(reporter_ ? reporter_->OwnerWindow() : 0, kMsgFieldType, 1, kStyleError);
-      }
+      hcy::reportOrShow(reporter_, kMsgFieldType, kLuTfRcFieldTypeNotAllowed);
       return false;
   }
   if (!label) {
@@ -774,7 +767,7 @@ void LuTfBiffFile::ReportError(uint32_t code) {
   }
   const LuTfWindowHandle owner = r ? r->OwnerWindow() : 0;
   if (owner != 0) {
-    hcy::core().messageBox(owner, text, luTfLoadMessage(1), kStyleError);
+    hcy::core().messageBox(owner, text, luTfLoadMessage(hcy::kCaptionDataTransfer), hcy::kBoxError);
   } else {
     luTfConsoleWrite(text, hcy::kCpAcp);
   }

@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kModeRead = hcy::kStgmRead | hcy::kStgmShareDenyWrite;     // 0x20
 constexpr uint32_t kModeStream = hcy::kStgmRead | hcy::kStgmShareExclusive;  // 0x10
 constexpr uint32_t kMsgBadFile = 27, kMsgMoreSheets = 72;
-constexpr uint32_t kStyleError = 16, kStyleYesNo = 36;
 constexpr int32_t kIdYes = 6;
 constexpr uint16_t kBofGlobals = 0x0005, kBofSheet = 0x0010;
 constexpr uint16_t kSqlDate = 384, kSqlTime = 388;
@@ -34,12 +33,7 @@ const char kDateTime[] = "m/d/yy h:mm";
 }  // namespace
 
 bool LuTfBiffFile::BadFile() {
-  if (reporter_ && reporter_->IsApiMode()) {
-    reporter_->ReportMessage(hcy::kMessageClassError, kMsgBadFile, kLuTfMessageFile, kLuTfRcWrongFileType, nullptr);
-    reporter_->SetLastCode(kLuTfRcWrongFileType);
-  } else {
-    luTfShowMessage(reporter_ ? reporter_->OwnerWindow() : 0, kMsgBadFile, 1, kStyleError);
-  }
+  hcy::reportOrShow(reporter_, kMsgBadFile, kLuTfRcWrongFileType);
   return false;
 }
 
@@ -143,7 +137,10 @@ void LuTfBiffFile::ListSheet() {
   if (sheetsListed_ >= 1 && !questionAsked_) {
     const LuTfWindowHandle owner = reporter_ ? reporter_->OwnerWindow() : 0;
     if (!(reporter_ && reporter_->IsApiMode()) && owner != 0)
-      firstSheetOnly_ = luTfShowMessage(owner, kMsgMoreSheets, 1, kStyleYesNo) == kIdYes ? 0 : 1;
+      firstSheetOnly_ =
+          luTfShowMessage(owner, kMsgMoreSheets, hcy::kCaptionDataTransfer, hcy::kBoxYesNoQuestion) == kIdYes
+              ? 0
+              : 1;
     questionAsked_ = 1;
   }
   ++sheetsListed_;

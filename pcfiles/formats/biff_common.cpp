@@ -16,16 +16,11 @@ namespace hcy::biff {
 
 namespace {
 constexpr uint32_t kMsgFieldType = 12, kMsgNotThisType = 27;
-constexpr uint32_t kStyleError = 16;
 // Far more digits than a double holds; keeps a huge field length from asking for megabytes of zeros.
 constexpr uint64_t kMaxExponentDigits = 4096;
 
 void refuse(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
-  if (reporter && reporter->IsApiMode()) {
-    reporter->ReportMessage(kMessageClassError, messageId, kLuTfMessageFile, code, nullptr);
-  } else {
-    luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, messageId, 1, kStyleError);
-  }
+  reportOrShow(reporter, messageId, code);
   if (reporter) reporter->SetLastCode(code);
 }
 

@@ -262,7 +262,7 @@ hcy::BiffWorksheet::~BiffWorksheet() {
 template <class T>
 static T* newWorksheet(LuTfMessageReporter* reporter) {
   T* o = new (std::nothrow) T();
-  if (o == nullptr) hcy::reportPcOutOfMemory(reporter);
+  if (o == nullptr) hcy::reportOutOfMemory(reporter);
   return o;
 }
 LuTfBiff3File* luTfBiff3New(LuTfMessageReporter* reporter) {
