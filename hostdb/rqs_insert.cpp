@@ -150,7 +150,9 @@ bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor
       break;
   }
   entry->length = length16;
-  entry->valueLength = length16;
+  if (entry->type == kLuTfFieldHostChar && evenSqlType(d.sqlType) == kSqlDecfloat)
+    entry->length = decfloatTextLength(length16);
+  entry->valueLength = entry->length;
   return true;
 }
 

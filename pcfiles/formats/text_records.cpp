@@ -369,9 +369,12 @@ bool luTfPfcWriteRawField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, co
   if (field.length <= field.valueLength) return true;
   // Records of one length: a shorter value (a VARCHAR) is filled to its field's length with blanks of
   // its own kind, so that every field stands where the description says.
-  const uint8_t blank = field.type == kLuTfFieldHostChar || field.type == kLuTfFieldHostGraphic ? 0x40
-                        : field.type == kLuTfFieldChar                                         ? ' '
-                                                                                               : 0;
+  // Binary data is filled with host blanks, as the conversion fills it in the other record types.
+  const uint8_t blank = field.type == kLuTfFieldHostChar || field.type == kLuTfFieldHostGraphic ||
+                                field.type == kLuTfFieldBinaryData
+                            ? 0x40
+                        : field.type == kLuTfFieldChar ? ' '
+                                                       : 0;
   std::vector<uint8_t> fill(static_cast<size_t>(field.length - field.valueLength), blank);
   // Graphic text the host holds in UTF-16 (big-endian) has the blank U+0020.
   const bool utf16 = field.ccsid == 1200 || field.ccsid == 13488;
