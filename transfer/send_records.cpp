@@ -3,6 +3,7 @@
 // record field by field into the INSERT's row blocks.
 #include <algorithm>
 #include <utility>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -367,6 +368,17 @@ uint32_t luTfSndSendWithoutFDF(LuTfMessageReporter* reporter, LuTfSendRequest* r
 
 namespace {
 
+// A working host description made again what the record holds, but for its name, which nothing reads
+// once the description is taken.
+void restoreHostField(LuTfFieldDesc* work, const LuTfFieldDesc& field) {
+  constexpr size_t kHead = offsetof(LuTfFieldDesc, name);
+  constexpr size_t kTail = offsetof(LuTfFieldDesc, converterCache);
+  auto* to = reinterpret_cast<unsigned char*>(work);
+  const auto* from = reinterpret_cast<const unsigned char*>(&field);
+  std::memcpy(to, from, kHead);
+  std::memcpy(to + kTail, from + kTail, sizeof(LuTfFieldDesc) - kTail);
+}
+
 class RecordLoop {
  public:
   RecordLoop(LuTfMessageReporter* reporter, LuTfSendRequest* request, LuTfRqsRecord* record,
@@ -427,7 +439,13 @@ class RecordLoop {
 
   std::vector<uint8_t> value_;
   std::vector<uint8_t> generated_;
-  LuTfFieldDesc pc_{};     // the PC field read last
+  LuTfFieldDesc pc_{};         // the PC field read last
+  LuTfFieldDesc generatedPc_{};  // the PC field of a generated value
+  // The host fields as the record holds them, and a working copy of each that a conversion writes to.
+  // Copying back only the head and tail of a 600-byte description for every value (the name is not
+  // read after it is taken) keeps the per-field cost down.
+  std::vector<LuTfFieldDesc> hostFields_;
+  std::vector<LuTfFieldDesc> hostWork_;
   uint32_t readStatus_ = 0;
   uint32_t started_ = 0;   // records begun
   uint32_t counter_ = 0;   // records since the last progress notice
@@ -459,7 +477,7 @@ void RecordLoop::tellRowsOnHost() {
 }
 
 bool RecordLoop::read(uint32_t index, uint32_t mode) {
-  std::memset(static_cast<void*>(&pc_), 0, sizeof pc_);
+  // The layer fills the whole description before it reads.
   readStatus_ = 0;
   return luTfPfcReadField(reporter_, handle_, value_.data(), &pc_, &readStatus_, index, reporter_->CurrentRow(),
                           dbInfo_->sourceUpload != 0, request_, mode);
@@ -525,14 +543,16 @@ bool RecordLoop::extraData() {
 
 // Field `index` of the record in hand: converted to its host column and put into the row block.
 bool RecordLoop::putField(uint32_t index) {
-  LuTfFieldDesc host;
-  if (!luTfRqsGetFieldDesc(nullptr, record_, &host, index)) return false;
+  if (index >= hostWork_.size()) return false;
+  LuTfFieldDesc& host = hostWork_[index];
+  restoreHostField(&host, hostFields_[index]);
   const uint32_t column = reporter_->CurrentColumn();
   // The converter's messages take positions counted from 0, as the download gives them; the reporter
   // counts from 1.
   const uint32_t at = reporter_->CurrentRow() - 1, atColumn = column - 1;
   const bool generatedField = source_ && index < 2;
-  LuTfFieldDesc pc;
+  // The PC field read is changed in place: the next read replaces it.
+  LuTfFieldDesc& pc = generatedField ? generatedPc_ : pc_;
   uint32_t readStatus = 0;
   // The generated values have a buffer of their own: the value buffer holds the file's next field.
   std::vector<uint8_t>& buffer = generatedField ? generated_ : value_;
@@ -543,7 +563,6 @@ bool RecordLoop::putField(uint32_t index) {
       return false;
     }
   } else {
-    pc = pc_;
     readStatus = readStatus_;
   }
   if (pc.type == kLuTfFieldUtf16 && pc.valueLength < host.valueLength) host.valueLength = pc.valueLength;
@@ -644,6 +663,13 @@ bool RecordLoop::run() {
     return fail();
   }
   if (!luTfRqsSend(reporter_, record_, dbInfo_, mapFile_, mapLibrary_)) return fail();
+  try {
+    hostFields_ = record_->fields;
+    hostWork_ = record_->fields;
+  } catch (const std::bad_alloc&) {
+    hcy::reportPcOutOfMemory(reporter_);
+    return fail();
+  }
 
   const uint32_t interval = reporter_->ProgressInterval();
   const bool callbackPath = progress_ && !api_;

@@ -9,6 +9,10 @@
 #include <iterator>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/globals.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
@@ -36,6 +40,38 @@ constexpr auto kStopsBareText = [] {
   for (const uint8_t c : {uint8_t{'"'}, uint8_t{','}, kLf, kCr, kLuTfEndMark}) stops[c] = true;
   return stops;
 }();
+
+// Bytes the scanner looks at in one step; the read buffer has as many after its block.
+constexpr uint32_t kScanWidth = 16;
+
+// The first byte from `from` on that ends a run: a quote or the end mark inside quotes, any byte of
+// kStopsBareText outside; `end` when there is none before it. Sixteen bytes a step, the last step's
+// bytes past `end` (in the buffer's room after its block) not looked at.
+template <bool kQuoted>
+inline const uint8_t* findStop(const uint8_t* from, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), mark = _mm_set1_epi8(static_cast<char>(kLuTfEndMark));
+  const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8(static_cast<char>(kLf)),
+                cr = _mm_set1_epi8(static_cast<char>(kCr));
+  for (; from < end; from += kScanWidth) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, mark));
+    if constexpr (!kQuoted)
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, comma),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    const ptrdiff_t left = end - from;
+    if (left < static_cast<ptrdiff_t>(kScanWidth)) bits &= (1u << left) - 1;
+    if (bits) return from + __builtin_ctz(bits);
+  }
+  return end;
+#else
+  for (; from < end; ++from) {
+    if (kQuoted ? (*from == '"' || *from == kLuTfEndMark) : kStopsBareText[*from]) return from;
+  }
+  return end;
+#endif
+}
 
 std::atomic<uint32_t> displayedColumns{0};
 
@@ -305,12 +341,13 @@ bool DelimitedFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc
   return true;
 }
 
-uint8_t DelimitedFile::peekByte(LuTfMessageReporter* reporter) {
+uint8_t DelimitedFile::nextBlock(LuTfMessageReporter* reporter) {
   if (readPos_ < inBuffer_) return readBuffer_[readPos_];
   if (atEnd_) return kLuTfEndMark;
   if (readBuffer_.empty()) {
     try {
-      readBuffer_.assign(kReadBlock + 1, 0);
+      // Room after the block for the scanner's last wide load, which looks at the block's bytes only.
+      readBuffer_.assign(kReadBlock + kScanWidth, 0);
     } catch (const std::bad_alloc&) {
       if (reporter && reporter->IsApiMode())
         reportPcOutOfMemory(reporter);
@@ -362,40 +399,38 @@ bool DelimitedFile::cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* 
   return askCutOutsideApi(reporter, request);
 }
 
-DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, std::string* text, size_t limit,
-                                                 bool* cut) {
+DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, char* out, size_t limit,
+                                                 size_t* length, bool* cut) {
+  size_t kept = 0;
   const auto keep = [&](const uint8_t* from, size_t n) {
-    if (!text || n == 0) return;
-    const size_t room = limit - std::min(limit, text->size());
-    text->append(reinterpret_cast<const char*>(from), std::min(n, room));
+    if (!out || n == 0) return;
+    const size_t room = limit - kept;
+    const size_t take = std::min(n, room);
+    std::memcpy(out + kept, from, take);
+    kept += take;
     if (n > room) *cut = true;
+  };
+  const auto ended = [&](FieldEnd end) {
+    if (length) *length = kept;
+    return end;
   };
   bool inQuotes = false;
   bool first = true;
   for (;;) {
     if (readPos_ >= inBuffer_) {
-      peekByte(reporter);  // the next block; nothing more at the end of the file or after a failed read
-      if (readPos_ >= inBuffer_) return FieldEnd::kRecord;
+      nextBlock(reporter);  // nothing more at the end of the file or after a failed read
+      if (readPos_ >= inBuffer_) return ended(FieldEnd::kRecord);
     }
     // The bytes up to the next one that means something are the value's own, taken as one run.
     const uint8_t* const from = readBuffer_.data() + readPos_;
     const uint8_t* const end = readBuffer_.data() + inBuffer_;
-    const uint8_t* stop;
-    if (inQuotes) {
-      stop = static_cast<const uint8_t*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
-      if (!stop) stop = end;
-      if (const void* mark = std::memchr(from, kLuTfEndMark, static_cast<size_t>(stop - from)))
-        stop = static_cast<const uint8_t*>(mark);
-    } else {
-      stop = from;
-      while (stop < end && !kStopsBareText[*stop]) ++stop;
-    }
+    const uint8_t* const stop = inQuotes ? findStop<true>(from, end) : findStop<false>(from, end);
     keep(from, static_cast<size_t>(stop - from));
     readPos_ += static_cast<uint32_t>(stop - from);
     if (stop != from) first = false;
     if (stop == end) continue;
     const uint8_t c = *stop;
-    if (c == kLuTfEndMark) return FieldEnd::kRecord;  // left for the next read to meet
+    if (c == kLuTfEndMark) return ended(FieldEnd::kRecord);  // left for the next read to meet
     ++readPos_;
     if (inQuotes) {  // c is a quote: doubled it is the value's, alone it closes the quotes
       if (peekByte(reporter) == '"') {
@@ -407,8 +442,8 @@ DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, 
       continue;
     }
     // Outside quotes a CR is dropped, so CR LF reads as LF.
-    if (c == kLf) return FieldEnd::kRecord;
-    if (c == ',') return FieldEnd::kSeparator;
+    if (c == kLf) return ended(FieldEnd::kRecord);
+    if (c == ',') return ended(FieldEnd::kSeparator);
     if (c == '"' && first) inQuotes = true;
     if (c != kCr) first = false;
   }
@@ -433,13 +468,18 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
                        : field->type == kLuTfFieldChar
                            ? static_cast<size_t>(std::min<uint64_t>(field->length, kLuTfPcValueBuffer - 1))
                            : kNumberLimit;
-  std::string& text = value_;
-  text.clear();
+  // A narrow value is read straight into the caller's buffer; a wide one's bytes first into value_.
+  if (wideField && value_.size() < limit) value_.resize(limit);
+  char* const into = wideField ? value_.data() : out;
+  size_t length = 0;
   bool cut = false;
-  const bool recordEnded = scanField(reporter, &text, limit, &cut) == FieldEnd::kRecord;
+  const bool recordEnded = scanField(reporter, into, limit, &length, &cut) == FieldEnd::kRecord;
   if (recordEnded) *status |= kLuTfReadEndOfRecord;
-  if (readFailed_) return false;
-  if (text.empty()) {
+  if (readFailed_) {
+    out[0] = 0;
+    return false;
+  }
+  if (length == 0) {
     if (field->flags & kLuTfFieldNullable)
       field->nullIndicator = 1;
     else
@@ -448,7 +488,10 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   std::u16string units;
   if (wideField) {
     const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
-    if (!codePages().toUtf16(page, text, &units)) return false;
+    if (!codePages().toUtf16(page, std::string_view(into, length), &units)) {
+      out[0] = 0;
+      return false;
+    }
     const size_t keep = field->type == kLuTfFieldUtf16
                             ? static_cast<size_t>(std::min<uint64_t>(field->length / 2, kMaxUnits))
                             : kNumberLimit;
@@ -459,8 +502,14 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   }
   if (cut) {
     *status |= kLuTfReadCut;
-    if (!cutAccepted(reporter, request)) return false;
-    if (field->type == kLuTfFieldNumericText) text = "0";
+    if (!cutAccepted(reporter, request)) {
+      out[0] = 0;
+      return false;
+    }
+    if (field->type == kLuTfFieldNumericText) {
+      out[0] = '0';
+      length = 1;
+    }
     if (field->type == kLuTfFieldNumericUtf16) units = u"0";
   }
   if (wideField) {
@@ -468,9 +517,8 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
     out[units.size() * 2] = out[units.size() * 2 + 1] = 0;
     field->valueLength = units.size() * 2;
   } else {
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = 0;
-    field->valueLength = text.size();
+    out[length] = 0;
+    field->valueLength = length;
   }
   if (!recordEnded) {
     const uint8_t c = peekOutside(reporter);
@@ -520,7 +568,7 @@ bool DelimitedFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t
 
 bool DelimitedFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
   // The rest is read field by field, so that a quote means here what it means to readField.
-  while (scanField(reporter, nullptr, 0, nullptr) == FieldEnd::kSeparator) {
+  while (scanField(reporter, nullptr, 0, nullptr, nullptr) == FieldEnd::kSeparator) {
   }
   return !readFailed_;
 }

@@ -89,7 +89,14 @@ int32_t ParameterBlockImpl::setDefault(uint32_t row, uint32_t column, uint32_t) 
 }
 
 int32_t ParameterBlockImpl::reset() {
-  for (auto& v : values_) v = ParamValue{};
+  // Emptied, not made anew: each value's string keeps its room for the next block.
+  for (auto& v : values_) {
+    v.kind = ParamValue::Unset;
+    v.i = 0;
+    v.d = 0;
+    v.s.clear();
+    v.code = 0;
+  }
   rowCount_ = 0;
   return kDcOk;
 }

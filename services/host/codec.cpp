@@ -689,11 +689,17 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
     out->d = t.length == 4 ? static_cast<double>(static_cast<float>(d)) : d;
     return kDcOk;
   }
-  std::string text;
+  // The stored form is built in the value's own string, which keeps its room from row to row.
+  std::string& text = out->s;
   switch (v.type) {
     case 1: text = std::to_string(v.i); break;
     case 2: text = doubleText(v.d, '.'); break;
-    default: text.assign(v.s); break;
+    default:
+      if (v.s.data() >= text.data() && v.s.data() < text.data() + text.capacity())
+        text = std::string(v.s);
+      else
+        text.assign(v.s);
+      break;
   }
   if (t.isDateTime()) {
     DateTimeValue dt;
@@ -713,7 +719,6 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
       text = storedTimestamp(dt);
     }
     out->kind = ParamValue::Text;
-    out->s = std::move(text);
     return kDcOk;
   }
   int32_t rc = kDcOk;
@@ -726,22 +731,20 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
     if (t.sqlType == kSqlBinary && text.size() < t.length) text.append(t.length - text.size(), '\0');
     if (t.sqlType == kSqlChar && text.size() < t.length) text.append(t.length - text.size(), '\x40');
     out->kind = ParamValue::Blob;
-    out->s = std::move(text);
     if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
     return rc;
   }
-  if (t.length && utf8Length(text) > t.length) {
+  size_t chars = t.length ? utf8Length(text) : 0;
+  if (t.length && chars > t.length) {
     const std::string_view kept = utf8Prefix(text, t.length);
     if (text.find_first_not_of(' ', kept.size()) != std::string::npos) rc = kDcTruncated;
     text.resize(kept.size());
+    chars = t.length;
   }
   // CHAR and GRAPHIC values are blank-padded to their length, as the host stores them.
-  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && t.length) {
-    const size_t n = utf8Length(text);
-    if (n < t.length) text.append(t.length - n, ' ');
-  }
+  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && t.length && chars < t.length)
+    text.append(t.length - chars, ' ');
   out->kind = ParamValue::Text;
-  out->s = std::move(text);
   if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
   return rc;
 }
@@ -792,7 +795,9 @@ int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, ui
                     ParamValue* out) {
   const DcAttributes& a = attributesOf(c);
   const std::string_view raw(reinterpret_cast<const char*>(bytes), length);
-  std::string text;
+  // Text in UTF-8 on its way to the stored form, kept from value to value so that its room stays.
+  thread_local std::string text;
+  if (text.capacity() > (size_t{1} << 16)) std::string().swap(text);  // a long value's room is not kept
   RawValue v;
   if (kind == kDcKindDefault) {
     if (t.isDateTime() && c.translated) kind = kDcKindPcText;
