@@ -280,7 +280,10 @@ bool luTfRqsPutField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const
   const CellFacts facts{entry.flags, entry.length, field->valueLength, field->nullIndicator, field->releaseFlag};
   if (!setCell(reporter, record, facts, value, dbInfo)) return false;
   if (++record->currentField >= record->fieldCount()) {
-    if (!luTfRqsSend(reporter, record, dbInfo, mapFileName, mapLibrary)) return false;
+    // A row within its block is only counted: the block goes when it is full or the data has ended.
+    const LuTfRqsBlockState& state = *record->blockState;
+    const bool send = state.rows >= state.rowsPerBlock || record->keepBlock == 1;
+    if (send && !luTfRqsSend(reporter, record, dbInfo, mapFileName, mapLibrary)) return false;
     record->currentField = 0;
     record->rowWords[0] = 0;
   }

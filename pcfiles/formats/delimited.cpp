@@ -377,7 +377,7 @@ uint8_t DelimitedFile::getByte(LuTfMessageReporter* reporter) {
   return c;
 }
 
-uint8_t DelimitedFile::peekOutside(LuTfMessageReporter* reporter) {
+uint8_t DelimitedFile::skipCarriageReturns(LuTfMessageReporter* reporter) {
   uint8_t c = peekByte(reporter);
   while (c == kCr) {
     getByte(reporter);
@@ -414,6 +414,24 @@ DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, 
     if (length) *length = kept;
     return end;
   };
+  if (out && readPos_ < inBuffer_) {
+    // The common field, whole in the block in hand and within the limit: bare bytes up to the separator
+    // or the line end, or one quoted run without doubled quotes closed right before either. Any other
+    // field is left to the general scan below, from the same place.
+    const uint8_t* const from = readBuffer_.data() + readPos_;
+    const uint8_t* const end = readBuffer_.data() + inBuffer_;
+    const bool quoted = *from == '"';
+    const uint8_t* const begin = quoted ? from + 1 : from;
+    const uint8_t* const stop = quoted ? findStop<true>(begin, end) : findStop<false>(begin, end);
+    const uint8_t* const after = quoted ? stop + 1 : stop;
+    const size_t n = static_cast<size_t>(stop - begin);
+    if (after < end && (*after == ',' || *after == kLf) && (!quoted || *stop == '"') && n <= limit) {
+      std::memcpy(out, begin, n);
+      kept = n;
+      readPos_ += static_cast<uint32_t>(after + 1 - from);
+      return ended(*after == ',' ? FieldEnd::kSeparator : FieldEnd::kRecord);
+    }
+  }
   bool inQuotes = false;
   bool first = true;
   for (;;) {

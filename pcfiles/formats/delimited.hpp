@@ -67,7 +67,11 @@ class DelimitedFile : public PcFileFormat {
   uint8_t nextBlock(LuTfMessageReporter* reporter);
   uint8_t getByte(LuTfMessageReporter* reporter);
   // As peekByte, but outside quotes a CR is dropped: CR LF reads as LF.
-  uint8_t peekOutside(LuTfMessageReporter* reporter);
+  uint8_t peekOutside(LuTfMessageReporter* reporter) {
+    const uint8_t c = peekByte(reporter);
+    return c == '\r' ? skipCarriageReturns(reporter) : c;
+  }
+  uint8_t skipCarriageReturns(LuTfMessageReporter* reporter);
   bool cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* request);
   // Takes one field from the current position, with its separator or its line end (the end mark stays).
   // A quote as the field's first byte opens a quoted run in which CR, LF and the separator are the

@@ -1,5 +1,6 @@
 #include "services/host/codec.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,9 +44,22 @@ struct SbcsTable {
   std::vector<int16_t> fromUnicode;  // 65536 entries, -1 where the page has no byte
   uint8_t substitute;
   uint8_t fromAscii[128];  // fromUnicode of the first 128 characters, the substitute where it has none
+  bool asciiSame = false;  // the bytes below 0x80 are the characters of the same codes
 };
 
 const SbcsTable* sbcsTableLocked(uint32_t codePage);
+
+// The count of leading bytes below 0x80, eight at a time.
+size_t asciiPrefix(std::string_view bytes) {
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 // The last page asked for on this thread is answered without the lock.
 const SbcsTable* sbcsTable(uint32_t codePage) {
@@ -87,6 +101,8 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
     for (int c = 0; c < 128; ++c) {
       t->fromAscii[c] = static_cast<uint8_t>(t->fromUnicode[c] >= 0 ? t->fromUnicode[c] : t->substitute);
     }
+    t->asciiSame = true;
+    for (int b = 0; b < 128; ++b) t->asciiSame = t->asciiSame && t->toUnicode[b] == b;
   }
   const SbcsTable* result = t.get();
   tables[codePage] = std::move(t);
@@ -165,10 +181,18 @@ bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
     return true;
   }
   if (const SbcsTable* t = sbcsTable(codePage)) {
+    // Where the page's first half is ASCII, its bytes up to the first of the second half are the UTF-8
+    // text as they are.
+    const size_t same = t->asciiSame ? asciiPrefix(bytes) : 0;
+    if (same == bytes.size()) {
+      out->assign(bytes);
+      return true;
+    }
     // A character of the table is at most three bytes of UTF-8, written in place.
-    out->resize(bytes.size() * 3);
-    char* p = out->data();
-    for (unsigned char b : bytes) {
+    out->resize(same + (bytes.size() - same) * 3);
+    std::memcpy(out->data(), bytes.data(), same);
+    char* p = out->data() + same;
+    for (unsigned char b : bytes.substr(same)) {
       const char16_t c = t->toUnicode[b];
       if (c < 0x80) {
         *p++ = static_cast<char>(c);
@@ -201,15 +225,20 @@ bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
 
 namespace {
 
-const DcAttributes& attributesOf(const CellContext& c) {
-  static const DcAttributes defaults;
-  return c.attributes ? *c.attributes : defaults;
-}
+const DcAttributes kDefaultAttributes;  // made once at load, not guarded at every value
+
+const DcAttributes& attributesOf(const CellContext& c) { return c.attributes ? *c.attributes : kDefaultAttributes; }
 
 size_t utf8Length(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
+  // Every byte but the continuation bytes (10xxxxxx) begins a character; eight bytes a step.
+  size_t n = 0, i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    n += 8 - static_cast<size_t>(std::popcount(word & ~(word << 1) & 0x8080808080808080ull));
+  }
+  for (; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
   return n;
 }
 
@@ -758,21 +787,21 @@ bool packedStoredText(const uint8_t* in, uint32_t length, const HostType& t, std
   if (t.sqlType != kSqlDecimal || length != t.precision / 2u + 1u || length > 32) return false;
   char digits[64];
   int n = 0;
-  bool negative = false, zero = true;
-  for (uint32_t i = 0; i < length; ++i) {
-    const uint8_t hi = in[i] >> 4, lo = in[i] & 0x0F;
-    if (hi > 9) return false;
-    digits[n++] = static_cast<char>('0' + hi);
-    zero &= hi == 0;
-    if (i + 1 < length) {
-      if (lo > 9) return false;
-      digits[n++] = static_cast<char>('0' + lo);
-      zero &= lo == 0;
-    } else {
-      if (lo < 0x0A) return false;
-      negative = lo == 0x0D || lo == 0x0B;
-    }
+  // Two digits a byte up to the last, which holds one and the sign.
+  uint8_t any = 0;
+  for (uint32_t i = 0; i + 1 < length; ++i) {
+    const uint8_t b = in[i];
+    if (b > 0x99 || (b & 0x0F) > 9) return false;
+    digits[n] = static_cast<char>('0' + (b >> 4));
+    digits[n + 1] = static_cast<char>('0' + (b & 0x0F));
+    n += 2;
+    any |= b;
   }
+  const uint8_t hi = in[length - 1] >> 4, lo = in[length - 1] & 0x0F;
+  if (hi > 9 || lo < 0x0A) return false;
+  digits[n++] = static_cast<char>('0' + hi);
+  const bool zero = (any | hi) == 0;
+  const bool negative = lo == 0x0D || lo == 0x0B;
   const int intDigits = n - t.scale;
   if (intDigits < 1) return false;
   int lead = 0;
