@@ -446,6 +446,12 @@ class RecordLoop {
   // read after it is taken) keeps the per-field cost down.
   std::vector<LuTfFieldDesc> hostFields_;
   std::vector<LuTfFieldDesc> hostWork_;
+  struct ConverterChoice {
+    void* converter = nullptr;
+    uint16_t sourceType = 0;
+    bool digits = false;  // the value was loaded as decimal digits
+  };
+  std::vector<ConverterChoice> choices_;  // per field
   uint32_t readStatus_ = 0;
   uint32_t started_ = 0;   // records begun
   uint32_t counter_ = 0;   // records since the last progress notice
@@ -595,11 +601,20 @@ bool RecordLoop::putField(uint32_t index) {
     }
     uint8_t numeric = 1;
     if (!source_ && isWorksheetType(request_->PCFileType)) numeric = luTfIsNumericColumn(index) ? 0 : 1;
-    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric) ||
-        !luTfFcvConvert(reporter_, converter_, &host, at, atColumn, &warnings, showWarnings_, shown, &facts_) ||
-        !luTfFcvGetField(converter_, &host, buffer.data(), buffer.size())) {
+    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric))
       return false;
-    }
+    // The converter chooses by the loaded value's type and form and by the target: a field's choice holds
+    // for its next value loaded alike, and is handed back rather than made again for every value.
+    ConverterChoice& choice = choices_[index];
+    const uint16_t loadedType = converter_->current.type;
+    const bool digits = converter_->bcd.holds != 0;
+    if (!host.converterCache && choice.converter && !converter_->adoptPending && choice.sourceType == loadedType &&
+        choice.digits == digits)
+      host.converterCache = choice.converter;
+    if (!luTfFcvConvert(reporter_, converter_, &host, at, atColumn, &warnings, showWarnings_, shown, &facts_))
+      return false;
+    if (host.converterCache) choice = {host.converterCache, loadedType, digits};
+    if (!luTfFcvGetField(converter_, &host, buffer.data(), buffer.size())) return false;
   } else {
     if (!(pc.flags & kLuTfFieldNullable) && !missingValue()) return false;
     if ((pc.flags & kLuTfFieldNullable) && padded_ && separated_ && !generatedField) shortRecord();
@@ -666,6 +681,7 @@ bool RecordLoop::run() {
   try {
     hostFields_ = record_->fields;
     hostWork_ = record_->fields;
+    choices_.assign(record_->fields.size(), ConverterChoice{});
   } catch (const std::bad_alloc&) {
     hcy::reportPcOutOfMemory(reporter_);
     return fail();

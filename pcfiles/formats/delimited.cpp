@@ -73,6 +73,20 @@ inline const uint8_t* findStop(const uint8_t* from, const uint8_t* end) {
 #endif
 }
 
+// n bytes of the read buffer into a value's room of limit + 1 bytes. Where the room allows, in whole
+// steps of the scanner's width: the buffer has as many bytes after its block.
+inline void copyRun(char* out, const uint8_t* from, size_t n, size_t limit) {
+#if defined(__SSE2__)
+  if (n + kScanWidth <= limit + 1) {
+    for (size_t k = 0; k < n; k += kScanWidth)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    return;
+  }
+#endif
+  std::memcpy(out, from, n);
+}
+
 std::atomic<uint32_t> displayedColumns{0};
 
 // The special-number word the text equals, as the delimited form writes it; null for other text.
@@ -426,7 +440,7 @@ DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, 
     const uint8_t* const after = quoted ? stop + 1 : stop;
     const size_t n = static_cast<size_t>(stop - begin);
     if (after < end && (*after == ',' || *after == kLf) && (!quoted || *stop == '"') && n <= limit) {
-      std::memcpy(out, begin, n);
+      copyRun(out, begin, n, limit);
       kept = n;
       readPos_ += static_cast<uint32_t>(after + 1 - from);
       return ended(*after == ',' ? FieldEnd::kSeparator : FieldEnd::kRecord);
