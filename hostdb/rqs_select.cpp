@@ -21,6 +21,8 @@ constexpr uint32_t kMsgBadNameApi = 39;
 constexpr uint32_t kOpenWindowMessage = 1025;
 constexpr uint32_t kOpenedNotice = 5;
 constexpr uint32_t kOverrideOption = 128;
+// Option values the database library takes for the query.
+constexpr uint32_t kQueryOption1 = 140, kQueryOption2 = 10, kQueryOption3 = 0;
 // A failure of the catalog look-ups that they reported themselves.
 constexpr uint32_t kAlreadyReported = 8000;
 
@@ -249,7 +251,8 @@ uint32_t luTfDBASelectRequest(LuTfMessageReporter* reporter, LuTfRqsRecord* reco
   DcStatement& statement = holderStatement(*dbInfo);
   rc = static_cast<uint32_t>(rqsGuarded(reporter, &statement, holderSystemHandle(*dbInfo), [&] {
     const DcSqlText text(record->statement);
-    const int32_t code = statement.prepareDescribeOpen(140, 10, 0, text, nameOption(properties));
+    const int32_t code = statement.prepareDescribeOpen(kQueryOption1, kQueryOption2, kQueryOption3, text,
+                                                       nameOption(properties));
     if (code == 0) return code;
     // With CrtOpt 3 a query that opens on no rows is not an error: its code tells the caller, unreported.
     if (crtOpt == 3 && code == kDcEndOfData) return code;

@@ -12,21 +12,16 @@
 #include "foundation/globals.hpp"
 #include "foundation/text.hpp"
 #include "foundation/trace.hpp"
+#include "hcytfutl/codepages.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
-#include "pcfiles/formats/biff_worksheet.hpp"
-#include "pcfiles/formats/biff5.hpp"
-#include "pcfiles/formats/tab_text.hpp"
-#include "pcfiles/formats/tabrix.hpp"
 #include "pcfiles/formats/text_records.hpp"
-#include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "platform/codepages.hpp"
 #include "platform/core.hpp"
 #include "requests/fdf.hpp"
 
 namespace {
 
-constexpr uint32_t kUtf8Option = 4;
 constexpr uint32_t kNotAvailableMessage = 590;
 
 uint8_t decimalCharOf(const char16_t* text) {
@@ -43,8 +38,7 @@ bool sizeRecordBuffer(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
   try {
     h->record.assign(static_cast<size_t>(sum + kLuTfPcRecordSlack), 0);
   } catch (const std::bad_alloc&) {
-    h->fields.clear();
-    h->hasTable = false;
+    h->dropTable();
     hcy::reportPcOutOfMemory(reporter);
     return false;
   }
@@ -53,10 +47,7 @@ bool sizeRecordBuffer(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
 
 // Releases the table, the record buffer and the format object after a failed set-up.
 void dropTable(LuTfPcFileHandle* h) {
-  h->fields.clear();
-  h->fields.shrink_to_fit();
-  h->hasTable = false;
-  h->fieldCount = 0;
+  h->dropTable();
   h->record.clear();
   h->record.shrink_to_fit();
   h->format.reset();
@@ -124,9 +115,15 @@ void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType
   reporter->SetLastCode(kLuTfRcWrongFileType);
 }
 
+bool acceptsDataWarnings(LuTfMessageReporter* reporter, uint32_t showWarnings) {
+  const bool api = reporter && reporter->IsApiMode();
+  return (showWarnings & (api ? 0x4u : 0x1u)) != 0;
+}
+
 bool pcTypeHasOwnFile(uint16_t t) {
   switch (t) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 20: case 21:
+    case kLuTfPcText: case kLuTfPcFixed2: case kLuTfPcComma: case kLuTfPcFixed4: case kLuTfPcHostData:
+    case kLuTfPcNoFormat7: case kLuTfPcFixed8: case kLuTfPcNoFormat20: case kLuTfPcUnicodeText:
       return true;
     default:
       return false;
@@ -135,8 +132,9 @@ bool pcTypeHasOwnFile(uint16_t t) {
 
 bool pcTypeIsFamily(uint16_t t) {
   switch (t) {
-    case 5: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
-    case 22:
+    case kLuTfPcDif: case kLuTfPcBiff4: case kLuTfPcBiff3: case kLuTfPcBiff5: case kLuTfPcDelimited:
+    case kLuTfPcTabrix2: case kLuTfPcTabText: case kLuTfPcBiff7: case kLuTfPcBiff8: case kLuTfPcTabrix3:
+    case kLuTfPcDelimitedWide: case kLuTfPcTabrix5: case kLuTfPcXmlSpreadsheet:
       return true;
     default:
       return false;
@@ -162,17 +160,13 @@ bool luTfPfcSetFDT(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t 
   h->pcFileType = pcFileType;
   h->decimalChar = decimalCharOf(decimalSeparator);
   try {
-    h->fields.assign(fields, fields + count);
+    h->setTable(std::vector<LuTfFieldDesc>(fields, fields + count));
   } catch (const std::bad_alloc&) {
     dropTable(h);
     hcy::reportPcOutOfMemory(reporter);
     return rc;
   }
-  h->fieldCount = count;
-  h->hasTable = true;
-  rc = sizeRecordBuffer(reporter, h);
-  if (!rc) h->fieldCount = 0;
-  return rc;
+  return rc = sizeRecordBuffer(reporter, h);
 }
 
 HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t* pcFileType,
@@ -180,9 +174,9 @@ HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle*
   bool rc = false;
   LuTfTraceScope scope("luTfPfcSetFDTbyFDF", &rc);
   if (h == nullptr || options == nullptr) return rc;
-  h->fieldCount = 0;
   LuTfFdfHandle* fdf = luTfFdfAlloc(reporter);
   if (fdf == nullptr) {
+    dropTable(h);
     hcy::reportPcOutOfMemory(reporter);
     return rc;
   }
@@ -215,9 +209,7 @@ HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle*
       it->flags = kLuTfFieldNullable;
     }
   }
-  h->fields = std::move(entries);
-  h->fieldCount = static_cast<int32_t>(h->fields.size());
-  h->hasTable = true;
+  h->setTable(std::move(entries));
   if (!sizeRecordBuffer(reporter, h)) return fail(0);
   luTfFdfClose(reporter, fdf);
   luTfFdfFree(reporter, fdf);
@@ -234,13 +226,7 @@ bool luTfPfcReceiveFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
   if (h->pcFileType == kLuTfPcText) h->endMark = (request->FileOps & LuTfReceiveRequest::kFileOpsEndOfFileMark) ? 1 : 0;
   h->format = hcy::makePcFileFormat(*h);
-  if (auto* tab = dynamic_cast<LuTfTabTextFile*>(h->format.get())) tab->setDownloadRequest(request);
-  hcy::biffWorksheetTakeDownload(h->format.get(), reporter, *request);
-  if (auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get())) book->SetDownloadRequest(reporter, request);
-  if (auto* tabrix = dynamic_cast<hcy::TabrixFormat*>(h->format.get())) {
-    const uint32_t bit = reporter && reporter->IsApiMode() ? 0x4 : 0x1;
-    if (request->properties.ShowWarnings & bit) tabrix->acceptWarnings();
-  }
+  if (h->format) h->format->takeDownloadRequest(reporter, request);
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;
@@ -257,9 +243,7 @@ bool luTfPfcSendFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuT
   if (h == nullptr || request == nullptr) return rc;
   if (decimalSeparator) h->decimalChar = decimalCharOf(decimalSeparator);
   h->format = hcy::makePcFileFormat(*h);
-  hcy::biffWorksheetTakeUpload(h->format.get(), *request);
-  if (auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get())) book->SetUploadRequest(reporter, request);
-  if (auto* xml = dynamic_cast<hcy::XmlSpreadsheetFile*>(h->format.get())) xml->setUploadRequest(request);
+  if (h->format) h->format->takeUploadRequest(reporter, request);
   if (familyMissing(reporter, h)) {
     dropTable(h);
     return rc;
@@ -272,7 +256,7 @@ HCY_API bool luTfPfcCreateFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle* h
                               const char16_t* fdfName, uint32_t fdfForm) {
   bool rc = false;
   LuTfTraceScope scope("luTfPfcCreateFDF", &rc);
-  if (h == nullptr || options == nullptr || !h->hasTable) return rc;
+  if (h == nullptr || options == nullptr || !h->hasTable()) return rc;
   LuTfFdfHandle* fdf = luTfFdfAlloc(reporter);
   if (fdf == nullptr) return rc;
   if (!luTfFdfCreate(reporter, fdf, h->pcFileType, *options, fdfName, fdfForm)) {
@@ -299,7 +283,7 @@ bool luTfPfcCreate(LuTfMessageReporter* reporter, uint32_t /*ignored*/, LuTfPcFi
   if (t == kLuTfPcNoFile || t == 0 || t > kLuTfPcNoFile) return rc = true;
   if (hcy::pcTypeIsFamily(t)) {
     if (familyMissing(reporter, h)) return rc;
-    return rc = h->format->create(reporter, name, replace);
+    return rc = h->format->createFile(reporter, name, replace);
   }
   uint8_t last = 0;
   bool hasLast = false;
@@ -323,12 +307,12 @@ bool luTfPfcWriteField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const
   if (h == nullptr) return false;
   h->fieldIndex = index;
   h->row = row;
-  const bool last = static_cast<int64_t>(index) + 1 == h->fieldCount;
+  const bool last = static_cast<int64_t>(index) + 1 == h->fieldCount();
   switch (h->pcFileType) {
     case kLuTfPcText:
       return luTfPfcWriteTextField(reporter, h, value, field, last, trim);
     case kLuTfPcUnicodeText:
-      if (codePageOption == kUtf8Option) return luTfPfcWriteTextField(reporter, h, value, field, last, trim);
+      if (codePageOption == kLuTfCodePageUtf8) return luTfPfcWriteTextField(reporter, h, value, field, last, trim);
       return luTfPfcWriteUnicodeField(reporter, h, value, field, last, trim, codePageOption);
     case kLuTfPcFixed2:
     case kLuTfPcFixed4:
@@ -340,13 +324,25 @@ bool luTfPfcWriteField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const
     default:
       if (!hcy::pcTypeIsFamily(h->pcFileType)) return true;  // types without records
       if (familyMissing(reporter, h)) return false;
-      return h->format->writeCell(reporter, field, value, index, row, decFloatAsText);
+      return h->format->writeField(reporter, field, value, index, row, decFloatAsText);
   }
 }
 
+bool luTfPfcWriteHeader(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
+  if (h == nullptr) return false;
+  return !hcy::pcTypeIsFamily(h->pcFileType) || !h->format || h->format->writeHeader(reporter);
+}
+
+bool luTfPfcWriteTrailer(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
+  if (h == nullptr) return false;
+  return !hcy::pcTypeIsFamily(h->pcFileType) || !h->format || h->format->writeTrailer(reporter);
+}
+
 bool luTfPfcWriteFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, LuTfReceiveRequest* request) {
-  if (h == nullptr || request == nullptr || !h->hasTable) return false;
-  const bool trim = (request->FileOps & (h->pcFileType == kLuTfPcUnicodeText ? 0x01000000u : 0x40u)) != 0;
+  if (h == nullptr || request == nullptr || !h->hasTable()) return false;
+  const uint32_t trimBit = h->pcFileType == kLuTfPcUnicodeText ? LuTfReceiveRequest::kFileOpsUnicodeTruncation
+                                                                : LuTfReceiveRequest::kFileOpsAsciiTruncation;
+  const bool trim = (request->FileOps & trimBit) != 0;
   const bool wide = isWide(h->pcFileType);
   for (size_t i = 0; i < h->fields.size(); ++i) {
     LuTfFieldDesc d;
@@ -362,7 +358,7 @@ bool luTfPfcWriteFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
     } else {
       std::string narrow;
       // An XML Spreadsheet of UTF-8 values takes its names in UTF-8 too.
-      const bool utf8 = h->pcFileType == kLuTfPcXmlSpreadsheet && h->codePageOption == kUtf8Option;
+      const bool utf8 = h->pcFileType == kLuTfPcXmlSpreadsheet && h->codePageOption == kLuTfCodePageUtf8;
       hcy::codePages().fromUtf16(utf8 ? hcy::kCpUtf8 : hcy::kCpAcp, name, &narrow);
       if (narrow.size() > kLuTfFieldNameChars) narrow.resize(kLuTfFieldNameChars);
       d.type = kLuTfFieldChar;
@@ -382,12 +378,11 @@ bool luTfPfcOpen(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const char1
   const uint16_t t = h->pcFileType;
   if (hcy::pcTypeIsFamily(t)) {
     if (familyMissing(reporter, h)) return rc;
-    if (!h->format->open(reporter, name)) return rc;
+    if (!h->format->openFile(reporter, name)) return rc;
     // An API caller may ask for every worksheet of a workbook (its type's sheet bit) without a question.
     const uint32_t sheetBit = t == kLuTfPcBiff5 ? 1 : t == kLuTfPcBiff7 ? 2 : t == kLuTfPcBiff8 ? 4 : 0;
-    auto* book = dynamic_cast<LuTfBiffFile*>(h->format.get());
-    if (book && reporter && reporter->IsApiMode() && luTfGetApiSheetOption() && (h->sheetBits & sheetBit))
-      book->ReadEveryWorksheet();
+    if (reporter && reporter->IsApiMode() && luTfGetApiSheetOption() && (h->sheetBits & sheetBit))
+      h->format->readEverySheet();
     return rc = true;
   }
   if (!hcy::pcTypeHasOwnFile(t)) return rc = true;
@@ -398,16 +393,16 @@ bool luTfPfcOpen(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const char1
 bool luTfPfcGetFieldInfo(LuTfPcFileHandle* h, LuTfFieldDesc* field, int32_t index, int32_t* count,
                          uint16_t* pcFileType) {
   if (h == nullptr) return false;
-  if (count) *count = h->fieldCount;
+  if (count) *count = h->fieldCount();
   if (pcFileType) *pcFileType = h->pcFileType;
   if (field == nullptr) return true;
-  if (!h->hasTable || index < 0 || index >= h->fieldCount) return false;
+  if (!h->hasTable() || index < 0 || index >= h->fieldCount()) return false;
   *field = h->fields[static_cast<size_t>(index)];
   return true;
 }
 
 char16_t* luTfPfcGetFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
-  if (h == nullptr || !h->hasTable) return nullptr;
+  if (h == nullptr || !h->hasTable()) return nullptr;
   const size_t slots = h->fields.size() + 1;
   char16_t* names = new (std::nothrow) char16_t[slots * kLuTfFieldNameChars]();
   if (names == nullptr) {
@@ -424,11 +419,13 @@ bool luTfPfcCheckHeaderRow(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, b
   if (h == nullptr || namesRow == nullptr) return false;
   *namesRow = false;
   const uint16_t t = h->pcFileType;
-  // Delimited files (12) have no names row of their own, but other programs write one: their family
-  // looks for it.
+  // Delimited files have no names row of their own, but other programs write one: their family looks
+  // for it.
   const bool delimited = t == kLuTfPcDelimited && h->format != nullptr;
-  const bool listFirst = t == 5 || t == 7 || t == 9 || t == 10 || t == 11 || delimited || t == 13 || t == 15 ||
-                         t == 16 || t == 17 || t == 19 || t == 22 || t == 23;
+  const bool listFirst = t == kLuTfPcDif || t == kLuTfPcNoFormat7 || t == kLuTfPcBiff4 || t == kLuTfPcBiff3 ||
+                         t == kLuTfPcBiff5 || delimited || t == kLuTfPcTabrix2 || t == kLuTfPcBiff7 ||
+                         t == kLuTfPcBiff8 || t == kLuTfPcTabrix3 || t == kLuTfPcTabrix5 ||
+                         t == kLuTfPcXmlSpreadsheet || t == kLuTfPcNoFile;
   if (!listFirst) return true;
   char16_t* names = luTfPfcGetFieldNames(reporter, h);
   if (names == nullptr) return false;
@@ -436,10 +433,10 @@ bool luTfPfcCheckHeaderRow(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, b
   if (hcy::pcTypeIsFamily(t)) {
     if (familyMissing(reporter, h)) {
       ok = false;
-    } else if (skip && t != 5 && t != 12 && t != 22) {
+    } else if (skip && t != kLuTfPcDif && t != kLuTfPcDelimited && t != kLuTfPcXmlSpreadsheet) {
       *namesRow = true;
     } else {
-      ok = h->format->checkHeaderRow(reporter, names, skip, namesRow);
+      ok = h->format->checkNamesRow(reporter, names, skip, namesRow);
     }
   }
   delete[] names;
@@ -449,20 +446,20 @@ bool luTfPfcCheckHeaderRow(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, b
 bool luTfPfcReadField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, void* value, LuTfFieldDesc* field,
                       uint32_t* status, uint32_t index, uint32_t row, bool sourceMember, LuTfSendRequest* request,
                       uint32_t mode) {
-  if (h == nullptr || field == nullptr || status == nullptr || !h->hasTable || index >= h->fields.size())
+  if (h == nullptr || field == nullptr || status == nullptr || !h->hasTable() || index >= h->fields.size())
     return false;
   hcy::copyFieldDesc(field, h->fields[index]);  // once per value: the name's zeros are not copied
   h->row = row;
   h->fieldIndex = index;
   *status = 0;
-  const bool last = static_cast<int64_t>(index) + 1 == h->fieldCount;
+  const bool last = static_cast<int64_t>(index) + 1 == h->fieldCount();
   switch (h->pcFileType) {
     case kLuTfPcText:
       return luTfPfcReadTextField(reporter, h, value, field, status, sourceMember, request);
     case kLuTfPcUnicodeText: {
       const uint32_t option = request ? request->ConvType : h->codePageOption;
       h->codePageOption = option;  // the rest of the line is skipped in the same units
-      if (option == 5 || option == 6)
+      if (option == kLuTfCodePageUtf16Le || option == kLuTfCodePageUtf16Be)
         return luTfPfcReadUnicodeField(reporter, h, value, field, status, sourceMember, request, option);
       return luTfPfcReadTextField(reporter, h, value, field, status, sourceMember, request);
     }
@@ -492,7 +489,7 @@ bool luTfPfcReadField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, void* 
 
 bool luTfPfcGetSourceFieldValue(LuTfMessageReporter* /*reporter*/, LuTfPcFileHandle* h, void* value,
                                 LuTfFieldDesc* field, uint32_t* status, uint32_t index, uint32_t row, bool asText) {
-  if (h == nullptr || value == nullptr || field == nullptr || status == nullptr || !h->hasTable ||
+  if (h == nullptr || value == nullptr || field == nullptr || status == nullptr || !h->hasTable() ||
       index >= h->fields.size())
     return false;
   *field = h->fields[index];
@@ -559,7 +556,7 @@ bool luTfPfcSkippExtraData(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
       return rc = true;
     case kLuTfPcUnicodeText: {
       const uint32_t option = h->codePageOption;
-      if (option != 5 && option != 6) {
+      if (option != kLuTfCodePageUtf16Le && option != kLuTfCodePageUtf16Be) {
         h->pcFileType = kLuTfPcText;  // read as type 1: skip as type 1
         const bool ok = luTfPfcSkippExtraData(reporter, h);
         h->pcFileType = kLuTfPcUnicodeText;
@@ -593,12 +590,12 @@ bool luTfPfcClose(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint32_t e
   LuTfTraceScope scope("luTfPfcClose", &rc);
   if (h == nullptr) return rc;
   rc = true;
-  if (h->pcFileType == kLuTfPcText && h->endMark && h->codePageOption != kUtf8Option && openedForWriting(h))
+  if (h->pcFileType == kLuTfPcText && h->endMark && h->codePageOption != kLuTfCodePageUtf8 && openedForWriting(h))
     rc = writeEndMark(reporter, h);
   else if (h->pcFileType == kLuTfPcComma && openedForWriting(h))
     rc = writeEndMark(reporter, h);
   else if (hcy::pcTypeIsFamily(h->pcFileType) && h->format)
-    rc = h->format->close(reporter, endCode);
+    rc = h->format->closeFile(reporter, endCode);
   rc = luTfFileClose(h->file, reporter) && rc;
   h->bytesInBuffer = h->readPos = 0;
   return rc;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_wrappers.hpp"
@@ -21,21 +22,37 @@ namespace hcy {
 class PcFileFormat {
  public:
   virtual ~PcFileFormat() = default;
-  virtual bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) = 0;
-  virtual bool open(LuTfMessageReporter* reporter, const char16_t* name) = 0;
-  virtual bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                         uint32_t column, uint32_t row, bool decFloatAsText) = 0;
+
+  // Set-up from the transfer's request, once the object is made and before its file is created or
+  // opened (the request outlives the object). Nothing for families that need nothing of it.
+  virtual void takeDownloadRequest(LuTfMessageReporter*, LuTfReceiveRequest*) {}
+  virtual void takeUploadRequest(LuTfMessageReporter*, LuTfSendRequest*) {}
+
+  virtual bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) = 0;
+  virtual bool openFile(LuTfMessageReporter* reporter, const char16_t* name) = 0;
+  // A download's file opens with its header, before the names row, and ends with its trailer after the
+  // last row or an early end. Nothing for families whose files have neither.
+  virtual bool writeHeader(LuTfMessageReporter*) { return true; }
+  virtual bool writeTrailer(LuTfMessageReporter*) { return true; }
+  virtual bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                          uint32_t column, uint32_t row, bool decFloatAsText) = 0;
   virtual bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                          uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) = 0;
-  virtual bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) = 0;
+  // Whether the first row holds the field names; a names row found is consumed.
+  virtual bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) = 0;
   virtual bool skipRestOfRecord(LuTfMessageReporter* reporter) = 0;
-  virtual bool close(LuTfMessageReporter* reporter, uint32_t endCode) = 0;
+  virtual bool closeFile(LuTfMessageReporter* reporter, uint32_t endCode) = 0;
 
   // Families whose files hold several sheets (workbooks, worksheets): the sheets started so far, and a
   // new sheet after the current one, which later cells go to. The others have one sheet and no more.
   virtual uint32_t sheetCount() const { return 1; }
   virtual bool startSheet(LuTfMessageReporter*) { return false; }
+  // An upload reads every sheet of the file without asking whether to go on after the first.
+  virtual void readEverySheet() {}
 };
+
+// Data warnings accepted in advance by the request's ShowWarnings: bit 0x1 outside API mode, 0x4 in it.
+bool acceptsDataWarnings(LuTfMessageReporter* reporter, uint32_t showWarnings);
 }  // namespace hcy
 
 // The size of the read buffer of the layer's own text files.
@@ -50,14 +67,12 @@ inline constexpr size_t kLuTfPcValueBuffer = 65536;
 struct LuTfPcFileHandle {
   char16_t pcFileName[kLuTfMaxPath] = {};      // set by upload callers before luTfPfcSetFDTbyFDF
   std::unique_ptr<hcy::PcFileFormat> format;   // the format object of a family type
-  std::vector<LuTfFieldDesc> fields;           // the field table, in record order
-  bool hasTable = false;                       // a table was set (it may hold no field)
+  std::vector<LuTfFieldDesc> fields;           // the field table, in record order (empty without one)
   std::vector<uint8_t> record;                 // record buffer of types 1 and 21
   uint16_t pcFileType = 0;
   uint32_t codePageOption = 0;                 // 4 UTF-8, 5 UTF-16LE, 6 UTF-16BE, else a code page
   uint16_t pcCodePage = 0;
   uint8_t decimalChar = '.';
-  int32_t fieldCount = 0;
   uint32_t row = 0;
   uint32_t fieldIndex = 0;
   uint64_t bufferPos = 0;                      // next byte of the record buffer
@@ -73,6 +88,22 @@ struct LuTfPcFileHandle {
   // next field is there, empty (set by the readers, taken by the record loop).
   mutable uint8_t endsAfterSeparator = 0;
   LuTfBufferedFileRecord file;  // the layer's own file
+
+  // The field table is set whole (it may hold no field) and dropped whole; its count is its size.
+  void setTable(std::vector<LuTfFieldDesc> table) {
+    fields = std::move(table);
+    tableSet_ = true;
+  }
+  void dropTable() {
+    fields.clear();
+    fields.shrink_to_fit();
+    tableSet_ = false;
+  }
+  bool hasTable() const { return tableSet_; }
+  int32_t fieldCount() const { return static_cast<int32_t>(fields.size()); }
+
+ private:
+  bool tableSet_ = false;
 };
 
 bool luTfPfcSetFDT(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint16_t pcFileType,
@@ -84,6 +115,10 @@ bool luTfPfcSendFileInit(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle
                          uint64_t lineSize);
 bool luTfPfcCreate(LuTfMessageReporter* reporter, uint32_t ignored, LuTfPcFileHandle* handle, const char16_t* name,
                    bool replace);
+// The header a download's file opens with (before the names row) and the trailer it ends with (after the
+// last row or an early end); true for the types whose files have none.
+bool luTfPfcWriteHeader(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);
+bool luTfPfcWriteTrailer(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);
 bool luTfPfcWriteFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, LuTfReceiveRequest* request);
 bool luTfPfcWriteField(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, const LuTfFieldDesc& field,
                        const void* value, uint32_t index, uint32_t row, bool trim, uint32_t codePageOption,

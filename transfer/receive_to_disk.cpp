@@ -20,7 +20,6 @@
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
 #include "hcytfutl/transfer_api.h"
-#include "pcfiles/formats/xml_spreadsheet.hpp"
 #include "pcfiles/pc_file.hpp"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
@@ -397,8 +396,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   status->fileOpened = 1;
 
   // An XML Spreadsheet begins with its header, before the names row.
-  LuTfXMLSpreadsheetWriter* const xml = hcy::xmlSpreadsheetWriter(*handle);
-  if (xml && !xml->WriteHeader()) return fail(false);
+  if (!luTfPfcWriteHeader(reporter, handle)) return fail(false);
   const uint32_t fileOps = request->FileOps;
   if (writesNamesRow(type, fileOps)) {
     if (!luTfPfcWriteFieldNames(reporter, handle, request)) return fail(false);
@@ -498,7 +496,7 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
     }
   }
   // The trailer ends an XML Spreadsheet after the last row or an early end, and closes its file.
-  if (xml && !xml->WriteTrailer()) return fail(false);
+  if (!luTfPfcWriteTrailer(reporter, handle)) return fail(false);
   status->rows = rows;
 
   if (callbackPath) {

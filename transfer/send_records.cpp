@@ -36,7 +36,7 @@
 namespace hcy {
 
 LuTfFieldDesc* HandleFieldTable::fields() {
-  return handle_.hasTable && !handle_.fields.empty() ? handle_.fields.data() : nullptr;
+  return handle_.hasTable() && !handle_.fields.empty() ? handle_.fields.data() : nullptr;
 }
 
 bool HandleFieldTable::resize(uint32_t count) {
@@ -47,7 +47,6 @@ bool HandleFieldTable::resize(uint32_t count) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  handle_.fieldCount = static_cast<int32_t>(count);
   return true;
 }
 
@@ -270,7 +269,7 @@ uint32_t luTfSndSendWithFDF(LuTfMessageReporter* reporter, LuTfSendRequest* requ
     return fail();
   }
   int32_t count = 0;
-  if (!luTfPfcSendFileInit(reporter, parts.handle, request, parts.handle->fields.data(), parts.handle->fieldCount,
+  if (!luTfPfcSendFileInit(reporter, parts.handle, request, parts.handle->fields.data(), parts.handle->fieldCount(),
                            request->decimalSeparator, kConversionBuffer) ||
       !luTfPfcGetFieldInfo(parts.handle, nullptr, 0, &count, nullptr)) {
     return fail();

@@ -71,7 +71,6 @@ class HandleFieldTable : public hcy::PcFieldTable {
     } catch (const std::bad_alloc&) {
       return false;
     }
-    handle_.fieldCount = static_cast<int32_t>(count);
     return true;
   }
 
@@ -249,9 +248,7 @@ bool luTfPfcExcelSetFDTbyColumnAndFDF(LuTfMessageReporter* reporter, LuTfPcFileH
   auto fail = [&](uint32_t id, uint32_t code) {
     if (id) reportHeadingMessage(reporter, id, code);
     luTfFdfFree(reporter, fdf);
-    handle->fields.clear();
-    handle->fieldCount = 0;
-    handle->hasTable = false;
+    handle->dropTable();
     handle->format.reset();
     return false;
   };
@@ -288,9 +285,7 @@ bool luTfPfcExcelSetFDTbyColumnAndFDF(LuTfMessageReporter* reporter, LuTfPcFileH
       it->flags |= kLuTfFieldNullable;
     }
   }
-  handle->fields = std::move(table);
-  handle->fieldCount = static_cast<int32_t>(handle->fields.size());
-  handle->hasTable = true;
+  handle->setTable(std::move(table));
   uint64_t length = 0;
   for (const LuTfFieldDesc& d : handle->fields) length += d.length;
   try {
@@ -521,7 +516,7 @@ bool luTfSendExcelRange(LuTfMessageReporter* reporter, LuTfSendRequest* request,
     handle->pcFileType = kSheetPcType;
     request->PCFileType = kSheetPcType;
 
-    if (!luTfPfcSendFileInit(reporter, handle, request, handle->fields.data(), handle->fieldCount,
+    if (!luTfPfcSendFileInit(reporter, handle, request, handle->fields.data(), handle->fieldCount(),
                              request->decimalSeparator, 65536))
       return;
     int32_t count = 0;

@@ -289,6 +289,7 @@ struct HCY_EXPORT LuTfReceiveRequest : LuTfTransferRequest {
 
   static constexpr uint32_t kDefaultFileOps = 0x1DFE5D7F;
   static constexpr uint32_t kFileOpsAsciiTruncation = 0x40;
+  static constexpr uint32_t kFileOpsUnicodeTruncation = 0x1000000;  // the same for type 21 and UTF-8
   static constexpr uint32_t kFileOpsEndOfFileMark = 0x100;
 
   // Resets the download part, then the leading part.

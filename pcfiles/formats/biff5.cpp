@@ -115,7 +115,7 @@ LuTfBiffFile::~LuTfBiffFile() {
   ReleaseStorage();
 }
 
-void LuTfBiffFile::SetDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request) {
+void LuTfBiffFile::takeDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request) {
   reporter_ = reporter;
   download_ = request;
   upload_ = nullptr;
@@ -138,13 +138,12 @@ void LuTfBiffFile::SetDownloadRequest(LuTfMessageReporter* reporter, LuTfReceive
   SetCutRule(reporter, request->properties.ShowWarnings);
 }
 
-// A text too long for a LABEL may be cut without asking: bit 0x1 of the warnings outside API mode, 0x4 in it.
+// A text too long for a LABEL may be cut without asking when the request accepts data warnings.
 void LuTfBiffFile::SetCutRule(LuTfMessageReporter* reporter, uint32_t showWarnings) {
-  const bool api = reporter && reporter->IsApiMode();
-  cutAccepted_ = ((showWarnings & 0x1) && !api) || ((showWarnings & 0x4) && api) ? 1 : 0;
+  cutAccepted_ = hcy::acceptsDataWarnings(reporter, showWarnings) ? 1 : 0;
 }
 
-void LuTfBiffFile::SetUploadRequest(LuTfMessageReporter* reporter, LuTfSendRequest* request) {
+void LuTfBiffFile::takeUploadRequest(LuTfMessageReporter* reporter, LuTfSendRequest* request) {
   reporter_ = reporter;
   upload_ = request;
   download_ = nullptr;
@@ -158,22 +157,22 @@ void LuTfBiffFile::SetUploadRequest(LuTfMessageReporter* reporter, LuTfSendReque
 // ---------------------------------------------------------------------------------------------------
 // The layer's operations.
 
-bool LuTfBiffFile::create(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
+bool LuTfBiffFile::createFile(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
   reporter_ = reporter;
   if (name && *name) pcFileName_ = name;
   decimalChar_ = handle_.decimalChar ? handle_.decimalChar : '.';
-  return Create(static_cast<uint32_t>(std::max<int32_t>(handle_.fieldCount, 0)));
+  return Create(static_cast<uint32_t>(std::max<int32_t>(handle_.fieldCount(), 0)));
 }
 
-bool LuTfBiffFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
+bool LuTfBiffFile::openFile(LuTfMessageReporter* reporter, const char16_t* name) {
   reporter_ = reporter;
   if (name && *name) pcFileName_ = name;
   decimalChar_ = handle_.decimalChar ? handle_.decimalChar : '.';
-  return Open(static_cast<uint32_t>(std::max<int32_t>(handle_.fieldCount, 0)));
+  return Open(static_cast<uint32_t>(std::max<int32_t>(handle_.fieldCount(), 0)));
 }
 
-bool LuTfBiffFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                             uint32_t column, uint32_t row, bool decFloatAsText) {
+bool LuTfBiffFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                              uint32_t column, uint32_t row, bool decFloatAsText) {
   reporter_ = reporter;
   return WriteCell(field, value, column, row, decFloatAsText);
 }
@@ -184,8 +183,8 @@ bool LuTfBiffFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFie
   return ReadCell(value, field, status, column, callerRows_.sheetRow(row), mode);
 }
 
-bool LuTfBiffFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
-                                  bool* namesRow) {
+bool LuTfBiffFile::checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
+                                 bool* namesRow) {
   reporter_ = reporter;
   const bool ok = CheckHeaderRow(names, namesRow);
   if (ok && !callerRows_.started) callerRows_.namesRow = *namesRow;
@@ -194,7 +193,7 @@ bool LuTfBiffFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t*
 
 bool LuTfBiffFile::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) { return true; }
 
-bool LuTfBiffFile::close(LuTfMessageReporter* reporter, uint32_t endCode) {
+bool LuTfBiffFile::closeFile(LuTfMessageReporter* reporter, uint32_t endCode) {
   reporter_ = reporter;
   return Close(endCode);
 }

@@ -60,21 +60,20 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   explicit LuTfBiffFile(LuTfPcFileHandle& handle);
   ~LuTfBiffFile() override;
 
-  // The two set-ups of the object: a download from its request, an upload from its request (and the
-  // handle given at construction). Code page, cut rule and PC file name come from the request.
-  void SetDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request);
-  void SetUploadRequest(LuTfMessageReporter* reporter, LuTfSendRequest* request);
-
-  // The layer's operations.
-  bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
-  bool open(LuTfMessageReporter* reporter, const char16_t* name) override;
-  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+  // The layer's operations. The two set-ups of the object: a download from its request, an upload from
+  // its request (and the handle given at construction). Code page, cut rule and PC file name come from
+  // the request.
+  void takeDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request) override;
+  void takeUploadRequest(LuTfMessageReporter* reporter, LuTfSendRequest* request) override;
+  bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
+  bool openFile(LuTfMessageReporter* reporter, const char16_t* name) override;
+  bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
+                  uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
-  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
+  bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
-  bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
+  bool closeFile(LuTfMessageReporter* reporter, uint32_t endCode) override;
 
   // The class's own operations.
   bool Create(uint32_t fieldCount);
@@ -96,7 +95,7 @@ class LuTfBiffFile : public hcy::PcFileFormat {
 
   // The upload engine's look-ahead flag, and the layer's settling of the further-worksheets question.
   void SetLookAhead(bool on) { lookAhead_ = on ? 1 : 0; }
-  void ReadEveryWorksheet() {
+  void readEverySheet() override {
     questionAsked_ = 1;
     firstSheetOnly_ = 0;
   }

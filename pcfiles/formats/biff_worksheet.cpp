@@ -487,31 +487,28 @@ BiffWorksheetFormat::BiffWorksheetFormat(const LuTfPcFileHandle& handle, std::un
 
 BiffWorksheetFormat::~BiffWorksheetFormat() = default;
 
-void BiffWorksheetFormat::takeDownloadRequest(LuTfMessageReporter* reporter,
-                                              const LuTfReceiveRequest& request) {
-  const uint32_t warnings = request.properties.ShowWarnings;
-  const bool api = reporter && reporter->IsApiMode();
-  sheet_->cutAccepted = ((!api && (warnings & 0x1)) || (api && (warnings & 0x4))) ? 1 : 0;
+void BiffWorksheetFormat::takeDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request) {
+  sheet_->cutAccepted = acceptsDataWarnings(reporter, request->properties.ShowWarnings) ? 1 : 0;
 }
 
-void BiffWorksheetFormat::takeUploadRequest(const LuTfSendRequest& request) {
-  sheet_->numbersAsText = request.properties.AllowNumericsInChar;
-  sheet_->convertDates = request.properties.ConvertExcelDateTime;
+void BiffWorksheetFormat::takeUploadRequest(LuTfMessageReporter* /*reporter*/, LuTfSendRequest* request) {
+  sheet_->numbersAsText = request->properties.AllowNumericsInChar;
+  sheet_->convertDates = request->properties.ConvertExcelDateTime;
 }
 
-bool BiffWorksheetFormat::create(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
+bool BiffWorksheetFormat::createFile(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
   luTfBiff3SetDecimalChar(sheet_.get(), handle_.decimalChar);
   return luTfBiff3Create(reporter, sheet_.get(), name,
-                         static_cast<uint32_t>(std::max(handle_.fieldCount, 0)));
+                         static_cast<uint32_t>(std::max(handle_.fieldCount(), 0)));
 }
 
-bool BiffWorksheetFormat::open(LuTfMessageReporter* reporter, const char16_t* name) {
+bool BiffWorksheetFormat::openFile(LuTfMessageReporter* reporter, const char16_t* name) {
   luTfBiff3SetDecimalChar(sheet_.get(), handle_.decimalChar);
-  return luTfBiff3Open(reporter, sheet_.get(), name, static_cast<uint32_t>(std::max(handle_.fieldCount, 0)));
+  return luTfBiff3Open(reporter, sheet_.get(), name, static_cast<uint32_t>(std::max(handle_.fieldCount(), 0)));
 }
 
-bool BiffWorksheetFormat::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field,
-                                    const void* value, uint32_t column, uint32_t row, bool decFloatAsText) {
+bool BiffWorksheetFormat::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field,
+                                     const void* value, uint32_t column, uint32_t row, bool decFloatAsText) {
   return luTfBiff3WriteCell(reporter, sheet_.get(), field, value, static_cast<uint16_t>(column), row,
                             decFloatAsText);
 }
@@ -522,8 +519,8 @@ bool BiffWorksheetFormat::readField(LuTfMessageReporter* reporter, void* value, 
   return luTfBiff3ReadCell(reporter, sheet_.get(), value, field, status, column, callerRows_.sheetRow(row), mode);
 }
 
-bool BiffWorksheetFormat::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
-                                         bool* namesRow) {
+bool BiffWorksheetFormat::checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
+                                        bool* namesRow) {
   uint8_t flag = 0;
   const bool ok = luTfBiff3CheckHeaderRow(reporter, sheet_.get(), names, &flag);
   *namesRow = flag != 0;
@@ -535,17 +532,8 @@ bool BiffWorksheetFormat::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) {
   return true;
 }
 
-bool BiffWorksheetFormat::close(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
+bool BiffWorksheetFormat::closeFile(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
   return luTfBiff3Close(reporter, sheet_.get());
-}
-
-void biffWorksheetTakeDownload(PcFileFormat* format, LuTfMessageReporter* reporter,
-                               const LuTfReceiveRequest& request) {
-  if (auto* w = dynamic_cast<BiffWorksheetFormat*>(format)) w->takeDownloadRequest(reporter, request);
-}
-
-void biffWorksheetTakeUpload(PcFileFormat* format, const LuTfSendRequest& request) {
-  if (auto* w = dynamic_cast<BiffWorksheetFormat*>(format)) w->takeUploadRequest(request);
 }
 
 }  // namespace hcy

@@ -58,33 +58,28 @@ class BiffWorksheetFormat : public PcFileFormat {
   BiffWorksheetFormat(const LuTfPcFileHandle& handle, std::unique_ptr<BiffWorksheet> sheet);
   ~BiffWorksheetFormat() override;
   // Download set-up: texts longer than 255 bytes are cut without asking when the request accepts data
-  // warnings (ShowWarnings bit 0x1 outside API mode, 0x4 in API mode).
-  void takeDownloadRequest(LuTfMessageReporter* reporter, const LuTfReceiveRequest& request);
+  // warnings.
+  void takeDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request) override;
   // Upload set-up: AllowNumericsInChar and ConvertExcelDateTime.
-  void takeUploadRequest(const LuTfSendRequest& request);
+  void takeUploadRequest(LuTfMessageReporter* reporter, LuTfSendRequest* request) override;
   BiffWorksheet& sheet() { return *sheet_; }
 
-  bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
-  bool open(LuTfMessageReporter* reporter, const char16_t* name) override;
-  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                 uint32_t column, uint32_t row, bool decFloatAsText) override;
+  bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
+  bool openFile(LuTfMessageReporter* reporter, const char16_t* name) override;
+  bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                  uint32_t column, uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
-  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip,
-                      bool* namesRow) override;
+  bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip,
+                     bool* namesRow) override;
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
-  bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
+  bool closeFile(LuTfMessageReporter* reporter, uint32_t endCode) override;
 
  private:
   const LuTfPcFileHandle& handle_;
   std::unique_ptr<BiffWorksheet> sheet_;
   biff::CallerRows callerRows_;
 };
-
-// The download and upload set-up of the layer for a worksheet object (nothing for other formats).
-void biffWorksheetTakeDownload(PcFileFormat* format, LuTfMessageReporter* reporter,
-                               const LuTfReceiveRequest& request);
-void biffWorksheetTakeUpload(PcFileFormat* format, const LuTfSendRequest& request);
 
 }  // namespace hcy
 

@@ -17,6 +17,7 @@
 #include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/text.hpp"
+#include "hcytfutl/codepages.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
 #include "hcytfutl/return_codes.h"
@@ -32,7 +33,6 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint32_t kReadBlock = 64 * 1024;  // bytes of one read of the file
 constexpr size_t kNumberLimit = 65;      // characters a non-text field keeps
 constexpr size_t kClipFirstBlock = 4096;
-constexpr uint32_t kUtf8Option = 4;
 
 // The bytes that end a run of bare text: a quote, the separator, the line end and the end mark.
 constexpr auto kStopsBareText = [] {
@@ -251,8 +251,8 @@ DelimitedFile::DelimitedFile(const LuTfPcFileHandle& handle, uint8_t decimalChar
 
 DelimitedFile::~DelimitedFile() { luTfFileClose(file_); }
 
-bool DelimitedFile::create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) {
-  cursor_ = CsvCursor(static_cast<uint32_t>(std::max(handle_.fieldCount, 0)));
+bool DelimitedFile::createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) {
+  cursor_ = CsvCursor(static_cast<uint32_t>(std::max(handle_.fieldCount(), 0)));
   writing_ = false;
   if (!luTfFileOpen(file_, reporter, name, kGenericRead | kGenericWrite, 0, replace ? kCreateAlways : kOpenExisting,
                     replace ? 0 : kFileEnd))
@@ -275,15 +275,15 @@ bool DelimitedFile::create(LuTfMessageReporter* reporter, const char16_t* name, 
   return true;
 }
 
-bool DelimitedFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
+bool DelimitedFile::openFile(LuTfMessageReporter* reporter, const char16_t* name) {
   writing_ = false;
   readPos_ = inBuffer_ = 0;
   atEnd_ = readFailed_ = cutHandled_ = false;
   return luTfFileOpen(file_, reporter, name, kGenericRead, kFileShareRead, kOpenExisting, 0);
 }
 
-bool DelimitedFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                              uint32_t column, uint32_t row, bool /*decFloatAsText*/) {
+bool DelimitedFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                               uint32_t column, uint32_t row, bool /*decFloatAsText*/) {
   if (isNull(field, value)) return true;  // the cell is filled as an empty cell later
   // The way to the cell, then the cell, into one buffer kept from cell to cell.
   std::string& text = out_;
@@ -304,7 +304,7 @@ bool DelimitedFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc
         return false;
       }
       std::string bytes;
-      const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
+      const uint32_t page = handle_.codePageOption == kLuTfCodePageUtf8 ? kCpUtf8 : kCpAcp;
       bool lost = false;
       if (!codePages().fromUtf16(page, unitsOf(field, value), &bytes, &lost)) return false;
       if (lost && !lossReported_) {
@@ -519,7 +519,7 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   }
   std::u16string units;
   if (wideField) {
-    const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
+    const uint32_t page = handle_.codePageOption == kLuTfCodePageUtf8 ? kCpUtf8 : kCpAcp;
     if (!codePages().toUtf16(page, std::string_view(into, length), &units)) {
       out[0] = 0;
       return false;
@@ -562,40 +562,33 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   return true;
 }
 
-bool DelimitedFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool, bool* namesRow) {
+bool DelimitedFile::checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool, bool* namesRow) {
   if (namesRow) *namesRow = false;
-  if (names == nullptr || namesRow == nullptr || handle_.fieldCount <= 0 || !file_.isOpen()) return true;
-  // Other programs write the column names as the first row: it is the names row when every field of it
-  // is the name of its field, without regard to case. Only the start of the file is looked at here.
-  std::string head(kReadBlock, '\0');
-  uint32_t got = 0;
-  const bool read = luTfFileRead(file_, reporter, head.data(), kReadBlock, &got);
+  const size_t count = handle_.fields.size();
+  if (names == nullptr || namesRow == nullptr || count == 0 || !file_.isOpen()) return true;
+  // Other programs write the column names as the first row: it is the names row when it has one field
+  // per field, each the name of its field without regard to case. It is read as every record is, and
+  // read again as data when it is no names row.
+  const uint32_t page = handle_.codePageOption == kLuTfCodePageUtf8 ? kCpUtf8 : kCpAcp;
+  constexpr size_t kNameBytes = 4 * kLuTfFieldNameChars;  // room for a name in any code page
+  bool matched = true;
+  if (value_.size() < kNameBytes) value_.resize(kNameBytes);
+  for (size_t i = 0; i < count && matched; ++i) {
+    size_t length = 0;
+    bool cut = false;
+    const bool recordEnded = scanField(reporter, value_.data(), kNameBytes, &length, &cut) == FieldEnd::kRecord;
+    if (readFailed_) return false;
+    std::u16string name;
+    const char16_t* expected = names + i * kLuTfFieldNameChars;
+    matched = !cut && recordEnded == (i + 1 == count) &&
+              codePages().toUtf16(page, std::string_view(value_.data(), length), &name) &&
+              iequals(name, std::u16string_view(expected, wideLength(expected)));
+  }
+  if (matched) return *namesRow = true;
   if (luTfFileSeek(file_, 0, kFileBegin) == kLuTfInvalidFilePosition) return false;
-  if (!read) return false;
-  head.resize(got);
-  const size_t end = head.find('\n');
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (size_t i = 0; i < std::min(end, head.size()); ++i) {
-    const char c = head[i];
-    if (c == '"') {
-      quoted = !quoted;  // a doubled quote toggles twice and is no name's character
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else if (c != '\r' || quoted) {
-      fields.back() += c;
-    }
-  }
-  if (end == std::string::npos || fields.size() != static_cast<size_t>(handle_.fieldCount)) return true;
-  const uint32_t page = handle_.codePageOption == kUtf8Option ? kCpUtf8 : kCpAcp;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    std::u16string text;
-    const char16_t* name = names + i * kLuTfFieldNameChars;
-    if (!codePages().toUtf16(page, fields[i], &text) || !iequals(text, std::u16string_view(name, wideLength(name))))
-      return true;
-  }
-  *namesRow = true;
-  return skipRestOfRecord(reporter);
+  readPos_ = inBuffer_ = 0;
+  atEnd_ = false;
+  return true;
 }
 
 bool DelimitedFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
@@ -605,7 +598,7 @@ bool DelimitedFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
   return !readFailed_;
 }
 
-bool DelimitedFile::close(LuTfMessageReporter* reporter, uint32_t endCode) {
+bool DelimitedFile::closeFile(LuTfMessageReporter* reporter, uint32_t endCode) {
   bool ok = true;
   if (writing_ && file_.isOpen() && (cursor_.anyValue() || endCode != 3)) {
     std::string out;

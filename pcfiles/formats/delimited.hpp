@@ -48,15 +48,15 @@ class DelimitedFile : public PcFileFormat {
 
   void setDecimalChar(uint8_t c) { decimalChar_ = c ? c : '.'; }
 
-  bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
-  bool open(LuTfMessageReporter* reporter, const char16_t* name) override;
-  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+  bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
+  bool openFile(LuTfMessageReporter* reporter, const char16_t* name) override;
+  bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
+                  uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
-  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
+  bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
-  bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
+  bool closeFile(LuTfMessageReporter* reporter, uint32_t endCode) override;
 
  private:
   // The next byte of the file, 0x1A at the end. A failed read sets readFailed_ and gives 0x1A.
@@ -93,7 +93,7 @@ class DelimitedFile : public PcFileFormat {
   bool cutHandled_ = false;  // the cut-value message was handled once for this file
   bool lossReported_ = false;  // characters lost to the ANSI code page were reported once
   std::string out_, number_;   // the bytes of the cell being written and its number text, kept for the next
-  std::string value_;          // the bytes of a wide field being read, kept for the next
+  std::string value_;          // the bytes of a wide field or a name being read, kept for the next
   LuTfBufferedFileRecord file_;
 };
 

@@ -112,11 +112,11 @@ bool LuTfDifFile::put(LuTfMessageReporter* reporter, std::string_view text) {
   return luTfFileWrite(file_, reporter, text.data(), static_cast<uint32_t>(text.size())) == text.size();
 }
 
-bool LuTfDifFile::create(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
+bool LuTfDifFile::createFile(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
   name_ = name ? name : u"";
   tuples_ = 0;
   if (!luTfFileOpen(file_, reporter, name, hcy::kGenericWrite, 0, hcy::kCreateAlways, 0)) return false;
-  std::string vectors = "VECTORS\r\n0," + hcy::decimal(handle_.fieldCount);
+  std::string vectors = "VECTORS\r\n0," + hcy::decimal(handle_.fieldCount());
   if (vectors.size() < 19) vectors.append(19 - vectors.size(), ' ');  // "%-8d" after "0,"
   vectors += "\r\n\"\"\r\n";
   if (!put(reporter, "TABLE\r\n0,1\r\n\"\"\r\n") || !put(reporter, vectors)) return false;
@@ -124,8 +124,8 @@ bool LuTfDifFile::create(LuTfMessageReporter* reporter, const char16_t* name, bo
   return put(reporter, "TUPLES\r\n0,          \r\n\"\"\r\n") && put(reporter, "DATA\r\n0,0\r\n\"\"\r\n");
 }
 
-bool LuTfDifFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                            uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
+bool LuTfDifFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                             uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
   const size_t length = field.nullIndicator ? 0 : static_cast<size_t>(field.valueLength);
   const char* bytes = static_cast<const char*>(value);
   std::string item;
@@ -150,7 +150,7 @@ bool LuTfDifFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& 
   return put(reporter, item);
 }
 
-bool LuTfDifFile::close(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
+bool LuTfDifFile::closeFile(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
   bool ok = true;
   if (file_.isOpen() && (file_.access & hcy::kGenericWrite) != 0) {
     // A trailer or count that did not reach the file leaves it unreadable: the close says so.
@@ -279,7 +279,7 @@ LuTfDifFile::Got LuTfDifFile::readItem(LuTfMessageReporter* reporter) {
   return Got::kItem;
 }
 
-bool LuTfDifFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
+bool LuTfDifFile::openFile(LuTfMessageReporter* reporter, const char16_t* name) {
   name_ = name ? name : u"";
   if (!luTfFileOpen(file_, reporter, name, hcy::kGenericRead, hcy::kFileShareRead, hcy::kOpenExisting, 0))
     return false;
@@ -415,7 +415,7 @@ bool LuTfDifFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
   return skipToTuple(reporter) != Got::kError;
 }
 
-bool LuTfDifFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) {
+bool LuTfDifFile::checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) {
   *namesRow = false;
   if (buffer_.empty()) return false;
   const uint64_t start = position();
@@ -426,7 +426,7 @@ bool LuTfDifFile::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* 
   if (codePage == hcy::kCpUtf16Le || codePage == hcy::kCpUtf16Be) codePage = hcy::kCpAcp;
   bool matched = true;
   bool atNextTuple = false;
-  for (int32_t i = 0; i < handle_.fieldCount; ++i) {
+  for (int32_t i = 0; i < handle_.fieldCount(); ++i) {
     const Got g = readItem(reporter);
     if (g == Got::kError) return false;
     if (g == Got::kEnd) {

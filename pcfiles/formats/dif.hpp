@@ -25,15 +25,15 @@ class LuTfDifFile : public hcy::PcFileFormat {
   explicit LuTfDifFile(const LuTfPcFileHandle& handle);
   ~LuTfDifFile() override;
 
-  bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
-  bool open(LuTfMessageReporter* reporter, const char16_t* name) override;
-  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+  bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
+  bool openFile(LuTfMessageReporter* reporter, const char16_t* name) override;
+  bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
+                  uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
-  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
+  bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
-  bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
+  bool closeFile(LuTfMessageReporter* reporter, uint32_t endCode) override;
 
   // Item codes of the reader.
   enum Item : uint16_t {

@@ -27,7 +27,7 @@ LuTfTabTextFile::LuTfTabTextFile(const LuTfPcFileHandle& handle) : handle_(handl
 
 LuTfTabTextFile::~LuTfTabTextFile() { luTfFileClose(file_); }
 
-bool LuTfTabTextFile::create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) {
+bool LuTfTabTextFile::createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) {
   record_.clear();
   if (!luTfFileOpen(file_, reporter, name, hcy::kGenericRead | hcy::kGenericWrite, 0,
                     replace ? hcy::kCreateAlways : hcy::kOpenExisting, replace ? 0 : hcy::kFileEnd))
@@ -45,15 +45,15 @@ bool LuTfTabTextFile::create(LuTfMessageReporter* reporter, const char16_t* name
   return true;
 }
 
-bool LuTfTabTextFile::open(LuTfMessageReporter* reporter, const char16_t* name) {
+bool LuTfTabTextFile::openFile(LuTfMessageReporter* reporter, const char16_t* name) {
   bytesInBuffer_ = readPos_ = 0;
   cutShown_ = 0;
   return luTfFileOpen(file_, reporter, name, hcy::kGenericRead, hcy::kFileShareRead, hcy::kOpenExisting, 0);
 }
 
-bool LuTfTabTextFile::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                                uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
-  const bool last = static_cast<int64_t>(column) + 1 >= handle_.fieldCount;
+bool LuTfTabTextFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                                 uint32_t column, uint32_t /*row*/, bool /*decFloatAsText*/) {
+  const bool last = static_cast<int64_t>(column) + 1 >= handle_.fieldCount();
   // The field's text: a character field's own bytes, any other made in a buffer kept for the next.
   std::string& piece = piece_;
   piece.clear();
@@ -189,7 +189,7 @@ bool LuTfTabTextFile::readField(LuTfMessageReporter* reporter, void* value, LuTf
   return true;
 }
 
-bool LuTfTabTextFile::checkHeaderRow(LuTfMessageReporter*, const char16_t*, bool, bool* namesRow) {
+bool LuTfTabTextFile::checkNamesRow(LuTfMessageReporter*, const char16_t*, bool, bool* namesRow) {
   *namesRow = false;
   return true;
 }
@@ -200,7 +200,7 @@ bool LuTfTabTextFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
   return true;
 }
 
-bool LuTfTabTextFile::close(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
+bool LuTfTabTextFile::closeFile(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
   record_.clear();
   return luTfFileClose(file_, reporter);
 }

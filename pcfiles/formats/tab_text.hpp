@@ -16,17 +16,17 @@ class LuTfTabTextFile : public hcy::PcFileFormat {
   explicit LuTfTabTextFile(const LuTfPcFileHandle& handle);
   ~LuTfTabTextFile() override;
   // A download reads its number options (FileOps) from its request.
-  void setDownloadRequest(const LuTfReceiveRequest* request) { download_ = request; }
+  void takeDownloadRequest(LuTfMessageReporter*, LuTfReceiveRequest* request) override { download_ = request; }
 
-  bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
-  bool open(LuTfMessageReporter* reporter, const char16_t* name) override;
-  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+  bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
+  bool openFile(LuTfMessageReporter* reporter, const char16_t* name) override;
+  bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
+                  uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
-  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
+  bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
-  bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
+  bool closeFile(LuTfMessageReporter* reporter, uint32_t endCode) override;
 
   // The most bytes of one written record, its CR LF included.
   static constexpr size_t kRecordLimit = 65536;

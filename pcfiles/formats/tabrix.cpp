@@ -882,14 +882,15 @@ hcy::TabrixFormat::TabrixFormat(LuTfPcFileHandle& handle) : handle_(handle) {
 
 hcy::TabrixFormat::~TabrixFormat() { luTfTabrixFree(nullptr, object_); }
 
-void hcy::TabrixFormat::acceptWarnings() {
-  if (object_) object_->cutWarningShown = object_->conversionWarningShown = 1;
+void hcy::TabrixFormat::takeDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request) {
+  if (object_ && acceptsDataWarnings(reporter, request->properties.ShowWarnings))
+    object_->cutWarningShown = object_->conversionWarningShown = 1;
 }
 
-bool hcy::TabrixFormat::create(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
+bool hcy::TabrixFormat::createFile(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
   if (object_ == nullptr) return false;
   object_->decimalChar = handle_.decimalChar;
-  const uint32_t fields = handle_.fieldCount > 0 ? static_cast<uint32_t>(handle_.fieldCount) : 0;
+  const uint32_t fields = handle_.fieldCount() > 0 ? static_cast<uint32_t>(handle_.fieldCount()) : 0;
   switch (handle_.pcFileType) {
     case kLuTfPcTabrix2: return luTfTabrixV2Create(reporter, object_, name, fields);
     case kLuTfPcTabrix3: return luTfTabrixV3Create(reporter, object_, name, fields);
@@ -897,7 +898,7 @@ bool hcy::TabrixFormat::create(LuTfMessageReporter* reporter, const char16_t* na
   }
 }
 
-bool hcy::TabrixFormat::open(LuTfMessageReporter* reporter, const char16_t* name) {
+bool hcy::TabrixFormat::openFile(LuTfMessageReporter* reporter, const char16_t* name) {
   if (object_ == nullptr) return false;
   object_->decimalChar = handle_.decimalChar;
   if (reporter && reporter->IsApiMode()) {
@@ -905,7 +906,7 @@ bool hcy::TabrixFormat::open(LuTfMessageReporter* reporter, const char16_t* name
     object_->sheetsQuestionAnswered = 1;
     object_->firstSheetOnly = (luTfGetApiSheetOption() && (handle_.sheetBits & bit)) ? 0 : 1;
   }
-  const uint32_t fields = handle_.fieldCount > 0 ? static_cast<uint32_t>(handle_.fieldCount) : 0;
+  const uint32_t fields = handle_.fieldCount() > 0 ? static_cast<uint32_t>(handle_.fieldCount()) : 0;
   switch (handle_.pcFileType) {
     case kLuTfPcTabrix2: return luTfTabrixV2Open(reporter, object_, name, fields);
     case kLuTfPcTabrix3: return luTfTabrixV3Open(reporter, object_, name, fields);
@@ -913,8 +914,8 @@ bool hcy::TabrixFormat::open(LuTfMessageReporter* reporter, const char16_t* name
   }
 }
 
-bool hcy::TabrixFormat::writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
-                                  uint32_t column, uint32_t row, bool decFloatAsText) {
+bool hcy::TabrixFormat::writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value,
+                                   uint32_t column, uint32_t row, bool decFloatAsText) {
   if (handle_.pcFileType == kLuTfPcTabrix2)
     return luTfTabrixV2WriteCell(reporter, object_, field, value, column, row, decFloatAsText);
   return luTfTabrixV3WriteCell(reporter, object_, field, value, column, row, decFloatAsText);
@@ -928,14 +929,14 @@ bool hcy::TabrixFormat::readField(LuTfMessageReporter* reporter, void* value, Lu
   return luTfTabrixV3ReadCell(reporter, &handle_, value, field, status, column, row, mode);
 }
 
-bool hcy::TabrixFormat::checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
-                                       bool* namesRow) {
+bool hcy::TabrixFormat::checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool /*skip*/,
+                                      bool* namesRow) {
   return luTfTabrixCheckHeaderRow(reporter, object_, names, namesRow);
 }
 
 bool hcy::TabrixFormat::skipRestOfRecord(LuTfMessageReporter* /*reporter*/) { return true; }
 
-bool hcy::TabrixFormat::close(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
+bool hcy::TabrixFormat::closeFile(LuTfMessageReporter* reporter, uint32_t /*endCode*/) {
   switch (handle_.pcFileType) {
     case kLuTfPcTabrix2: return luTfTabrixV2Close(reporter, object_);
     case kLuTfPcTabrix3: return luTfTabrixV3Close(reporter, object_);

@@ -124,21 +124,21 @@ class TabrixFormat : public PcFileFormat {
  public:
   explicit TabrixFormat(LuTfPcFileHandle& handle);
   ~TabrixFormat() override;
-  bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
-  bool open(LuTfMessageReporter* reporter, const char16_t* name) override;
-  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+  bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
+  bool openFile(LuTfMessageReporter* reporter, const char16_t* name) override;
+  bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
+                  uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
-  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
+  bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
-  bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
+  bool closeFile(LuTfMessageReporter* reporter, uint32_t endCode) override;
 
   uint32_t sheetCount() const override;
   uint32_t rowsInSheet() const;
   bool startSheet(LuTfMessageReporter* reporter) override;
-  // The download's warnings are accepted already: the cut and conversion warnings count as shown.
-  void acceptWarnings();
+  // A download whose request accepts data warnings: the cut and conversion warnings count as shown.
+  void takeDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request) override;
   LuTfTabrixFile* object() { return object_; }
 
  private:

@@ -8,6 +8,7 @@
 #include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/text.hpp"
+#include "hcytfutl/codepages.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
 #include "platform/codepages.hpp"
@@ -21,8 +22,6 @@ constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kTab = 0x09;
 constexpr uint32_t kHostNullBits = 0xFC;  // the host column's bits that make an all-blank value null
 constexpr size_t kMaxNumberChars = 65;
-constexpr uint32_t kUtf16BigEndian = 6;
-constexpr uint32_t kUtf8 = 4;
 
 // Makes at least `need` bytes available from the read position, unless the file ends first.
 bool fill(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint32_t need) {
@@ -51,12 +50,12 @@ bool isHostBlankValue(const uint8_t* bytes, size_t length, uint8_t blank) {
 // A unit in the byte order of the file (big-endian for option 6).
 void putUnit(std::vector<uint8_t>& record, size_t at, char16_t unit, uint32_t option) {
   const uint8_t lo = static_cast<uint8_t>(unit & 0xFF), hi = static_cast<uint8_t>(unit >> 8);
-  record[at] = option == kUtf16BigEndian ? hi : lo;
-  record[at + 1] = option == kUtf16BigEndian ? lo : hi;
+  record[at] = option == kLuTfCodePageUtf16Be ? hi : lo;
+  record[at + 1] = option == kLuTfCodePageUtf16Be ? lo : hi;
 }
 char16_t getUnitAt(const std::vector<uint8_t>& record, size_t at, uint32_t option) {
   const uint8_t a = record[at], b = record[at + 1];
-  return option == kUtf16BigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
+  return option == kLuTfCodePageUtf16Be ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
 }
 
 bool writeRecord(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, size_t length) {
@@ -117,7 +116,7 @@ bool readLine(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, bool sourceMem
   h->bufferPos = 0;
   h->recordLength = 0;
   *endOfData = false;
-  if (h->record.empty() || !h->hasTable) return false;
+  if (h->record.empty() || !h->hasTable()) return false;
   LineUnits in{reporter, h, wide, option};
   char16_t c;
   if (!in.peek(0, &c)) return false;
@@ -299,7 +298,7 @@ bool luTfPfcPeekUnit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint32_
     return true;
   }
   const uint8_t a = h->readBuffer[h->readPos + 2 * ahead], b = h->readBuffer[h->readPos + 2 * ahead + 1];
-  *unit = option == kUtf16BigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
+  *unit = option == kLuTfCodePageUtf16Be ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
   return true;
 }
 
@@ -314,7 +313,7 @@ bool luTfPfcGetUnit(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint32_t
 
 bool luTfPfcWriteTextField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const void* value,
                            const LuTfFieldDesc& field, bool last, bool trim) {
-  if (!h->hasTable || h->record.empty()) return false;
+  if (!h->hasTable() || h->record.empty()) return false;
   gather(h, value, field.valueLength, 2);
   return last ? luTfPfcWriteTextRecordEnd(reporter, h, trim) : true;
 }
@@ -331,7 +330,7 @@ bool luTfPfcWriteTextRecordEnd(LuTfMessageReporter* reporter, LuTfPcFileHandle* 
 
 bool luTfPfcWriteUnicodeField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, const void* value,
                               const LuTfFieldDesc& field, bool last, bool trim, uint32_t option) {
-  if (!h->hasTable || h->record.empty()) return false;
+  if (!h->hasTable() || h->record.empty()) return false;
   const bool narrow = field.type == kLuTfFieldChar || field.type == kLuTfFieldNumericText ||
                       field.type == kLuTfFieldFloat4 || field.type == kLuTfFieldFloat8;
   if (narrow) {
@@ -419,7 +418,7 @@ bool luTfPfcWriteCommaField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
 
 bool luTfPfcReadTextField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, void* value, LuTfFieldDesc* field,
                           uint32_t* status, bool sourceMember, LuTfSendRequest* request) {
-  if (!h->hasTable || h->record.empty() || h->fieldIndex >= h->fields.size()) return false;
+  if (!h->hasTable() || h->record.empty() || h->fieldIndex >= h->fields.size()) return false;
   if (h->fieldIndex == (sourceMember ? 2u : 0u)) {
     bool end = false;
     if (!readLine(reporter, h, sourceMember, request, false, 0, &end)) return false;
@@ -444,7 +443,7 @@ bool luTfPfcReadTextField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, vo
 
 bool luTfPfcReadUnicodeField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, void* value, LuTfFieldDesc* field,
                              uint32_t* status, bool sourceMember, LuTfSendRequest* request, uint32_t option) {
-  if (!h->hasTable || h->record.empty() || h->fieldIndex >= h->fields.size()) return false;
+  if (!h->hasTable() || h->record.empty() || h->fieldIndex >= h->fields.size()) return false;
   if (h->fieldIndex == (sourceMember ? 2u : 0u)) {
     bool end = false;
     if (!readLine(reporter, h, sourceMember, request, true, option, &end)) return false;

@@ -1,7 +1,6 @@
 #pragma once
 // PC file type 22 in the PC-file layer: the XML Spreadsheet writer on download, the reader on upload,
-// behind one format object. The download engine reaches the writer's header, sheet and trailer
-// operations through xmlSpreadsheetWriter.
+// behind one format object, which gives the writer's header, sheet and trailer operations to the layer.
 #include <memory>
 
 #include "pcfiles/formats/xml_spreadsheet_reader.hpp"
@@ -14,18 +13,21 @@ class XmlSpreadsheetFile : public PcFileFormat {
  public:
   explicit XmlSpreadsheetFile(const LuTfPcFileHandle& handle) : handle_(handle) {}
   // The upload request, for the reader's cut warnings.
-  void setUploadRequest(LuTfSendRequest* request) { upload_ = request; }
+  void takeUploadRequest(LuTfMessageReporter*, LuTfSendRequest* request) override { upload_ = request; }
 
-  bool create(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
-  bool open(LuTfMessageReporter* reporter, const char16_t* name) override;
-  bool writeCell(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
-                 uint32_t row, bool decFloatAsText) override;
+  bool createFile(LuTfMessageReporter* reporter, const char16_t* name, bool replace) override;
+  bool openFile(LuTfMessageReporter* reporter, const char16_t* name) override;
+  // The writer's header and trailer; the trailer closes the writer's file.
+  bool writeHeader(LuTfMessageReporter* reporter) override;
+  bool writeTrailer(LuTfMessageReporter* reporter) override;
+  bool writeField(LuTfMessageReporter* reporter, const LuTfFieldDesc& field, const void* value, uint32_t column,
+                  uint32_t row, bool decFloatAsText) override;
   bool readField(LuTfMessageReporter* reporter, void* value, LuTfFieldDesc* field, uint32_t* status,
                  uint32_t column, uint32_t row, LuTfSendRequest* request, uint32_t mode) override;
-  bool checkHeaderRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
+  bool checkNamesRow(LuTfMessageReporter* reporter, const char16_t* names, bool skip, bool* namesRow) override;
   bool skipRestOfRecord(LuTfMessageReporter* reporter) override;
   // Nothing: the writer's trailer closes its file, and the reader is ended when the handle is freed.
-  bool close(LuTfMessageReporter* reporter, uint32_t endCode) override;
+  bool closeFile(LuTfMessageReporter* reporter, uint32_t endCode) override;
   // The writer's worksheets: those begun so far, and the next one.
   uint32_t sheetCount() const override;
   bool startSheet(LuTfMessageReporter* reporter) override;

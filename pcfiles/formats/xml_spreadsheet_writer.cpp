@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "foundation/text.hpp"
+#include "hcytfutl/codepages.h"
 #include "pcfiles/pc_file.hpp"
 #include "platform/codepages.hpp"
 
 namespace {
-
-constexpr uint32_t kUtf8Option = 4;
 
 std::string worksheetStart(uint32_t sheet) {
   return "<Worksheet ss:Name=\"Sheet" + hcy::decimalUnsigned(sheet) + "\">\r\n<Table>\r\n";
@@ -124,7 +123,7 @@ std::string LuTfXMLSpreadsheetWriter::cellText(const LuTfPcFileHandle& handle, c
     text = hcy::toUtf8(wide);
   } else {
     const std::string_view narrow = untilNul(bytes, length);
-    if (handle.codePageOption == kUtf8Option) {
+    if (handle.codePageOption == kLuTfCodePageUtf8) {
       text.assign(narrow);
     } else {
       std::u16string wide;
@@ -150,7 +149,7 @@ bool LuTfXMLSpreadsheetWriter::WriteCell(const LuTfPcFileHandle& handle, const v
                                          const LuTfFieldDesc& field) {
   bool number = false;
   const std::string text = cellText(handle, value, field, &number);
-  const bool last = static_cast<int64_t>(handle.fieldIndex) + 1 >= handle.fieldCount;
+  const bool last = static_cast<int64_t>(handle.fieldIndex) + 1 >= handle.fieldCount();
   if (text.empty()) {
     nextCellIndex_ = true;
   } else {

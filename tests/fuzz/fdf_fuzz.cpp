@@ -24,7 +24,7 @@ Read readDescription(const std::u16string& path, LuTfPcFileHandle** kept = nullp
   options.SetDefaults();
   Read r;
   r.ok = luTfPfcSetFDTbyFDF(reporter.get(), handle, &r.type, &options, path.c_str(), u".");
-  r.fields = handle->fieldCount;
+  r.fields = handle->fieldCount();
   if (r.ok && kept) {
     *kept = handle;
   } else {

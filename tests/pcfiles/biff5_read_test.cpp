@@ -102,7 +102,7 @@ class BiffReadTest : public BiffTest {
     b.u->request.properties.ConvertExcelDateTime = convertDates;
     b.u->request.properties.AllowNumericsInChar = numbersAsText;
     b.u->h->sheetBits = sheetBits;
-    EXPECT_TRUE(luTfPfcSendFileInit(r, b.u->h, &b.u->request, b.u->h->fields.data(), b.u->h->fieldCount, decimal, 65536));
+    EXPECT_TRUE(luTfPfcSendFileInit(r, b.u->h, &b.u->request, b.u->h->fields.data(), b.u->h->fieldCount(), decimal, 65536));
     b.opened = luTfPfcOpen(r, b.u->h, path(name).c_str());
     return b;
   }

@@ -42,7 +42,7 @@ class Biff8Test : public BiffTest {
     auto u = std::make_unique<Upload>();
     u->h = handle(kLuTfPcBiff8, fields);
     u->request.properties.ConvertExcelDateTime = convertDates;
-    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount, u".",
+    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount(), u".",
                                     65536));
     const bool ok = luTfPfcOpen(api.get(), u->h, path(name).c_str());
     if (opened)

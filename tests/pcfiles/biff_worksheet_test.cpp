@@ -291,7 +291,7 @@ class BiffWorksheetRead : public BiffWorksheet {
     u->h = handle(type, fields);
     u->request.properties.ConvertExcelDateTime = convertDates;
     u->request.properties.AllowNumericsInChar = numbersAsText;
-    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount, u".",
+    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount(), u".",
                                     65536));
     EXPECT_TRUE(luTfPfcOpen(api.get(), u->h, path("in.xls").c_str()));
     return u;

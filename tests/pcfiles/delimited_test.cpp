@@ -366,6 +366,12 @@ TEST_F(Delimited, HeaderRowOfTheFieldNames) {
       {"f,g\nv,w\n", true, "v"},
       {"F,H\r\nv,w\r\n", false, "F"},
       {"F\r\nv\r\n", false, "F"},
+      {"F,G,H\r\nv,w,x\r\n", false, "F"},
+      // The row is read as the reader reads a record: a doubled quote is a quote of the value, a quote
+      // after a field's first byte is dropped, and a file's last line needs no line end.
+      {"\"F\"\"\",G\r\nv,w\r\n", false, "F\""},
+      {"F\"\",G\r\nv,w\r\n", true, "v"},
+      {"F,G", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);

@@ -139,7 +139,7 @@ class PcFileTest : public ::testing::Test {
     auto u = std::make_unique<Upload>();
     u->h = handle(type, fields);
     u->request.ConvType = convType;
-    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount, u".",
+    EXPECT_TRUE(luTfPfcSendFileInit(api.get(), u->h, &u->request, u->h->fields.data(), u->h->fieldCount(), u".",
                                     65536));
     EXPECT_TRUE(luTfPfcOpen(api.get(), u->h, path(name).c_str()));
     return u;

@@ -26,13 +26,13 @@ TEST_F(PcFileLayer, SetFdtCopiesTheTableAndSizesTheRecordBuffer) {
   const Case cases[] = {{1, u",", 12 + 67, ','}, {21, nullptr, 24 + 67, '.'}, {3, u"", 0, '.'}, {2, u".", 0, '.'}};
   for (const Case& c : cases) {
     LuTfPcFileHandle* h = handle(c.type, {{1, 5}, {2, 7}}, c.decimal);
-    EXPECT_EQ(h->fieldCount, 2);
+    EXPECT_EQ(h->fieldCount(), 2);
     EXPECT_EQ(h->record.size(), c.buffer) << c.type;
     EXPECT_EQ(h->decimalChar, c.decimalChar) << c.type;
     // A second table replaces the first.
     const LuTfFieldDesc one = pctest::desc({1, 1});
     ASSERT_TRUE(luTfPfcSetFDT(api.get(), h, c.type, &one, 1, c.decimal));
-    EXPECT_EQ(h->fieldCount, 1);
+    EXPECT_EQ(h->fieldCount(), 1);
     luTfPfcFree(api.get(), h);
   }
 }
@@ -79,7 +79,7 @@ TEST_F(PcFileLayer, FileDescriptionWrittenAndReadBack) {
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(back->pcFileType, c.type);
     EXPECT_EQ(back->decimalChar, static_cast<uint8_t>(c.decimal[0]));
-    ASSERT_EQ(back->fieldCount, 4);
+    ASSERT_EQ(back->fieldCount(), 4);
     for (size_t i = 0; i < fields.size(); ++i) {
       EXPECT_EQ(std::u16string(back->fields[i].name), fields[i].name);
       EXPECT_EQ(back->fields[i].length, c.type == 21 && fields[i].type == 2 ? 14u : fields[i].length);
@@ -120,12 +120,12 @@ TEST_F(PcFileLayer, FileDescriptionFieldLimits) {
     const size_t before = heldIds().size();
     EXPECT_EQ(luTfPfcSetFDTbyFDF(api.get(), h, &type, &options, path("l.fdf").c_str(), u"."), c.ok) << c.fields;
     if (c.ok) {
-      EXPECT_EQ(h->fieldCount, static_cast<int32_t>(c.fields));
+      EXPECT_EQ(h->fieldCount(), static_cast<int32_t>(c.fields));
     } else {
       EXPECT_EQ(api->LastCode(), c.code);
       ASSERT_EQ(heldIds().size(), before + 1);
       EXPECT_EQ(heldIds().back(), c.message);
-      EXPECT_FALSE(h->hasTable);
+      EXPECT_FALSE(h->hasTable());
       EXPECT_TRUE(h->record.empty());
     }
     luTfPfcFree(api.get(), h);

@@ -116,7 +116,7 @@ class XmlSpreadsheetTest : public PcFileTest {
     Upload u;
     u.h = handle(kXml, fields, decimal);
     u.request.ConvType = kUtf8;
-    if (!luTfPfcSendFileInit(r, u.h, &u.request, u.h->fields.data(), u.h->fieldCount, decimal, 65536) ||
+    if (!luTfPfcSendFileInit(r, u.h, &u.request, u.h->fields.data(), u.h->fieldCount(), decimal, 65536) ||
         !luTfPfcOpen(r, u.h, path(name).c_str()) || !luTfPfcCheckHeaderRow(r, u.h, &out.namesRow, false)) {
       out.failed = true;
       return out;

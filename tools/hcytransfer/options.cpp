@@ -95,12 +95,11 @@ std::function<std::string(Command&, const std::string&)> formatText(int index,
 }
 
 constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
-constexpr uint32_t kFileOpsUtf8Trim = 0x1000000;
 
-// A switch of one FileOps bit of the download.
-std::function<std::string(Command&, const std::string&)> fileOpsBit(uint32_t bit) {
-  return flagOf([bit](Command& c, uint8_t f) {
-    c.download.FileOps = f ? (c.download.FileOps | bit) : (c.download.FileOps & ~bit);
+// A switch of FileOps bits of the download, set or cleared together.
+std::function<std::string(Command&, const std::string&)> fileOpsBits(uint32_t bits) {
+  return flagOf([bits](Command& c, uint8_t f) {
+    c.download.FileOps = f ? (c.download.FileOps | bits) : (c.download.FileOps & ~bits);
   });
 }
 
@@ -215,351 +214,393 @@ uint32_t newSheetBit(uint32_t type) {
   }
 }
 
-const std::vector<Option>& options() {
-  static const std::vector<Option> table = {
-      {"--dir", "DIR", kBoth, "the host folder (sets HCY_HOST_DIR)",
-       [](Command&, const std::string& v) {
-         setenv("HCY_HOST_DIR", v.c_str(), 1);
-         return std::string();
-       }},
-      {"--type", "N", kBoth, "PC file type, 1 to 23 (1 text, 3 comma text, 16 BIFF8 workbook, ...)",
-       numberOf(1, 23, [](Command& c, uint32_t n) { c.download.PCFileType = c.upload.PCFileType = n; })},
-      {"--code-page", "N", kBoth,
-       "code-page option: 0 OEM, 1 ANSI, 3 the CCSID of --ccsid, 4 UTF-8, 5 UTF-16LE, 6 UTF-16BE",
-       [](Command& c, const std::string& v) {
-         uint32_t n = 0;
-         std::string e = number(v, 0, 6, &n);
-         if (e.empty() && n == 2) e = "2 is not a code-page option";
-         if (e.empty()) c.download.ConvType = c.upload.ConvType = n;
-         return e;
-       }},
-      {"--ccsid", "N", kBoth, "the CCSID of code-page option 3, 1 to 65535",
-       numberOf(1, 65535, [](Command& c, uint32_t n) {
-         c.download.OtherCCSID = c.upload.OtherCCSID = static_cast<uint16_t>(n);
-       })},
-      {"--fdf", "0|1", kBoth, "download: save the file description; upload: use it (default 1)",
-       flagOf([](Command& c, uint8_t f) {
-         c.download.SaveFDF = f;
-         c.upload.UseFDF = f;
-       })},
-      {"--fdf-file", "FILE", kBoth, "the file description (default: the PC file's name with .FDF)",
-       textOf([](Command& c, const std::u16string& t) { c.download.FDFFile = c.upload.FDFFile = t; })},
-      {"--create", "N", kBoth,
-       "download: 0 append, 1 replace (default), 2 new file only, 3 replace also without rows; "
-       "upload: 0 add a member, 1 create the host file (with the fields of --reference-file), 2 replace the member (default), 3 append",
-       numberOf(0, 3, [](Command& c, uint32_t n) { c.download.CrtOpt = c.upload.CrtOpt = n; })},
-      {"--names", "0|1", kDown, "a names row in the workbook and spreadsheet types that have the choice",
-       [](Command& c, const std::string& v) {
-         uint8_t f = 0;
-         std::string e = flag(v, &f);
-         const uint32_t bits = namesRowBits(c.download.PCFileType);
-         if (e.empty() && bits == 0)
-           e = "PC file type " + std::to_string(c.download.PCFileType) + " has no names-row choice (give --type first)";
-         if (e.empty()) c.download.FileOps = f ? (c.download.FileOps | bits) : (c.download.FileOps & ~bits);
-         return e;
-       }},
-      {"--end-of-file-mark", "0|1", kDown, "text files end with the end-of-file mark (default 1)",
-       fileOpsBit(LuTfReceiveRequest::kFileOpsEndOfFileMark)},
-      {"--trim", "0|1", kDown, "trailing blanks of text values are cut (default 1)",
-       [](Command& c, const std::string& v) {
-         uint8_t f = 0;
-         std::string e = flag(v, &f);
-         if (e.empty()) {
-           const uint32_t bits = LuTfReceiveRequest::kFileOpsAsciiTruncation | kFileOpsUtf8Trim;
-           c.download.FileOps = f ? (c.download.FileOps | bits) : (c.download.FileOps & ~bits);
-         }
-         return e;
-       }},
-      {"--byte-order-mark", "0|1", kDown, "Unicode text files begin with a byte-order mark (default 1)",
-       fileOpsBit(kFileOpsByteOrderMark)},
-      {"--convert-tabs", "0|1", kBoth, "tab characters in text values are kept as they are",
-       flagOf([](Command& c, uint8_t f) {
-         bothProperties(c, [f](LuTfRequestProperties& p) { p.ConvertTabs = f; });
-       })},
-      {"--compression", "0|1", kBoth, "the host link is compressed (default 1)",
-       flagOf([](Command& c, uint8_t f) {
-         bothProperties(c, [f](LuTfRequestProperties& p) { p.UseCompression = f; });
-       })},
-      {"--warnings", "MASK", kBoth, "the data warnings shown, a bit mask 0 to 255 (1: every kind)",
-       numberOf(0, 255, [](Command& c, uint32_t n) {
-         bothProperties(c, [n](LuTfRequestProperties& p) { p.ShowWarnings = n; });
-       })},
-      {"--date-format", "FMT", kDown, "MDY, DMY, YMD, JUL, ISO, USA, EUR or JIS",
-       formatText(2, &LuTfFormatOptions::SetDateFormat)},
-      {"--date-separator", "SEP", kDown, "/ - . , or blank", formatText(3, &LuTfFormatOptions::SetDateSeparator)},
-      {"--time-format", "FMT", kDown, "HMS, ISO, USA, EUR or JIS", formatText(0, &LuTfFormatOptions::SetTimeFormat)},
-      {"--time-separator", "SEP", kDown, ": . , or blank", formatText(1, &LuTfFormatOptions::SetTimeSeparator)},
-      {"--decimal-separator", "SEP", kBoth, ". or ,",
-       [](Command& c, const std::string& v) {
-         if (v != "." && v != ",") return "\"" + v + "\" is not . or ,";
-         c.download.formatOptions.SetDecimalSeparator(v == "." ? u"." : u",");
-         c.upload.decimalSeparator = v == "." ? u"." : u",";
-         return std::string();
-       }},
-      {"--ignore-decimal-errors", "0|1", kDown, "decimal data errors on the host are ignored (default 1)",
-       flagOf([](Command& c, uint8_t f) { c.download.formatOptions.IgnoreDecErr = f; })},
-      {"--sort-sequence", "N", kDown, "0 *JOB, 1 *HEX, 2 --sort-table, 3 *LANGIDSHR, 4 *LANGIDUNQ",
-       numberOf(0, 4, [](Command& c, uint32_t n) { c.download.formatOptions.SortSeq = n; })},
-      {"--sort-table", "NAME", kDown, "the sort table of sort sequence 2",
-       textOf([](Command& c, const std::u16string& t) { c.download.formatOptions.SortTable = t; })},
-      {"--language-id", "ID", kDown, "the language of sort sequences 3 and 4",
-       textOf([](Command& c, const std::u16string& t) {
-         c.download.formatOptions.LangID = t;
-         c.download.formatOptions.Lang = 1;
-       })},
-      {"--excel-datetime", "0|1", kBoth, "date and time values as spreadsheet serial numbers (ConvertExcelDateTime)",
-       flagOf([](Command& c, uint8_t f) {
-         bothProperties(c, [f](LuTfRequestProperties& p) { p.ConvertExcelDateTime = f; });
-       })},
-      {"--check-untranslated", "0|1", kBoth, "count characters that have no translation",
-       flagOf([](Command& c, uint8_t f) {
-         bothProperties(c, [f](LuTfRequestProperties& p) { p.Check4Untrans = f; });
-       })},
-      {"--convert-65535", "0|1", kBoth, "convert host text of CCSID 65535",
-       flagOf([](Command& c, uint8_t f) {
-         bothProperties(c, [f](LuTfRequestProperties& p) { p.Convert65535 = f; });
-       })},
-      {"--numerics-in-char", "0|1", kBoth, "numbers may be uploaded into character fields",
-       flagOf([](Command& c, uint8_t f) {
-         bothProperties(c, [f](LuTfRequestProperties& p) { p.AllowNumericsInChar = f; });
-       })},
-      {"--decfloat-as-char", "0|1", kDown, "decimal floating-point values stored as text (default 1)",
-       flagOf([](Command& c, uint8_t f) { c.download.properties.StoreDecFAsChar = f; })},
-      {"--display-font", "FACE[,POINTS[,bold]]", kDown, "the font of the display window's list, 1 to 72 points (default 10)",
-       displayFont},
-      {"--fdf-format", "N", kDown, "the file description written: 1 the sectioned form (default), 0 the older line form",
-       numberOf(0, 1, [](Command& c, uint32_t n) { c.download.FDFFormat = n; })},
-      {"--new-sheet", "0|1", kDown, "a full worksheet is followed by a new sheet, in the workbook and spreadsheet types that have the choice (give --type first)",
-       [](Command& c, const std::string& v) {
-         uint8_t f = 0;
-         std::string e = flag(v, &f);
-         const uint32_t bit = newSheetBit(c.download.PCFileType);
-         if (e.empty() && bit == 0)
-           e = "PC file type " + std::to_string(c.download.PCFileType) + " has no new-sheet choice (give --type first)";
-         if (e.empty()) c.download.FileOps = f ? (c.download.FileOps | bit) : (c.download.FileOps & ~bit);
-         return e;
-       }},
-      {"--use-alias", "0|1", kBoth, "the short (alias) names of host columns are used (default 1)",
-       propertyFlag<&LuTfRequestProperties::UseAlias>()},
-      {"--notify", "0|1", kBoth, "the notice of a finished transfer (default 1; the display window's is waited on anyway)",
-       propertyFlag<&LuTfRequestProperties::Notify>()},
-      {"--show-system-name", "0|1", kBoth, "the system name is shown with the host file (saved with the request)",
-       propertyFlag<&LuTfRequestProperties::DisSysName>()},
-      {"--long-schema-names", "0|1", kBoth, "long schema names are shown (default 1; saved with the request)",
-       propertyFlag<&LuTfRequestProperties::DispLongSchemaName>()},
-      {"--auto-run", "0|1", kBoth, "the request runs as soon as it is opened (saved with the request for the package's programs)",
-       propertyFlag<&LuTfRequestProperties::AutoRun>()},
-      {"--auto-close", "0|1", kBoth, "the program closes after the request ran (saved with the request for the package's programs)",
-       propertyFlag<&LuTfRequestProperties::AutoClose>()},
-      {"--select", "LIST", kDown, "the columns (default *)",
-       textOf([](Command& c, const std::u16string& t) { c.download.sql.Select = t; })},
-      {"--where", "CLAUSE", kDown, "the WHERE clause",
-       textOf([](Command& c, const std::u16string& t) { c.download.sql.Where = t; })},
-      {"--order-by", "CLAUSE", kDown, "the ORDER BY clause",
-       textOf([](Command& c, const std::u16string& t) { c.download.sql.OrderBy = t; })},
-      {"--group-by", "CLAUSE", kDown, "the GROUP BY clause (turns grouping on)",
-       textOf([](Command& c, const std::u16string& t) {
-         c.download.sql.GroupBy = t;
-         c.download.sql.EnableGroup = 1;
-       })},
-      {"--having", "CLAUSE", kDown, "the HAVING clause (turns grouping on)",
-       textOf([](Command& c, const std::u16string& t) {
-         c.download.sql.Having = t;
-         c.download.sql.EnableGroup = 1;
-       })},
-      {"--join-by", "CLAUSE", kDown, "the join condition of several host files",
-       textOf([](Command& c, const std::u16string& t) { c.download.sql.JoinBy = t; })},
-      {"--sql", "STATEMENT", kDown, "a whole SELECT statement of the user's, run instead of the clauses",
-       textOf([](Command& c, const std::u16string& t) {
-         c.download.sql.SQLSelect = t;
-         c.download.properties.SQLStmt = 1;
-       })},
-      {"--missing-fields", "0|1", kDown, "rows without a match in a join are kept",
-       flagOf([](Command& c, uint8_t f) { c.download.sql.MissingFields = f; })},
-      {"--library", "NAME", kBoth, "adds a library at the end of the job's library list (repeatable)",
-       [](Command& c, const std::string& v) {
-         c.libraries.emplace_back(v, false);
-         return std::string();
-       }},
-      {"--library-front", "NAME", kBoth, "adds a library in front of the job's library list (repeatable)",
-       [](Command& c, const std::string& v) {
-         c.libraries.emplace_back(v, true);
-         return std::string();
-       }},
-      {"--member", "NAME", kBoth, "the member of the host file",
-       [](Command& c, const std::string& v) {
-         c.member = v;
-         return std::string();
-       }},
-      {"--database", "NAME", kBoth, "the database (ASP group) of the connection (default *SYSBAS)",
-       textOf([](Command& c, const std::u16string& t) {
-         bothProperties(c, [&t](LuTfRequestProperties& p) { p.Database = t; });
-       })},
-      {"--secure", "N", kBoth, "secure sockets: 0 off, 1 on, 3 as the system is set (default)",
-       [](Command& c, const std::string& v) {
-         uint32_t n = 0;
-         std::string e = number(v, 0, 3, &n);
-         if (e.empty() && n == 2) e = "2 is not a choice of --secure";
-         if (e.empty()) bothProperties(c, [n](LuTfRequestProperties& p) { p.UseSSL = n; });
-         return e;
-       }},
-      {"--user", "USER", kBoth, "signs on as this user (a host with users also needs --password-file)",
-       textOf([](Command& c, const std::u16string& t) {
-         bothProperties(c, [&t](LuTfRequestProperties& p) {
-           p.UserID = t;
-           p.UserOption = 3;
-         });
-       })},
-      {"--password-file", "FILE", kBoth, "the sign-on password, the first line of FILE: the command signs on with it (as --user, or the local user) before the transfer starts; a refused sign-on fails with status 2. It is never shown and never written into a request file",
-       [](Command& c, const std::string& v) {
-         c.passwordFile = v;
-         return std::string();
-       }},
-      {"--file-text", "TEXT", kUp, "the text of a host file the upload creates",
-       textOf([](Command& c, const std::u16string& t) { c.upload.FileText = t; })},
-      {"--member-text", "TEXT", kUp, "the text of a member the upload adds",
-       textOf([](Command& c, const std::u16string& t) { c.upload.MbrText = t; })},
-      {"--reference-file", "FILE", kUp, "the host file whose fields a created host file takes",
-       textOf([](Command& c, const std::u16string& t) { c.upload.FRFFile = t; })},
-      {"--host-file-type", "N", kUp, "the host file an upload creates: 1 data (default), 0 source",
-       numberOf(0, 1, [](Command& c, uint32_t n) { c.upload.HostFileType = n; })},
-      {"--authority", "N", kUp, "the public authority of a created host file, 0 to 3",
-       numberOf(0, 3, [](Command& c, uint32_t n) { c.upload.ObjAuth = n; })},
-      {"--record-length", "N", kUp, "the record length of a created source file, 13 to 32766",
-       numberOf(13, 32766, [](Command& c, uint32_t n) { c.upload.RecLen = n; })},
-      {"--extra-sheets", "MASK", kUp, "which further sheets of a workbook are sent, 0 to 63",
-       numberOf(0, 63, [](Command& c, uint32_t n) { c.upload.SendExtraSheets = n; })},
-      {"--display", nullptr, kDown, "shows the rows in the display window instead of writing PCFILE",
-       [](Command& c, const std::string&) {
-         c.download.OutputDevice = kDeviceDisplay;
-         return std::string();
-       }},
-      {"--printer", "NAME", kDown, "prints the rows on the printer NAME instead of writing PCFILE (HCY_PRINT_DIR)",
-       textOf([](Command& c, const std::u16string& t) {
-         c.download.OutputDevice = kDevicePrinter;
-         c.download.printer.Device = t;
-       })},
-      {"--printer-driver", "NAME", kDown, "the printer's driver (the default printer's when not given)",
-       textOf([](Command& c, const std::u16string& t) { c.download.printer.Driver = t; })},
-      {"--printer-output", "PORT", kDown, "the printer's output port",
-       textOf([](Command& c, const std::u16string& t) { c.download.printer.Output = t; })},
-      {"--printer-line-length", "N", kDown, "characters in a printed line, 80 to 255 (default 132)",
-       numberOf(80, 255, [](Command& c, uint32_t n) { c.download.printer.LineLength = static_cast<uint16_t>(n); })},
-      {"--printer-page-length", "N", kDown, "lines in a printed page, 1 to 255 (default 66)",
-       numberOf(1, 255, [](Command& c, uint32_t n) { c.download.printer.PageLength = static_cast<uint16_t>(n); })},
-      {"--printer-cpi", "N", kDown, "characters per inch: 10, 12 or 15",
-       [](Command& c, const std::string& v) {
-         if (v != "10" && v != "12" && v != "15") return "\"" + v + "\" is not 10, 12 or 15";
-         c.download.printer.CPI = static_cast<uint16_t>(std::stoi(v));
-         return std::string();
-       }},
-      {"--printer-lpi", "N", kDown, "lines per inch: 4, 6 or 8",
-       [](Command& c, const std::string& v) {
-         if (v != "4" && v != "6" && v != "8") return "\"" + v + "\" is not 4, 6 or 8";
-         c.download.printer.LPI = static_cast<uint16_t>(std::stoi(v));
-         return std::string();
-       }},
-      {"--printer-copies", "N", kDown, "copies, 1 to 65535",
-       numberOf(1, 65535, [](Command& c, uint32_t n) { c.download.printer.Copies = static_cast<uint16_t>(n); })},
-      {"--printer-headings", "0|1", kDown, "1: the column headings on the first page only",
-       flagOf([](Command& c, uint8_t f) { c.download.printer.Headings = f; })},
-      {"--printer-truncate", "0|1", kDown, "1: lines longer than the line length are cut (default)",
-       flagOf([](Command& c, uint8_t f) { c.download.printer.Truncate = f; })},
-      {"--html", nullptr, kDown, "writes the rows as HTML pages named after PCFILE",
-       [](Command& c, const std::string&) {
-         c.download.OutputDevice = kDeviceHtml;
-         return std::string();
-       }},
-      {"--html-title", "TEXT", kDown, "the title of the HTML pages",
-       textOf([](Command& c, const std::u16string& t) { c.download.html.Title = t; })},
-      {"--html-caption", "TEXT", kDown, "the caption of the HTML tables",
-       textOf([](Command& c, const std::u16string& t) { c.download.html.Caption = t; })},
-      {"--html-charset", "ansi|oem|utf8", kDown, "the code page of the HTML pages",
-       [](Command& c, const std::string& v) {
-         if (v != "ansi" && v != "oem" && v != "utf8") return "\"" + v + "\" is not ansi, oem or utf8";
-         c.download.html.ConvInd = v == "oem" ? 1 : v == "utf8" ? 2 : 0;
-         return std::string();
-       }},
-      {"--html-date-time", "0|1", kDown, "the date and time of the download on the pages",
-       flagOf([](Command& c, uint8_t f) { c.download.html.IncDateTime = f; })},
-      {"--html-date-time-place", "N", kDown, "where the date and time stand: 0 top left, 1 bottom left, 2 top right, 3 bottom right",
-       numberOf(0, 3, [](Command& c, uint32_t n) { c.download.html.DateTimeLoc = n; })},
-      {"--html-align", "N", kDown, "the tables: 0 or 1 left, 2 centred, 3 right",
-       numberOf(0, 3, [](Command& c, uint32_t n) { c.download.html.TabAlign = n; })},
-      {"--html-header-row", "0|1", kDown, "a heading row of the column names (default 1)",
-       flagOf([](Command& c, uint8_t f) { c.download.html.tabMap0 = f; })},
-      {"--html-table-rows", "N", kDown, "a new table after N rows, 1 to 32000",
-       tableNumber(1, 32000, &LuTfHtmlOptions::TabRows, 0)},
-      {"--html-table-break", "N", kDown, "with --html-table-rows: 0 the rows stop after the first table, 1 a new table, 2 a new page",
-       numberOf(0, 2, [](Command& c, uint32_t n) { c.download.html.tabMapChoice = n; })},
-      {"--html-fill-last", "0|1", kDown, "with --html-table-rows: the last table is filled up with empty rows",
-       flagOf([](Command& c, uint8_t f) { c.download.html.tabMapForm = f ? 4 : 3; })},
-      {"--html-table-columns", "N", kDown, "only the first N columns, 1 to 32000",
-       tableNumber(1, 32000, &LuTfHtmlOptions::TabCols, 1)},
-      {"--html-border", "N", kDown, "the border width of the tables, 0 to 255",
-       tableNumber(0, 255, &LuTfHtmlOptions::TabBW, 2)},
-      {"--html-cell-spacing", "N", kDown, "the space between cells, 0 to 255",
-       tableNumber(0, 255, &LuTfHtmlOptions::TabCS, 3)},
-      {"--html-cell-padding", "N", kDown, "the space inside cells, 0 to 255",
-       tableNumber(0, 255, &LuTfHtmlOptions::TabCP, 4)},
-      {"--html-width", "N", kDown, "the width of the tables, in percent of the page (or pixels with --html-width-pixels), 1 to 32000",
-       tableNumber(1, 32000, &LuTfHtmlOptions::TabWidth, 5)},
-      {"--html-width-pixels", "0|1", kDown, "1: --html-width is in pixels",
-       flagOf([](Command& c, uint8_t f) { c.download.html.TabWidthP = f; })},
-      {"--html-caption-size", "N", kDown, "the size of the caption: 5 smaller, 6 normal, 7 larger",
-       numberOf(5, 7, [](Command& c, uint32_t n) { c.download.html.CapSize = n; })},
-      {"--html-caption-align", "N", kDown, "the caption: 0 as the browser sets it, 1 top, 2 bottom, 3 left, 4 right",
-       numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CapAlign = n; })},
-      {"--html-caption-style", "STYLE", kDown, "plain, or bold, italic, underline and tt joined by commas",
-       htmlStyle([](Command& c) { return c.download.html.capStyle; })},
-      {"--html-caption-number", "0|1", kDown, "the tables of a page are numbered in their captions",
-       flagOf([](Command& c, uint8_t f) { c.download.html.CapIncNum = f; })},
-      {"--html-header-align", "H,V", kDown, "the heading row: H 0 centred, 1 left, 2 centre, 3 right, 4 justified; V 0 none, 1 top, 2 middle, 3 bottom, 4 baseline",
-       [](Command& c, const std::string& v) { return rowAlign(c, v, 0); }},
-      {"--html-row-align", "H,V", kDown, "the other rows, as --html-header-align (H 0: none)",
-       [](Command& c, const std::string& v) { return rowAlign(c, v, 1); }},
-      {"--html-header-style", "STYLE", kDown, "the heading row's style, as --html-caption-style",
-       htmlStyle([](Command& c) { return c.download.html.rowStyle[0]; })},
-      {"--html-row-style", "STYLE", kDown, "the other rows' style, as --html-caption-style",
-       htmlStyle([](Command& c) { return c.download.html.rowStyle[1]; })},
-      {"--html-text-align", "N", kDown, "text cells: 0 none, 1 left, 2 centre, 3 right, 4 justified",
-       numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CellAlignT = n; })},
-      {"--html-number-align", "N", kDown, "number cells, as --html-text-align",
-       numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CellAlignN = n; })},
-      {"--html-wrap", "0|1", kDown, "cell texts may wrap (default 1)",
-       flagOf([](Command& c, uint8_t f) { c.download.html.CellWrap = f; })},
-      {"--html-cell-size", "N", kDown, "the size of the cell texts: 5 smaller, 6 normal, 7 larger",
-       numberOf(5, 7, [](Command& c, uint32_t n) { c.download.html.CellSize = n; })},
-      {"--html-overwrite", "0|1", kDown, "existing pages are replaced (default 1); 0: an existing page fails the download",
-       flagOf([](Command& c, uint8_t f) { c.download.html.OverWrite = f; })},
-      {"--html-split-kb", "N", kDown, "a new page after N kilobytes, 2 to 64000",
-       numberOf(2, 64000, [](Command& c, uint32_t n) {
-         c.download.html.AutoSize = 1;
-         c.download.html.AutoSizeKB = n;
-       })},
-      {"--html-template", "FILE", kDown, "an HTML template the table is put into",
-       textOf([](Command& c, const std::u16string& t) {
-         c.download.html.Template = t;
-         c.download.html.UseTemplate = 1;
-       })},
-      {"--html-template-tag", "TAG", kDown, "the tag of the template the table replaces",
-       textOf([](Command& c, const std::u16string& t) { c.download.html.TemplateTag = t; })},
-      {"--save", "FILE", kBoth, "writes the request file (.DTF or .DTT), then runs it",
-       [](Command& c, const std::string& v) {
-         c.saveFile = v;
-         return std::string();
-       }},
-      {"--replace", nullptr, kBoth, "with --save: an existing request file is replaced",
-       [](Command& c, const std::string&) {
-         c.replaceSaved = true;
-         return std::string();
-       }},
-      {"--no-run", nullptr, kBoth, "with --save: only writes the request file",
-       [](Command& c, const std::string&) {
-         c.run = false;
-         return std::string();
-       }},
+// A switch of the FileOps bits that the download's PC file type has for a choice (`choice` names it in
+// the error of a type without one).
+std::function<std::string(Command&, const std::string&)> typeBitsSwitch(uint32_t (*bitsOf)(uint32_t),
+                                                                        const char* choice) {
+  return [bitsOf, choice](Command& c, const std::string& v) {
+    uint8_t f = 0;
+    std::string e = flag(v, &f);
+    const uint32_t bits = bitsOf(c.download.PCFileType);
+    if (e.empty() && bits == 0)
+      e = "PC file type " + std::to_string(c.download.PCFileType) + " has no " + choice +
+          " choice (give --type first)";
+    if (e.empty()) c.download.FileOps = f ? (c.download.FileOps | bits) : (c.download.FileOps & ~bits);
+    return e;
   };
+}
+
+// The PC file, its type and code page, its file description, and the FileOps choices of its form.
+std::vector<Option> fileOptions() {
+  return {
+    {"--dir", "DIR", kBoth, "the host folder (sets HCY_HOST_DIR)",
+     [](Command&, const std::string& v) {
+       setenv("HCY_HOST_DIR", v.c_str(), 1);
+       return std::string();
+     }},
+    {"--type", "N", kBoth, "PC file type, 1 to 23 (1 text, 3 comma text, 16 BIFF8 workbook, ...)",
+     numberOf(1, 23, [](Command& c, uint32_t n) { c.download.PCFileType = c.upload.PCFileType = n; })},
+    {"--code-page", "N", kBoth,
+     "code-page option: 0 OEM, 1 ANSI, 3 the CCSID of --ccsid, 4 UTF-8, 5 UTF-16LE, 6 UTF-16BE",
+     [](Command& c, const std::string& v) {
+       uint32_t n = 0;
+       std::string e = number(v, 0, 6, &n);
+       if (e.empty() && n == 2) e = "2 is not a code-page option";
+       if (e.empty()) c.download.ConvType = c.upload.ConvType = n;
+       return e;
+     }},
+    {"--ccsid", "N", kBoth, "the CCSID of code-page option 3, 1 to 65535",
+     numberOf(1, 65535, [](Command& c, uint32_t n) {
+       c.download.OtherCCSID = c.upload.OtherCCSID = static_cast<uint16_t>(n);
+     })},
+    {"--fdf", "0|1", kBoth, "download: save the file description; upload: use it (default 1)",
+     flagOf([](Command& c, uint8_t f) {
+       c.download.SaveFDF = f;
+       c.upload.UseFDF = f;
+     })},
+    {"--fdf-file", "FILE", kBoth, "the file description (default: the PC file's name with .FDF)",
+     textOf([](Command& c, const std::u16string& t) { c.download.FDFFile = c.upload.FDFFile = t; })},
+    {"--create", "N", kBoth,
+     "download: 0 append, 1 replace (default), 2 new file only, 3 replace also without rows; "
+     "upload: 0 add a member, 1 create the host file (with the fields of --reference-file), 2 replace the member (default), 3 append",
+     numberOf(0, 3, [](Command& c, uint32_t n) { c.download.CrtOpt = c.upload.CrtOpt = n; })},
+    {"--names", "0|1", kDown, "a names row in the workbook and spreadsheet types that have the choice",
+     typeBitsSwitch(namesRowBits, "names-row")},
+    {"--end-of-file-mark", "0|1", kDown, "text files end with the end-of-file mark (default 1)",
+     fileOpsBits(LuTfReceiveRequest::kFileOpsEndOfFileMark)},
+    {"--trim", "0|1", kDown, "trailing blanks of text values are cut (default 1)",
+     fileOpsBits(LuTfReceiveRequest::kFileOpsAsciiTruncation | LuTfReceiveRequest::kFileOpsUnicodeTruncation)},
+    {"--byte-order-mark", "0|1", kDown, "Unicode text files begin with a byte-order mark (default 1)",
+     fileOpsBits(kFileOpsByteOrderMark)},
+  };
+}
+
+// How values are converted: text, numbers, dates and times, sorting, the display font.
+std::vector<Option> valueOptions() {
+  return {
+    {"--convert-tabs", "0|1", kBoth, "tab characters in text values are kept as they are",
+     propertyFlag<&LuTfRequestProperties::ConvertTabs>()},
+    {"--compression", "0|1", kBoth, "the host link is compressed (default 1)",
+     propertyFlag<&LuTfRequestProperties::UseCompression>()},
+    {"--warnings", "MASK", kBoth, "the data warnings shown, a bit mask 0 to 255 (1: every kind)",
+     numberOf(0, 255, [](Command& c, uint32_t n) {
+       bothProperties(c, [n](LuTfRequestProperties& p) { p.ShowWarnings = n; });
+     })},
+    {"--date-format", "FMT", kDown, "MDY, DMY, YMD, JUL, ISO, USA, EUR or JIS",
+     formatText(2, &LuTfFormatOptions::SetDateFormat)},
+    {"--date-separator", "SEP", kDown, "/ - . , or blank", formatText(3, &LuTfFormatOptions::SetDateSeparator)},
+    {"--time-format", "FMT", kDown, "HMS, ISO, USA, EUR or JIS", formatText(0, &LuTfFormatOptions::SetTimeFormat)},
+    {"--time-separator", "SEP", kDown, ": . , or blank", formatText(1, &LuTfFormatOptions::SetTimeSeparator)},
+    {"--decimal-separator", "SEP", kBoth, ". or ,",
+     [](Command& c, const std::string& v) {
+       if (v != "." && v != ",") return "\"" + v + "\" is not . or ,";
+       c.download.formatOptions.SetDecimalSeparator(v == "." ? u"." : u",");
+       c.upload.decimalSeparator = v == "." ? u"." : u",";
+       return std::string();
+     }},
+    {"--ignore-decimal-errors", "0|1", kDown, "decimal data errors on the host are ignored (default 1)",
+     flagOf([](Command& c, uint8_t f) { c.download.formatOptions.IgnoreDecErr = f; })},
+    {"--sort-sequence", "N", kDown, "0 *JOB, 1 *HEX, 2 --sort-table, 3 *LANGIDSHR, 4 *LANGIDUNQ",
+     numberOf(0, 4, [](Command& c, uint32_t n) { c.download.formatOptions.SortSeq = n; })},
+    {"--sort-table", "NAME", kDown, "the sort table of sort sequence 2",
+     textOf([](Command& c, const std::u16string& t) { c.download.formatOptions.SortTable = t; })},
+    {"--language-id", "ID", kDown, "the language of sort sequences 3 and 4",
+     textOf([](Command& c, const std::u16string& t) {
+       c.download.formatOptions.LangID = t;
+       c.download.formatOptions.Lang = 1;
+     })},
+    {"--excel-datetime", "0|1", kBoth, "date and time values as spreadsheet serial numbers (ConvertExcelDateTime)",
+     propertyFlag<&LuTfRequestProperties::ConvertExcelDateTime>()},
+    {"--check-untranslated", "0|1", kBoth, "count characters that have no translation",
+     propertyFlag<&LuTfRequestProperties::Check4Untrans>()},
+    {"--convert-65535", "0|1", kBoth, "convert host text of CCSID 65535",
+     propertyFlag<&LuTfRequestProperties::Convert65535>()},
+    {"--numerics-in-char", "0|1", kBoth, "numbers may be uploaded into character fields",
+     propertyFlag<&LuTfRequestProperties::AllowNumericsInChar>()},
+    {"--decfloat-as-char", "0|1", kDown, "decimal floating-point values stored as text (default 1)",
+     flagOf([](Command& c, uint8_t f) { c.download.properties.StoreDecFAsChar = f; })},
+    {"--display-font", "FACE[,POINTS[,bold]]", kDown, "the font of the display window's list, 1 to 72 points (default 10)",
+     displayFont},
+    {"--fdf-format", "N", kDown, "the file description written: 1 the sectioned form (default), 0 the older line form",
+     numberOf(0, 1, [](Command& c, uint32_t n) { c.download.FDFFormat = n; })},
+    {"--new-sheet", "0|1", kDown, "a full worksheet is followed by a new sheet, in the workbook and spreadsheet types that have the choice (give --type first)",
+     typeBitsSwitch(newSheetBit, "new-sheet")},
+  };
+}
+
+// The properties saved with the request for the display window and the package's other programs.
+std::vector<Option> propertyOptions() {
+  return {
+    {"--use-alias", "0|1", kBoth, "the short (alias) names of host columns are used (default 1)",
+     propertyFlag<&LuTfRequestProperties::UseAlias>()},
+    {"--notify", "0|1", kBoth, "the notice of a finished transfer (default 1; the display window's is waited on anyway)",
+     propertyFlag<&LuTfRequestProperties::Notify>()},
+    {"--show-system-name", "0|1", kBoth, "the system name is shown with the host file (saved with the request)",
+     propertyFlag<&LuTfRequestProperties::DisSysName>()},
+    {"--long-schema-names", "0|1", kBoth, "long schema names are shown (default 1; saved with the request)",
+     propertyFlag<&LuTfRequestProperties::DispLongSchemaName>()},
+    {"--auto-run", "0|1", kBoth, "the request runs as soon as it is opened (saved with the request for the package's programs)",
+     propertyFlag<&LuTfRequestProperties::AutoRun>()},
+    {"--auto-close", "0|1", kBoth, "the program closes after the request ran (saved with the request for the package's programs)",
+     propertyFlag<&LuTfRequestProperties::AutoClose>()},
+  };
+}
+
+// The clauses of the download's query, or a whole statement.
+std::vector<Option> queryOptions() {
+  return {
+    {"--select", "LIST", kDown, "the columns (default *)",
+     textOf([](Command& c, const std::u16string& t) { c.download.sql.Select = t; })},
+    {"--where", "CLAUSE", kDown, "the WHERE clause",
+     textOf([](Command& c, const std::u16string& t) { c.download.sql.Where = t; })},
+    {"--order-by", "CLAUSE", kDown, "the ORDER BY clause",
+     textOf([](Command& c, const std::u16string& t) { c.download.sql.OrderBy = t; })},
+    {"--group-by", "CLAUSE", kDown, "the GROUP BY clause (turns grouping on)",
+     textOf([](Command& c, const std::u16string& t) {
+       c.download.sql.GroupBy = t;
+       c.download.sql.EnableGroup = 1;
+     })},
+    {"--having", "CLAUSE", kDown, "the HAVING clause (turns grouping on)",
+     textOf([](Command& c, const std::u16string& t) {
+       c.download.sql.Having = t;
+       c.download.sql.EnableGroup = 1;
+     })},
+    {"--join-by", "CLAUSE", kDown, "the join condition of several host files",
+     textOf([](Command& c, const std::u16string& t) { c.download.sql.JoinBy = t; })},
+    {"--sql", "STATEMENT", kDown, "a whole SELECT statement of the user's, run instead of the clauses",
+     textOf([](Command& c, const std::u16string& t) {
+       c.download.sql.SQLSelect = t;
+       c.download.properties.SQLStmt = 1;
+     })},
+    {"--missing-fields", "0|1", kDown, "rows without a match in a join are kept",
+     flagOf([](Command& c, uint8_t f) { c.download.sql.MissingFields = f; })},
+  };
+}
+
+// The host job: its library list, the member, the database and the sign-on.
+std::vector<Option> hostOptions() {
+  return {
+    {"--library", "NAME", kBoth, "adds a library at the end of the job's library list (repeatable)",
+     [](Command& c, const std::string& v) {
+       c.libraries.emplace_back(v, false);
+       return std::string();
+     }},
+    {"--library-front", "NAME", kBoth, "adds a library in front of the job's library list (repeatable)",
+     [](Command& c, const std::string& v) {
+       c.libraries.emplace_back(v, true);
+       return std::string();
+     }},
+    {"--member", "NAME", kBoth, "the member of the host file",
+     [](Command& c, const std::string& v) {
+       c.member = v;
+       return std::string();
+     }},
+    {"--database", "NAME", kBoth, "the database (ASP group) of the connection (default *SYSBAS)",
+     textOf([](Command& c, const std::u16string& t) {
+       bothProperties(c, [&t](LuTfRequestProperties& p) { p.Database = t; });
+     })},
+    {"--secure", "N", kBoth, "secure sockets: 0 off, 1 on, 3 as the system is set (default)",
+     [](Command& c, const std::string& v) {
+       uint32_t n = 0;
+       std::string e = number(v, 0, 3, &n);
+       if (e.empty() && n == 2) e = "2 is not a choice of --secure";
+       if (e.empty()) bothProperties(c, [n](LuTfRequestProperties& p) { p.UseSSL = n; });
+       return e;
+     }},
+    {"--user", "USER", kBoth, "signs on as this user (a host with users also needs --password-file)",
+     textOf([](Command& c, const std::u16string& t) {
+       bothProperties(c, [&t](LuTfRequestProperties& p) {
+         p.UserID = t;
+         p.UserOption = 3;
+       });
+     })},
+    {"--password-file", "FILE", kBoth, "the sign-on password, the first line of FILE: the command signs on with it (as --user, or the local user) before the transfer starts; a refused sign-on fails with status 2. It is never shown and never written into a request file",
+     [](Command& c, const std::string& v) {
+       c.passwordFile = v;
+       return std::string();
+     }},
+  };
+}
+
+// The host file or member an upload creates.
+std::vector<Option> uploadOptions() {
+  return {
+    {"--file-text", "TEXT", kUp, "the text of a host file the upload creates",
+     textOf([](Command& c, const std::u16string& t) { c.upload.FileText = t; })},
+    {"--member-text", "TEXT", kUp, "the text of a member the upload adds",
+     textOf([](Command& c, const std::u16string& t) { c.upload.MbrText = t; })},
+    {"--reference-file", "FILE", kUp, "the host file whose fields a created host file takes",
+     textOf([](Command& c, const std::u16string& t) { c.upload.FRFFile = t; })},
+    {"--host-file-type", "N", kUp, "the host file an upload creates: 1 data (default), 0 source",
+     numberOf(0, 1, [](Command& c, uint32_t n) { c.upload.HostFileType = n; })},
+    {"--authority", "N", kUp, "the public authority of a created host file, 0 to 3",
+     numberOf(0, 3, [](Command& c, uint32_t n) { c.upload.ObjAuth = n; })},
+    {"--record-length", "N", kUp, "the record length of a created source file, 13 to 32766",
+     numberOf(13, 32766, [](Command& c, uint32_t n) { c.upload.RecLen = n; })},
+    {"--extra-sheets", "MASK", kUp, "which further sheets of a workbook are sent, 0 to 63",
+     numberOf(0, 63, [](Command& c, uint32_t n) { c.upload.SendExtraSheets = n; })},
+  };
+}
+
+// The display window and the printer instead of a PC file.
+std::vector<Option> deviceOptions() {
+  return {
+    {"--display", nullptr, kDown, "shows the rows in the display window instead of writing PCFILE",
+     [](Command& c, const std::string&) {
+       c.download.OutputDevice = kDeviceDisplay;
+       return std::string();
+     }},
+    {"--printer", "NAME", kDown, "prints the rows on the printer NAME instead of writing PCFILE (HCY_PRINT_DIR)",
+     textOf([](Command& c, const std::u16string& t) {
+       c.download.OutputDevice = kDevicePrinter;
+       c.download.printer.Device = t;
+     })},
+    {"--printer-driver", "NAME", kDown, "the printer's driver (the default printer's when not given)",
+     textOf([](Command& c, const std::u16string& t) { c.download.printer.Driver = t; })},
+    {"--printer-output", "PORT", kDown, "the printer's output port",
+     textOf([](Command& c, const std::u16string& t) { c.download.printer.Output = t; })},
+    {"--printer-line-length", "N", kDown, "characters in a printed line, 80 to 255 (default 132)",
+     numberOf(80, 255, [](Command& c, uint32_t n) { c.download.printer.LineLength = static_cast<uint16_t>(n); })},
+    {"--printer-page-length", "N", kDown, "lines in a printed page, 1 to 255 (default 66)",
+     numberOf(1, 255, [](Command& c, uint32_t n) { c.download.printer.PageLength = static_cast<uint16_t>(n); })},
+    {"--printer-cpi", "N", kDown, "characters per inch: 10, 12 or 15",
+     [](Command& c, const std::string& v) {
+       if (v != "10" && v != "12" && v != "15") return "\"" + v + "\" is not 10, 12 or 15";
+       c.download.printer.CPI = static_cast<uint16_t>(std::stoi(v));
+       return std::string();
+     }},
+    {"--printer-lpi", "N", kDown, "lines per inch: 4, 6 or 8",
+     [](Command& c, const std::string& v) {
+       if (v != "4" && v != "6" && v != "8") return "\"" + v + "\" is not 4, 6 or 8";
+       c.download.printer.LPI = static_cast<uint16_t>(std::stoi(v));
+       return std::string();
+     }},
+    {"--printer-copies", "N", kDown, "copies, 1 to 65535",
+     numberOf(1, 65535, [](Command& c, uint32_t n) { c.download.printer.Copies = static_cast<uint16_t>(n); })},
+    {"--printer-headings", "0|1", kDown, "1: the column headings on the first page only",
+     flagOf([](Command& c, uint8_t f) { c.download.printer.Headings = f; })},
+    {"--printer-truncate", "0|1", kDown, "1: lines longer than the line length are cut (default)",
+     flagOf([](Command& c, uint8_t f) { c.download.printer.Truncate = f; })},
+  };
+}
+
+// HTML pages instead of a PC file.
+std::vector<Option> htmlOptions() {
+  return {
+    {"--html", nullptr, kDown, "writes the rows as HTML pages named after PCFILE",
+     [](Command& c, const std::string&) {
+       c.download.OutputDevice = kDeviceHtml;
+       return std::string();
+     }},
+    {"--html-title", "TEXT", kDown, "the title of the HTML pages",
+     textOf([](Command& c, const std::u16string& t) { c.download.html.Title = t; })},
+    {"--html-caption", "TEXT", kDown, "the caption of the HTML tables",
+     textOf([](Command& c, const std::u16string& t) { c.download.html.Caption = t; })},
+    {"--html-charset", "ansi|oem|utf8", kDown, "the code page of the HTML pages",
+     [](Command& c, const std::string& v) {
+       if (v != "ansi" && v != "oem" && v != "utf8") return "\"" + v + "\" is not ansi, oem or utf8";
+       c.download.html.ConvInd = v == "oem" ? 1 : v == "utf8" ? 2 : 0;
+       return std::string();
+     }},
+    {"--html-date-time", "0|1", kDown, "the date and time of the download on the pages",
+     flagOf([](Command& c, uint8_t f) { c.download.html.IncDateTime = f; })},
+    {"--html-date-time-place", "N", kDown, "where the date and time stand: 0 top left, 1 bottom left, 2 top right, 3 bottom right",
+     numberOf(0, 3, [](Command& c, uint32_t n) { c.download.html.DateTimeLoc = n; })},
+    {"--html-align", "N", kDown, "the tables: 0 or 1 left, 2 centred, 3 right",
+     numberOf(0, 3, [](Command& c, uint32_t n) { c.download.html.TabAlign = n; })},
+    {"--html-header-row", "0|1", kDown, "a heading row of the column names (default 1)",
+     flagOf([](Command& c, uint8_t f) { c.download.html.tabMap0 = f; })},
+    {"--html-table-rows", "N", kDown, "a new table after N rows, 1 to 32000",
+     tableNumber(1, 32000, &LuTfHtmlOptions::TabRows, 0)},
+    {"--html-table-break", "N", kDown, "with --html-table-rows: 0 the rows stop after the first table, 1 a new table, 2 a new page",
+     numberOf(0, 2, [](Command& c, uint32_t n) { c.download.html.tabMapChoice = n; })},
+    {"--html-fill-last", "0|1", kDown, "with --html-table-rows: the last table is filled up with empty rows",
+     flagOf([](Command& c, uint8_t f) { c.download.html.tabMapForm = f ? 4 : 3; })},
+    {"--html-table-columns", "N", kDown, "only the first N columns, 1 to 32000",
+     tableNumber(1, 32000, &LuTfHtmlOptions::TabCols, 1)},
+    {"--html-border", "N", kDown, "the border width of the tables, 0 to 255",
+     tableNumber(0, 255, &LuTfHtmlOptions::TabBW, 2)},
+    {"--html-cell-spacing", "N", kDown, "the space between cells, 0 to 255",
+     tableNumber(0, 255, &LuTfHtmlOptions::TabCS, 3)},
+    {"--html-cell-padding", "N", kDown, "the space inside cells, 0 to 255",
+     tableNumber(0, 255, &LuTfHtmlOptions::TabCP, 4)},
+    {"--html-width", "N", kDown, "the width of the tables, in percent of the page (or pixels with --html-width-pixels), 1 to 32000",
+     tableNumber(1, 32000, &LuTfHtmlOptions::TabWidth, 5)},
+    {"--html-width-pixels", "0|1", kDown, "1: --html-width is in pixels",
+     flagOf([](Command& c, uint8_t f) { c.download.html.TabWidthP = f; })},
+    {"--html-caption-size", "N", kDown, "the size of the caption: 5 smaller, 6 normal, 7 larger",
+     numberOf(5, 7, [](Command& c, uint32_t n) { c.download.html.CapSize = n; })},
+    {"--html-caption-align", "N", kDown, "the caption: 0 as the browser sets it, 1 top, 2 bottom, 3 left, 4 right",
+     numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CapAlign = n; })},
+    {"--html-caption-style", "STYLE", kDown, "plain, or bold, italic, underline and tt joined by commas",
+     htmlStyle([](Command& c) { return c.download.html.capStyle; })},
+    {"--html-caption-number", "0|1", kDown, "the tables of a page are numbered in their captions",
+     flagOf([](Command& c, uint8_t f) { c.download.html.CapIncNum = f; })},
+    {"--html-header-align", "H,V", kDown, "the heading row: H 0 centred, 1 left, 2 centre, 3 right, 4 justified; V 0 none, 1 top, 2 middle, 3 bottom, 4 baseline",
+     [](Command& c, const std::string& v) { return rowAlign(c, v, 0); }},
+    {"--html-row-align", "H,V", kDown, "the other rows, as --html-header-align (H 0: none)",
+     [](Command& c, const std::string& v) { return rowAlign(c, v, 1); }},
+    {"--html-header-style", "STYLE", kDown, "the heading row's style, as --html-caption-style",
+     htmlStyle([](Command& c) { return c.download.html.rowStyle[0]; })},
+    {"--html-row-style", "STYLE", kDown, "the other rows' style, as --html-caption-style",
+     htmlStyle([](Command& c) { return c.download.html.rowStyle[1]; })},
+    {"--html-text-align", "N", kDown, "text cells: 0 none, 1 left, 2 centre, 3 right, 4 justified",
+     numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CellAlignT = n; })},
+    {"--html-number-align", "N", kDown, "number cells, as --html-text-align",
+     numberOf(0, 4, [](Command& c, uint32_t n) { c.download.html.CellAlignN = n; })},
+    {"--html-wrap", "0|1", kDown, "cell texts may wrap (default 1)",
+     flagOf([](Command& c, uint8_t f) { c.download.html.CellWrap = f; })},
+    {"--html-cell-size", "N", kDown, "the size of the cell texts: 5 smaller, 6 normal, 7 larger",
+     numberOf(5, 7, [](Command& c, uint32_t n) { c.download.html.CellSize = n; })},
+    {"--html-overwrite", "0|1", kDown, "existing pages are replaced (default 1); 0: an existing page fails the download",
+     flagOf([](Command& c, uint8_t f) { c.download.html.OverWrite = f; })},
+    {"--html-split-kb", "N", kDown, "a new page after N kilobytes, 2 to 64000",
+     numberOf(2, 64000, [](Command& c, uint32_t n) {
+       c.download.html.AutoSize = 1;
+       c.download.html.AutoSizeKB = n;
+     })},
+    {"--html-template", "FILE", kDown, "an HTML template the table is put into",
+     textOf([](Command& c, const std::u16string& t) {
+       c.download.html.Template = t;
+       c.download.html.UseTemplate = 1;
+     })},
+    {"--html-template-tag", "TAG", kDown, "the tag of the template the table replaces",
+     textOf([](Command& c, const std::u16string& t) { c.download.html.TemplateTag = t; })},
+  };
+}
+
+// The request file.
+std::vector<Option> requestFileOptions() {
+  return {
+    {"--save", "FILE", kBoth, "writes the request file (.DTF or .DTT), then runs it",
+     [](Command& c, const std::string& v) {
+       c.saveFile = v;
+       return std::string();
+     }},
+    {"--replace", nullptr, kBoth, "with --save: an existing request file is replaced",
+     [](Command& c, const std::string&) {
+       c.replaceSaved = true;
+       return std::string();
+     }},
+    {"--no-run", nullptr, kBoth, "with --save: only writes the request file",
+     [](Command& c, const std::string&) {
+       c.run = false;
+       return std::string();
+     }},
+  };
+}
+
+// The options in the order of the help, gathered by topic.
+const std::vector<Option>& options() {
+  static const std::vector<Option> table = [] {
+    std::vector<Option> all;
+    for (auto topic : {fileOptions, valueOptions, propertyOptions, queryOptions, hostOptions, uploadOptions,
+                       deviceOptions, htmlOptions, requestFileOptions}) {
+      std::vector<Option> options = topic();
+      all.insert(all.end(), options.begin(), options.end());
+    }
+    return all;
+  }();
   return table;
 }
 
