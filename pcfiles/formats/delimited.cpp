@@ -430,15 +430,16 @@ DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, 
   };
   if (out && readPos_ < inBuffer_) {
     // The common field, whole in the block in hand and within the limit: bare bytes up to the separator
-    // or the line end, or one quoted run without doubled quotes closed right before either. Any other
-    // field is left to the general scan below, from the same place.
+    // or the line end (LF or CR LF), or one quoted run without doubled quotes closed right before either.
+    // Any other field is left to the general scan below, from the same place.
     const uint8_t* const from = readBuffer_.data() + readPos_;
     const uint8_t* const end = readBuffer_.data() + inBuffer_;
     const bool quoted = *from == '"';
     const uint8_t* const begin = quoted ? from + 1 : from;
     const uint8_t* const stop = quoted ? findStop<true>(begin, end) : findStop<false>(begin, end);
-    const uint8_t* const after = quoted ? stop + 1 : stop;
+    const uint8_t* after = quoted ? stop + 1 : stop;
     const size_t n = static_cast<size_t>(stop - begin);
+    if (after + 1 < end && *after == kCr && after[1] == kLf) ++after;
     if (after < end && (*after == ',' || *after == kLf) && (!quoted || *stop == '"') && n <= limit) {
       copyRun(out, begin, n, limit);
       kept = n;

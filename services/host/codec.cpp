@@ -681,6 +681,36 @@ int32_t refuse(ParamValue* out, int32_t code) {
 
 }  // namespace
 
+namespace {
+
+// A column that stores its value as the text it is given: no number, date, time or binary column.
+bool plainText(const HostType& t) {
+  return !t.isDecimal() && t.sqlType != kSqlDecfloat && !t.isInteger() && t.sqlType != kSqlFloat && !t.isDateTime() &&
+         !t.isBinary();
+}
+
+// The UTF-8 text in out->s as a text column stores it: cut to the column's length, CHAR and GRAPHIC
+// values blank-padded to it.
+int32_t storeText(const HostType& t, ParamValue* out, SqlError* error) {
+  std::string& text = out->s;
+  int32_t rc = kDcOk;
+  size_t chars = t.length ? utf8Length(text) : 0;
+  if (t.length && chars > t.length) {
+    const std::string_view kept = utf8Prefix(text, t.length);
+    if (text.find_first_not_of(' ', kept.size()) != std::string::npos) rc = kDcTruncated;
+    text.resize(kept.size());
+    chars = t.length;
+  }
+  // CHAR and GRAPHIC values are blank-padded to their length, as the host stores them.
+  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && t.length && chars < t.length)
+    text.append(t.length - chars, ' ');
+  out->kind = ParamValue::Text;
+  if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
+  return rc;
+}
+
+}  // namespace
+
 int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, ParamValue* out, SqlError* error) {
   auto fail = [&](int32_t code, const char* state, const char* id, std::string text) {
     if (error) *error = hostError(kDcValueError, state, id, std::move(text));
@@ -763,19 +793,7 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
     if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
     return rc;
   }
-  size_t chars = t.length ? utf8Length(text) : 0;
-  if (t.length && chars > t.length) {
-    const std::string_view kept = utf8Prefix(text, t.length);
-    if (text.find_first_not_of(' ', kept.size()) != std::string::npos) rc = kDcTruncated;
-    text.resize(kept.size());
-    chars = t.length;
-  }
-  // CHAR and GRAPHIC values are blank-padded to their length, as the host stores them.
-  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && t.length && chars < t.length)
-    text.append(t.length - chars, ' ');
-  out->kind = ParamValue::Text;
-  if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
-  return rc;
+  return storeText(t, out, error);
 }
 
 namespace {
@@ -837,6 +855,11 @@ int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, ui
       if (t.isBinary()) {
         v.type = 4, v.s = raw;
         break;
+      }
+      if (plainText(t)) {
+        // Into the value's own string at once: it would only be copied there.
+        if (!pageToUtf8(c.pcCodePage, raw, &out->s)) return refuse(out, kDcDataError);
+        return storeText(t, out, nullptr);
       }
       if (!pageToUtf8(c.pcCodePage, raw, &text)) return refuse(out, kDcDataError);
       v.type = 3, v.s = text;
