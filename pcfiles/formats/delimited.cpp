@@ -405,6 +405,27 @@ bool DelimitedFile::cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* 
   return askCutOutsideApi(reporter, request);
 }
 
+bool DelimitedFile::takeCommonField(char* out, size_t limit, size_t* length, FieldEnd* fieldEnd) {
+  if (readPos_ >= inBuffer_) return false;
+  // The common field, whole in the block in hand and within the limit: bare bytes up to the separator
+  // or the line end (LF or CR LF), or one quoted run without doubled quotes closed right before either.
+  // Any other field is left to scanField, from the same place.
+  const uint8_t* const from = readBuffer_.data() + readPos_;
+  const uint8_t* const end = readBuffer_.data() + inBuffer_;
+  const bool quoted = *from == '"';
+  const uint8_t* const begin = quoted ? from + 1 : from;
+  const uint8_t* const stop = quoted ? findStop<true>(begin, end) : findStop<false>(begin, end);
+  const uint8_t* after = quoted ? stop + 1 : stop;
+  const size_t n = static_cast<size_t>(stop - begin);
+  if (after + 1 < end && *after == kCr && after[1] == kLf) ++after;
+  if (after >= end || (*after != ',' && *after != kLf) || (quoted && *stop != '"') || n > limit) return false;
+  copyRun(out, begin, n, limit);
+  *length = n;
+  readPos_ += static_cast<uint32_t>(after + 1 - from);
+  *fieldEnd = *after == ',' ? FieldEnd::kSeparator : FieldEnd::kRecord;
+  return true;
+}
+
 DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, char* out, size_t limit,
                                                  size_t* length, bool* cut) {
   size_t kept = 0;
@@ -420,25 +441,6 @@ DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, 
     if (length) *length = kept;
     return end;
   };
-  if (out && readPos_ < inBuffer_) {
-    // The common field, whole in the block in hand and within the limit: bare bytes up to the separator
-    // or the line end (LF or CR LF), or one quoted run without doubled quotes closed right before either.
-    // Any other field is left to the general scan below, from the same place.
-    const uint8_t* const from = readBuffer_.data() + readPos_;
-    const uint8_t* const end = readBuffer_.data() + inBuffer_;
-    const bool quoted = *from == '"';
-    const uint8_t* const begin = quoted ? from + 1 : from;
-    const uint8_t* const stop = quoted ? findStop<true>(begin, end) : findStop<false>(begin, end);
-    const uint8_t* after = quoted ? stop + 1 : stop;
-    const size_t n = static_cast<size_t>(stop - begin);
-    if (after + 1 < end && *after == kCr && after[1] == kLf) ++after;
-    if (after < end && (*after == ',' || *after == kLf) && (!quoted || *stop == '"') && n <= limit) {
-      copyRun(out, begin, n, limit);
-      kept = n;
-      readPos_ += static_cast<uint32_t>(after + 1 - from);
-      return ended(*after == ',' ? FieldEnd::kSeparator : FieldEnd::kRecord);
-    }
-  }
   bool inQuotes = false;
   bool first = true;
   for (;;) {
@@ -498,7 +500,9 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   char* const into = wideField ? value_.data() : out;
   size_t length = 0;
   bool cut = false;
-  const bool recordEnded = scanField(reporter, into, limit, &length, &cut) == FieldEnd::kRecord;
+  FieldEnd fieldEnd;
+  if (!takeCommonField(into, limit, &length, &fieldEnd)) fieldEnd = scanField(reporter, into, limit, &length, &cut);
+  const bool recordEnded = fieldEnd == FieldEnd::kRecord;
   if (recordEnded) *status |= kLuTfReadEndOfRecord;
   if (readFailed_) {
     out[0] = 0;

@@ -80,6 +80,9 @@ class DelimitedFile : public PcFileFormat {
   // more came; a null out drops them.
   enum class FieldEnd : uint8_t { kSeparator, kRecord };
   FieldEnd scanField(LuTfMessageReporter* reporter, char* out, size_t limit, size_t* length, bool* cut);
+  // scanField for the common field that lies whole in the block in hand: false, and nothing taken, for
+  // any other.
+  bool takeCommonField(char* out, size_t limit, size_t* length, FieldEnd* end);
 
   const LuTfPcFileHandle& handle_;
   uint8_t decimalChar_;
