@@ -7,6 +7,7 @@
 #include "foundation/fcv_internal.hpp"
 #include "foundation/fcv_loaders.hpp"
 #include "foundation/fcv_report.hpp"
+#include "foundation/message_reporter.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ LuTfFcvConverter* luTfFcvAlloc(LuTfMessageReporter* reporter, uint16_t sourcePcT
   }
   if (!c || !c->data || !c->work) {
     delete c;
-    hcy::fcvReportOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return nullptr;
   }
   if (setFlags) {

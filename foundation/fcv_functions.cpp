@@ -112,10 +112,25 @@ bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
   const uint64_t length = t->length;
   if (!c->fits(length)) return badData(w);
   uint8_t* d = c->data.get();
+  // Graphic data is padded with whole blank units of its CCSID: the UCS-2 blank for the Unicode
+  // CCSIDs (0x40 bytes there would be the character U+4040), the EBCDIC double-byte blank otherwise.
+  const uint16_t graphicBlank =
+      t->type == kLuTfFieldHostGraphic ? hcy::graphicBlankForCcsid(t->ccsid) : hcy::kEbcdicDbcsBlank;
+  const bool unitPad = t->type == kLuTfFieldHostGraphic && graphicBlank != hcy::kEbcdicDbcsBlank;
+  const auto padAt = [&](uint64_t i) {
+    return unitPad ? static_cast<uint8_t>((i & 1) ? graphicBlank : graphicBlank >> 8) : pad;
+  };
+  const auto fill = [&](uint64_t from, uint64_t to, uint8_t byte) {
+    if (!unitPad) {
+      std::memset(d + from, byte, to - from);
+      return;
+    }
+    for (uint64_t i = from; i < to; ++i) d[i] = padAt(i);
+  };
   if (sourceIsNull(c)) {
     // A NULL binary is the zero bytes of its empty value; host blanks pad only a value.
     const uint64_t n = isVarying(*t) ? 0 : length;
-    std::memset(d, t->type == kLuTfFieldBinaryData ? 0 : pad, n);
+    fill(0, n, t->type == kLuTfFieldBinaryData ? 0 : pad);
     adopt(c, t, n, isNullable(*t));
     return true;
   }
@@ -127,13 +142,13 @@ bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
       const bool check = !(c->upload && c->charWidth == hcy::kFcvWidthUtf8 && t->ccsid != 0);
       if (check)
         for (uint64_t i = length; i < n; ++i)
-          if (d[i] != pad) {
+          if (d[i] != padAt(i)) {
             w->bits |= kLuTfFcvTruncated;
             break;
           }
       n = length;
     } else if (!isVarying(*t)) {
-      std::memset(d + n, pad, length - n);
+      fill(n, length, pad);
       const uint16_t spc = c->sourcePcType;
       if (!isVarying(s) && !(spc == 0 || spc == 1 || spc == 21 || spc == 18) && !(t->flags & kHostBitsMask))
         w->bits |= kLuTfFcvPadded;
@@ -154,6 +169,9 @@ bool luTfFcvCopyChar(LuTfFcvConverter* c, LuTfFcvWarnings* w, LuTfFieldDesc* t) 
       // data, 0x20 among them.
       const bool binaryColumn = t->sqlType == 908 || t->sqlType == 909;
       if ((binaryColumn && (pc == 2 || pc == 6 || pc == 8)) || pc == 4) n = luTfTrimEbcdicBlanks(d, n);
+      // An upload takes them off again, so a varying binary column gets the value that was downloaded.
+      const uint16_t spc = c->sourcePcType;
+      if (c->upload && binaryColumn && (spc == 2 || spc == 4 || spc == 6 || spc == 8)) n = luTfTrimEbcdicBlanks(d, n);
     } else {
       n = hcy::trimAsciiMixed(c->dbcs, d, n);
     }

@@ -14,9 +14,6 @@ namespace {
 
 constexpr uint32_t kMessageInvalidData = 5;
 constexpr uint32_t kMessageBadData = 6;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;         // OK, stop icon
-constexpr uint32_t kStyleOkCancelWarn = 49;  // OK and Cancel, exclamation icon
 constexpr uint32_t kShowWarningsQuiet = 0x1;
 
 void reportInvalid(LuTfMessageReporter* reporter, uint32_t row, uint32_t column) {
@@ -24,7 +21,7 @@ void reportInvalid(LuTfMessageReporter* reporter, uint32_t row, uint32_t column)
   reporter->SetLastCode(kLuTfRcInvalidData);
   const std::u16string r = wideDecimal(static_cast<int64_t>(row) + 1);
   const std::u16string c = wideDecimal(static_cast<int64_t>(column) + 1);
-  luTfShowMessageInsert2(reporter, kMessageInvalidData, 0, kStyleError, r.c_str(), c.c_str(), nullptr);
+  luTfShowMessageInsert2(reporter, kMessageInvalidData, 0, kBoxError, r.c_str(), c.c_str(), nullptr);
 }
 
 }  // namespace
@@ -36,12 +33,7 @@ bool fcvApiMode(LuTfMessageReporter* reporter) {
 void fcvReportLoadFailure(LuTfMessageReporter* reporter, const LuTfFcvConverter*,
                           const LuTfFcvWarnings* warnings, uint32_t row, uint32_t column) {
   if (!reporter) return;
-  if (warnings->bits & kLuTfFcvBadData) {
-    if (reporter->IsApiMode())
-      reporter->ReportMessage(kMessageClassError, kMessageBadData, kLuTfMessageFile, kLuTfRcBadData, nullptr);
-    else
-      luTfShowMessage(reporter->OwnerWindow(), kMessageBadData, kCaption, kStyleError);
-  }
+  if (warnings->bits & kLuTfFcvBadData) reportOrShow(reporter, kMessageBadData, kLuTfRcBadData);
   if (warnings->bits & kLuTfFcvInvalidData) reportInvalid(reporter, row, column);
 }
 
@@ -64,19 +56,13 @@ int32_t fcvShowWarning(LuTfMessageReporter* reporter, uint32_t message, uint32_t
   const LuTfWindowHandle owner = reporter ? reporter->OwnerWindow() : kNoWindow;
   const bool quiet = (showWarnings & kShowWarningsQuiet) != 0;
   if (owner != kNoWindow && quiet) return 1;
-  const int32_t button = luTfShowMessage(owner, message, kCaption, kStyleOkCancelWarn);
+  const int32_t button = luTfShowMessage(owner, message, kCaptionDataTransfer, kBoxOkCancelWarning);
   if (owner == kNoWindow) {
     if (!quiet) return 0;
     if (consoleWarning) *consoleWarning = 1;
     return 1;
   }
   return button == 1 ? 1 : 0;
-}
-
-void fcvReportOutOfMemory(LuTfMessageReporter* reporter) {
-  if (reporter && reporter->IsApiMode())
-    reporter->ReportMessage(kMessageClassError, kLuTfRcOutOfMemory, kLuTfCoreMessageFile, kLuTfRcOutOfMemory,
-                            nullptr);
 }
 
 void fcvTrace(std::string_view line) {

@@ -1,6 +1,6 @@
 #pragma once
 // How the converter reports through the message reporter: load and conversion failures, data
-// warnings, and the allocation failure.
+// warnings.
 #include <cstdint>
 
 #include "foundation/fcv_converter.hpp"
@@ -22,6 +22,5 @@ uint32_t fcvQueueWarning(LuTfMessageReporter* reporter, uint32_t messageClass, u
 // Shows a data warning outside API mode (OK and Cancel); 1 go on, 0 stop.
 int32_t fcvShowWarning(LuTfMessageReporter* reporter, uint32_t message, uint32_t showWarnings,
                        uint8_t* consoleWarning);
-void fcvReportOutOfMemory(LuTfMessageReporter* reporter);
 
 }  // namespace hcy

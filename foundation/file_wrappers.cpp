@@ -16,12 +16,7 @@ constexpr uint64_t kLargest32BitPosition = 0xFFFFFFFEu;
 // caller's last error is the failure's code afterwards.
 void reportFailure(LuTfMessageReporter* reporter, const LuTfFileRecord& file, std::u16string_view name,
                    uint32_t code) {
-  if (reporter && file.reportErrors) {
-    if (reporter->IsApiMode())
-      reporter->ReportSystemError(code, name);
-    else
-      reporter->ShowSystemError(name, code);
-  }
+  if (file.reportErrors) hcy::reportOrShowSystemError(reporter, code, name);
   hcy::setLastError(code);
 }
 

@@ -13,11 +13,10 @@
 namespace {
 
 constexpr uint32_t kAttributeForUser = 16;
-constexpr uint32_t kCaptionId = 1;
+constexpr uint32_t kCoreOutOfMemoryMessage = 8;
 constexpr uint32_t kReplacedHostTextId = 4;
 constexpr uint32_t kSystemCodeMessage = 930;
 constexpr uint32_t kUnknownObjectMessage = 6017;
-constexpr uint32_t kStyleError = 16;
 constexpr char16_t kProduct[] = u"Halcyra";
 constexpr char16_t kComponent[] = u"Data Transfer";
 
@@ -241,7 +240,7 @@ int32_t LuTfMessageReporter::ShowSystemError(std::u16string_view insert, uint32_
     const std::u16string code = codeText(systemCode);
     luTfInsert(text, code.c_str());
   }
-  return ShowText(text, luTfLoadMessage(kCaptionId), kStyleError, hcy::kCpOemcp);
+  return ShowText(text, luTfLoadMessage(hcy::kCaptionDataTransfer), hcy::kBoxError, hcy::kCpOemcp);
 }
 
 bool LuTfMessageReporter::LoadDbMessages() {
@@ -270,7 +269,7 @@ int32_t LuTfMessageReporter::ShowDbMessage(uint32_t messageId, const char16_t* d
     ReportText(hcy::kMessageClassError, text.c_str(), messageId);
     return 0;
   }
-  return ShowText(text, u"", 0, hcy::kCpAcp);
+  return ShowText(text, u"", hcy::kBoxPlain, hcy::kCpAcp);
 }
 
 int32_t LuTfMessageReporter::ShowDbMessageNumber(uint32_t messageId, uint32_t number) {
@@ -278,7 +277,7 @@ int32_t LuTfMessageReporter::ShowDbMessageNumber(uint32_t messageId, uint32_t nu
   std::u16string text = luTfLoadModuleString(dbMessages_, messageId, 4096);
   const std::u16string value = codeText(number);
   luTfInsert(text, value.c_str());
-  return ShowText(text, u"", 0, hcy::kCpAcp);
+  return ShowText(text, u"", hcy::kBoxPlain, hcy::kCpAcp);
 }
 
 void LuTfMessageReporter::ReportDbRc(uint32_t dbCode) {
@@ -417,3 +416,36 @@ uint32_t luTfGetStatementMessage(LuTfMessageReporter* reporter, uint32_t code,
   if (record) *record = std::move(copy);
   return code;
 }
+
+namespace hcy {
+
+int32_t reportOrShow(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style,
+                     const char16_t* insert, uint32_t messageClass) {
+  if (reporter && reporter->IsApiMode()) {
+    reporter->ReportMessage(messageClass, messageId, kLuTfMessageFile, code, insert);
+    return 0;
+  }
+  return luTfShowMessageInsert(reporter, messageId, kCaptionDataTransfer, style, insert);
+}
+
+void reportOrShowSystemError(LuTfMessageReporter* reporter, uint32_t systemCode, std::u16string_view insert) {
+  if (!reporter) return;
+  if (reporter->IsApiMode())
+    reporter->ReportSystemError(systemCode, insert);
+  else
+    reporter->ShowSystemError(insert, systemCode);
+}
+
+uint32_t reportOutOfMemory(LuTfMessageReporter* reporter, uint32_t boxMessage) {
+  if (reporter && reporter->IsApiMode()) {
+    reporter->ReportMessage(kMessageClassError, kCoreOutOfMemoryMessage, kLuTfCoreMessageFile,
+                            kLuTfRcOutOfMemory, nullptr);
+    return reporter->LastCode();
+  }
+  if (boxMessage == 0) return kLuTfRcOutOfMemory;
+  luTfShowMessage(reporter ? reporter->OwnerWindow() : kNoWindow, boxMessage, kCaptionDataTransfer,
+                  kBoxError);
+  return boxMessage;
+}
+
+}  // namespace hcy

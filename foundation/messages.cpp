@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/globals.hpp"
+#include "foundation/message_boxes.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/text.hpp"
 #include "platform/codepages.hpp"
@@ -13,9 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kCaptionId = 1;
 constexpr uint32_t kFourInsertMessage = 524;
-constexpr uint32_t kStyleOkCancelWarning = 49;
 
 bool isWarningStyle(uint32_t style) {
   return (style & 0xF0) == hcy::kMbIconWarning;
@@ -119,7 +118,7 @@ int32_t luTfShowMessageInsert2(LuTfMessageReporter* reporter, uint32_t textId, u
     reporter->ReportText(hcy::kMessageClassError, text.c_str(), reporter->LastCode());
     return 0;
   }
-  return showOrPrint(owner, text, luTfLoadMessage(kCaptionId), style);
+  return showOrPrint(owner, text, luTfLoadMessage(hcy::kCaptionDataTransfer), style);
 }
 
 int32_t luTfShowMessageInsert4(LuTfMessageReporter* reporter, uint32_t, uint32_t, uint32_t,
@@ -133,5 +132,5 @@ int32_t luTfShowMessageInsert4(LuTfMessageReporter* reporter, uint32_t, uint32_t
     reporter->ReportText(hcy::kMessageClassError, text.c_str(), reporter->LastCode());
     return 0;
   }
-  return showOrPrint(owner, text, luTfLoadMessage(kCaptionId), kStyleOkCancelWarning);
+  return showOrPrint(owner, text, luTfLoadMessage(hcy::kCaptionDataTransfer), hcy::kBoxOkCancelWarning);
 }

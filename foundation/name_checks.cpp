@@ -12,10 +12,7 @@ namespace {
 constexpr uint32_t kMsgNoName = 34;       // no host file was named
 constexpr uint32_t kMsgNoPcFile = 35;     // no PC file was named
 constexpr uint32_t kMsgBadName = 36;      // a host file name is not valid
-constexpr uint32_t kCaptionTitle = 1;
-constexpr uint32_t kStyleError = 16;      // OK button, stop icon
 constexpr uint32_t kCodeNoPcFile = 7034;
-constexpr uint32_t kClassError = 2;
 
 // Parses every item of `list` (a copy: the parser cuts blanks in place). 1 for an empty list, 3 for a
 // bad item, 0 for a good list.
@@ -31,7 +28,7 @@ uint32_t checkList(const char16_t* list, bool libraryOnly) {
 }
 
 void showListError(LuTfWindowHandle owner, bool show, uint32_t messageId) {
-  if (owner == 0 || show) luTfShowMessage(owner, messageId, kCaptionTitle, kStyleError);
+  if (owner == 0 || show) luTfShowMessage(owner, messageId, hcy::kCaptionDataTransfer, hcy::kBoxError);
 }
 
 }  // namespace
@@ -68,10 +65,7 @@ HCY_API uint32_t luTfCheckObjectNameCount(LuTfWindowHandle /*owner*/, const char
 
 HCY_API uint32_t luTfCheckPcFileName(LuTfMessageReporter* reporter, const char16_t* name) {
   if (!name || !*name) {
-    if (reporter && reporter->IsApiMode())
-      reporter->ReportMessage(kClassError, kMsgNoPcFile, u"HCYTFMSG.DLL", kCodeNoPcFile, nullptr);
-    else if (reporter)
-      luTfShowMessage(reporter->OwnerWindow(), kMsgNoPcFile, kCaptionTitle, kStyleError);
+    if (reporter) hcy::reportOrShow(reporter, kMsgNoPcFile, kCodeNoPcFile);
     return 1;
   }
   hcy::FileAttributes attributes;

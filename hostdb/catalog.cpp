@@ -26,7 +26,6 @@ namespace {
 
 using hcy::DcResultSet;
 
-constexpr char16_t kMessageModule[] = u"HCYTFMSG.DLL";
 constexpr char16_t kCoreMessageModule[] = u"HCYCOMSG.DLL";
 constexpr uint32_t kMsgBadObjectNameApi = 39, kCodeBadObjectName = 7038;
 constexpr uint32_t kMsgBadObjectName = 36;
@@ -34,8 +33,6 @@ constexpr uint32_t kMsgFileNotFound = 41, kCodeFileNotFound = 7040;
 constexpr uint32_t kMsgObjectNotFound = 543;
 constexpr uint32_t kMsgOutOfMemory = 8, kCodeOutOfMemory = 8;
 constexpr uint32_t kDbMsgCellUnreadable = 6052;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
 constexpr size_t kSystemNameChars = 11;
 constexpr size_t kLibraryChars = 128;
 
@@ -150,11 +147,9 @@ bool parseObject(LuTfMessageReporter& reporter, const std::u16string& objectText
   std::u16string text = objectText;
   char16_t* cursor = nullptr;
   if (luTfParseObjectName(text.data(), &cursor, name, 0) == kLuTfNameParsed) return true;
-  if (reporter.IsApiMode()) {
-    reporter.ReportMessage(2, kMsgBadObjectNameApi, kMessageModule, kCodeBadObjectName, nullptr);
-  } else {
-    luTfShowMessage(reporter.OwnerWindow(), kMsgBadObjectName, kCaption, kStyleError);
-  }
+  // The queued message and the box differ.
+  hcy::reportOrShow(&reporter, reporter.IsApiMode() ? kMsgBadObjectNameApi : kMsgBadObjectName,
+                    kCodeBadObjectName);
   return false;
 }
 
@@ -476,7 +471,7 @@ HCY_API uint32_t luTfGetObjectText(LuTfWindowHandle ownerWindow, LuTfDBConnectio
     const int32_t rc = request->objectInformation(kListOption, object, kMaskNamesAndTexts, 0);
     DcResultSet& rows = request->result();
     if (rc == hcy::kDcNotFound || (rc == hcy::kDcOk && rows.blockRowCount() == 0)) {
-      luTfShowMessage(ownerWindow, kMsgObjectNotFound, kCaption, kStyleError);
+      luTfShowMessage(ownerWindow, kMsgObjectNotFound, hcy::kCaptionDataTransfer, hcy::kBoxError);
       return kLuTfCatalogReported;
     }
     if (rc != hcy::kDcOk) {
@@ -533,11 +528,7 @@ uint32_t luTfGetFileKind(LuTfMessageReporter& reporter, const std::u16string& ob
   auto handle = [&](uint32_t rc) -> uint32_t {
     if (rc == code(hcy::kDcEndOfData)) {
       cursorOpen = false;
-      if (reporter.IsApiMode()) {
-        reporter.ReportMessage(2, kMsgFileNotFound, kMessageModule, kCodeFileNotFound, nullptr);
-      } else {
-        luTfShowMessage(reporter.OwnerWindow(), kMsgFileNotFound, kCaption, kStyleError);
-      }
+      hcy::reportOrShow(&reporter, kMsgFileNotFound, kCodeFileNotFound);
     } else {
       reporter.ReportConnectionRc(rc, &request, u"");
     }

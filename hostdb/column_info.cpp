@@ -25,8 +25,6 @@ namespace {
 using std::u16string;
 
 constexpr uint32_t kMsgBadObjectName = 36;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
 constexpr size_t kMaxFileName = 282;
 constexpr char16_t kDialogModule[] = u"HCYTFDR.DLL";
 constexpr uint32_t kStringOtherType = 345;
@@ -152,7 +150,7 @@ class ColumnInfoRun {
 
  private:
   uint32_t BadList() {
-    luTfShowMessage(owner_, kMsgBadObjectName, kCaption, kStyleError);
+    luTfShowMessage(owner_, kMsgBadObjectName, hcy::kCaptionDataTransfer, hcy::kBoxError);
     return kLuTfColumnInfoBadList;
   }
 

@@ -427,7 +427,7 @@ bool LuTfDBConnection::AddLibrariesToList(const std::vector<LuTfLibraryEntry>& l
             hcy::HostSystem* system = connection_->system();
             const std::u16string text = hcy::signOn().connectionResultText(
                 rc, request->messageRecord(), system ? system->systemName() : std::u16string());
-            hcy::showText(reporter.OwnerWindow(), text.substr(0, 255), hcy::kMbOk | hcy::kMbIconError);
+            hcy::showText(reporter.OwnerWindow(), text.substr(0, 255), hcy::kBoxError);
           }
         }
         return false;

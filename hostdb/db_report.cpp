@@ -34,7 +34,7 @@ void showText(LuTfWindowHandle owner, std::u16string_view text, uint32_t style) 
     luTfConsolePrint(text);
     return;
   }
-  core().messageBox(owner, text, luTfLoadMessage(1), style);
+  core().messageBox(owner, text, luTfLoadMessage(kCaptionDataTransfer), style);
 }
 
 void writeHistory(uint32_t messageClass, std::u16string_view text) {

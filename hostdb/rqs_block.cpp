@@ -19,7 +19,6 @@ namespace {
 constexpr uint32_t kMsgTruncated = 9;
 constexpr uint32_t kMsgCountMismatch = 12;
 constexpr uint32_t kMsgRefused = 78;
-constexpr uint32_t kStyleOkCancel = 49;
 constexpr int32_t kButtonCancel = 2;  // a box on the console (no window) answers 0: go on
 constexpr uint32_t kBlockOption = 128;
 constexpr uint32_t kBlockBytes = 32500;
@@ -88,8 +87,8 @@ bool reportRefused(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo*
     return reporter->ReportText(messageClass, text.c_str(), kLuTfDbDataError) == 0;
   }
   const int32_t button =
-      luTfShowMessageInsert2(reporter, kMsgRefused, kRqsCaption, kStyleOkCancel, rowText.c_str(),
-                             columnText.c_str(), record->systemName.c_str());
+      luTfShowMessageInsert2(reporter, kMsgRefused, kCaptionDataTransfer, kBoxOkCancelWarning,
+                             rowText.c_str(), columnText.c_str(), record->systemName.c_str());
   dbInfo->dataErrorReported = 1;
   return button != kButtonCancel;
 }
@@ -108,8 +107,8 @@ bool reportTruncated(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInf
     goOn = reporter->ReportMessage(messageClass, kMsgTruncated, kLuTfMessageFile, kLuTfRcDataTruncation,
                                    nullptr) == 0;
   } else if ((dbInfo->ShowWarnings & kNoTruncationBox) == 0) {
-    goOn =
-        luTfShowMessage(reporter->OwnerWindow(), kMsgTruncated, kRqsCaption, kStyleOkCancel) != kButtonCancel;
+    goOn = luTfShowMessage(reporter->OwnerWindow(), kMsgTruncated, kCaptionDataTransfer,
+                           kBoxOkCancelWarning) != kButtonCancel;
   }
   dbInfo->truncationReported = 1;
   return goOn;
@@ -129,7 +128,7 @@ bool luTfRqsSend(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo* d
     try {
       record->blockState = std::make_unique<LuTfRqsBlockState>();
     } catch (const std::bad_alloc&) {
-      if (reporter->IsApiMode()) rqsOutOfMemory(reporter, 0);
+      reportOutOfMemory(reporter);
       return ok;
     }
     uint32_t columns = 0, rowLength = 0;

@@ -41,13 +41,11 @@ void reportCellFailure(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbI
       reporter->SetLastCode(static_cast<uint32_t>(code));
       const bool decFloat = entry.type == kLuTfFieldDecFloat || entry.type == kLuTfFieldDecFloatWide;
       if (code == kDcDataError || (code == kDcDecFloatError && decFloat)) {
-        luTfShowMessageInsert2(reporter, kMsgConversionError, 0, kRqsStyleWarning, rowText.c_str(), columnText.c_str(),
-                               nullptr);
-      } else if (reporter->IsApiMode()) {
-        // Queued like every message of an API run: nothing may wait for a button there.
-        luTfShowMessageInsert(reporter, kMsgRangeError, kRqsCaption, kRqsStyleWarning, nullptr);
+        luTfShowMessageInsert2(reporter, kMsgConversionError, 0, kBoxWarning, rowText.c_str(),
+                               columnText.c_str(), nullptr);
       } else {
-        luTfShowMessage(reporter->OwnerWindow(), kMsgRangeError, kRqsCaption, kRqsStyleWarning);
+        // Queued like every message of an API run (nothing may wait for a button there), else shown.
+        luTfShowMessageInsert(reporter, kMsgRangeError, kCaptionDataTransfer, kBoxWarning, nullptr);
       }
       reporter->SetLastCode(saved);
       holder.dataErrorReported = 1;
@@ -103,7 +101,7 @@ bool luTfRqsBuildFDT(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInf
       record->fields.assign(count, LuTfFieldDesc{});
     } catch (const std::bad_alloc&) {
       record->fields.clear();
-      if (reporter->IsApiMode()) rqsOutOfMemory(reporter, 0);
+      reportOutOfMemory(reporter);
       return kLuTfRcOutOfMemory;
     }
     for (uint32_t c = 0; c < count; ++c) {
@@ -151,7 +149,7 @@ bool luTfRqsBuildFieldEntry(LuTfMessageReporter* reporter, LuTfRqsRecord* record
   if (!buildHostFieldEntry(host, context, entry, &record->largestBuffer)) {
     const std::u16string columnText = wideDecimal(column);
     reporter->SetLastCode(kLuTfRcInvalidData);
-    luTfShowMessageInsert2(reporter, kMsgUnsupportedColumn, 0, kRqsStyleError, u"1", columnText.c_str(), nullptr);
+    luTfShowMessageInsert2(reporter, kMsgUnsupportedColumn, 0, kBoxError, u"1", columnText.c_str(), nullptr);
     reporter->SetLastCode(kLuTfRcInvalidData);
     if (luTfTracing()) LuTfTraceLine() << "lutfrqs - found error in row" << 1 << " and column " << column;
     return false;

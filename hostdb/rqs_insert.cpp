@@ -72,8 +72,7 @@ bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor
   if (isRefusedSqlType(s)) {
     const std::u16string columnText = wideDecimal(column);
     reporter->SetLastCode(kLuTfRcInvalidData);
-    luTfShowMessageInsert2(reporter, kMsgUnsupportedColumn, 0, kRqsStyleError, u"1", columnText.c_str(),
-                           nullptr);
+    luTfShowMessageInsert2(reporter, kMsgUnsupportedColumn, 0, kBoxError, u"1", columnText.c_str(), nullptr);
     reporter->SetLastCode(kLuTfRcInvalidData);
     if (luTfTracing())
       LuTfTraceLine() << "lutfrqs - found error in row"
@@ -151,7 +150,9 @@ bool buildParameterEntry(LuTfMessageReporter* reporter, const DcColumnDescriptor
       break;
   }
   entry->length = length16;
-  entry->valueLength = length16;
+  if (entry->type == kLuTfFieldHostChar && evenSqlType(d.sqlType) == kSqlDecfloat)
+    entry->length = decfloatTextLength(length16);
+  entry->valueLength = entry->length;
   return true;
 }
 
@@ -314,7 +315,7 @@ bool luTfRqsReplace(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const 
       try {
         record->fields.assign(count, LuTfFieldDesc{});
       } catch (const std::bad_alloc&) {
-        if (reporter->IsApiMode()) rqsOutOfMemory(reporter, 0);
+        reportOutOfMemory(reporter);
         return kLuTfRcOutOfMemory;
       }
       for (uint32_t i = 1; i <= count; ++i) {
@@ -365,7 +366,7 @@ bool luTfRqsReplace(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const 
     }
     if (source) dbInfo->sourceUpload = 1;
   } catch (const std::bad_alloc&) {
-    rqsOutOfMemory(reporter, 0);
+    reportOutOfMemory(reporter);
     return ok;
   }
   ok = true;

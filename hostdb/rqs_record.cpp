@@ -19,7 +19,7 @@ LuTfFieldDesc* copyFieldTable(LuTfMessageReporter* reporter, const LuTfFieldDesc
   if (count == 0) return nullptr;
   auto* copy = static_cast<LuTfFieldDesc*>(std::malloc(count * sizeof(LuTfFieldDesc)));
   if (!copy) {
-    if (reporter && reporter->IsApiMode()) rqsOutOfMemory(reporter, 0);
+    reportOutOfMemory(reporter);
     return nullptr;
   }
   std::memcpy(static_cast<void*>(copy), fields, count * sizeof(LuTfFieldDesc));

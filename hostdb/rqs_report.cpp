@@ -12,23 +12,10 @@ int32_t nonZero(int32_t code) { return code != 0 ? code : kUnknownDbFailure; }
 
 }  // namespace
 
-uint32_t rqsOutOfMemory(LuTfMessageReporter* reporter, uint32_t boxMessage) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(2, 8, kLuTfCoreMessageFile, kLuTfRcOutOfMemory, nullptr);
-    return reporter->LastCode();
-  }
-  if (boxMessage == 0) return kLuTfRcOutOfMemory;
-  luTfShowMessage(reporter->OwnerWindow(), boxMessage, kRqsCaption, kRqsStyleError);
-  return boxMessage;
-}
-
 uint32_t rqsMessage(LuTfMessageReporter* reporter, uint32_t apiMessage, uint32_t code, uint32_t boxMessage) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(2, apiMessage, kLuTfMessageFile, code, nullptr);
-    return reporter->LastCode();
-  }
-  luTfShowMessage(reporter->OwnerWindow(), boxMessage, kRqsCaption, kRqsStyleError);
-  return boxMessage;
+  const bool api = reporter->IsApiMode();
+  reportOrShow(reporter, api ? apiMessage : boxMessage, code);
+  return api ? reporter->LastCode() : boxMessage;
 }
 
 int32_t rqsReportComm(LuTfMessageReporter* reporter, const DcCommException& e, const DcStatement* statement,

@@ -11,15 +11,6 @@
 
 namespace hcy {
 
-// Message box styles and the caption of the library's messages.
-inline constexpr uint32_t kRqsStyleError = 16;
-inline constexpr uint32_t kRqsStyleWarning = 48;
-inline constexpr uint32_t kRqsCaption = 1;
-
-// Out of memory: in API mode message 8 of the core message file with code 8 (the result is the last
-// code); otherwise message box `boxMessage` of the library's messages (style 16) when one is given, and
-// the result is that message number (8 without a box).
-uint32_t rqsOutOfMemory(LuTfMessageReporter* reporter, uint32_t boxMessage);
 // In API mode message `apiMessage` with `code` (the result is the last code); otherwise message box
 // `boxMessage` (style 16), and the result is that message number.
 uint32_t rqsMessage(LuTfMessageReporter* reporter, uint32_t apiMessage, uint32_t code, uint32_t boxMessage);

@@ -114,7 +114,7 @@ uint32_t overrideMember(LuTfMessageReporter* reporter, LuTfRqsRecord* record, Db
       holderAddOverride(*holder, name);
       return 0;
     } catch (const std::bad_alloc&) {
-      rc = static_cast<int32_t>(rqsOutOfMemory(reporter, kMsgOutOfMemoryBox));
+      rc = static_cast<int32_t>(reportOutOfMemory(reporter, kMsgOutOfMemoryBox));
       // The override stands on the host but is not in the list: remove it with the others.
       try {
         catalog.removeOverride(0, name.file);
@@ -184,7 +184,7 @@ bool luTfRqsConvertSelect(LuTfMessageReporter* reporter, LuTfRqsRecord* record, 
     for (const LuTfObjectName& file : files) names.push_back(qualifierName(file.file));
     convertClauses(sql, names, out);
   } catch (const std::bad_alloc&) {
-    rqsOutOfMemory(reporter, 0);
+    reportOutOfMemory(reporter);
     return ok;
   }
   ok = true;
@@ -227,7 +227,7 @@ uint32_t luTfRqsSelect(LuTfMessageReporter* reporter, LuTfRqsRecord* record, con
       if (rc != 0) return rc;
     }
   } catch (const std::bad_alloc&) {
-    rc = rqsOutOfMemory(reporter, kMsgOutOfMemoryBox);
+    rc = reportOutOfMemory(reporter, kMsgOutOfMemoryBox);
     return rc;
   }
   if (luTfTracing()) LuTfTraceLine() << "Select statement is: " << record->statement;

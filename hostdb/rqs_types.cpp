@@ -204,6 +204,11 @@ uint64_t pcTextLength(uint64_t columnLength, bool graphic, uint32_t pcCodePage) 
   }
 }
 
+uint64_t decfloatTextLength(uint64_t columnLength) {
+  // Sign, 16 or 34 digits, point, "E", exponent sign and 3 or 4 exponent digits, and one to spare.
+  return columnLength <= 8 ? 24 : 43;
+}
+
 void setFieldName(LuTfFieldDesc* entry, std::u16string_view name) {
   size_t n = std::min(name.size(), kLuTfFieldNameChars - 1);
   while (n > 0 && name[n - 1] == u' ') --n;
@@ -262,6 +267,9 @@ bool buildHostFieldEntry(const HostColumn& column, const HostFieldContext& conte
       case kLuTfFieldUtf16:
         entry->length = m.graphic ? length : 2 * length;
         break;
+      case kLuTfFieldHostChar:
+        entry->length = s == kSqlDecfloat ? decfloatTextLength(length) : length;
+        break;
       default:
         entry->length = length;
         break;
@@ -318,6 +326,9 @@ uint16_t luTfSqlTypeToPcFieldType(uint16_t sqlType, uint8_t conversionCode, uint
     case kSqlVarbinary: case kSqlBinary:
       return kLuTfFieldHostChar;
     case kSqlDecfloat:
+      // Untranslated records hold a decimal float as host text at a fixed length: a field type that a
+      // description of such a file may give, so the file can be read back.
+      if (pcFileType == 6) return kLuTfFieldHostChar;
       return wide ? kLuTfFieldDecFloatWide : kLuTfFieldDecFloat;
     default:
       return 0;

@@ -58,6 +58,10 @@ bool buildHostFieldEntry(const HostColumn& column, const HostFieldContext& conte
 // Bytes of a narrow text field that holds `length` bytes of a host column in the PC code page.
 uint64_t pcTextLength(uint64_t columnLength, bool graphic, uint32_t pcCodePage);
 
+// Characters of the longest text of a decimal float of `columnLength` bytes (8 or 16), in exponent form:
+// the field of such a column in a file of untranslated host records.
+uint64_t decfloatTextLength(uint64_t columnLength);
+
 // Copies `name` into the entry's name (at most 258 characters), trailing blanks cut.
 void setFieldName(LuTfFieldDesc* entry, std::u16string_view name);
 

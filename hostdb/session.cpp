@@ -24,9 +24,6 @@ constexpr uint32_t kMsgSecureRefused = 70, kCodeSecureRefused = 7058;
 constexpr uint32_t kMsgSecureNotSet = 71, kCodeSecureNotSet = 7059;
 constexpr uint32_t kMsgModuleMissing = 2102, kCodeModuleMissing = 7012;
 
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = hcy::kMbOk | hcy::kMbIconError;
-constexpr uint32_t kStyleOkCancel = hcy::kMbOkCancel | hcy::kMbIconError;
 constexpr uint32_t kAttributeText = 16;
 
 // A failed sign-on of the caller's system object leaves its text in the caller's error handle, unless
@@ -199,7 +196,7 @@ bool LuTfHostSession::CreateSystem(const std::u16string& systemName, LuTfRequest
   if (api) {
     reporter.ReportText(hcy::kMessageClassError, text.c_str(), static_cast<uint32_t>(signedOn));
   } else {
-    hcy::showText(reporter.OwnerWindow(), text, kStyleError);
+    hcy::showText(reporter.OwnerWindow(), text, hcy::kBoxError);
     reporter.SetLastCode(static_cast<uint32_t>(signedOn));
   }
   return false;
@@ -213,8 +210,8 @@ bool LuTfHostSession::SetSecureSockets(LuTfRequestProperties& properties, LuTfMe
       reporter.ReportMessage(2, kMsgSecureRefused, kMessageModule, kCodeSecureRefused, nullptr);
       return false;
     }
-    const bool ok =
-        luTfShowMessage(reporter.OwnerWindow(), kMsgSecureRefused, kCaption, kStyleOkCancel) == hcy::kIdOk;
+    const bool ok = luTfShowMessage(reporter.OwnerWindow(), kMsgSecureRefused, hcy::kCaptionDataTransfer,
+                                    hcy::kBoxOkCancelError) == hcy::kIdOk;
     if (ok && reporter.OwnerWindow() != hcy::kNoWindow) {
       properties.UseSSL = 2;
       return true;
@@ -224,11 +221,7 @@ bool LuTfHostSession::SetSecureSockets(LuTfRequestProperties& properties, LuTfMe
   const bool wanted = properties.UseSSL == 1;
   if (system_->setSecureSockets(wanted) == 0) return true;
   if (system_->secureSockets() == wanted) return true;
-  if (api) {
-    reporter.ReportMessage(2, kMsgSecureNotSet, kMessageModule, kCodeSecureNotSet, nullptr);
-  } else {
-    luTfShowMessage(reporter.OwnerWindow(), kMsgSecureNotSet, kCaption, kStyleError);
-  }
+  hcy::reportOrShow(&reporter, kMsgSecureNotSet, kCodeSecureNotSet);
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include "hcytfutl/codepages.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "pcfiles/formats/biff_common.hpp"
 #include "pcfiles/formats/text_records.hpp"
 #include "platform/codepages.hpp"
 #include "platform/core.hpp"
@@ -356,9 +357,14 @@ bool luTfPfcWriteFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, 
       ok = luTfPfcWriteField(reporter, h, d, name.data(), static_cast<uint32_t>(i), 0, trim, h->codePageOption, true);
     } else {
       std::string narrow;
-      // An XML Spreadsheet of UTF-8 values takes its names in UTF-8 too.
+      // An XML Spreadsheet of UTF-8 values takes its names in UTF-8 too; the BIFF worksheets and
+      // workbooks, which turn their values' page into the one they declare, take them in that page.
       const bool utf8 = h->pcFileType == kLuTfPcXmlSpreadsheet && h->codePageOption == kLuTfCodePageUtf8;
-      hcy::codePages().fromUtf16(utf8 ? hcy::kCpUtf8 : hcy::kCpAcp, name, &narrow);
+      const uint16_t t = h->pcFileType;
+      const uint32_t valuesPage = t == 9 || t == 10 || t == 11 || t == 15
+                                      ? hcy::biff::narrowTextPage(request->ConvType, request->OtherCCSID)
+                                      : 0;
+      hcy::codePages().fromUtf16(utf8 ? hcy::kCpUtf8 : valuesPage ? valuesPage : hcy::kCpAcp, name, &narrow);
       if (narrow.size() > kLuTfFieldNameChars) narrow.resize(kLuTfFieldNameChars);
       d.type = kLuTfFieldChar;
       d.length = d.valueLength = narrow.size();

@@ -534,17 +534,12 @@ void reportFdfMessage(LuTfMessageReporter* reporter, uint32_t messageId, bool op
     reporter->ReportMessage(kMessageClassError, messageId, u"HCYTFMSG.DLL", fdfMessageCode(messageId),
                             nullptr);
   } else {
-    luTfShowMessage(reporter->OwnerWindow(), messageId, 1, 16);
+    luTfShowMessage(reporter->OwnerWindow(), messageId, kCaptionDataTransfer, kBoxError);
   }
 }
 
 void reportFdfSaveError(LuTfMessageReporter* reporter, uint32_t error, std::u16string_view path) {
-  if (reporter == nullptr) return;
-  if (reporter->IsApiMode()) {
-    reporter->ReportSystemError(error, path);
-  } else {
-    reporter->ShowSystemError(path, error);
-  }
+  reportOrShowSystemError(reporter, error, path);
 }
 
 }  // namespace hcy

@@ -435,7 +435,7 @@ void readTfr(LineFileReader& in, const char16_t* path, LuTfSendRequest& r) {
 uint32_t reportEnd(LuTfMessageReporter* reporter, uint32_t rc) {
   if (rc == 0 || reporter == nullptr || !reporter->IsApiMode() || reporter->LastCode() != 0) return rc;
   if (rc == kLuTfRcOutOfMemory) {
-    reporter->ReportMessage(hcy::kMessageClassError, 8, kLuTfCoreMessageFile, kLuTfRcOutOfMemory, nullptr);
+    hcy::reportOutOfMemory(reporter);
   } else if (rc == kLuTfRcNotThisKind || rc == kLuTfRcSectionMissing || rc == kLuTfRcBadLineOrValue) {
     reporter->ReportMessage(hcy::kMessageClassError, kMsgCannotRead, u"HCYTFMSG.DLL", kLuTfRcUnknownRequestFile,
                             nullptr);

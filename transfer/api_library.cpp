@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/fcv_report.hpp"
+#include "foundation/message_reporter.hpp"
 #include "hcytfutl/return_codes.h"
 #include "hcytfutl/transfer_api.h"
 #include "hostdb/sql_names.hpp"
@@ -87,7 +87,7 @@ HCY_API uint32_t luTfApiGetLibrary(uint32_t index, char16_t** text, LuTfRequestP
   const std::u16string& entryName = properties->libraryList[index].name;
   auto* copy = static_cast<char16_t*>(std::malloc((entryName.size() + 1) * sizeof(char16_t)));
   if (!copy) {
-    hcy::fcvReportOutOfMemory(&reporter);
+    hcy::reportOutOfMemory(&reporter);
     return kLuTfRcOutOfMemory;
   }
   std::memcpy(copy, entryName.c_str(), (entryName.size() + 1) * sizeof(char16_t));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "foundation/fcv_report.hpp"
+#include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/text.hpp"
 #include "hcytfutl/checks.h"
@@ -142,7 +142,7 @@ uint32_t caught(Kind kind, LuTfMessageReporter& reporter, void* request, bool wo
   } catch (uint32_t thrown) {
     code = thrown;
   } catch (const std::bad_alloc&) {
-    hcy::fcvReportOutOfMemory(&reporter);
+    hcy::reportOutOfMemory(&reporter);
     code = kLuTfRcOutOfMemory;
   }
   if ((worker || (failed && code == 0)) && reportStopped(reporter, session)) return kLuTfRcStopped;
@@ -204,7 +204,7 @@ uint32_t start(Kind kind, void* request, uint32_t progressInterval, LuTfWindowHa
   auto* reporter = new (std::nothrow) LuTfMessageReporter(kLuTfModeApi, 0, errorHandle);
   if (!reporter) {
     ApiReporter fallback(errorHandle);
-    hcy::fcvReportOutOfMemory(&fallback);
+    hcy::reportOutOfMemory(&fallback);
     return kLuTfRcOutOfMemory;
   }
   reporter->SetOwnerWindow(owner);
@@ -219,7 +219,7 @@ uint32_t start(Kind kind, void* request, uint32_t progressInterval, LuTfWindowHa
     return code;
   };
   if (!block) {
-    hcy::fcvReportOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return refuse(kLuTfRcOutOfMemory);
   }
   // A second transfer would reset the running one's stop event and take over its thread handle.

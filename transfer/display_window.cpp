@@ -1,5 +1,7 @@
 // The display window: one modal dialog at a time, with a report list whose texts are asked of the
 // dialog, a status bar and a worker that runs the download into it through private messages.
+#include "transfer/display_window.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "foundation/globals.hpp"
+#include "foundation/message_boxes.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/text.hpp"
 #include "hcytfutl/field_desc.h"
@@ -17,7 +20,6 @@
 #include "platform/core.hpp"
 #include "platform/modules.hpp"
 #include "platform/sync.hpp"
-#include "transfer/display_window.hpp"
 #include "transfer/log_font.hpp"
 
 namespace {
@@ -288,7 +290,7 @@ intptr_t onEnd(hcy::WindowHandle dialog) {
     if (!waitForWorker(dialog, session, stopWait.load())) {
       const std::u16string text = resourceString(kLuTfStrDisplayStillRunning, kQuestionChars);
       const std::u16string caption = resourceString(kLuTfStrDisplayStillRunningCaption, kQuestionCaptionChars);
-      if (hcy::core().messageBox(dialog, text, caption, hcy::kMbYesNo | hcy::kMbIconQuestion) != hcy::kIdYes) {
+      if (hcy::core().messageBox(dialog, text, caption, hcy::kBoxYesNoQuestion) != hcy::kIdYes) {
         return 0;
       }
       if (!waitForWorker(dialog, session, 250)) session->WaitDone(s.worker, 100, 1);

@@ -34,11 +34,6 @@ using hcy::VarType;
 namespace {
 
 constexpr uint32_t kFunctionSheetDownload = 3041;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleOkCancel = 49;
-constexpr uint32_t kStyleYesNoQuestion = 36;
-constexpr uint32_t kStyleWarning = 48;
 constexpr uint32_t kMsgLongText = 11;
 constexpr uint32_t kMsgCannotPut = 12;
 constexpr uint32_t kMsgNoMemory = 33;
@@ -312,7 +307,7 @@ int LuTfExcelDevice::SetTextFormat() {
     const bool editable = get(a.range, allowEdit, &a.result) == hcy::kSOk && a.result.type == VarType::Bool &&
                           a.result.integer == hcy::kVariantTrue;
     if (!editable) {
-      luTfShowMessage(ownerWindow, kMsgNotEditable, kCaption, kStyleError);
+      luTfShowMessage(ownerWindow, kMsgNotEditable, hcy::kCaptionDataTransfer, hcy::kBoxError);
       return kProtected;
     }
   }
@@ -344,7 +339,8 @@ bool LuTfExcelDevice::PutValues() {
 
 bool LuTfExcelDevice::PutBlock() {
   auto failed = [&](int code) {
-    if (code != kProtected) luTfShowMessage(ownerWindow, kMsgCannotPut, kCaption, kStyleError);
+    if (code != kProtected)
+      luTfShowMessage(ownerWindow, kMsgCannotPut, hcy::kCaptionDataTransfer, hcy::kBoxError);
     return false;
   };
   // Runs of adjacent text columns get the text format first, so that their values keep leading zeros.
@@ -375,7 +371,8 @@ bool LuTfExcelDevice::HeadingRow() {
   }
   ++rowsInBlock_;
   auto failed = [&](int code) {
-    if (code != kProtected) luTfShowMessage(ownerWindow, kMsgCannotPut, kCaption, kStyleError);
+    if (code != kProtected)
+      luTfShowMessage(ownerWindow, kMsgCannotPut, hcy::kCaptionDataTransfer, hcy::kBoxError);
     return false;
   };
   if (!SelectBlockRange()) return failed(1);
@@ -437,7 +434,7 @@ bool LuTfExcelDevice::FetchRows(uint32_t lastRow, bool* stopped) {
       // A row beyond the sheet's last row is fetched but not written.
       if (i == 0 && startRow + rowIndex > lastRow) {
         hcy::core().messageBox(ownerWindow, resourceString(resourceModule, kStringQuestion, 200),
-                               resourceString(resourceModule, kStringCaption, 80), kStyleWarning);
+                               resourceString(resourceModule, kStringCaption, 80), hcy::kBoxWarning);
         throw kStopRowLimit;
       }
       const size_t bytes = std::min<size_t>(static_cast<size_t>(description.valueLength), capacity);
@@ -460,7 +457,8 @@ bool LuTfExcelDevice::FetchRows(uint32_t lastRow, bool* stopped) {
         if (length > kLongestText) {
           length = kLongestText;
           if (!longTextAnswered) {
-            if (luTfShowMessage(ownerWindow, kMsgLongText, kCaption, kStyleOkCancel) == 2) {
+            if (luTfShowMessage(ownerWindow, kMsgLongText, hcy::kCaptionDataTransfer,
+                                hcy::kBoxOkCancelWarning) == 2) {
               *stopped = true;
               return false;
             }
@@ -473,7 +471,7 @@ bool LuTfExcelDevice::FetchRows(uint32_t lastRow, bool* stopped) {
         std::memcpy(&v, valueArea, sizeof v);
         cell = Variant::fromReal(v);
       } else {
-        luTfShowMessage(ownerWindow, kMsgCannotPut, kCaption, kStyleError);
+        luTfShowMessage(ownerWindow, kMsgCannotPut, hcy::kCaptionDataTransfer, hcy::kBoxError);
         *stopped = true;
         return false;
       }
@@ -530,7 +528,7 @@ bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageRe
     // The caller's start cell and limits decide every allocation below: refused unless they make sense.
     if (maxRows == 0 || maxColumns == 0 || maxColumns > 16384 || startRow == 0 || startColumn == 0 ||
         startRow > maxRows || startColumn > maxColumns || blockRow < startRow || blockRow > maxRows) {
-      luTfShowMessage(ownerWindow, kMsgBadStartCell, kCaption, kStyleError);
+      luTfShowMessage(ownerWindow, kMsgBadStartCell, hcy::kCaptionDataTransfer, hcy::kBoxError);
       throw kStopBadStartCell;
     }
     recordSet = new (std::nothrow) LuTfRecordSet{};
@@ -571,9 +569,9 @@ bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageRe
 
     uint32_t columns = fieldCount;
     if (static_cast<uint64_t>(startColumn) + fieldCount > static_cast<uint64_t>(maxColumns) + 1) {
-      const int32_t answer = hcy::core().messageBox(ownerWindow, resourceString(resourceModule, kStringQuestion, 200),
-                                                    resourceString(resourceModule, kStringCaption, 80),
-                                                    kStyleYesNoQuestion);
+      const int32_t answer =
+          hcy::core().messageBox(ownerWindow, resourceString(resourceModule, kStringQuestion, 200),
+                                 resourceString(resourceModule, kStringCaption, 80), hcy::kBoxYesNoQuestion);
       if (answer == hcy::kIdYes) throw kStopReported;
       columns = maxColumns - startColumn + 1;
     }
@@ -614,7 +612,8 @@ bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageRe
     if (cursorOpen_) luTfRcsCloseCursor(reporter, dbInfo.get(), *request);
     cursorOpen_ = 0;
     FreeTransfer();
-    if (code == kStopNoMemory) luTfShowMessage(ownerWindow, kMsgNoMemory, kCaption, kStyleError);
+    if (code == kStopNoMemory)
+      luTfShowMessage(ownerWindow, kMsgNoMemory, hcy::kCaptionDataTransfer, hcy::kBoxError);
     reporter->SetLastCode(code);
     return result = false;
   }

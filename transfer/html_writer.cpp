@@ -19,9 +19,6 @@
 namespace {
 
 constexpr uint32_t kErrorClass = 2;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleQuestion = 49;
 constexpr int32_t kButtonOk = 1;
 
 constexpr uint32_t kMsgPageExists = 469;
@@ -162,11 +159,7 @@ uint32_t LuTfHtmlWriter::WriteLine() {
 }
 
 uint32_t LuTfHtmlWriter::ReportRefusal(uint32_t messageId, uint32_t code, const std::u16string& insert) {
-  if (reporter_->IsApiMode()) {
-    reporter_->ReportMessage(kErrorClass, messageId, kLuTfMessageFile, code, insert.c_str());
-  } else {
-    luTfShowMessageInsert(reporter_, messageId, kCaption, kStyleError, insert.c_str());
-  }
+  hcy::reportOrShow(reporter_, messageId, code, hcy::kBoxError, insert.c_str());
   return kLuTfHtmlRefused;
 }
 
@@ -192,7 +185,8 @@ uint32_t LuTfHtmlWriter::CreateOutputFile() {
         return kLuTfHtmlRefused;
       }
       if (reporter_->OwnerWindow() != 0 &&
-          luTfShowMessageInsert(reporter_, kMsgReplace, kCaption, kStyleQuestion, existing.c_str()) != kButtonOk) {
+          luTfShowMessageInsert(reporter_, kMsgReplace, hcy::kCaptionDataTransfer, hcy::kBoxOkCancelWarning,
+                                existing.c_str()) != kButtonOk) {
         return kLuTfHtmlRefused;
       }
       replaceAllowed_ = true;

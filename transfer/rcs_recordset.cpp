@@ -12,6 +12,7 @@
 #include "hostdb/rqs_holder.hpp"
 #include "hostdb/rqs_report.hpp"
 #include "hostdb/rqs_types.hpp"
+#include "pcfiles/formats/biff_common.hpp"
 #include "foundation/codepage_options.hpp"
 #include "transfer/rcs.hpp"
 
@@ -23,6 +24,35 @@ namespace {
 
 constexpr uint32_t kMinValueBuffer = 512;
 constexpr uint32_t kMsgValueCut = 11;
+
+// A decimal float of an untranslated record is the host's text of it within its field: the text as the
+// host gives it when it fits, else its exponent form. Digits, sign, point, comma, "E" and "+" are the
+// same bytes in the single-byte host pages.
+void fitHostDecfloatText(uint8_t* value, LuTfFieldDesc* pc) {
+  if (pc->valueLength <= pc->length) return;
+  std::string text(reinterpret_cast<const char*>(value), static_cast<size_t>(pc->valueLength));
+  for (char& ch : text) {
+    const auto b = static_cast<uint8_t>(ch);
+    ch = b >= 0xF0 && b <= 0xF9 ? static_cast<char>('0' + (b - 0xF0))
+         : b == 0x60            ? '-'
+         : b == 0x4E            ? '+'
+         : b == 0x4B            ? '.'
+         : b == 0x6B            ? ','
+                                : '?';
+  }
+  const std::string exponent = hcy::biff::decimalExponentText(text);
+  if (exponent.size() > pc->length) return;  // not a number: the raw writer writes what came
+  for (size_t i = 0; i < exponent.size(); ++i) {
+    const char ch = exponent[i];
+    value[i] = ch >= '0' && ch <= '9' ? static_cast<uint8_t>(0xF0 + (ch - '0'))
+               : ch == '-'            ? 0x60
+               : ch == '+'            ? 0x4E
+               : ch == '.'            ? 0x4B
+               : ch == ','            ? 0x6B
+                                      : 0xC5;  // E
+  }
+  pc->valueLength = exponent.size();
+}
 
 uint32_t codePageOptionOf(const LuTfReceiveRequest& request) {
   if (request.OutputDevice != kRcsHtml) return request.ConvType;
@@ -157,7 +187,7 @@ bool luTfRcsOpen(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet, const 
     recordSet->hostFields = statement->fields;
   } catch (const std::bad_alloc&) {
     std::free(pc);
-    rqsOutOfMemory(reporter, 0);
+    hcy::reportOutOfMemory(reporter);
     return fail();
   }
   std::free(pc);
@@ -212,6 +242,14 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
     showNull(&pc, value, capacity);
   } else if (recordSet->pcFileType == 6 && !null && !statement->emptyValue) {
     pc.valueLength = host.valueLength;  // host data as fetched
+    if (evenSqlType(host.sqlType) == kSqlDecfloat) fitHostDecfloatText(value, &pc);
+  } else if (recordSet->pcFileType == 6 && null && evenSqlType(host.sqlType) == kSqlDecfloat &&
+             capacity >= pc.length && pc.length > 0) {
+    // A record of fixed fields has no null: a null number is zero, as the other numbers of such a record.
+    std::memset(value, 0x40, static_cast<size_t>(pc.length));
+    value[0] = 0xF0;
+    pc.valueLength = pc.length;
+    pc.nullIndicator = 1;
   } else {
     if (shown && pc.type == kLuTfFieldUtf16 && host.hostKind != kDcKindHost && host.length >= 2) {
       blankControls(value, host.valueLength, !luTfTabsToSpaces() && statement->transferKind == kTransferKindSpreadsheet);
@@ -235,11 +273,7 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
     if (!luTfFcvGetField(recordSet->converter, &pc, value, capacity)) {
       // The caller's buffer is smaller than the value: never cut it in silence.
       reporter->SetLastCode(kLuTfRcValueCut);
-      if (reporter->IsApiMode()) {
-        reporter->ReportMessage(2, kMsgValueCut, kLuTfMessageFile, kLuTfRcValueCut, nullptr);
-      } else {
-        luTfShowMessage(reporter->OwnerWindow(), kMsgValueCut, kRqsCaption, kRqsStyleError);
-      }
+      reportOrShow(reporter, kMsgValueCut, kLuTfRcValueCut);
       return failed();
     }
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/message_boxes.hpp"
 #include "hcytfutl/field_desc.h"
 #include "hcytfutl/send.h"
 #include "hcytfutl/status.h"
@@ -25,16 +26,16 @@ namespace hcy {
 namespace upload {
 inline constexpr uint32_t kErrorClass = 2;
 inline constexpr uint32_t kWarningClass = 1;
-inline constexpr uint32_t kCaption = 1;
-inline constexpr uint32_t kStyleError = 16;
-inline constexpr uint32_t kStyleWarning = 48;
-inline constexpr uint32_t kStyleQuestion = 49;
+// The caption and styles under the names the upload's set-up still uses.
+inline constexpr uint32_t kCaption = kCaptionDataTransfer;
+inline constexpr uint32_t kStyleWarning = kBoxWarning;
+inline constexpr uint32_t kStyleQuestion = kBoxOkCancelWarning;
 inline constexpr int32_t kButtonOk = 1;
 inline constexpr uint32_t kNotifyMessage = kLuTfApiUploadMessage;
 
 // A message of "HCYTFMSG.DLL": queued as an error with its code in API mode, otherwise shown with the
-// style; the button, OK in API mode.
-int32_t report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kStyleError);
+// style; the button (0 when queued).
+int32_t report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kBoxError);
 }  // namespace upload
 
 // The PC-file handle as the INSERT's field check reads and changes it.

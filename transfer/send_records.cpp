@@ -54,11 +54,7 @@ bool HandleFieldTable::resize(uint32_t count) {
 namespace hcy::upload {
 
 int32_t report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kErrorClass, messageId, kLuTfMessageFile, code, nullptr);
-    return kButtonOk;
-  }
-  return luTfShowMessage(reporter->OwnerWindow(), messageId, kCaption, style);
+  return reportOrShow(reporter, messageId, code, style);
 }
 
 }  // namespace hcy::upload
@@ -193,7 +189,7 @@ struct SendParts {
 LuTfPcFileHandle* newHandle(LuTfMessageReporter* reporter, const LuTfSendRequest& request) {
   auto* handle = new (std::nothrow) LuTfPcFileHandle{};
   if (!handle) {
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return nullptr;
   }
   handle->file.reportErrors = 1;
@@ -454,7 +450,8 @@ void RecordLoop::tellRowsOnHost() {
   const uint32_t held = inserted();
   if (held == 0) return;
   const std::u16string count = hcy::wideDecimal(held);
-  luTfShowMessageInsert(reporter_, kMsgRowsOnHost, kCaption, hcy::kMbIconWarning, count.c_str());
+  luTfShowMessageInsert(reporter_, kMsgRowsOnHost, hcy::kCaptionDataTransfer, hcy::kBoxWarning,
+                        count.c_str());
 }
 
 bool RecordLoop::read(uint32_t index, uint32_t mode) {
@@ -474,11 +471,7 @@ std::u16string RecordLoop::where(uint32_t column) const {
 // Message `id` with the place it names, queued in API mode (with its class and code), else shown.
 int32_t RecordLoop::tell(uint32_t id, uint32_t messageClass, uint32_t code, uint32_t style, uint32_t column) {
   const std::u16string place = where(column);
-  if (api_) {
-    reporter_->ReportMessage(messageClass, id, kLuTfMessageFile, code, place.c_str());
-    return kButtonOk;
-  }
-  return luTfShowMessageInsert(reporter_, id, kCaption, style, place.c_str());
+  return hcy::reportOrShow(reporter_, id, code, style, place.c_str(), messageClass);
 }
 
 bool RecordLoop::missingValue() {
@@ -490,7 +483,7 @@ bool RecordLoop::missingValue() {
   }
   if (missingAsked_ || ((showWarnings_ & kWarnNoBox) && owner_ != 0)) return true;
   missingAsked_ = true;
-  if (tell(kMsgMissingValue, 0, 0, kStyleQuestion, column) == kButtonOk) return true;
+  if (tell(kMsgMissingValue, 0, 0, hcy::kBoxOkCancelWarning, column) == kButtonOk) return true;
   if (owner_ == 0 && (showWarnings_ & kWarnNoBox)) {
     request_->engineFlags[0] = 1;
     return true;
@@ -502,7 +495,7 @@ void RecordLoop::shortRecord() {
   // The fields a record does not have are NULL where they may be: said once, with the first of them.
   if (shortSaid_) return;
   shortSaid_ = true;
-  tell(kMsgMissingValue, kWarningClass, kLuTfRcMissingData, kStyleWarning, reporter_->CurrentColumn());
+  tell(kMsgMissingValue, kWarningClass, kLuTfRcMissingData, hcy::kBoxWarning, reporter_->CurrentColumn());
 }
 
 bool RecordLoop::extraData() {
@@ -514,7 +507,7 @@ bool RecordLoop::extraData() {
   }
   if (extraAsked_ || ((showWarnings_ & kWarnExtraNoBox) && owner_ != 0)) return true;
   extraAsked_ = true;
-  if (tell(kMsgExtraData, 0, 0, kStyleQuestion, column) == kButtonOk) return true;
+  if (tell(kMsgExtraData, 0, 0, hcy::kBoxOkCancelWarning, column) == kButtonOk) return true;
   if (owner_ == 0 && (showWarnings_ & kWarnExtraNoBox)) {
     request_->engineFlags[1] = 1;
     return true;
@@ -570,7 +563,7 @@ bool RecordLoop::putField(uint32_t index) {
       if (!hcy::codePages().toUtf16(hcy::kCpUtf8, std::string_view(reinterpret_cast<const char*>(buffer.data()), n),
                                     &wide, true)) {
         invalidSaid_ = true;
-        tell(kMsgNotUtf8, kWarningClass, kLuTfRcCharactersLost, kStyleWarning, column);
+        tell(kMsgNotUtf8, kWarningClass, kLuTfRcCharactersLost, hcy::kBoxWarning, column);
       }
     }
     uint8_t numeric = 1;
@@ -616,7 +609,7 @@ bool RecordLoop::run() {
     value_.assign(kConversionBuffer, 0);
     if (source_) generated_.assign(kConversionBuffer + kGeneratedSlack, 0);
   } catch (const std::bad_alloc&) {
-    hcy::reportPcOutOfMemory(reporter_);
+    hcy::reportOutOfMemory(reporter_);
     return fail();
   }
   bool namesRow = false;

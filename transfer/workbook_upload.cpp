@@ -39,10 +39,6 @@ namespace {
 constexpr uint32_t kFunctionSheetUpload = 3251;
 constexpr uint32_t kFunctionCreate = 3131;
 constexpr uint32_t kFunctionMember = 3211;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleWarning = 48;
-constexpr uint32_t kStyleOkCancel = 49;
 constexpr int32_t kButtonCancel = 2;
 constexpr uint32_t kMsgEmptyCell = 20;
 constexpr uint32_t kMsgBadHostName = 39;
@@ -95,13 +91,7 @@ uint32_t rangeColumns(const LuTfExcelRangeCursor& cursor) {
 
 // A message of the heading match: in API mode queued with its code, otherwise shown.
 void reportHeadingMessage(LuTfMessageReporter* reporter, uint32_t id, uint32_t code) {
-  if (!reporter) return;
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(2, id, kLuTfMessageFile, code, nullptr);
-    reporter->SetLastCode(code);
-  } else {
-    luTfShowMessage(reporter->OwnerWindow(), id, kCaption, kStyleError);
-  }
+  if (reporter) hcy::reportOrShow(reporter, id, code);
 }
 
 // Holds the cursor's row texts one row up while the headings are read, and puts them back.
@@ -242,7 +232,7 @@ bool luTfPfcExcelSetFDTbyColumnAndFDF(LuTfMessageReporter* reporter, LuTfPcFileH
 
   LuTfFdfHandle* fdf = luTfFdfAlloc(reporter);
   if (!fdf) {
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return rc;
   }
   auto fail = [&](uint32_t id, uint32_t code) {
@@ -291,7 +281,7 @@ bool luTfPfcExcelSetFDTbyColumnAndFDF(LuTfMessageReporter* reporter, LuTfPcFileH
   try {
     handle->record.assign(static_cast<size_t>(length) + kLuTfPcRecordSlack, 0);
   } catch (const std::bad_alloc&) {
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return fail(0, 0);
   }
   luTfFdfClose(reporter, fdf);
@@ -359,7 +349,7 @@ bool luTfSendExcelRows(LuTfMessageReporter* reporter, LuTfSendRequest* request, 
   status->reserved = 0;
   status->userStopped = 0;
   auto failed = [&](uint32_t messageId) {
-    if (messageId) luTfShowMessage(owner, messageId, kCaption, kStyleError);
+    if (messageId) luTfShowMessage(owner, messageId, hcy::kCaptionDataTransfer, hcy::kBoxError);
     status->success = 0;
     return false;
   };
@@ -422,8 +412,9 @@ bool luTfSendExcelRows(LuTfMessageReporter* reporter, LuTfSendRequest* request, 
       if (cell.type == 0) {
         // An empty cell: asked once, unless the warnings are off for a caller with a window.
         if (!nullAnswered && !(owner != 0 && (properties.ShowWarnings & 1))) {
-          const int32_t answer = luTfShowMessageInsert2(reporter, kMsgEmptyCell, kCaption, kStyleOkCancel, u"%1",
-                                                        u"%2", address.c_str());
+          const int32_t answer =
+              luTfShowMessageInsert2(reporter, kMsgEmptyCell, hcy::kCaptionDataTransfer,
+                                     hcy::kBoxOkCancelWarning, u"%1", u"%2", address.c_str());
           if (answer == kButtonCancel) {
             if (owner == 0 && (properties.ShowWarnings & 1)) {
               request->engineFlags[0] = 1;
@@ -488,7 +479,7 @@ bool luTfSendExcelRange(LuTfMessageReporter* reporter, LuTfSendRequest* request,
   options.SetDefaults();
   LuTfPcFileHandle* handle = new (std::nothrow) LuTfPcFileHandle;
   if (!handle) {
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return false;
   }
   LuTfRqsRecord* record = nullptr;
@@ -587,7 +578,7 @@ void luTfStartSendExcel(LuTfMessageReporter* reporter, LuTfSendRequest* request,
   char16_t* parsedTo = nullptr;
   LuTfObjectName name;
   if (luTfParseObjectName(text.data(), &parsedTo, &name, 0) != kLuTfNameParsed) {
-    luTfShowMessage(owner, kMsgBadHostName, kCaption, kStyleWarning);
+    luTfShowMessage(owner, kMsgBadHostName, hcy::kCaptionDataTransfer, hcy::kBoxWarning);
     return failed();
   }
 
@@ -604,7 +595,7 @@ void luTfStartSendExcel(LuTfMessageReporter* reporter, LuTfSendRequest* request,
   uint8_t isSource = 0;
   if (luTfGetFileKind(*reporter, request->CrtOpt == 1 ? request->FRFFile : request->HostFile, *info, &isSource,
                       &request->properties) != 0) {
-    luTfShowMessage(owner, kMsgFileKind, kCaption, kStyleError);
+    luTfShowMessage(owner, kMsgFileKind, hcy::kCaptionDataTransfer, hcy::kBoxError);
     info.reset();
     return failed();
   }

@@ -20,8 +20,6 @@
 namespace hcy {
 namespace {
 
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
 constexpr uint32_t kMsgLibraryNotFound = 41;
 constexpr uint32_t kOption = 128;
 
@@ -43,7 +41,7 @@ bool createFile(LuTfMessageReporter& reporter, LuTfSendRequest& request, DbInfo&
     LuTfObjectName reference;
     const char16_t* cursor = request.FRFFile.c_str();
     if (!luTfParseObjectListItem(nullptr, &cursor, &reference)) {
-      luTfShowMessage(reporter.OwnerWindow(), kMsgBadReference, kCaption, kStyleError);
+      luTfShowMessage(reporter.OwnerWindow(), kMsgBadReference, hcy::kCaptionDataTransfer, hcy::kBoxError);
       return false;
     }
     if (name.file.size() > 10 || reference.file.size() > 10) {
@@ -118,7 +116,7 @@ bool prepareWorkbookHostFile(LuTfMessageReporter& reporter, LuTfSendRequest& req
     std::u16string system;
     const uint32_t rc = luTfGetSystemLibraryName(name.library, &system, connection);
     if (rc == static_cast<uint32_t>(kDcNotFound) || rc == static_cast<uint32_t>(kDcEndOfData)) {
-      luTfShowMessage(reporter.OwnerWindow(), kMsgLibraryNotFound, kCaption, kStyleError);
+      luTfShowMessage(reporter.OwnerWindow(), kMsgLibraryNotFound, hcy::kCaptionDataTransfer, hcy::kBoxError);
       return false;
     }
     if (rc != 0) {

@@ -29,7 +29,6 @@ using hcy::BiffRecord;
 constexpr uint32_t kModeCreate = hcy::kStgmCreate | hcy::kStgmShareExclusive | hcy::kStgmReadWrite;  // 0x1012
 constexpr uint16_t kCellXf = 15;
 constexpr uint32_t kMsgFieldType = 12;
-constexpr uint32_t kStyleError = 16;
 constexpr size_t kTempBuffer = 65536;
 constexpr uint32_t kMinStream = 4096;
 constexpr uint32_t kRowsPerBlock = LuTfBiffSheetTemp::kRowsPerBlock;
@@ -55,12 +54,8 @@ const XfEntry kXfs[21] = {
     {5, 9, 0xFFF5, 0xF8},
 };
 
-// The Windows code page of a CCSID, or 0.
-uint32_t windowsPageOf(uint32_t ccsid) {
-  uint32_t page = 0;
-  if (hcy::core().codePageOfCcsid(ccsid, &page)) return page;
-  return hcy::codePages().isValid(ccsid) ? ccsid : 0;
-}
+using hcy::biff::narrowTextPage;
+using hcy::biff::windowsPageOf;
 
 // Drive, folders and extension off a file name (either separator).
 std::u16string stemOf(std::u16string_view path) {
@@ -128,13 +123,19 @@ void LuTfBiffFile::takeDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiv
     case 3: codePage_ = request->OtherCCSID ? request->OtherCCSID : 1202; break;
     default: codePage_ = 1202; break;
   }
-  // The LABEL bytes come in the PC code page of the request's option (the ANSI page for the two UTF-16
-  // options, whose narrow text is ANSI); readers decode them by the CODEPAGE record, so it names that page.
-  const uint32_t textCcsid = option == 5 || option == 6 ? hcy::ansiCcsid() : luTfGetPcCodePage(option, request->OtherCCSID);
-  // No page of the Unicode forms has a CODEPAGE value that readers of this form know (UTF-8 makes some
-  // refuse the file): those keep 1252.
-  const uint32_t page = windowsPageOf(textCcsid);
-  workbookCodePage_ = page == 0 || page == hcy::kCpUtf16Le || page == 1201 || page == hcy::kCpUtf8 ? 1252 : page;
+  // The LABEL bytes come in the PC code page of the request's option; readers decode them by the
+  // CODEPAGE record, so it names that page.
+  const uint32_t page = narrowTextPage(option, request->OtherCCSID);
+  // Readers of this form know the CODEPAGE values of the Windows and DOS pages only: 65001 or 28605
+  // makes some refuse the file, and others read 1200 labels wrong. Text in another page (UTF-8, a given
+  // ISO page) is written in the ANSI page instead, which the workbook declares.
+  const auto known = [](uint32_t p) { return p >= 300 && p <= 1999 && p != hcy::kCpUtf16Le && p != hcy::kCpUtf16Be; };
+  const uint32_t ansi = windowsPageOf(hcy::ansiCcsid());
+  labelsFromPage_ = page != 0 && !known(page) && page != hcy::kCpUtf16Le && page != hcy::kCpUtf16Be ? page : 0;
+  if (labelsFromPage_ != 0)
+    workbookCodePage_ = known(ansi) ? ansi : 1252;
+  else
+    workbookCodePage_ = known(page) ? page : 1252;
   SetCutRule(reporter, request->properties.ShowWarnings);
 }
 
@@ -151,6 +152,7 @@ void LuTfBiffFile::takeUploadRequest(LuTfMessageReporter* reporter, LuTfSendRequ
   pcFileName_ = request->PCFile;
   convertDates_ = request->properties.ConvertExcelDateTime;
   numbersAsText_ = request->properties.AllowNumericsInChar;
+  textPage_ = narrowTextPage(request->ConvType, request->OtherCCSID);
   SetCutRule(reporter, request->properties.ShowWarnings);
 }
 
@@ -283,13 +285,7 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
         std::memcpy(&number, bytes, 8);
       break;
     default:
-      if (reporter_ && reporter_->IsApiMode()) {
-        reporter_->ReportMessage(hcy::kMessageClassError, kMsgFieldType, kLuTfMessageFile, kLuTfRcFieldTypeNotAllowed,
-                                 nullptr);
-        reporter_->SetLastCode(kLuTfRcFieldTypeNotAllowed);
-      } else {
-        luTfShowMessage(reporter_ ? reporter_->OwnerWindow() : 0, kMsgFieldType, 1, kStyleError);
-      }
+      hcy::reportOrShow(reporter_, kMsgFieldType, kLuTfRcFieldTypeNotAllowed);
       return false;
   }
   if (!label) {
@@ -301,6 +297,13 @@ bool LuTfBiffFile::WriteCell(const LuTfFieldDesc& field, const void* value, uint
     return WriteTempRecord();
   }
   std::string shorter;
+  if (labelsFromPage_ != 0) {
+    // Into the page the workbook declares.
+    shorter = hcy::biff::textInPage(std::string_view(reinterpret_cast<const char*>(bytes), length),
+                                    labelsFromPage_, workbookCodePage_);
+    bytes = reinterpret_cast<const uint8_t*>(shorter.data());
+    length = shorter.size();
+  }
   if (field.type == kLuTfFieldDecFloat && length > 255) {
     // A decimal float of more digits than a label holds keeps its value in the exponent form.
     shorter = hcy::biff::decimalExponentText(std::string_view(reinterpret_cast<const char*>(bytes), length));
@@ -774,7 +777,7 @@ void LuTfBiffFile::ReportError(uint32_t code) {
   }
   const LuTfWindowHandle owner = r ? r->OwnerWindow() : 0;
   if (owner != 0) {
-    hcy::core().messageBox(owner, text, luTfLoadMessage(1), kStyleError);
+    hcy::core().messageBox(owner, text, luTfLoadMessage(hcy::kCaptionDataTransfer), hcy::kBoxError);
   } else {
     luTfConsoleWrite(text, hcy::kCpAcp);
   }

@@ -180,6 +180,11 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   std::vector<uint16_t> timeFormats_;
   uint32_t codePage_ = 1202;      // CCSID chosen from the request
   uint32_t workbookCodePage_ = 1252;  // the Windows code page of the LABEL bytes written
+  uint32_t labelsFromPage_ = 0;       // writing: the page of the values' text when it is not that one
+  uint32_t declaredCodePage_ = 0;     // reading: the page of the CODEPAGE record (0: none)
+  uint32_t textPage_ = 0;             // reading: the Windows code page the upload takes text in
+  bool labelCut_ = false;             // reading: the label in hand was cut to 255 bytes
+  uint32_t labelCutShown_ = 0;        // reading: a cut label was reported once
   uint32_t endOfData_ = 0;
   uint32_t endOfSheet_ = 0;
   uint32_t sheetsListed_ = 0;

@@ -14,6 +14,7 @@
 #include "hcytfutl/requests.h"
 #include "hcytfutl/settings.h"
 #include "pcfiles/formats/biff5.hpp"
+#include "pcfiles/formats/dif.hpp"
 #include "platform/codepages.hpp"
 #include "platform/converters.hpp"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr uint32_t kModeRead = hcy::kStgmRead | hcy::kStgmShareDenyWrite;     // 0x20
 constexpr uint32_t kModeStream = hcy::kStgmRead | hcy::kStgmShareExclusive;  // 0x10
 constexpr uint32_t kMsgBadFile = 27, kMsgMoreSheets = 72;
-constexpr uint32_t kStyleError = 16, kStyleYesNo = 36;
 constexpr int32_t kIdYes = 6;
 constexpr uint16_t kBofGlobals = 0x0005, kBofSheet = 0x0010;
 constexpr uint16_t kSqlDate = 384, kSqlTime = 388;
@@ -30,16 +30,39 @@ constexpr uint16_t kSqlDate = 384, kSqlTime = 388;
 const char* const kDateTexts[] = {"m/d/yy", "m/d/yyyy", "d-mmm-yy", "d-mmm", "mmm-yy"};
 const char* const kTimeTexts[] = {"h:mm AM/PM", "h:mm:ss AM/PM", "h:mm", "h:mm:ss", "mm:ss", "[h]:mm:ss", "mm:ss.0"};
 const char kDateTime[] = "m/d/yy h:mm";
+constexpr uint16_t kCodePageRecord = 0x0042;
+
+// The Windows code page of a CODEPAGE record's value (two values name their page another way).
+uint32_t declaredPage(uint16_t value) {
+  if (value == 0x8000) return 10000;  // Apple Roman
+  if (value == 0x8001) return 1252;
+  return value;
+}
+
+bool printableAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r';
+  });
+}
+
+// A label's bytes in the code page its workbook declares, as UTF-16. Writers that declare 1200 in this
+// form write a label of printable ASCII one byte a character and any other in UTF-16 (a label cut at 255
+// bytes loses its odd byte).
+bool labelToUtf16(std::string_view bytes, uint32_t page, std::u16string* out) {
+  if (page != hcy::kCpUtf16Le) return hcy::codePages().toUtf16(page, bytes, out);
+  if (printableAscii(bytes)) {
+    out->assign(bytes.begin(), bytes.end());
+    return true;
+  }
+  hcy::fromUtf16LeInto(bytes.data(), bytes.size() & ~size_t{1}, out);
+  return true;
+}
 
 }  // namespace
 
 bool LuTfBiffFile::BadFile() {
-  if (reporter_ && reporter_->IsApiMode()) {
-    reporter_->ReportMessage(hcy::kMessageClassError, kMsgBadFile, kLuTfMessageFile, kLuTfRcWrongFileType, nullptr);
-    reporter_->SetLastCode(kLuTfRcWrongFileType);
-  } else {
-    luTfShowMessage(reporter_ ? reporter_->OwnerWindow() : 0, kMsgBadFile, 1, kStyleError);
-  }
+  hcy::reportOrShow(reporter_, kMsgBadFile, kLuTfRcWrongFileType);
   return false;
 }
 
@@ -90,6 +113,9 @@ bool LuTfBiffFile::Open(uint32_t fieldCount) {
       }
       case kBoundSheet:
         ListSheet();
+        break;
+      case kCodePageRecord:
+        if (record_.length >= 2) declaredCodePage_ = declaredPage(record_.u16(0));
         break;
       case kBof:
         if (record_.u16(2) != kBofSheet) return BadFile();
@@ -143,7 +169,10 @@ void LuTfBiffFile::ListSheet() {
   if (sheetsListed_ >= 1 && !questionAsked_) {
     const LuTfWindowHandle owner = reporter_ ? reporter_->OwnerWindow() : 0;
     if (!(reporter_ && reporter_->IsApiMode()) && owner != 0)
-      firstSheetOnly_ = luTfShowMessage(owner, kMsgMoreSheets, 1, kStyleYesNo) == kIdYes ? 0 : 1;
+      firstSheetOnly_ =
+          luTfShowMessage(owner, kMsgMoreSheets, hcy::kCaptionDataTransfer, hcy::kBoxYesNoQuestion) == kIdYes
+              ? 0
+              : 1;
     questionAsked_ = 1;
   }
   ++sheetsListed_;
@@ -188,7 +217,8 @@ bool LuTfBiffFile::TakeCellRecord() {
   if (record_.type == kLabel) {
     // The text's length word is trusted only as far as the record holds it.
     uint32_t k = std::min<uint32_t>(record_.u16(6), record_.length >= 8 ? record_.length - 8u : 0);
-    if (k > 256) k = 255;
+    labelCut_ = k > 256;
+    if (labelCut_) k = 255;
     hcy::biffPut16(record_.body + 6, static_cast<uint16_t>(k));
     record_.body[8 + k] = 0;
   }
@@ -318,10 +348,28 @@ void LuTfBiffFile::GiveNumber(double number, bool empty, uint16_t xf, void* valu
   }
 }
 
-bool LuTfBiffFile::GiveLabel(void* value, LuTfFieldDesc* field, uint32_t*) {
+bool LuTfBiffFile::GiveLabel(void* value, LuTfFieldDesc* field, uint32_t* status) {
   if (field->type != kLuTfFieldDecFloat) field->type = kLuTfFieldChar;
   field->scale = 0;
+  // A label longer than this form holds (other programs write them) is cut, and said so as every
+  // text reader says it.
+  if (labelCut_) {
+    *status |= kLuTfReadCut;
+    if (!hcy::handleFormatCut(reporter_, &labelCutShown_, upload_, kLuTfRcValueCut, false)) return false;
+  }
   const uint16_t k = record_.u16(6);
+  // Labels of a workbook that declares another code page than the upload's come in the upload's.
+  std::u16string wide;
+  std::string text;
+  if (declaredCodePage_ != 0 && textPage_ != 0 && declaredCodePage_ != textPage_ &&
+      labelToUtf16(std::string_view(reinterpret_cast<const char*>(record_.body + 8), k), declaredCodePage_,
+                   &wide) &&
+      hcy::codePages().fromUtf16(textPage_, wide, &text)) {
+    const size_t n = std::min(text.size(), kLuTfPcValueBuffer - 1);
+    std::memcpy(value, text.data(), n);
+    field->valueLength = n;
+    return true;
+  }
   std::memcpy(value, record_.body + 8, k);
   field->valueLength = k;
   return true;
@@ -418,9 +466,11 @@ bool LuTfBiffFile::ReadCell(void* value, LuTfFieldDesc* field, uint32_t* status,
 }
 
 bool LuTfBiffFile::LabelIsName(std::u16string_view name) {
+  const std::string_view label(reinterpret_cast<const char*>(record_.body + 8), record_.u16(6));
+  std::u16string wide;
+  if (declaredCodePage_ != 0 && labelToUtf16(label, declaredCodePage_, &wide)) return hcy::iequals(wide, name);
   std::string narrow;
   hcy::codePages().fromUtf16(hcy::kCpAcp, name, &narrow);
-  const std::string_view label(reinterpret_cast<const char*>(record_.body + 8), record_.u16(6));
   return hcy::iequals(narrow, label);
 }
 

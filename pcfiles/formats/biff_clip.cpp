@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/fcv_dbcs.hpp"
+#include "foundation/message_boxes.hpp"
 #include "foundation/text.hpp"
 #include "hcytfutl/messages.h"
 #include "pcfiles/formats/biff_common.hpp"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint64_t kStep = 4096;
 constexpr uint32_t kMsgCut = 11, kMsgFieldType = 12;
-constexpr uint32_t kStyleError = 16, kStyleOkCancel = 49;
 // The last row whose extent (row + 1) still fits the 16-bit DIMENSIONS.
 constexpr uint32_t kLastRow = 0xFFFE;
 
@@ -130,14 +130,16 @@ bool luTfBiffClipAddCell(LuTfWindowHandle owner, LuTfBiffClipState* s, hcy::Biff
       std::memcpy(&number, value, sizeof number);
       break;
     default:
-      luTfShowMessage(owner, kMsgFieldType, 1, kStyleError);
+      luTfShowMessage(owner, kMsgFieldType, hcy::kCaptionDataTransfer, hcy::kBoxError);
       return false;
   }
   std::string bytes;
   if (label) {
     size_t k = text.size();
     if (k > b::kLabelLimit) {
-      if (!s->cutAccepted && luTfShowMessage(owner, kMsgCut, 1, kStyleOkCancel) != 1) return false;
+      if (!s->cutAccepted &&
+          luTfShowMessage(owner, kMsgCut, hcy::kCaptionDataTransfer, hcy::kBoxOkCancelWarning) != 1)
+        return false;
       s->cutAccepted = 1;
       k = luTfMbcsFitLength(text, b::kLabelLimit);
     }

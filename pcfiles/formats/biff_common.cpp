@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/codepage_options.hpp"
 #include "foundation/format.hpp"
 #include "foundation/globals.hpp"
 #include "foundation/message_reporter.hpp"
@@ -9,23 +10,37 @@
 #include "foundation/number_text.hpp"
 #include "foundation/text.hpp"
 #include "hcytfutl/messages.h"
+#include "platform/codepages.hpp"
 #include "platform/converters.hpp"
 #include "platform/core.hpp"
 
 namespace hcy::biff {
 
+uint32_t windowsPageOf(uint32_t ccsid) {
+  uint32_t page = 0;
+  if (hcy::core().codePageOfCcsid(ccsid, &page)) return page;
+  return hcy::codePages().isValid(ccsid) ? ccsid : 0;
+}
+
+uint32_t narrowTextPage(uint32_t option, uint32_t otherCcsid) {
+  return windowsPageOf(option == 5 || option == 6 ? hcy::ansiCcsid() : luTfGetPcCodePage(option, otherCcsid));
+}
+
+std::string textInPage(std::string_view text, uint32_t from, uint32_t to) {
+  std::u16string wide;
+  std::string out;
+  hcy::codePages().toUtf16(from, text, &wide);
+  hcy::codePages().fromUtf16(to, wide, &out);
+  return out;
+}
+
 namespace {
 constexpr uint32_t kMsgFieldType = 12, kMsgNotThisType = 27;
-constexpr uint32_t kStyleError = 16;
 // Far more digits than a double holds; keeps a huge field length from asking for megabytes of zeros.
 constexpr uint64_t kMaxExponentDigits = 4096;
 
 void refuse(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
-  if (reporter && reporter->IsApiMode()) {
-    reporter->ReportMessage(kMessageClassError, messageId, kLuTfMessageFile, code, nullptr);
-  } else {
-    luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, messageId, 1, kStyleError);
-  }
+  reportOrShow(reporter, messageId, code);
   if (reporter) reporter->SetLastCode(code);
 }
 

@@ -16,6 +16,14 @@ class SerialDateModule;
 
 namespace hcy::biff {
 
+// The Windows code page of a CCSID, or 0.
+uint32_t windowsPageOf(uint32_t ccsid);
+// The Windows code page of the narrow text that a transfer's code-page option gives (the ANSI page for
+// the two UTF-16 options, whose narrow text is ANSI).
+uint32_t narrowTextPage(uint32_t option, uint32_t otherCcsid);
+// Text of one code page in another; a character the target lacks becomes its default character.
+std::string textInPage(std::string_view text, uint32_t from, uint32_t to);
+
 // Record types used by more than one form.
 inline constexpr uint16_t kEof = 0x000A;
 inline constexpr uint16_t kDimensions = 0x0200;

@@ -14,7 +14,6 @@ namespace hcy {
 namespace {
 constexpr uint32_t kMsgCut = 11;
 constexpr int32_t kButtonOk = 1;
-constexpr uint32_t kStyleOkCancel = 49;
 }  // namespace
 
 double biffDecodeRk(uint32_t rk) {
@@ -37,7 +36,9 @@ bool biffAcceptCut(LuTfMessageReporter* reporter, uint32_t* cutAccepted) {
     return accepted;
   }
   if (*cutAccepted) return true;
-  if (luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgCut, 1, kStyleOkCancel) != kButtonOk) return false;
+  if (luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgCut, kCaptionDataTransfer,
+                      kBoxOkCancelWarning) != kButtonOk)
+    return false;
   *cutAccepted = 1;
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/codepage_options.hpp"
 #include "foundation/fcv_dbcs.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/text.hpp"
@@ -46,6 +47,12 @@ std::string xfRecord(uint8_t version, uint8_t font, bool cell, uint8_t used) {
   b::put16(body, 0xCE00);
   b::put32(body, 0);
   return b::record(version == 3 ? kXf3 : kXf4, body);
+}
+
+// The page of a transfer's narrow text when labels must be turned from or into the ANSI page, else 0.
+uint32_t labelTextPage(uint32_t option, uint32_t otherCcsid) {
+  const uint32_t page = b::narrowTextPage(option, otherCcsid);
+  return page != 0 && page != b::windowsPageOf(hcy::ansiCcsid()) ? page : 0;
 }
 
 bool writeHeader(LuTfMessageReporter* reporter, hcy::BiffWorksheet& o) {
@@ -262,7 +269,7 @@ hcy::BiffWorksheet::~BiffWorksheet() {
 template <class T>
 static T* newWorksheet(LuTfMessageReporter* reporter) {
   T* o = new (std::nothrow) T();
-  if (o == nullptr) hcy::reportPcOutOfMemory(reporter);
+  if (o == nullptr) hcy::reportOutOfMemory(reporter);
   return o;
 }
 LuTfBiff3File* luTfBiff3New(LuTfMessageReporter* reporter) {
@@ -323,6 +330,11 @@ bool luTfBiff3WriteCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, co
       return false;
   }
   std::string shorter;
+  if (label && o->textPage != 0) {
+    shorter = b::textInPage(std::string_view(bytes, length), o->textPage, hcy::kCpAcp);
+    bytes = shorter.data();
+    length = shorter.size();
+  }
   if (label && field.type == kLuTfFieldDecFloat && length > b::kLabelLimit) {
     // A decimal float of more digits than a label holds keeps its value in the exponent form.
     shorter = b::decimalExponentText(std::string_view(bytes, length));
@@ -421,6 +433,14 @@ bool luTfBiff3ReadCell(LuTfMessageReporter* reporter, hcy::BiffWorksheet* o, voi
         const size_t n = b::get16(o->body + 6);
         if (field->type != kLuTfFieldDecFloat) field->type = kLuTfFieldChar;
         field->scale = 0;
+        if (o->textPage != 0) {
+          const std::string text = b::textInPage(std::string_view(reinterpret_cast<const char*>(o->body + 8), n),
+                                          hcy::kCpAcp, o->textPage);
+          const size_t k = std::min(text.size(), kLuTfPcValueBuffer - 1);
+          std::memcpy(value, text.data(), k);
+          field->valueLength = k;
+          break;
+        }
         std::memcpy(value, o->body + 8, n);
         field->valueLength = n;
         break;
@@ -489,11 +509,13 @@ BiffWorksheetFormat::~BiffWorksheetFormat() = default;
 
 void BiffWorksheetFormat::takeDownloadRequest(LuTfMessageReporter* reporter, LuTfReceiveRequest* request) {
   sheet_->cutAccepted = acceptsDataWarnings(reporter, request->properties.ShowWarnings) ? 1 : 0;
+  sheet_->textPage = labelTextPage(request->ConvType, request->OtherCCSID);
 }
 
 void BiffWorksheetFormat::takeUploadRequest(LuTfMessageReporter* /*reporter*/, LuTfSendRequest* request) {
   sheet_->numbersAsText = request->properties.AllowNumericsInChar;
   sheet_->convertDates = request->properties.ConvertExcelDateTime;
+  sheet_->textPage = labelTextPage(request->ConvType, request->OtherCCSID);
 }
 
 bool BiffWorksheetFormat::createFile(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {

@@ -32,6 +32,9 @@ struct BiffWorksheet {
   uint32_t cutAccepted = 0;   // a text longer than 255 bytes may be cut without asking
   uint8_t numbersAsText = 0;  // upload: AllowNumericsInChar
   uint8_t convertDates = 0;   // upload: ConvertExcelDateTime
+  // The page of the transfer's narrow text when it is not the ANSI page, which labels are held in (this
+  // form declares no code page, and its readers take the ANSI one); 0: the ANSI page.
+  uint32_t textPage = 0;
   std::vector<uint16_t> xfFormats;
   std::vector<uint16_t> dateFormats;
   std::vector<uint16_t> timeFormats;

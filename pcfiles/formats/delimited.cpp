@@ -129,12 +129,7 @@ std::u16string_view unitsOf(const LuTfFieldDesc& field, const void* value) {
 
 // Message 12: queued with code 7012 in API mode, else shown on the owner window.
 void reportFieldType(LuTfMessageReporter* reporter) {
-  if (reporter && reporter->IsApiMode()) {
-    reporter->ReportMessage(hcy::kMessageClassError, 12, kLuTfMessageFile, kLuTfRcFieldTypeNotAllowed, nullptr);
-    reporter->SetLastCode(kLuTfRcFieldTypeNotAllowed);
-  } else {
-    luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, 12, 1, 16);
-  }
+  hcy::reportOrShow(reporter, 12, kLuTfRcFieldTypeNotAllowed);
 }
 
 // Message 77 with the 1-based column and row, as a warning: the write goes on.
@@ -147,7 +142,7 @@ void reportLostCharacters(LuTfMessageReporter* reporter, uint32_t column, uint32
     luTfInsert(text, c.c_str(), r.c_str());
     reporter->ReportText(hcy::kMessageClassWarning, text.c_str(), 0);
   } else {
-    luTfShowMessageInsert2(reporter, 77, 0, 48, c.c_str(), r.c_str(), nullptr);
+    luTfShowMessageInsert2(reporter, 77, 0, hcy::kBoxWarning, c.c_str(), r.c_str(), nullptr);
   }
 }
 
@@ -312,10 +307,7 @@ uint8_t DelimitedFile::peekByte(LuTfMessageReporter* reporter) {
     try {
       readBuffer_.assign(kReadBlock + 1, 0);
     } catch (const std::bad_alloc&) {
-      if (reporter && reporter->IsApiMode())
-        reportPcOutOfMemory(reporter);
-      else
-        luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, 33, 1, 16);
+      reportOutOfMemory(reporter, 33);
       readFailed_ = atEnd_ = true;
       return kLuTfEndMark;
     }
@@ -602,7 +594,7 @@ bool luTfCsvClipAddCell(LuTfWindowHandle owner, LuTfCsvClipState* state, hcy::Cs
       break;
     }
     default:
-      luTfShowMessage(owner, 12, 1, 16);
+      luTfShowMessage(owner, 12, hcy::kCaptionDataTransfer, hcy::kBoxError);
       return false;
   }
   std::string out;

@@ -23,13 +23,8 @@ constexpr uint32_t kMsgCut = 11, kMsgFieldType = 12, kMsgNoData = 19, kMsgNotThi
 
 // A refusal of the format: queued with its code in API mode, shown otherwise.
 void refuse(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
-  if (reporter && reporter->IsApiMode()) {
-    reporter->ReportMessage(hcy::kMessageClassError, messageId, kLuTfMessageFile, code, nullptr);
-    reporter->SetLastCode(code);
-  } else {
-    luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, messageId, 1, 16);
-    if (reporter) reporter->SetLastCode(code);
-  }
+  hcy::reportOrShow(reporter, messageId, code);
+  if (reporter) reporter->SetLastCode(code);
 }
 
 // The field types of numbers (a decimal float, read as its text, is not among them).
@@ -90,7 +85,7 @@ bool handleFormatCut(LuTfMessageReporter* reporter, uint32_t* shown, LuTfSendReq
   const bool showBit = request && (request->properties.ShowWarnings & 1) != 0;
   const LuTfWindowHandle owner = reporter ? reporter->OwnerWindow() : 0;
   if (owner == 0) {
-    luTfShowMessage(0, kMsgCut, 1, 49);
+    luTfShowMessage(0, kMsgCut, kCaptionDataTransfer, kBoxOkCancelWarning);
     if (!showBit) return false;
     if (request) request->engineFlags[0] = 1;
     return true;
@@ -99,7 +94,7 @@ bool handleFormatCut(LuTfMessageReporter* reporter, uint32_t* shown, LuTfSendReq
     if (request) request->engineFlags[0] = 1;
     return true;
   }
-  return luTfShowMessage(owner, kMsgCut, 1, 49) == 1;
+  return luTfShowMessage(owner, kMsgCut, kCaptionDataTransfer, kBoxOkCancelWarning) == 1;
 }
 
 }  // namespace hcy
@@ -167,12 +162,7 @@ bool LuTfDifFile::closeFile(LuTfMessageReporter* reporter, uint32_t /*endCode*/)
 // Reading.
 
 void LuTfDifFile::readFailed(LuTfMessageReporter* reporter) {
-  if (reporter == nullptr) return;
-  const uint32_t error = hcy::lastError();
-  if (reporter->IsApiMode())
-    reporter->ReportSystemError(error, name_);
-  else
-    reporter->ShowSystemError(name_, error);
+  hcy::reportOrShowSystemError(reporter, hcy::lastError(), name_);
 }
 
 bool LuTfDifFile::formatError(LuTfMessageReporter* reporter) {
@@ -286,7 +276,7 @@ bool LuTfDifFile::openFile(LuTfMessageReporter* reporter, const char16_t* name) 
   try {
     buffer_.assign(kReadBlock, 0);
   } catch (const std::bad_alloc&) {
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return false;
   }
   bufferStart_ = 0;

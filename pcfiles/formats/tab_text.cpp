@@ -96,11 +96,7 @@ bool LuTfTabTextFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldD
   if (record_.size() + text.size() + separator.size() > kRecordLimit) {
     // Refused rather than split: half a record would shift every later field.
     record_.clear();
-    if (reporter && reporter->IsApiMode()) {
-      reporter->ReportMessage(hcy::kMessageClassError, kMsgTooLong, kLuTfMessageFile, kLuTfRcTooLong, nullptr);
-    } else {
-      luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgTooLong, 1, 16);
-    }
+    hcy::reportOrShow(reporter, kMsgTooLong, kLuTfRcTooLong);
     if (reporter) reporter->SetLastCode(kLuTfRcTooLong);
     return false;
   }
@@ -118,10 +114,7 @@ bool LuTfTabTextFile::ensure(LuTfMessageReporter* reporter) {
     try {
       buffer_.assign(kReadBlock + 1, 0);
     } catch (const std::bad_alloc&) {
-      if (reporter && reporter->IsApiMode())
-        hcy::reportPcOutOfMemory(reporter);
-      else
-        luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgNoMemory, 1, 16);
+      hcy::reportOutOfMemory(reporter, kMsgNoMemory);
       return false;
     }
   }

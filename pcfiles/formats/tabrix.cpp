@@ -52,10 +52,7 @@ bool isApi(const LuTfMessageReporter* reporter) { return reporter && reporter->I
 // A refusal of the format: queued with its code in API mode, shown otherwise.
 void refuse(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
   if (reporter) reporter->SetLastCode(code);
-  if (isApi(reporter))
-    reporter->ReportMessage(hcy::kMessageClassError, messageId, kLuTfMessageFile, code, nullptr);
-  else
-    luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, messageId, 1, 16);
+  hcy::reportOrShow(reporter, messageId, code);
 }
 
 int hexDigit(char c) {
@@ -210,7 +207,8 @@ bool charactersLost(LuTfMessageReporter* reporter, LuTfTabrixFile* o, uint32_t c
   if (o->conversionWarningShown) return true;
   if (reporter) reporter->SetLastCode(kLuTfRcCharactersLost);
   const std::u16string c = wideNumber(uint64_t{column} + 1), r = wideNumber(uint64_t{row} + 1);
-  if (luTfShowMessageInsert2(reporter, kMsgCharactersLost, 0, 49, c.c_str(), r.c_str(), nullptr) != kIdOk)
+  if (luTfShowMessageInsert2(reporter, kMsgCharactersLost, 0, hcy::kBoxOkCancelWarning, c.c_str(), r.c_str(),
+                             nullptr) != kIdOk)
     return false;
   o->conversionWarningShown = 1;
   return true;
@@ -322,7 +320,9 @@ bool writeCell(LuTfMessageReporter* reporter, LuTfTabrixFile* o, const LuTfField
         }
       } else if (!o->cutWarningShown) {
         o->cutWarningShown = 1;
-        if (luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgCut, 1, 49) != kIdOk) return false;
+        if (luTfShowMessage(reporter ? reporter->OwnerWindow() : 0, kMsgCut, hcy::kCaptionDataTransfer,
+                            hcy::kBoxOkCancelWarning) != kIdOk)
+          return false;
       }
     }
     std::vector<uint8_t> v;
@@ -404,7 +404,8 @@ bool open(LuTfMessageReporter* reporter, LuTfTabrixFile* o, const char16_t* name
   }
   const uint8_t lastSheet = r.length > 10 ? r.body[10] : 0;
   if (lastSheet >= 1 && !isApi(reporter) && reporter && reporter->OwnerWindow() != 0 && !o->sheetsQuestionAnswered) {
-    const int32_t answer = luTfShowMessage(reporter->OwnerWindow(), kMsgMoreSheets, 1, 36);
+    const int32_t answer = luTfShowMessage(reporter->OwnerWindow(), kMsgMoreSheets, hcy::kCaptionDataTransfer,
+                                           hcy::kBoxYesNoQuestion);
     o->sheetsQuestionAnswered = 1;
     o->firstSheetOnly = answer == kIdYes ? 0 : 1;
   }
@@ -758,7 +759,7 @@ double hcy::tabrixExtendedToDouble(const uint8_t in[10]) {
 
 LuTfTabrixFile* luTfTabrixNew(LuTfMessageReporter* reporter) {
   auto* o = new (std::nothrow) LuTfTabrixFile();
-  if (o == nullptr) hcy::reportPcOutOfMemory(reporter);
+  if (o == nullptr) hcy::reportOutOfMemory(reporter);
   return o;
 }
 

@@ -24,13 +24,7 @@ constexpr uint32_t kDirectoryRoom = 256;
 void loadFailed(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, const char16_t* insert = nullptr) {
   if (reporter == nullptr) return;
   reporter->SetLastCode(code);
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(hcy::kMessageClassError, messageId, kLuTfMessageFile, code, insert);
-  } else if (insert) {
-    luTfShowMessageInsert(reporter, messageId, 1, 16, insert);
-  } else {
-    luTfShowMessage(reporter->OwnerWindow(), messageId, 1, 16);
-  }
+  hcy::reportOrShow(reporter, messageId, code, hcy::kBoxError, insert);
 }
 
 // The message of a failed table open or converter creation.
@@ -69,11 +63,8 @@ uint32_t luTfTabrixCodePageGroup(LuTfMessageReporter* reporter, uint32_t codePag
   }
   if (reporter) {
     reporter->SetLastCode(kLuTfRcStringConverterGroup);
-    if (reporter->IsApiMode())
-      reporter->ReportMessage(hcy::kMessageClassWarning, kMsgNoGroup, kLuTfMessageFile, kLuTfRcStringConverterGroup,
-                              u"1");
-    else
-      luTfShowMessageInsert(reporter, kMsgNoGroup, 1, 48, u"1");
+    hcy::reportOrShow(reporter, kMsgNoGroup, kLuTfRcStringConverterGroup, hcy::kBoxWarning, u"1",
+                      hcy::kMessageClassWarning);
   }
   return 1;
 }
@@ -108,7 +99,8 @@ HCY_API int luTfLoadStringConverter(LuTfMessageReporter* reporter, LuTfTabrixFil
   std::unique_ptr<hcy::StringConverterModule> module = hcy::converters().loadStringConverter(libraryPath);
   if (!module) {
     if (reporter) reporter->SetLastCode(kLuTfRcConverterMissing);
-    luTfShowMessageInsert(reporter, kMsgNotLoaded, 1, 16, libraryPath.c_str());
+    luTfShowMessageInsert(reporter, kMsgNotLoaded, hcy::kCaptionDataTransfer, hcy::kBoxError,
+                          libraryPath.c_str());
     return 0;
   }
   object->converterLibrary = module.release();

@@ -235,7 +235,7 @@ bool syntaxError(LuTfMessageReporter* reporter, const LuTfPcFileHandle* h) {
   const std::u16string row = hcy::wideDecimal(static_cast<int64_t>(h->row) + 1);
   const std::u16string column = hcy::wideDecimal(static_cast<int64_t>(h->fieldIndex) + 1);
   if (reporter) reporter->SetLastCode(kLuTfRcInvalidData);
-  luTfShowMessageInsert2(reporter, 5, 0, 16, row.c_str(), column.c_str(), nullptr);
+  luTfShowMessageInsert2(reporter, 5, 0, hcy::kBoxError, row.c_str(), column.c_str(), nullptr);
   if (reporter) reporter->SetLastCode(kLuTfRcInvalidData);
   return false;
 }
@@ -259,13 +259,13 @@ bool hcy::askCutOutsideApi(LuTfMessageReporter* reporter, LuTfSendRequest* reque
   const bool showBit = request && (request->properties.ShowWarnings & 1) != 0;
   const LuTfWindowHandle owner = reporter ? reporter->OwnerWindow() : 0;
   if (owner == 0) {
-    luTfShowMessage(0, 11, 1, 49);
+    luTfShowMessage(0, 11, hcy::kCaptionDataTransfer, hcy::kBoxOkCancelWarning);
     if (!showBit) return false;
     if (request) request->engineFlags[0] = 1;
     return true;
   }
   if (showBit) return true;
-  return luTfShowMessage(owner, 11, 1, 49) == 1;
+  return luTfShowMessage(owner, 11, hcy::kCaptionDataTransfer, hcy::kBoxOkCancelWarning) == 1;
 }
 
 // -----------------------------------------------------------------------------------------------------
@@ -369,9 +369,12 @@ bool luTfPfcWriteRawField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, co
   if (field.length <= field.valueLength) return true;
   // Records of one length: a shorter value (a VARCHAR) is filled to its field's length with blanks of
   // its own kind, so that every field stands where the description says.
-  const uint8_t blank = field.type == kLuTfFieldHostChar || field.type == kLuTfFieldHostGraphic ? 0x40
-                        : field.type == kLuTfFieldChar                                         ? ' '
-                                                                                               : 0;
+  // Binary data is filled with host blanks, as the conversion fills it in the other record types.
+  const uint8_t blank = field.type == kLuTfFieldHostChar || field.type == kLuTfFieldHostGraphic ||
+                                field.type == kLuTfFieldBinaryData
+                            ? 0x40
+                        : field.type == kLuTfFieldChar ? ' '
+                                                       : 0;
   std::vector<uint8_t> fill(static_cast<size_t>(field.length - field.valueLength), blank);
   // Graphic text the host holds in UTF-16 (big-endian) has the blank U+0020.
   const bool utf16 = field.ccsid == 1200 || field.ccsid == 13488;

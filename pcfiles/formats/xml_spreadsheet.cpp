@@ -2,13 +2,15 @@
 
 #include <new>
 
+#include "foundation/message_reporter.hpp"
+
 namespace hcy {
 
 bool XmlSpreadsheetFile::createFile(LuTfMessageReporter* reporter, const char16_t* name, bool /*replace*/) {
   reader_.reset();
   writer_.reset(new (std::nothrow) LuTfXMLSpreadsheetWriter(reporter, name ? name : u""));
   if (!writer_) {
-    reportPcOutOfMemory(reporter);
+    reportOutOfMemory(reporter);
     return false;
   }
   return writer_->Open();
@@ -18,7 +20,7 @@ bool XmlSpreadsheetFile::openFile(LuTfMessageReporter* reporter, const char16_t*
   writer_.reset();
   reader_.reset(new (std::nothrow) LuTfXMLReader(reporter, upload_));
   if (!reader_) {
-    reportPcOutOfMemory(reporter);
+    reportOutOfMemory(reporter);
     return false;
   }
   reader_->SetFileName(name, 0);

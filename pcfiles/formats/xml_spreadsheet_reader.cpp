@@ -24,8 +24,6 @@ namespace {
 
 constexpr uint32_t kMsgNextWorksheet = 72;
 constexpr uint32_t kMsgNoReader = 523;
-constexpr uint32_t kStyleYesNo = 36;
-constexpr uint32_t kStyleWarningOkCancel = 49;
 constexpr int32_t kButtonYes = 6;
 constexpr size_t kNumberChars = 65;
 // The largest row index a worksheet of the format can hold; a larger one would make the upload run
@@ -289,7 +287,8 @@ bool LuTfContentHandler::WaitCell(LuTfXMLCell* out) {
       reader_->questionPending_ = 0;
       // The parse thread waits on the answer event, not on the lock: the question is asked holding it.
       const LuTfWindowHandle owner = reader_->reporter_ ? reader_->reporter_->OwnerWindow() : 0;
-      Answer(luTfShowMessage(owner, kMsgNextWorksheet, 1, kStyleYesNo) == kButtonYes);
+      Answer(luTfShowMessage(owner, kMsgNextWorksheet, hcy::kCaptionDataTransfer, hcy::kBoxYesNoQuestion) ==
+             kButtonYes);
     }
     if (!queue_.empty()) {
       *out = queue_.front();
@@ -366,7 +365,8 @@ bool LuTfXMLReader::Open() {
                                  code.c_str());
         reporter_->SetLastCode(kLuTfRcWrongFileType);
       } else if (reporter_->OwnerWindow() != 0) {
-        luTfShowMessageInsert(reporter_, kMsgNoReader, 1, kStyleWarningOkCancel, code.c_str());
+        luTfShowMessageInsert(reporter_, kMsgNoReader, hcy::kCaptionDataTransfer, hcy::kBoxOkCancelWarning,
+                              code.c_str());
       }
     }
     return false;
@@ -374,7 +374,7 @@ bool LuTfXMLReader::Open() {
   handler_ = new (std::nothrow) LuTfContentHandler(this, probe_ != 0);
   events_ = new (std::nothrow) hcy::XmlSheetEvents(this);
   if (!handler_ || !events_) {
-    hcy::reportPcOutOfMemory(reporter_);
+    hcy::reportOutOfMemory(reporter_);
     return false;
   }
   sax_ = sax.release();

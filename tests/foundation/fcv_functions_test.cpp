@@ -594,6 +594,12 @@ const CopyCase kCopyCases[] = {
     {"graphic trims host blanks", 0, 3, 0, 1, kLuTfFieldHostGraphic, "42 C1 40 40", 0, 4, kVarying, 0,
      "42 C1", 0},
     {"unicode graphic", 0, 3, 0, 1, kLuTfFieldHostGraphic, "00 41 00 20", 0, 4, kVarying, 13488, "00 41", 0},
+    {"unicode graphic pads with its blank", 0, 6, 0, 1, kLuTfFieldHostGraphic, "00 41", 0, 6, 0, 1200,
+     "00 41 00 20 00 20", 0},
+    {"unicode graphic cuts its blanks", 0, 6, 0, 1, kLuTfFieldHostGraphic, "00 41 00 20", 0, 2, 0, 13488,
+     "00 41", 0},
+    {"double-byte graphic pads 0x4040", 0, 6, 0, 1, kLuTfFieldHostGraphic, "42 C1", 0, 4, 0, 835,
+     "42 C1 40 40", 0},
     {"binary pads zero", 0, 1, 0, 1, kLuTfFieldBinaryData, "01", 0, 3, 0, 0, "01 00 00", 0},
     {"binary pads 0x40 on record files", 0, 2, 0, 1, kLuTfFieldBinaryData, "01", 0, 3, 0, 0, "01 40 40", 0},
     {"binary keeps 0x20", 2, 0, 1, 1, kLuTfFieldBinaryData, "41 42 20 20", 0, 4, kVarying, 0, "41 42 20 20",
@@ -636,6 +642,18 @@ TEST(FcvCopyChar, KeepBlanksAndNull) {
   EXPECT_EQ(cv.c->current.valueLength, 0u);
   EXPECT_EQ(cv.c->current.nullIndicator, 1u);
 
+  // A NULL graphic of an untranslated record is blanks of its CCSID.
+  for (const auto& [ccsid, blanks] :
+       {std::pair<uint32_t, const char*>{1200, "00 20 00 20"}, {13488, "00 20 00 20"}, {835, "40 40 40 40"}}) {
+    Converter host(0, 6);
+    host.holdRaw(field(kLuTfFieldHostGraphic, 4), bytesOf("00 41 00 42"));
+    host.c->current.nullIndicator = 1;
+    t = field(kLuTfFieldHostGraphic, 4);
+    t.ccsid = ccsid;
+    ASSERT_TRUE(host.run(luTfFcvCopyChar, &t));
+    EXPECT_EQ(hex(host.value()), blanks) << ccsid;
+  }
+
   // A NULL binary of a fixed-length record is zero bytes, not the host blanks that pad a value.
   Converter fixed(0, 2);
   fixed.holdRaw(field(kLuTfFieldBinaryData, 3), bytesOf("C1 C2 C3"));
@@ -643,6 +661,25 @@ TEST(FcvCopyChar, KeepBlanksAndNull) {
   t = field(kLuTfFieldBinaryData, 3);
   ASSERT_TRUE(fixed.run(luTfFcvCopyChar, &t));
   EXPECT_EQ(hex(fixed.value()), "00 00 00");
+}
+
+// The host blanks that fill a varying binary in a fixed-length record come off again on the upload.
+TEST(FcvCopyChar, UploadOfARecordTakesTheHostBlanksOffAVaryingBinary) {
+  for (const uint16_t source : {2, 4, 6, 8}) {
+    Converter cv(source, 0, 64, ".", 1, 1);
+    cv.holdRaw(field(kLuTfFieldBinaryData, 8), bytesOf("C3 A9 40 40 40 40 40 40"));
+    LuTfFieldDesc t = field(kLuTfFieldBinaryData, 8, 0, 0, kVarying);
+    t.sqlType = 909;
+    ASSERT_TRUE(cv.run(luTfFcvCopyChar, &t)) << source;
+    EXPECT_EQ(hex(cv.value()), "C3 A9") << source;
+  }
+  // A fixed binary column keeps every byte.
+  Converter fixed(2, 0, 64, ".", 1, 1);
+  fixed.holdRaw(field(kLuTfFieldBinaryData, 4), bytesOf("C3 40 40 40"));
+  LuTfFieldDesc t = field(kLuTfFieldBinaryData, 4);
+  t.sqlType = 913;
+  ASSERT_TRUE(fixed.run(luTfFcvCopyChar, &t));
+  EXPECT_EQ(hex(fixed.value()), "C3 40 40 40");
 }
 
 TEST(FcvCopyWide, PadsTrimsAndKnowsTheByteOrder) {

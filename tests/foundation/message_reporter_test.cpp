@@ -518,5 +518,110 @@ TEST_F(ReporterTest, SystemErrors) {
   EXPECT_EQ(1, silent.ShowSystemError(u"a.txt", 32));
 }
 
+// The one path of the library's own messages: queued with the code in API mode, shown otherwise.
+TEST_F(ReporterTest, ReportOrShowQueuesInApiModeAndShowsOtherwise) {
+  const WindowHandle w = ui.createWindow(u"owner", {});
+  struct Case {
+    const char* name;
+    uint32_t mode;
+    WindowHandle owner;
+    bool noReporter;
+    uint32_t style;
+    const char16_t* insert;
+    uint32_t messageClass;
+    int32_t button;
+    uint32_t lastCode;    // the code the reporter holds afterwards; it held 55 before
+    const char* console;  // what the console got
+    bool box;             // a box was shown
+  } cases[] = {
+      {"api", kLuTfModeApi, w, false, kBoxError, nullptr, kMessageClassError, 0, 7012, "", false},
+      {"api warning", kLuTfModeApi, 0, false, kBoxWarning, u"x.csv", kMessageClassWarning, 0, 7012, "",
+       false},
+      {"box", kLuTfModeInteractive, w, false, kBoxOkCancelWarning, u"x.csv", 0, kIdOk, 55, "", true},
+      {"console", kLuTfModeInteractive, 0, false, kBoxError, u"x.csv", 0, 0, 55,
+       "The file x.csv exists already. Replace it?\n", false},
+      {"silent", kLuTfModeInteractive, kSilentWindow, false, kBoxError, nullptr, 0, 1, 55, "", false},
+      {"no reporter", 0, 0, true, kBoxError, u"x.csv", 0, 0, 55,
+       "The file x.csv exists already. Replace it?\n", false},
+  };
+  for (const auto& c : cases) {
+    ui.console.clear();
+    const size_t boxes = ui.shownMessageBoxes().size();
+    const ErrorHandle h = newHandle();
+    LuTfMessageReporter r(c.mode, c.owner, h);
+    r.SetLastCode(55);
+    EXPECT_EQ(c.button, reportOrShow(c.noReporter ? nullptr : &r, 2, 7012, c.style, c.insert, c.messageClass))
+        << c.name;
+    EXPECT_EQ(c.lastCode, r.LastCode()) << c.name;
+    EXPECT_EQ(c.console, ui.console) << c.name;
+    const auto m = held(h);
+    if (c.mode == kLuTfModeApi) {
+      ASSERT_EQ(1u, m.size()) << c.name;
+      EXPECT_EQ(c.messageClass, m[0].messageClass) << c.name;
+      EXPECT_EQ(2u, m[0].id) << c.name;
+      EXPECT_EQ(u"HCYTFMSG.DLL", m[0].file) << c.name;
+      EXPECT_EQ(c.insert ? u"The file x.csv exists already. Replace it?"
+                         : u"The file %1 exists already. Replace it?",
+                m[0].text)
+          << c.name;
+    } else {
+      EXPECT_TRUE(m.empty()) << c.name;
+    }
+    ASSERT_EQ(boxes + (c.box ? 1 : 0), ui.shownMessageBoxes().size()) << c.name;
+    if (c.box) {
+      const auto box = ui.shownMessageBoxes().back();
+      EXPECT_EQ(u"Data Transfer", box.caption);
+      EXPECT_EQ(c.style, box.style);
+      EXPECT_EQ(u"The file x.csv exists already. Replace it?", box.text);
+    }
+  }
+}
+
+TEST_F(ReporterTest, OutOfMemoryIsQueuedInApiModeAndShownOnlyWhenABoxIsNamed) {
+  const WindowHandle w = ui.createWindow(u"owner", {});
+  const ErrorHandle h = newHandle();
+  LuTfMessageReporter api(kLuTfModeApi, w, h);
+  EXPECT_EQ(8u, reportOutOfMemory(&api, 33));
+  EXPECT_EQ(8u, api.LastCode());
+  const auto m = held(h);
+  ASSERT_EQ(1u, m.size());
+  EXPECT_EQ(kMessageClassError, m[0].messageClass);
+  EXPECT_EQ(u"HCYCOMSG.DLL", m[0].file);
+  EXPECT_EQ(8u, m[0].id);
+  EXPECT_TRUE(ui.shownMessageBoxes().empty());
+
+  LuTfMessageReporter boxed(kLuTfModeInteractive, w, 0);
+  EXPECT_EQ(8u, reportOutOfMemory(&boxed));
+  EXPECT_TRUE(ui.shownMessageBoxes().empty()) << "without a box message nothing is shown";
+  EXPECT_EQ(33u, reportOutOfMemory(&boxed, 33));
+  ASSERT_EQ(1u, ui.shownMessageBoxes().size());
+  EXPECT_EQ(kBoxError, ui.shownMessageBoxes().back().style);
+  EXPECT_EQ(u"Data Transfer", ui.shownMessageBoxes().back().caption);
+  EXPECT_EQ(u"Not enough memory is available to complete the request.", ui.shownMessageBoxes().back().text);
+  EXPECT_EQ(0u, boxed.LastCode());
+
+  EXPECT_EQ(8u, reportOutOfMemory(nullptr));
+  EXPECT_EQ("", ui.console);
+  EXPECT_EQ(33u, reportOutOfMemory(nullptr, 33));
+  EXPECT_EQ("Not enough memory is available to complete the request.\n", ui.console);
+}
+
+TEST_F(ReporterTest, SystemErrorsAreQueuedInApiModeAndShownOtherwise) {
+  const ErrorHandle h = newHandle();
+  LuTfMessageReporter api(kLuTfModeApi, 0, h);
+  reportOrShowSystemError(&api, 3, u"C:\\nodir\\x.csv");
+  EXPECT_EQ(3u, api.LastCode());
+  ASSERT_EQ(1u, held(h).size());
+  EXPECT_EQ(u"The path of C:\\nodir\\x.csv cannot be found.", held(h)[0].text);
+  EXPECT_EQ("", ui.console);
+
+  LuTfMessageReporter console(kLuTfModeInteractive, 0, 0);
+  reportOrShowSystemError(&console, 5, u"a.txt");
+  EXPECT_EQ("Access to a.txt is denied.\n", ui.console);
+  EXPECT_EQ(0u, console.LastCode());
+  reportOrShowSystemError(nullptr, 5, u"a.txt");
+  EXPECT_EQ("Access to a.txt is denied.\n", ui.console) << "nothing without a reporter";
+}
+
 }  // namespace
 }  // namespace hcy::test

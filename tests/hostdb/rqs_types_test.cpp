@@ -105,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnCase{"type 6 zoned", 488, 0, 7, 0, 0, 6, 15, 11, 7, 0, 11, 7, 0},
         ColumnCase{"type 6 integer", 496, 0, 4, 0, 0, 6, 15, 4, 4, 0, 4, 4, 0},
         ColumnCase{"type 6 graphic", 468, 13488, 20, 0, 0, 6, 15, 16, 20, kGraphic, 16, 20, kGraphic},
+        // ... and a decimal float as host text at the length of its longest exponent form
+        ColumnCase{"type 6 decfloat 34", 996, 37, 16, 0, 0, 6, 15, 10, 43, 0, 10, 43, 0},
+        ColumnCase{"type 6 decfloat 16", 997, 37, 8, 0, 0, 6, 15, 10, 24, kNull, 10, 24, 0},
         // PC file type 8 sets the decimal flag on numbers
         ColumnCase{"type 8 packed", 484, 0, 6, 2, 0, 8, 15, 6, 6, kDec, 6, 6, kDec},
         ColumnCase{"type 8 integer", 496, 0, 4, 0, 0, 8, 19, 4, 4, 0, 4, 4, 0},

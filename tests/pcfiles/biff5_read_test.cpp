@@ -186,11 +186,60 @@ TEST_F(BiffReadTest, CellRecordsOfOtherWriters) {
       .eof();
   book.store(dir.native("cells.xls"));
   const std::vector<Field> fields = {{18, 8, u"A"}, {18, 8, u"B"}, {18, 8, u"C"}, {1, 10, u"D"}};
+  // A label of more than 256 bytes is cut to 255 and the cut reported: as a warning when cuts are accepted,
+  // else as the error that stops the upload.
+  api->SetWarningOption(kLuTfWarnAccept);
   Book b = openBook("cells.xls", fields);
   ASSERT_TRUE(b.opened);
   const std::string rows = readRows(*b.u, 0);
   EXPECT_EQ(rows, "1 2 3 <1.0000000000E-02>|\n- - -5 -|\n2.25 - <" + std::string(256, 'a') + "> <" +
                       std::string(255, 'b') + ">|\n-|$\n");
+  EXPECT_EQ(heldIds(), std::vector<uint32_t>{11});
+  api->SetWarningOption(0);
+  Book strict = openBook("cells.xls", fields);
+  ASSERT_TRUE(strict.opened);
+  EXPECT_EQ(readRows(*strict.u, 0), "1 2 3 <1.0000000000E-02>|\n- - -5 -|\n2.25 - <" + std::string(256, 'a') +
+                                        ">failed");
+  EXPECT_EQ(api->LastCode(), kLuTfRcValueCut);
+}
+
+// Labels come in the code page of the upload, from the one their workbook declares. Another program
+// declares 1200 in this form and writes a label of printable ASCII one byte a character, any other in
+// UTF-16.
+TEST_F(BiffReadTest, LabelsInTheDeclaredCodePage) {
+  struct Case {
+    const char* name;
+    int declared;  // -1: no CODEPAGE record
+    uint32_t option;
+    std::string label, expect;
+  };
+  const Case cases[] = {
+      {"no record: bytes as they are", -1, 4, "\xC5", "\xC5"},
+      {"the upload's own page", 1252, 1, "\xC5ngstr\xF6m", "\xC5ngstr\xF6m"},
+      {"850 into ANSI", 850, 1, "\x8Fngstr\x94m", "\xC5ngstr\xF6m"},
+      {"1252 into UTF-8", 1252, 4, "\x80 \xC5", "\xE2\x82\xAC \xC3\x85"},
+      {"1200 UTF-16 into ANSI", 1200, 1, std::string("\xC5\0n\0g\0", 6), "\xC5ng"},
+      {"1200 euro into UTF-8", 1200, 4, std::string("\xAC\x20", 2), "\xE2\x82\xAC"},
+      {"1200 ASCII one byte each", 1200, 1, "ab", "ab"},
+      {"1200 with a tab", 1200, 1, "a\tb", "a\tb"},
+  };
+  const std::vector<Field> fields = {{1, 40, u"NAME"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookBuilder book;
+    book.rec(0x0809, BookBuilder::bof(5));
+    if (c.declared >= 0) book.rec(0x0042, BookBuilder::le16(static_cast<uint16_t>(c.declared)));
+    book.rec(0x0085, std::string(6, '\0') + "\x01" + "A").eof().sheet();
+    book.label(0, 0, "name").label(1, 0, c.label).eof();
+    book.store(dir.native("page.xls"));
+    Upload u;
+    u.h = handle(kLuTfPcBiff5, fields);
+    u.request.ConvType = c.option;
+    ASSERT_TRUE(luTfPfcSendFileInit(api.get(), u.h, &u.request, u.h->fields.data(), u.h->fieldCount(), u".", 65536));
+    ASSERT_TRUE(luTfPfcOpen(api.get(), u.h, path("page.xls").c_str()));
+    EXPECT_TRUE(headerRow(u));
+    EXPECT_EQ(readRows(u, 1), "<" + c.expect + ">|\n-|$\n");
+  }
 }
 
 // Length words that claim more than their record holds are not followed past the record.

@@ -230,7 +230,7 @@ TEST_F(BiffTest, DecimalFloatAndRefusedTypes) {
 
 TEST_F(BiffTest, TheWorkbookCodePageIsTheOneOfTheLabels) {
   // Option 0 hands OEM text to the writer, option 1 ANSI text, option 3 text of the page given. UTF-8
-  // text (option 4) has no page that readers of the form accept: it keeps 1252.
+  // text (option 4) has no page that readers of the form accept: it is written in the ANSI page.
   struct Case {
     uint32_t convType;
     std::string label;
@@ -239,6 +239,7 @@ TEST_F(BiffTest, TheWorkbookCodePageIsTheOneOfTheLabels) {
       {0, "gr\x81\xE1", "version 70 codepage 850\nsheet u 1 1\n0,0 1 'grüß' General\n"},
       {1, "gr\xFC\xDF", "version 70 codepage 1252\nsheet u 1 1\n0,0 1 'grüß' General\n"},
       {4, "abc", "version 70 codepage 1252\nsheet u 1 1\n0,0 1 'abc' General\n"},
+      {4, "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC", "version 70 codepage 1252\nsheet u 1 1\n0,0 1 'grüß €' General\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.convType);
@@ -246,6 +247,25 @@ TEST_F(BiffTest, TheWorkbookCodePageIsTheOneOfTheLabels) {
     const std::string seen = xlrd("u.xls");
     if (seen.empty()) GTEST_SKIP() << "python3-xlrd is not installed";
     EXPECT_EQ(seen, c.expected);
+  }
+}
+
+// The names row stands in the page of the labels under it.
+TEST_F(BiffTest, TheNamesRowIsInThePageOfTheLabels) {
+  for (const uint32_t option : {0u, 1u, 4u}) {
+    SCOPED_TRACE(option);
+    LuTfPcFileHandle* h = handle(kLuTfPcBiff5, {{1, 20, u"GR\u00dcSSE"}});
+    LuTfReceiveRequest request;
+    request.ConvType = option;
+    request.PCFile = path("n.xls");
+    ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u".", 0));
+    ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("n.xls").c_str(), true));
+    ASSERT_TRUE(luTfPfcWriteFieldNames(api.get(), h, &request));
+    ASSERT_TRUE(luTfPfcClose(api.get(), h, 1));
+    luTfPfcFree(api.get(), h);
+    const std::string seen = xlrd("n.xls");
+    if (seen.empty()) GTEST_SKIP() << "python3-xlrd is not installed";
+    EXPECT_NE(seen.find("0,0 1 'GRÜSSE'"), std::string::npos) << seen;
   }
 }
 

@@ -136,6 +136,7 @@ TEST_P(BiffWorksheetVersions, ReadByXlrd) {
       {"", "  -2", std::string(reinterpret_cast<char*>(&f), 4), doubleBytes(1), "x"}};
   LuTfPcFileHandle* h = handle(v.type, fields, u",");
   LuTfReceiveRequest request;
+  request.ConvType = 1;  // the texts above are in the ANSI page
   ASSERT_TRUE(luTfPfcReceiveFileInit(api.get(), h, &request, 0, 0, u",", 0));
   ASSERT_TRUE(luTfPfcCreate(api.get(), 0, h, path("t.xls").c_str(), true));
   for (uint32_t r = 0; r < rows.size(); ++r)

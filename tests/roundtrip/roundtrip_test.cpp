@@ -30,11 +30,13 @@ namespace {
 const char* const kColumns =
     "ID INTEGER NOT NULL, SI SMALLINT, I INTEGER, BI BIGINT, DEC DECIMAL(31, 2), NUM NUMERIC(9, 3), R REAL, "
     "D DOUBLE, DF DECFLOAT(34), C CHAR(10), VC VARCHAR(300), G GRAPHIC(4), VG VARGRAPHIC(300), "
-    "BIN CHAR(4) FOR BIT DATA, DT DATE, TM TIME, TS TIMESTAMP";
+    "BIN CHAR(4) FOR BIT DATA, DT DATE, TM TIME, TS TIMESTAMP, BN BINARY(4), VB VARBINARY(8), DL DATALINK(200)";
 // Names and the kinds read_back.py compares by.
-const char* const kNames = "ID SI I BI DEC NUM R D DF C VC G VG BIN DT TM TS";
+const char* const kNames = "ID SI I BI DEC NUM R D DF C VC G VG BIN DT TM TS BN VB DL";
 const char* const kKinds =
-    "int int int int dec dec float double dec char char char char char date time stamp";
+    "int int int int dec dec float double dec char char char char char date time stamp char char char";
+// The binary columns, given to read_back.py in hexadecimal as the PC files hold them.
+const char* const kBinaryColumns = "BIN BN VB";
 
 std::string text300() {
   std::string s;
@@ -70,13 +72,26 @@ const std::vector<std::string> kRows = {
     "10, 100, 100, 100, 100, 100, 100, 100, 100, 'two\r\nline', 'one\r\ntwo\nthree', 'a\nb', 'one\r\ntwo', "
     "X'0A0A0A0A', '2024-02-29', '01:02:03', '2024-02-29-01.02.03.000001'",
 };
+// The values of BN, VB and DL, row by row.
+const std::vector<std::string> kMoreRows = {
+    "X'00000000', X'00', DLVALUE('http://a.example/')",
+    "X'FFFFFFFF', X'FFFFFFFFFFFFFFFF', DLVALUE('https://example.com/" + std::string(180, 'p') + "')",
+    "NULL, NULL, NULL",
+    "X'41424344', X'C3A9', DLVALUE('http://example.com/café')",
+    "X'20202020', X'20', DLVALUE('http://example.com/€ 12,50')",
+    "X'0D0A0900', X'22', DLVALUE('http://example.com/say\"hi\"')",
+    "X'3D3D3D3D', X'3D', DLVALUE('=HYPERLINK(A1)')",
+    "X'30303030', X'3030', DLVALUE('file:///00123')",
+    "X'09090909', X'09', DLVALUE('http://example.com/9')",
+    "X'0A0A0A0A', X'0A0D', DLVALUE('http://example.com/10')",
+};
 // clang-format on
 
 // Every column but the decimal floats, for the types that refuse them (message 84).
-const char16_t* const kWithoutDecFloat = u"ID, SI, I, BI, DEC, NUM, R, D, C, VC, G, VG, BIN, DT, TM, TS";
+const char16_t* const kWithoutDecFloat = u"ID, SI, I, BI, DEC, NUM, R, D, C, VC, G, VG, BIN, DT, TM, TS, BN, VB, DL";
 // Every column but the 8-byte integers and the floats, for the fixed-length types that refuse them
 // (message 475).
-const char16_t* const kFixedLengthColumns = u"ID, SI, I, DEC, NUM, C, VC, G, VG, BIN, DT, TM, TS";
+const char16_t* const kFixedLengthColumns = u"ID, SI, I, DEC, NUM, C, VC, G, VG, BIN, DT, TM, TS, BN, VB, DL";
 
 bool refusesDecFloat(uint32_t type) {
   return type <= 4 || type == 8 || type == 21;
@@ -118,24 +133,6 @@ const char16_t* columnsOf(const FileCase& c) {
                                       : u"*";
 }
 
-// Faults not yet mended (their numbers are those of the issue, or of the findings of this test).
-const char* const kF15 =
-    "F15: a BIFF7 workbook that declares code page 1200 (as ssconvert writes it) gives its labels as UTF-16 "
-    "bytes "
-    "read one by one, without a message";
-
-const char* const kF5 =
-    "F5: a type-6 download describes a DECFLOAT as a 16-byte field of type 22, which the description reader "
-    "refuses for type 6 (message 30), and writes it as 65 EBCDIC digits";
-const char* const kF22 =
-    "F22: type 6 writes a NULL GRAPHIC or VARGRAPHIC (UTF-16 on the host) as 0x4040 units, the EBCDIC "
-    "double-byte blank, and the upload keeps them";
-const char* const kF19 =
-    "F19: BIFF8 under ConvType 4 takes the host's UTF-8 bytes for UTF-16 text: labels lose a character for "
-    "every byte beyond one, binary hex text becomes CJK characters, and the upload fails";
-const char* const kF20 =
-    "F20: BIFF5/7 under ConvType 4 writes UTF-8 labels in a workbook that declares code page 1252";
-
 // The rows without double quotes, tabs and line ends, for the text formats that cannot carry them.
 const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
 
@@ -150,6 +147,19 @@ const FileCase kCases[] = {
     {"TextUtf8", 1, 4, 0, 0, "lines", "utf-8"},
     {"TextUtf8Mark", 1, 4, 0, 0x800000, "lines", "utf-8"},
     {"TextLineRows", 1, 1, 0, 0, "lines", "cp1252", nullptr, nullptr, nullptr, nullptr, kLineRows},
+    {"Fixed2GivenCcsid", 2, 3, 923, 0, "records", "iso8859_15"},
+    {"CommaGivenCcsid", 3, 3, 923, 0, "csv", "iso8859_15"},
+    {"DifGivenCcsid", 5, 3, 923, 0, "ssconvert:Gnumeric_dif:dif", "iso8859_15"},
+    {"Biff5GivenCcsid", 11, 3, 923, 0, "xlrd", ""},
+    {"Biff7GivenCcsidBySsconvert", 15, 3, 923, 0, "ssconvert", ""},
+    {"DelimitedGivenCcsid", 12, 3, 923, 0, "csv", "iso8859_15"},
+    {"TabGivenCcsid", 14, 3, 923, 0, "tab", "iso8859_15"},
+    {"Biff8GivenCcsid", 16, 3, 923, 0, "xlrd", ""},
+    {"Biff4GivenCcsid", 9, 3, 923, 0, "ssconvert", ""},
+    {"Biff4Oem", 9, 0, 0, 0, "ssconvert", ""},
+    {"Biff3Utf8", 10, 4, 0, 0, "ssconvert", ""},
+    {"Tabrix3GivenCcsid", 17, 3, 923, 0, "ssconvert", ""},
+    {"Utf16GivenCcsid", 21, 3, 923, 0, "lines", "utf-16-le"},
     {"Fixed2", 2, 1, 0, 0, "records", "cp1252"},
     {"FixedBasic4", 4, 1, 0, 0, "records", "cp1252"},
     {"Fixed8", 8, 1, 0, 0, "records", "cp1252"},
@@ -168,7 +178,7 @@ const FileCase kCases[] = {
     {"DifUtf8PlainRows", 5, 4, 0, 0, "ssconvert:Gnumeric_dif:dif", "utf-8", nullptr, nullptr, nullptr, nullptr,
      kPlainRows},
     {"Untranslated", 6, 1, 0, 0, "host-records", "cp037", kWithoutDecFloat},
-    {"UntranslatedDecFloat", 6, 1, 0, 0, "host-records", "cp037", u"ID, DF", nullptr, kF5, kF5},
+    {"UntranslatedDecFloat", 6, 1, 0, 0, "host-records", "cp037", u"ID, DF"},
     {"Biff4", 9, 1, 0, 0, "ssconvert", ""},
     {"Biff3", 10, 1, 0, 0, "ssconvert", ""},
     {"Biff5", 11, 1, 0, 0, "xlrd", ""},
@@ -193,7 +203,7 @@ const FileCase kCases[] = {
     {"TabPlainRows", 14, 1, 0, 0, "tab", "cp1252", nullptr, nullptr, nullptr, nullptr, kPlainRows},
     {"Biff8", 16, 1, 0, 0, "xlrd", ""},
     {"Biff8NamesBySsconvert", 16, 1, 0, 0x10, "ssconvert", ""},
-    {"Biff8Utf8Mark", 16, 4, 0, 0x800000, "xlrd", "", nullptr, nullptr, kF19, kF19},
+    {"Biff8Utf8Mark", 16, 4, 0, 0x800000, "xlrd", ""},
     {"Biff5Utf8Mark", 11, 4, 0, 0x800000, "xlrd", "", kWithoutDecFloat},
     {"Tabrix3", 17, 1, 0, 0, "ssconvert", ""},
     {"Tabrix3Names", 17, 1, 0, 0x800, "ssconvert", ""},
@@ -254,11 +264,11 @@ const std::vector<uint32_t> kBiff255 = {9, 10, 11, 15};
 const std::vector<uint32_t> kSheetTypes = {9, 10, 11, 15, 16, 13, 17, 19, 22};
 const std::vector<uint32_t> kDoubleSheets = {9, 10, 11, 15, 16, 13, 17, 19};
 const std::vector<uint32_t> kTabrix = {13, 17, 19};
-const std::vector<uint32_t> kOemTypes = {1, 3, 5, 12, 14, 15};
+const std::vector<uint32_t> kOemTypes = {1, 3, 5, 9, 12, 14, 15};
 const char* const kDifBySsconvert = "ssconvert:Gnumeric_dif:dif";
 const char* const kSsconvert = "ssconvert";
-const char* const kTexts = "C VC G VG";
-const char* const kAfterTexts = "C VC G VG BIN DT TM TS";
+const char* const kTexts = "C VC G VG DL";
+const char* const kAfterTexts = "C VC G VG BIN DT TM TS BN VB DL";
 
 // clang-format off
 const Loss kLosses[] = {
@@ -271,20 +281,21 @@ const Loss kLosses[] = {
      "1.797693135e+308 is beyond a DOUBLE: the largest value is used", "8"},
     {'r', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
     {'u', kLineTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a line of fields has no null: a null number is 0"},
-    {'u', kLineTypes, kAny, "", "C VC G VG", {3}, "", "a line of fields has no null: a null text is blanks"},
-    {'u', kLineTypes, kAny, "", "BIN", {3}, "\\0", "a line of fields has no null: a null binary is blanks, read as zero bytes"},
+    {'u', kLineTypes, kAny, "", kTexts, {3}, "", "a line of fields has no null: a null text is blanks"},
+    {'u', kLineTypes, kAny, "", "BIN BN", {3}, "\\0", "a line of fields has no null: a null binary is blanks, read as zero bytes"},
+    {'u', kLineTypes, kAny, "", "VB", {3}, "", "a line of fields has no null: a null binary is blanks, read as no bytes"},
     {'r', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
     {'r', {3, 5, 14}, kAny, "", "R D", {7}, "142857", "floats are \"%f\" text: six decimals"},
     {'u', {3, 5, 14}, kAny, "", "R D", {7}, "0.142857", "floats are \"%f\" text: six decimals"},
-    {'r', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
-    {'u', kRecordTypes, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
-    {'u', kRecordTypes, kAny, "", "C VC G VG", {3}, "", "a fixed-length record has no null: a null text is blanks"},
-    {'r', kRecordTypes, kAny, "", "BIN", {3}, "00000000", "a fixed-length record has no null: a null binary is zero bytes"},
-    {'u', kRecordTypes, kAny, "", "BIN", {3}, "\\0", "a fixed-length record has no null: a null binary is zero bytes"},
-    {'r', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
-    {'u', {6}, kAny, "", "G VG", {3}, "\xe4\x81\x80", "", "", kF22},
-    {'r', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
-    {'u', {6}, kAny, "", "C VC", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
+    {'r', kRecordTypes, kAny, "", "SI I BI DEC NUM R D DF", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
+    {'u', kRecordTypes, kAny, "", "SI I BI DEC NUM R D DF", {3}, "0", "a fixed-length record has no null: a null number is zeros"},
+    {'u', kRecordTypes, kAny, "", kTexts, {3}, "", "a fixed-length record has no null: a null text is blanks"},
+    {'r', kRecordTypes, kAny, "", "BIN BN VB", {3}, "00000000", "a fixed-length record has no null: a null binary is zero bytes"},
+    {'u', kRecordTypes, kAny, "", "BIN BN VB", {3}, "\\0", "a fixed-length record has no null: a null binary is zero bytes"},
+    {'r', kRecordTypes, kAny, "", "VB", {1, 4, 5, 6, 7, 8, 9, 10}, "40",
+     "a varying binary of a fixed-length record is filled to its field's length with host blanks (0x40)"},
+    {'r', {6}, kAny, "", "C VC DL", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
+    {'u', {6}, kAny, "", "C VC DL", {5}, " 12,50", "untranslated host text is in code page 37, which has no euro sign"},
     {'r', {4}, kAny, "", "DEC", {1, 2, 8}, "number", "type 4 holds decimals as BASIC floats: about 16 digits"},
     {'u', {4}, kAny, "", "DEC", {8}, "1234567890123460000.00", "type 4 holds decimals as BASIC floats: about 16 digits"},
     {'u', {4}, kAny, "", "DEC", {1, 2}, nullptr,
@@ -305,9 +316,8 @@ const Loss kLosses[] = {
     {'u', kBiff255, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
      "a BIFF3/4/5 label holds 255 bytes: cut"},
     {'r', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
-    {'r', {11, 15}, {4}, "", kTexts, {4, 5}, "", "", "", kF20},
     {'u', kOemTypes, {0}, "", kTexts, {5}, "?", "code page 850 has no euro sign: it becomes ?"},
-    {'r', {3}, kAny, "", "C VC G VG BIN DT TM TS", {6}, "",
+    {'r', {3}, kAny, "", kAfterTexts, {6}, "",
      "comma text does not double the quotes inside a text: a quote ends it"},
     {'u', {3}, kAny, "", "*", {6}, "upload failed", "comma text does not double the quotes inside a text: a quote ends it"},
     {'u', {3, 5, 14}, kAny, "", "D", {1, 2}, "0",
@@ -317,10 +327,12 @@ const Loss kLosses[] = {
     {'u', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a DIF number has no empty form: a null number is 0"},
     {'u', {14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of tab text is read with 65 characters: cut", "11"},
+    {'r', kLineTypes, kAny, "", "VB", {1, 4, 5, 6, 7, 8, 9}, "40",
+     "a varying binary in a line of fixed fields is filled to its width with the digits 40 (a host blank a byte)"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
     {'r', kLineTypes, kAny, "", "*", {10}, "extra row", "a record is a line: a line end inside a value ends it"},
     {'u', kLineTypes, kAny, "", "*", {10}, "upload failed", "a record is a line: a line end inside a value ends it"},
-    {'r', {14}, kAny, "", "C VC G VG BIN DT TM TS", {9, 10}, "",
+    {'r', {14}, kAny, "", kAfterTexts, {9, 10}, "",
      "tab text has no quoting: a tab or a line end inside a value ends it"},
     {'r', {14}, kAny, "", "*", {9, 10}, "extra row",
      "tab text has no quoting: a tab or a line end inside a value ends it"},
@@ -344,6 +356,8 @@ const Loss kLosses[] = {
     // HTML pages (stage 'h').
     {'h', {0}, kAny, "", "R D", {1, 2, 5, 7, 8}, "", "a page shows a float as the text of 12 (REAL) or 16 (DOUBLE) characters"},
     {'h', {0}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a page shows a null number as 0, as the texts of fields do"},
+    {'h', {0}, kAny, "", "VB", {1, 4, 5, 6, 7, 8, 9, 10}, "40",
+     "a page shows a varying binary as the hexadecimal text of its field's width, filled with the digits 40"},
 
     // Files that ssconvert wrote from our BIFF8 workbook.
     {'u', {18}, kAny, "", "*", {0}, "upload failed",
@@ -353,9 +367,10 @@ const Loss kLosses[] = {
     {'f', {16, 15, 12, 14}, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
     {'f', {16, 15}, kAny, "", "BI", {2}, nullptr,
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
-    {'f', {15}, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklm", "a BIFF7 label holds 255 bytes: cut"},
+    {'f', {15}, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklm", "a BIFF7 label holds 255 bytes: cut",
+     "11"},
     {'f', {15}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a BIFF7 label holds 255 bytes, and a number read from a label keeps 65 characters: cut", "9"},
+     "a BIFF7 label holds 255 bytes: the digits of a decimal float beyond them are cut", "11"},
     {'f', {12, 14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
      "a number of a delimited or tab text file is read with 65 characters: cut", "11"},
     {'f', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
@@ -366,7 +381,6 @@ const Loss kLosses[] = {
     {'f', {5}, kAny, "", "I BI DEC R D", {1, 2, 5, 7, 8}, "", "ssconvert writes a DIF number with six significant digits", "8"},
     {'f', {5}, kAny, "", kTexts, {4, 5}, "", "ssconvert writes DIF strings in UTF-8, which a file of code page 1252 does not hold"},
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
-    {'f', {15}, kAny, "", "C VC G VG", {4, 5}, "", "", "", kF15},
 
     // XML Spreadsheet uploads.
     {'u', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
@@ -466,7 +480,8 @@ class RoundTripTest : public RecordSetTest {
     options_.SetTimeFormat(u"ISO");
     RecordSetTest::SetUp();
     run(std::string("CREATE TABLE LIB/ALLT (") + kColumns + ")");
-    for (const std::string& r : kRows) run("INSERT INTO LIB/ALLT VALUES (" + r + ")");
+    for (size_t i = 0; i < kRows.size(); ++i)
+      run("INSERT INTO LIB/ALLT VALUES (" + kRows[i] + ", " + kMoreRows[i] + ")");
   }
 
   // The host rows of the columns as read_back.py takes them: names, kinds, then the rows (binary columns
@@ -476,7 +491,7 @@ class RoundTripTest : public RecordSetTest {
     std::string select, nameLine, kindLine;
     for (size_t i = 0; i < columns.size(); ++i) {
       const std::string& name = columns[i];
-      select += (i ? ", " : "") + (name == "BIN" ? "HEX(BIN)" : name);
+      select += (i ? ", " : "") + (listed(kBinaryColumns, name) ? "HEX(" + name + ")" : name);
       nameLine += (i ? "\t" : "") + name;
       kindLine += (i ? "\t" : "") + kinds[std::find(names.begin(), names.end(), name) - names.begin()];
     }
@@ -497,10 +512,11 @@ class RoundTripTest : public RecordSetTest {
 
   static std::string whereClause(const std::string& where) { return where.empty() ? "" : " WHERE " + where; }
 
-  uint32_t download(const FileCase& c, const std::string& pcFile, const char16_t* columns) {
+  uint32_t download(const FileCase& c, const std::string& pcFile, const char16_t* columns,
+                    const char16_t* table = u"LIB/ALLT") {
     request_.session = &session_;
     request_.OutputDevice = kRcsPcFile;
-    request_.sql.HostFile = u"LIB/ALLT";
+    request_.sql.HostFile = table;
     request_.sql.Select = columns;
     request_.sql.Where = fromUtf8(c.where);
     request_.sql.OrderBy = u"ID";
@@ -788,6 +804,22 @@ TEST_F(RoundTripTest, TypesWithoutAFormatHoldNothing) {
     ASSERT_EQ(download(c, "none", kWithoutDecFloat), 1u) << ::testing::PrintToString(reported());
     EXPECT_EQ(std::ifstream(pcDir_.file("none")).good(), type != 23);
     EXPECT_EQ(pcDir_.read("none"), "");
+  }
+}
+
+// Large objects are refused for every PC file type: the message names the column.
+TEST_F(RoundTripTest, LargeObjectsAreRefused) {
+  run("CREATE TABLE LIB/LOBS (ID INTEGER NOT NULL, B BLOB(100), C CLOB(100), D DBCLOB(100))");
+  run("INSERT INTO LIB/LOBS VALUES (1, NULL, NULL, NULL)");
+  const std::pair<const char16_t*, const char*> columns[] = {{u"ID, B", "2"}, {u"ID, C", "2"}, {u"ID, D, C", "2"}};
+  for (const uint32_t type : {1u, 6u, 12u, 16u, 22u}) {
+    for (const auto& [select, column] : columns) {
+      SCOPED_TRACE(std::to_string(type) + " " + toUtf8(select));
+      FileCase c{"lob", type, type == 22 ? 4u : 1u, 0, 0, "", ""};
+      EXPECT_EQ(download(c, "lob", select, u"LIB/LOBS"), 0u);
+      EXPECT_EQ(reported(), std::vector<std::string>{std::string("The value in row 1, column ") + column +
+                                                     " is not valid for its field type."});
+    }
   }
 }
 
