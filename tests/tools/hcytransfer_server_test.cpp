@@ -2,8 +2,6 @@
 // download and the upload of its file back (appended: a server system replaces no member yet), over the cluster's socket and over an encrypted link, with
 // the password from a file; a wrong password fails at once and is never shown.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +19,7 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = hcy::test::CommandOutcome;
 
 class HcytransferOnServer : public ::testing::Test {
  protected:
@@ -62,15 +57,7 @@ class HcytransferOnServer : public ::testing::Test {
                                     dir_ + "/in.sql 2>&1");
   }
 
-  Outcome run(const std::string& args) {
-    const std::string cmd = "cd " + dir_ + " && " + HCYTRANSFER_PATH + " " + args + " < /dev/null > out.txt 2> err.txt";
-    Outcome r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = readFile(dir_ + "/out.txt");
-    r.err = readFile(dir_ + "/err.txt");
-    return r;
-  }
+  Outcome run(const std::string& args) { return hcy::test::runInFolder(dir_, std::string(HCYTRANSFER_PATH) + " " + args); }
 
   std::string dir_;
 };
