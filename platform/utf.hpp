@@ -93,4 +93,15 @@ inline std::u16string fromUtf8(std::string_view text) {
   return out;
 }
 
+// The characters of UTF-8 text; a bad sequence is U+FFFD.
+inline std::u32string toUtf32(std::string_view text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    char32_t c;
+    if (!decodeUtf8(text, i, c)) c = 0xFFFD;
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace hcy

@@ -11,17 +11,18 @@
 #include "foundation/trace.hpp"
 #include "hcytfutl/db_info.h"
 #include "hcytfutl/host_session.h"
+#include "hcytfutl/pc_file.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/status.h"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "transfer/display_window.hpp"
+#include "transfer/download_run.hpp"
 #include "transfer/rcs.hpp"
 #include "transfer/run_errors.hpp"
-#include "transfer/engine_policy.hpp"
 
 namespace {
 
-constexpr uint8_t kRunDisplay = 3;
 constexpr size_t kFieldArea = 600;
 
 bool wideValue(uint32_t type) { return type == kLuTfFieldUtf16 || type == kLuTfFieldDecFloatWide; }
@@ -67,114 +68,41 @@ void replaceSpecialWord(std::u16string& text) {
 
 }  // namespace
 
-uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* request, LuTfTransferStatus* status) {
-  uint32_t result = 0;
-  LuTfTraceScope trace("luTfReceiveToDisplay", &result);
-  if (!request || !status) return result;
-  LuTfHostSession* session = request->session;
-  const LuTfRequestProperties& properties = request->properties;
+namespace {
 
-  status->runKind = kRunDisplay;
-  status->rows = 0;
-  status->reserved = 0;
-  status->fileOpened = 0;
-  status->userStopped = 0;
-  status->success = 1;
-  status->untranslated = properties.Check4Untrans ? 0 : -1;
-  if (!session) {
-    status->success = 0;
-    return result;
-  }
-
-  // A calling program that set its error handle for the run gets the messages there, with their ids.
-  const HcyErrorHandle callerErrors = luTfRunErrorHandle();
-  LuTfMessageReporter reporter(callerErrors ? kLuTfModeApi : kLuTfModeInteractive, window, callerErrors);
-  // The window shows UTF-16 text: the run asks the record set for it, and gives the request its own
-  // type back on every way out.
-  const uint32_t savedType = request->PCFileType;
-  request->PCFileType = 21;
-  auto refuse = [&] {
-    status->success = 0;
-    request->PCFileType = savedType;
-    return result = 0;
-  };
-
-  if (!luTfEngineAllowed(nullptr, false, window, session->System(), 0, kLuTfDownloadWindowFunction,
-                         kLuTfDownloadNoWindowFunction, properties.skipPolicyQuery != 1)) {
-    return refuse();
-  }
-  if (session->CheckStop()) return refuse();
-
-  DbInfo info(session->Connection(), properties.ShowWarnings, 0, properties.Check4Untrans);
-  info.session = session;
-  uint8_t consoleWarning = request->engineFlags[0];
-  LuTfRecordSet* recordSet = nullptr;
-  LuTfFieldDesc* pcTable = nullptr;
-  bool cursorOpen = false;
-  uint32_t rows = 0;
-
-  auto failure = [&] {
-    status->rows = rows;
-    luTfDisplayEndData();
-    if (cursorOpen) luTfRcsCloseCursor(&reporter, &info, *request);
-    request->PCFileType = savedType;
-    if (properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);
-    std::free(pcTable);
-    luTfRcsClose(recordSet);
-    return result = 0;
-  };
-
-  recordSet = new (std::nothrow) LuTfRecordSet{};
-  if (!recordSet) return failure();
-  luTfRcsTranslate65535(info, *session, properties);
-  uint8_t endOfData = 0;
-  if (!luTfRcsOpen(&reporter, recordSet, *request, &info, 0, &endOfData, properties) || endOfData) return failure();
-  cursorOpen = true;
-
-  uint32_t n = 0;
-  pcTable = luTfRcsCopyFDT(&reporter, recordSet, &n);
-  if (!pcTable) return failure();
-
-  // The width estimate of a row, in full width: long fields must not wrap it.
-  size_t width = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const LuTfFieldDesc& f = pcTable[i];
+// The display's columns from the PC field table, and the estimate of a row in full width (long fields
+// must not wrap it). False when the window refused a column (the user closed it).
+bool addColumns(const LuTfFieldDesc* table, uint32_t count, size_t* width) {
+  size_t w = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const LuTfFieldDesc& f = table[i];
     if (f.type == kLuTfFieldDecFloatWide) {
-      width += (f.length == 8 ? 24 : 43) + static_cast<size_t>(f.length);
+      w += (f.length == 8 ? 24 : 43) + static_cast<size_t>(f.length);
     } else {
-      width += 2 * static_cast<size_t>(f.length);
+      w += 2 * static_cast<size_t>(f.length);
     }
-    if (luTfDisplayAddColumn(f.name, alignmentOf(i, f.type), static_cast<int32_t>(i), f.type) != 0) {
-      status->userStopped = 1;
-      return failure();
-    }
+    if (luTfDisplayAddColumn(f.name, alignmentOf(i, f.type), static_cast<int32_t>(i), f.type) != 0) return false;
   }
-  width = std::max<size_t>(width, 64);
+  *width = std::max<size_t>(w, 64);
+  return true;
+}
 
-  std::vector<uint8_t> value;
-  try {
-    // The value area of the buffer; the field area travels in `desc`.
-    const size_t buffer = ((n * size_t{261} + width) * 2 + 601) * 2;
-    value.assign(std::max<size_t>(buffer - kFieldArea, recordSet->ValueBufferSize()), 0);
-  } catch (const std::bad_alloc&) {
-    return failure();
-  }
+// The rows into cells. A stop asked for during a row takes the rest of the row's fields without showing
+// them and ends the rows after it (*stopped). False when a fetch failed.
+bool addRows(hcy::DownloadRun& frame, uint32_t fieldCount, size_t width, std::vector<uint8_t>& value,
+             uint32_t* rows, bool* stopped) {
   const auto recordWidth = static_cast<uint16_t>(std::min<size_t>(width, 0xFFFF));
-
-  bool stop = false;
+  uint8_t endOfData = 0;
   uint32_t rowIndex = 0, rowNumber = 0;
   LuTfFieldDesc desc{};
+  bool stop = false;
   while (!endOfData) {
-    for (uint32_t c = 0; c < n; ++c) {
-      if (!luTfRcsGetFieldData(&reporter, recordSet, value.data(), value.size(), &desc, &endOfData, &info,
-                               recordWidth, rowIndex, &rowNumber, c, properties.ShowWarnings, &consoleWarning,
-                               properties.StoreDecFAsChar)) {
-        request->engineFlags[0] = consoleWarning;
-        return failure();
+    for (uint32_t c = 0; c < fieldCount; ++c) {
+      if (!frame.fetch(value.data(), value.size(), &desc, &endOfData, recordWidth, rowIndex, &rowNumber, c)) {
+        return false;
       }
-      request->engineFlags[0] = consoleWarning;
       if (endOfData) break;
-      if (session->CheckStop()) {
+      if (frame.session()->CheckStop()) {
         stop = true;
         continue;
       }
@@ -182,21 +110,86 @@ uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* requ
       replaceSpecialWord(text);
       luTfDisplayAddCell(text.c_str(), rowIndex, c);
     }
-    if (endOfData) break;
+    if (endOfData) return true;
     if (stop) {
-      status->userStopped = 1;
-      luTfRcsCloseCursor(&reporter, &info, *request);
-      break;
+      *stopped = true;
+      return true;
     }
-    ++rows;
+    ++*rows;
     ++rowIndex;
     ++rowNumber;
   }
+  return true;
+}
 
+}  // namespace
+
+uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* request, LuTfTransferStatus* status) {
+  uint32_t result = 0;
+  LuTfTraceScope trace("luTfReceiveToDisplay", &result);
+  if (!request || !status) return result;
+  const LuTfRequestProperties& properties = request->properties;
+
+  hcy::startStatus(*status, LUTF_RUN_DISPLAY);
+  status->userStopped = 0;
+  status->untranslated = properties.Check4Untrans ? 0 : -1;
+  if (!request->session) {
+    status->success = 0;
+    return result;
+  }
+
+  // A calling program that set its error handle for the run gets the messages there, with their ids.
+  const HcyErrorHandle callerErrors = luTfRunErrorHandle();
+  LuTfMessageReporter reporter(callerErrors ? kLuTfModeApi : kLuTfModeInteractive, window, callerErrors);
+  hcy::DownloadRun frame(&reporter, *request);
+  if (!frame.admitted(false, window, 0, true)) {
+    status->success = 0;
+    return result;
+  }
+  // The window shows UTF-16 text: the run asks the record set for it.
+  frame.runAs(kLuTfPcUnicodeText);
+  DbInfo& info = frame.attach(0);
+  uint32_t rows = 0;
+  bool stopped = false;
+  auto untranslated = [&] {
+    if (properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);
+  };
+  auto failure = [&] {
+    status->rows = rows;
+    luTfDisplayEndData();
+    frame.end();
+    untranslated();
+    return result = 0;
+  };
+
+  if (!frame.allocateRecordSet()) return failure();
+  luTfRcsTranslate65535(info, *frame.session(), properties);
+  uint8_t noRows = 0;
+  if (!frame.open(0, &noRows) || noRows) return failure();
+
+  uint32_t n = 0;
+  const LuTfFieldDesc* pcTable = frame.copyFieldTable(&n);
+  if (!pcTable) return failure();
+  size_t width = 0;
+  if (!addColumns(pcTable, n, &width)) {
+    status->userStopped = 1;
+    return failure();
+  }
+  std::vector<uint8_t> value;
+  try {
+    // The value area of the buffer; the field area travels in the field description.
+    const size_t buffer = ((n * size_t{261} + width) * 2 + 601) * 2;
+    value.assign(std::max<size_t>(buffer - kFieldArea, frame.recordSet()->ValueBufferSize()), 0);
+  } catch (const std::bad_alloc&) {
+    return failure();
+  }
+  if (!addRows(frame, n, width, value, &rows, &stopped)) return failure();
+
+  // The rows shown stay; a stopped run leaves no cursor open.
+  if (stopped) status->userStopped = 1;
+  frame.closeCursorAtEnd(stopped);
   status->rows = rows;
-  if (properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);
-  std::free(pcTable);
-  luTfRcsClose(recordSet);
-  request->PCFileType = savedType;
+  frame.end();
+  untranslated();
   return result = 1;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/globals.hpp"
+#include "foundation/message_boxes.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/text.hpp"
@@ -17,6 +18,7 @@
 #include "hcytfutl/db_info.h"
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/messages.h"
+#include "hcytfutl/pc_file.h"
 #include "hcytfutl/requests.h"
 #include "hcytfutl/transfer_api.h"
 #include "hcytfutl/return_codes.h"
@@ -24,16 +26,13 @@
 #include "platform/core.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/modules.hpp"
+#include "transfer/download_run.hpp"
+#include "transfer/engine_policy.hpp"
 #include "transfer/html_writer.hpp"
 #include "transfer/rcs.hpp"
-#include "transfer/engine_policy.hpp"
 
 namespace {
 
-constexpr uint32_t kErrorClass = 2;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleExclamation = 48;
 constexpr uint32_t kCallbackRows = 43;
 constexpr uint32_t kTextChars = 260;
 
@@ -105,13 +104,10 @@ uint32_t GenerateHeaderRow(const LuTfFieldDesc* fields, uint32_t columns, uint32
   return rc;
 }
 
+// The last code tells an interactive caller too why the pages ended.
 void reportPageLimit(LuTfMessageReporter* reporter) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kErrorClass, kMsgPageLimit, kLuTfMessageFile, kLuTfRcLimitReached, nullptr);
-  } else {
-    reporter->SetLastCode(kLuTfRcLimitReached);
-    luTfShowMessage(reporter->OwnerWindow(), kMsgPageLimit, kCaption, kStyleError);
-  }
+  if (!reporter->IsApiMode()) reporter->SetLastCode(kLuTfRcLimitReached);
+  hcy::reportOrShow(reporter, kMsgPageLimit, kLuTfRcLimitReached);
 }
 
 // The break of a table or page that is due before field `c`; sets *end when the limit ends the run.
@@ -161,160 +157,215 @@ bool luTfHtmlSpecialNumber(std::string& text) {
   return true;
 }
 
-uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuTfReceiveProgress progress,
-                           LuTfHtmlWriter* writer) {
-  uint32_t result = 0;
-  LuTfTraceScope trace("luTfReceiveToHTML", &result);
-  LuTfHostSession* session = request->session;
-  if (!session) return result = kLuTfHtmlRecordSet;
-  const bool api = reporter->IsApiMode();
-  const LuTfWindowHandle owner = reporter->OwnerWindow();
-  const LuTfHtmlOptions& html = request->html;
-  const LuTfRequestProperties& properties = request->properties;
+namespace {
 
-  DbInfo info(session->Connection(), properties.ShowWarnings, api ? 1 : 0, properties.Check4Untrans);
-  info.session = session;
-  uint8_t consoleWarning = request->engineFlags[0];
-  const uint32_t savedType = request->PCFileType;
-  const uint32_t savedDevice = request->OutputDevice;
-  request->PCFileType = 1;
-  request->OutputDevice = kRcsHtml;
-  if (!api && !properties.Check4Untrans) writer->InvalidateStatusWord();
+// One run of the row loop that feeds the writer: preparation, rows, end. A step that ends the run
+// returns its result (nonzero); the frame releases the record set whichever way the run ends.
+class HtmlRun {
+ public:
+  HtmlRun(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuTfReceiveProgress progress,
+          LuTfHtmlWriter* writer)
+      : reporter_(reporter),
+        request_(request),
+        progress_(progress),
+        writer_(writer),
+        html_(request->html),
+        properties_(request->properties),
+        api_(reporter->IsApiMode()),
+        owner_(reporter->OwnerWindow()),
+        frame_(reporter, *request) {}
 
-  LuTfRecordSet* recordSet = nullptr;
-  bool open = false;
-  LuTfFieldDesc* pcTable = nullptr;
-  auto finish = [&](uint32_t rc, bool closeCursor) {
-    if (open && closeCursor) luTfRcsCloseCursor(reporter, &info, *request);
-    luTfSetCodePages(&info, kLuTfCodePageAnsi, 0, 1);
-    if (properties.Check4Untrans) writer->SetUntranslated(info.errorCount);
-    std::free(pcTable);
-    luTfRcsClose(recordSet);
-    request->PCFileType = savedType;
-    request->OutputDevice = savedDevice;
-    return result = rc;
-  };
+  uint32_t run();
 
-  recordSet = new (std::nothrow) LuTfRecordSet{};
-  if (!recordSet) return finish(kLuTfHtmlNoMemory, false);
+ private:
+  uint32_t prepare();
+  uint32_t writeRows();
+  uint32_t writeFields();
+  void progressAndStop();
+  uint32_t endRows();
+  uint32_t finish(uint32_t rc);
+
+  LuTfMessageReporter* reporter_;
+  LuTfReceiveRequest* request_;
+  LuTfReceiveProgress progress_;
+  LuTfHtmlWriter* writer_;
+  const LuTfHtmlOptions& html_;
+  const LuTfRequestProperties& properties_;
+  const bool api_;
+  const LuTfWindowHandle owner_;
+  hcy::DownloadRun frame_;
+
+  uint8_t endOfData_ = 0;
+  uint32_t fieldCount_ = 0;
+  uint32_t columns_ = 0;  // the columns written: TabCols with the column-count flag, else the fields
+  size_t width_ = 0;
+  std::vector<uint8_t> value_;
+  LuTfFieldDesc desc_{};  // the description of the last value; the record set reads it again
+  bool callbackPath_ = false;  // progress to the interactive callback
+  bool notifyPath_ = false;    // progress notices to the owner window in API mode
+  uint32_t interval_ = 0;
+  uint32_t row_ = 0;
+  uint32_t counter_ = 0;
+  bool end_ = false;  // a stop, the limit or a write failure ended the rows
+  bool writeFailure_ = false;
+};
+
+uint32_t HtmlRun::run() {
+  if (!frame_.session()) return kLuTfHtmlRecordSet;
+  if (const uint32_t rc = prepare(); rc != 0) return finish(rc);
+  if (const uint32_t rc = writeRows(); rc != 0) return finish(rc);
+  return endRows();
+}
+
+// The statement holder, the record set open on the query, the field tables, the value buffer.
+uint32_t HtmlRun::prepare() {
+  DbInfo& info = frame_.attach(api_ ? 1 : 0);
+  frame_.resetCodePagesAtEnd(1);
+  frame_.runAs(kLuTfPcText);
+  frame_.runOn(kRcsHtml);
+  if (!api_ && !properties_.Check4Untrans) writer_->InvalidateStatusWord();
+
+  if (!frame_.allocateRecordSet()) return kLuTfHtmlNoMemory;
   // The code pages of the page: 1 OEM, 2 UTF-8, any other value ANSI, as the writer and the record set
   // take the option.
-  const uint32_t option = html.ConvInd == 1 ? 0 : html.ConvInd == 2 ? kLuTfCodePageUtf8 : kLuTfCodePageAnsi;
+  const uint32_t option = html_.ConvInd == 1 ? 0 : html_.ConvInd == 2 ? kLuTfCodePageUtf8 : kLuTfCodePageAnsi;
   luTfSetCodePages(&info, option, 0, 1);
-  luTfRcsTranslate65535(info, *session, properties);
+  luTfRcsTranslate65535(info, *frame_.session(), properties_);
 
-  uint8_t endOfData = 0;
-  if (!luTfRcsOpen(reporter, recordSet, *request, &info, 0, &endOfData, properties)) {
-    return finish(kLuTfHtmlRecordSet, true);
-  }
-  if (endOfData) return finish(kLuTfHtmlNothing, true);
-  open = true;
+  if (!frame_.open(0, &endOfData_)) return kLuTfHtmlRecordSet;
+  if (endOfData_) return kLuTfHtmlNothing;
 
-  uint32_t fieldCount = 0, hostCount = 0;
-  pcTable = luTfRcsCopyFDT(reporter, recordSet, &fieldCount);
-  const LuTfFieldDesc* hostTable = luTfRcsGetFDT(reporter, recordSet, &hostCount);
-  if (!pcTable || !hostTable || fieldCount < 1) return finish(kLuTfHtmlRecordSet, true);
-  const size_t width = rowWidth(hostTable, hostCount, pcTable, fieldCount);
-  const uint32_t columns = html.tabMap1to6[1] ? (html.TabCols ? html.TabCols : 2) : fieldCount;
-
-  std::vector<uint8_t> value;
+  uint32_t hostCount = 0;
+  const LuTfFieldDesc* pcTable = frame_.copyFieldTable(&fieldCount_);
+  const LuTfFieldDesc* hostTable = luTfRcsGetFDT(reporter_, frame_.recordSet(), &hostCount);
+  if (!pcTable || !hostTable || fieldCount_ < 1) return kLuTfHtmlRecordSet;
+  width_ = rowWidth(hostTable, hostCount, pcTable, fieldCount_);
+  columns_ = html_.tabMap1to6[1] ? (html_.TabCols ? html_.TabCols : 2) : fieldCount_;
   try {
-    // The value area of the buffer: the field descriptions' part travels in `desc`.
-    value.assign(std::max<size_t>((fieldCount * size_t{261} + width) * 2 + 1, recordSet->ValueBufferSize()), 0);
+    // The value area of the buffer: the field descriptions' part travels in the field description.
+    value_.assign(std::max<size_t>((fieldCount_ * size_t{261} + width_) * 2 + 1,
+                                   frame_.recordSet()->ValueBufferSize()),
+                  0);
   } catch (const std::bad_alloc&) {
-    return finish(kLuTfHtmlNoMemory, true);
+    return kLuTfHtmlNoMemory;
   }
+  return 0;
+}
 
-  const bool templateRun = html.UseTemplate == 1;
-  const uint32_t interval = reporter->ProgressInterval();
-  const bool callbackPath = !api && progress;
-  const bool notifyPath = api && owner != 0 && interval != 0;
-  const uint16_t recordWidth = static_cast<uint16_t>(std::min<size_t>(width, 0xFFFF));
-  const uint32_t codePage = writer->OutputCodePage();
-  uint32_t row = 0, counter = 0;
-  bool end = false, writeFailure = false;
-  LuTfFieldDesc desc{};
-  reporter->SetCurrentRow(1);
-
-  while (!endOfData) {
-    if (callbackPath || notifyPath) {
-      // Progress counts the rows written before this one, so that no notice is ahead of the final count.
-      if (row > 0 && ++counter == (callbackPath ? kCallbackRows : interval)) {
-        if (callbackPath) {
-          progress(owner, row);
-        } else {
-          reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, row);
-        }
-        counter = 0;
+uint32_t HtmlRun::writeRows() {
+  interval_ = reporter_->ProgressInterval();
+  callbackPath_ = !api_ && progress_;
+  notifyPath_ = api_ && owner_ != 0 && interval_ != 0;
+  reporter_->SetCurrentRow(1);
+  while (!endOfData_) {
+    progressAndStop();
+    if (end_) return 0;
+    if (const uint32_t rc = writeFields(); rc != 0) return rc;
+    if (end_) return 0;
+    if (!endOfData_) {
+      writer_->SetTotalRows(writer_->GetTotalRows() + 1);
+      ++frame_.info().rowCounter;
+      for (uint32_t c = fieldCount_; c < columns_ && !writeFailure_; ++c) {
+        if (writer_->WriteDataCell(nullptr, 0, row_, c) != 0) writeFailure_ = true;
       }
-      if (session->CheckStop()) {
-        end = true;
-        break;
+      if (writeFailure_) {
+        end_ = true;
+        return 0;
       }
     }
-    reporter->SetCurrentColumn(1);
-    for (uint32_t c = 0; c < fieldCount; ++c) {
-      uint32_t written = 0;
-      if (!luTfRcsGetFieldData(reporter, recordSet, value.data(), value.size(), &desc, &endOfData, &info,
-                               recordWidth, row, &written, c, properties.ShowWarnings, &consoleWarning,
-                               properties.StoreDecFAsChar)) {
-        request->engineFlags[0] = consoleWarning;
-        return finish(kLuTfHtmlRecordSet, true);
-      }
-      request->engineFlags[0] = consoleWarning;
-      if (endOfData) break;
-      std::string text = cellText(desc, value.data(), value.size(), codePage);
-      // Only numbers have special values: a text that reads "nan" is data.
-      if (columnClass(desc) == kLuTfHtmlNumber) luTfHtmlSpecialNumber(text);
-      if (!templateRun) {
-        if (const uint32_t rc = breakIfDue(reporter, html, writer, c, &end); rc != 0) return finish(rc, true);
-        if (end) break;
-      }
-      if (writer->GetTableRows() == 0 && c == 0) {
-        if (const uint32_t rc = GenerateHeaderRow(pcTable, columns, fieldCount, row, *request, writer); rc != 0) {
-          return finish(rc, true);
-        }
-      }
-      if (c < columns && writer->WriteDataCell(text.data(), text.size(), row, c) != 0) writeFailure = true;
-      reporter->SetCurrentColumn(reporter->CurrentColumn() + 1);
-    }
-    if (end) break;
-    if (!endOfData) {
-      writer->SetTotalRows(writer->GetTotalRows() + 1);
-      ++info.rowCounter;
-      for (uint32_t c = fieldCount; c < columns && !writeFailure; ++c) {
-        if (writer->WriteDataCell(nullptr, 0, row, c) != 0) writeFailure = true;
-      }
-      if (writeFailure) {
-        end = true;
-        break;
-      }
-    }
-    writer->SetTableRows(writer->GetTableRows() + 1);
-    ++row;
-    reporter->SetCurrentRow(reporter->CurrentRow() + 1);
+    writer_->SetTableRows(writer_->GetTableRows() + 1);
+    ++row_;
+    reporter_->SetCurrentRow(reporter_->CurrentRow() + 1);
   }
+  return 0;
+}
 
+// Progress and the stop question, on the two progress paths only.
+void HtmlRun::progressAndStop() {
+  if (!callbackPath_ && !notifyPath_) return;
+  // Progress counts the rows written before this one, so that no notice is ahead of the final count.
+  if (row_ > 0 && ++counter_ == (callbackPath_ ? kCallbackRows : interval_)) {
+    if (callbackPath_) {
+      progress_(owner_, row_);
+    } else {
+      reporter_->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, row_);
+    }
+    counter_ = 0;
+  }
+  if (frame_.session()->CheckStop()) end_ = true;
+}
+
+// The fields of one row into cells, with the break of a table or page before the row and the header row
+// of a new table. Nonzero ends the run with that result.
+uint32_t HtmlRun::writeFields() {
+  const bool templateRun = html_.UseTemplate == 1;
+  const uint16_t recordWidth = static_cast<uint16_t>(std::min<size_t>(width_, 0xFFFF));
+  const uint32_t codePage = writer_->OutputCodePage();
+  LuTfFieldDesc& desc = desc_;
+  reporter_->SetCurrentColumn(1);
+  for (uint32_t c = 0; c < fieldCount_; ++c) {
+    uint32_t written = 0;
+    if (!frame_.fetch(value_.data(), value_.size(), &desc, &endOfData_, recordWidth, row_, &written, c)) {
+      return kLuTfHtmlRecordSet;
+    }
+    if (endOfData_) return 0;
+    std::string text = cellText(desc, value_.data(), value_.size(), codePage);
+    // Only numbers have special values: a text that reads "nan" is data.
+    if (columnClass(desc) == kLuTfHtmlNumber) luTfHtmlSpecialNumber(text);
+    if (!templateRun) {
+      if (const uint32_t rc = breakIfDue(reporter_, html_, writer_, c, &end_); rc != 0) return rc;
+      if (end_) return 0;
+    }
+    if (writer_->GetTableRows() == 0 && c == 0) {
+      const uint32_t rc = GenerateHeaderRow(frame_.fieldTable(), columns_, fieldCount_, row_, *request_, writer_);
+      if (rc != 0) return rc;
+    }
+    if (c < columns_ && writer_->WriteDataCell(text.data(), text.size(), row_, c) != 0) writeFailure_ = true;
+    reporter_->SetCurrentColumn(reporter_->CurrentColumn() + 1);
+  }
+  return 0;
+}
+
+// The last progress, the fill of the last table, and the result of rows that ended as they should.
+uint32_t HtmlRun::endRows() {
   // The rows written: the row loop counts the pass that met the end of the data too.
-  const uint32_t rowsDone = end ? row : row - 1;
-  if (callbackPath) {
-    progress(owner, rowsDone);
-  } else if (notifyPath && rowsDone % interval != 0) {
-    reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rowsDone);
+  const uint32_t rowsDone = end_ ? row_ : row_ - 1;
+  if (callbackPath_) {
+    progress_(owner_, rowsDone);
+  } else if (notifyPath_ && rowsDone % interval_ != 0) {
+    reporter_->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rowsDone);
   }
-  if (!writeFailure && html.tabMapForm == 4 && html.tabMap1to6[0] && writer->GetTableRows() >= 2) {
-    if (end) writer->SetTableRows(writer->GetTableRows() + 1);
-    for (uint32_t r = writer->GetTableRows(); r <= html.TabRows && !writeFailure; ++r) {
-      for (uint32_t c = 0; c < columns; ++c) {
-        if (writer->WriteDataCell(nullptr, 0, r, c) != 0) {
-          writeFailure = true;
+  if (!writeFailure_ && html_.tabMapForm == 4 && html_.tabMap1to6[0] && writer_->GetTableRows() >= 2) {
+    if (end_) writer_->SetTableRows(writer_->GetTableRows() + 1);
+    for (uint32_t r = writer_->GetTableRows(); r <= html_.TabRows && !writeFailure_; ++r) {
+      for (uint32_t c = 0; c < columns_; ++c) {
+        if (writer_->WriteDataCell(nullptr, 0, r, c) != 0) {
+          writeFailure_ = true;
           break;
         }
       }
     }
   }
+  // Only a run the rows ended early leaves its cursor open for the frame to close.
+  frame_.closeCursorAtEnd(end_);
   // A page that misses cells is no success: the writer holds the system error.
-  return finish(writeFailure ? kLuTfHtmlFileError : kLuTfHtmlDone, end);
+  return finish(writeFailure_ ? kLuTfHtmlFileError : kLuTfHtmlDone);
+}
+
+uint32_t HtmlRun::finish(uint32_t rc) {
+  frame_.end();
+  if (properties_.Check4Untrans) writer_->SetUntranslated(frame_.info().errorCount);
+  return rc;
+}
+
+}  // namespace
+
+uint32_t luTfReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuTfReceiveProgress progress,
+                           LuTfHtmlWriter* writer) {
+  uint32_t result = 0;
+  LuTfTraceScope trace("luTfReceiveToHTML", &result);
+  HtmlRun run(reporter, request, progress, writer);
+  return result = run.run();
 }
 
 uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveRequest* request,
@@ -330,13 +381,7 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
     status->success = 0;
     return result = 0;
   };
-  if (!session) return refuse();
-
-  if (!luTfEngineAllowed(reporter, api, owner, session->System(), kLuTfDownloadApiFunction,
-                         kLuTfDownloadWindowFunction, kLuTfDownloadNoWindowFunction,
-                         request->properties.skipPolicyQuery != 1)) {
-    return refuse();
-  }
+  if (!hcy::downloadAdmitted(reporter, api, owner, *request, kLuTfDownloadApiFunction, false)) return refuse();
 
   // The strings module, from the install directory only.
   char16_t dir[kTextChars] = {};
@@ -346,7 +391,8 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
   hcy::Module* strings = hcy::modules().load(path);
   if (!strings) {
     if (api) {
-      reporter->ReportMessage(kErrorClass, kMsgModuleMissing, kLuTfCoreMessageFile, kLuTfRcFieldTypeNotAllowed,
+      reporter->ReportMessage(hcy::kMessageClassError, kMsgModuleMissing, kLuTfCoreMessageFile,
+                              kLuTfRcFieldTypeNotAllowed,
                               kStringsModule);
     } else {
       hcy::core().reportLoadFailure(owner, path, kStringsModule);
@@ -373,7 +419,8 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
         break;
       case kLuTfHtmlNoMemory:
         if (api) {
-          reporter->ReportMessage(kErrorClass, kMsgOutOfMemory, kCoreMessagesUpper, kLuTfRcOutOfMemory, nullptr);
+          reporter->ReportMessage(hcy::kMessageClassError, kMsgOutOfMemory, kCoreMessagesUpper, kLuTfRcOutOfMemory,
+                                  nullptr);
         } else {
           text = luTfLoadModuleString(strings, kStrOutOfMemory, kTextChars);
         }
@@ -387,7 +434,7 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
     if (!text.empty()) {
       const std::u16string caption = luTfLoadModuleString(strings, kStrCaption, kTextChars);
       if (owner != 0) {
-        hcy::core().messageBox(owner, text, caption, kStyleExclamation);
+        hcy::core().messageBox(owner, text, caption, hcy::kBoxWarning);
       } else {
         luTfConsolePrint(caption + u": " + text);
       }

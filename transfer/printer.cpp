@@ -11,17 +11,19 @@
 #include <string>
 
 #include "foundation/globals.hpp"
+#include "foundation/message_reporter.hpp"
 #include "foundation/text.hpp"
 #include "foundation/trace.hpp"
 #include "hcytfutl/db_info.h"
 #include "hcytfutl/host_session.h"
+#include "hcytfutl/status.h"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/ui.hpp"
+#include "transfer/download_run.hpp"
 #include "transfer/log_font.hpp"
 #include "transfer/rcs.hpp"
 #include "transfer/run_errors.hpp"
-#include "transfer/engine_policy.hpp"
 
 namespace {
 
@@ -126,23 +128,15 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
   uint32_t result = 0;
   LuTfTraceScope trace("luTfReceiveToPrinter", &result);
   if (!request || !status) return result;
-  LuTfHostSession* session = request->session;
-  if (!session) {
-    status->success = 0;
-    return result;
-  }
-
-  if (!luTfEngineAllowed(nullptr, false, owner, session->System(), 0, kLuTfDownloadWindowFunction,
-                         kLuTfDownloadNoWindowFunction, request->properties.skipPolicyQuery != 1)) {
+  hcy::DownloadRun frame(nullptr, *request);
+  if (!frame.admitted(false, owner, 0, false)) {
     status->success = 0;
     return result;
   }
 
   // The record set delivers what a printer shows: character data as UTF-16, nulls as "-".
-  const uint32_t savedType = request->PCFileType;
-  const uint32_t savedDevice = request->OutputDevice;
-  request->PCFileType = kPrinterFileType;
-  request->OutputDevice = kRcsPrinter;
+  frame.runAs(kPrinterFileType);
+  frame.runOn(kRcsPrinter);
   // Without a device context of the caller's, the request's printer (the default printer when the
   // request names none) gets one for this run.
   std::unique_ptr<hcy::PrinterDc> own;
@@ -154,22 +148,13 @@ uint32_t luTfReceiveToPrinter(LuTfWindowHandle owner, hcy::PrinterDc* dc, LuTfRe
   }
   if (!dc) {
     LuTfMessageReporter reporter(runMode(owner), owner, luTfRunErrorHandle());
-    if (reporter.IsApiMode()) {
-      reporter.ReportSystemError(hcy::lastError(), request->printer.Device);
-    } else {
-      reporter.ShowSystemError(request->printer.Device, hcy::lastError());
-    }
-    request->PCFileType = savedType;
-    request->OutputDevice = savedDevice;
+    hcy::reportOrShowSystemError(&reporter, hcy::lastError(), request->printer.Device);
     status->success = 0;
     return result;
   }
   LuTfPrintContext context;
   context.dc = dc;
-  result = luTfPrtRun(owner, request, progress, &context, status);
-  request->PCFileType = savedType;
-  request->OutputDevice = savedDevice;
-  return result;
+  return result = luTfPrtRun(owner, request, progress, &context, status);
 }
 
 uint32_t luTfPrtRun(LuTfWindowHandle owner, LuTfReceiveRequest* request, LuTfReceiveProgress progress,
@@ -220,11 +205,7 @@ uint32_t luTfPrtStart(LuTfWindowHandle owner, LuTfReceiveRequest* request, LuTfP
   c->lastFetchResult = 1;
   c->widestValue = 0;
 
-  status->runKind = LUTF_RUN_PRINTER;
-  status->rows = 0;
-  status->reserved = 0;
-  status->fileOpened = 0;
-  status->success = 1;
+  hcy::startStatus(*status, LUTF_RUN_PRINTER);
   status->untranslated = request->properties.Check4Untrans ? 0 : -1;
 
   auto fail = [&] {

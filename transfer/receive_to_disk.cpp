@@ -11,7 +11,9 @@
 
 #include "foundation/file_wrappers.hpp"
 #include "foundation/globals.hpp"
+#include "foundation/message_boxes.hpp"
 #include "foundation/message_reporter.hpp"
+#include "foundation/messages.hpp"
 #include "foundation/text.hpp"
 #include "foundation/trace.hpp"
 #include "hcytfutl/codepages.h"
@@ -19,45 +21,58 @@
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/messages.h"
 #include "hcytfutl/requests.h"
+#include "hcytfutl/status.h"
 #include "hcytfutl/transfer_api.h"
 #include "pcfiles/pc_file.hpp"
 #include "platform/codepages.hpp"
 #include "platform/hostdb.hpp"
-#include "transfer/rcs.hpp"
+#include "transfer/download_run.hpp"
 #include "transfer/engine_policy.hpp"
+#include "transfer/file_code_page.hpp"
+#include "transfer/rcs.hpp"
 
 namespace {
 
-constexpr const char16_t* kTfMessages = u"HCYTFMSG.DLL";
-constexpr uint32_t kErrorClass = 2;
-constexpr uint32_t kWarningClass = 1;
-constexpr uint32_t kCaption = 1;
-constexpr uint32_t kStyleError = 16;
-constexpr uint32_t kStyleQuestion = 49;
 constexpr int32_t kButtonOk = 1;
 constexpr uint32_t kCallbackRows = 43;
 
-
 constexpr uint32_t kFileOpsByteOrderMark = 0x800000;
-constexpr uint32_t kFileOpsUtf8Trim = 0x1000000;
 constexpr uint32_t kMaxSheets = 256;
 
-// The FileOps bits that let a full sheet be followed by a new one, and the bits (both set) that give the
-// new sheet a names row, by file type.
+// What a type does with the names row and its sheets, by the FileOps bits of the request: the bit that
+// asks for a names row before the data, the rows a sheet holds (names row included; 0 without a limit),
+// the bit that lets a full sheet be followed by a new one, and the bits (both set) that give the new
+// sheet a names row.
 struct SheetRule {
   uint32_t type;
+  uint32_t namesRow;  // kNamesAlways: the type always writes one
+  uint32_t rowLimit;
   uint32_t newSheet;
-  uint32_t names;
+  uint32_t newSheetNames;
 };
+constexpr uint32_t kNamesAlways = ~0u;
 constexpr SheetRule kSheetRules[] = {
-    {11, 0x2000, 0x8000 | 0x4000},     {15, 0x20000, 0x80000 | 0x40000},       {16, 0x8, 0x20 | 0x10},
-    {13, 0x1, 0x4 | 0x2},              {17, 0x400, 0x1000 | 0x800},            {19, 0x100000, 0x400000 | 0x200000},
-    {22, 0x4000000, 0x10000000 | 0x8000000},
+    {kLuTfPcDif, kNamesAlways, 0, 0, 0},
+    {kLuTfPcBiff4, kNamesAlways, 16384, 0, 0},
+    {kLuTfPcBiff3, kNamesAlways, 16384, 0, 0},
+    {kLuTfPcBiff5, 0x4000, 16384, 0x2000, 0x8000 | 0x4000},
+    {kLuTfPcBiff7, 0x40000, 16384, 0x20000, 0x80000 | 0x40000},
+    {kLuTfPcBiff8, 0x10, 65536, 0x8, 0x20 | 0x10},
+    {kLuTfPcTabrix2, 0x2, 8192, 0x1, 0x4 | 0x2},
+    {kLuTfPcTabrix3, 0x800, 8192, 0x400, 0x1000 | 0x800},
+    {kLuTfPcTabrix5, 0x200000, 65536, 0x100000, 0x400000 | 0x200000},
+    {kLuTfPcXmlSpreadsheet, 0x8000000, 65536, 0x4000000, 0x10000000 | 0x8000000},
 };
 const SheetRule* sheetRule(uint32_t type) {
   for (const SheetRule& r : kSheetRules)
     if (r.type == type) return &r;
   return nullptr;
+}
+
+// Whether the type writes a names row before the data.
+bool writesNamesRow(uint32_t type, uint32_t fileOps) {
+  const SheetRule* rule = sheetRule(type);
+  return rule && (rule->namesRow == kNamesAlways || (fileOps & rule->namesRow) != 0);
 }
 
 constexpr uint32_t kMsgRowLimit = 3, kCodeRowLimit = 7003;
@@ -69,63 +84,47 @@ constexpr uint32_t kMsgUnicodePage = 521, kCodeUnicodePage = 7479;
 constexpr uint32_t kMsgBinaryWide = 475, kCodeBinaryWide = 7475;
 constexpr uint32_t kMsgDifNaN = 81, kMsgDifInfinity = 82, kCodeDifSpecial = 7012;
 
-// A message of this engine: queued with its code in API mode, otherwise shown on the owner window.
-void report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kStyleError) {
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kErrorClass, messageId, kTfMessages, code, nullptr);
-  } else {
-    luTfShowMessage(reporter->OwnerWindow(), messageId, kCaption, style);
-  }
-}
-
 bool isDecFloatColumn(int16_t sqlType) { return (sqlType & ~1) == 996; }
 
+// The text types, whose fields have no form for a decimal floating-point value.
 bool refusesDecFloat(uint32_t pcFileType) {
   switch (pcFileType) {
-    case 1: case 2: case 3: case 4: case 7: case 8: case 21:
+    case kLuTfPcText: case kLuTfPcFixed2: case kLuTfPcComma: case kLuTfPcFixed4: case kLuTfPcNoFormat7:
+    case kLuTfPcFixed8: case kLuTfPcUnicodeText:
       return true;
     default:
       return false;
   }
+}
+
+// The fixed-length binary types, which have no form for an 8-byte integer or a float.
+bool isFixedBinary(uint32_t pcFileType) {
+  return pcFileType == kLuTfPcFixed2 || pcFileType == kLuTfPcFixed4 || pcFileType == kLuTfPcFixed8;
 }
 
 // Types whose files take more records at their end; the others are written whole.
 bool appendable(uint32_t type) {
   switch (type) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 12: case 14: case 18: case 20: case 21: case 23:
+    case kLuTfPcText: case kLuTfPcFixed2: case kLuTfPcComma: case kLuTfPcFixed4: case kLuTfPcHostData:
+    case kLuTfPcNoFormat7: case kLuTfPcFixed8: case kLuTfPcDelimited: case kLuTfPcTabText:
+    case kLuTfPcDelimitedWide: case kLuTfPcNoFormat20: case kLuTfPcUnicodeText: case kLuTfPcNoFile:
       return true;
     default:
       return false;
   }
 }
 
-// Whether the type writes a names row before the data, by its FileOps bit.
-bool writesNamesRow(uint32_t type, uint32_t fileOps) {
-  switch (type) {
-    case 5: case 9: case 10: return true;
-    case 11: return fileOps & 0x4000;
-    case 13: return fileOps & 0x2;
-    case 15: return fileOps & 0x40000;
-    case 16: return fileOps & 0x10;
-    case 17: return fileOps & 0x800;
-    case 19: return fileOps & 0x200000;
-    case 22: return fileOps & 0x8000000;
-    default: return false;
-  }
-}
+// The workbook types, whose interactive callers hear of the close (it writes the whole workbook).
+bool isWorkbook(uint32_t type) { return type == kLuTfPcBiff5 || type == kLuTfPcBiff7 || type == kLuTfPcBiff8; }
 
-// Rows a sheet of the type holds (names row included); 0 without a limit.
-uint32_t sheetRowLimit(uint32_t type) {
-  switch (type) {
-    case 9: case 10: case 11: case 15: return 16384;
-    case 13: case 17: return 8192;
-    case 16: case 19: case 22: return 65536;
-    default: return 0;
-  }
-}
+// The value buffer begins with room for a field description, as the buffer of the record set's callers
+// always has; the value follows.
+constexpr size_t kDescriptionArea = 600;
 
-// The bytes of the value buffer: the widest value the fields can give in any form, plus the room the
-// conversions use. Counted in size_t, so that a wide record cannot wrap the count.
+// The bytes of the value buffer: the description area and twice the widest value the fields can give in
+// any form, plus the room the conversions of decimal floating-point values use (4 bytes a UTF-16 field,
+// 2 a narrow one; the wide fields' room covers the narrow ones), else a UTF-16 terminator. Counted in
+// size_t, so that a wide record cannot wrap the count.
 size_t valueBufferBytes(const LuTfFieldDesc* host, const LuTfFieldDesc* pc, uint32_t count, size_t* width) {
   size_t w = 0, k = 0, m = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -141,9 +140,9 @@ size_t valueBufferBytes(const LuTfFieldDesc* host, const LuTfFieldDesc* pc, uint
     }
   }
   *width = w;
-  if (m > 0) return (w + 2 * m + 300) * 2;
-  if (k > 0) return (w + k) * 2 + 600;
-  return 2 * w + 602;
+  if (m > 0) return kDescriptionArea + 2 * w + 4 * m;
+  if (k > 0) return kDescriptionArea + 2 * w + 2 * k;
+  return kDescriptionArea + 2 * w + 2;
 }
 
 // The special word a decimal floating-point text stands for, or -1 for an ordinary value.
@@ -170,9 +169,9 @@ bool replaceSpecialNumber(LuTfMessageReporter* reporter, uint32_t type, LuTfFiel
   for (size_t i = 0; i < length; ++i) text += static_cast<char16_t>(value[i]);
   which = specialNumber(text);
   if (which < 0) return true;
-  if (type == 5) {
+  if (type == kLuTfPcDif) {
     const uint32_t id = (which == kLuTfNaN || which == kLuTfNegativeNaN) ? kMsgDifNaN : kMsgDifInfinity;
-    report(reporter, id, kCodeDifSpecial);
+    hcy::reportOrShow(reporter, id, kCodeDifSpecial);
     return false;
   }
   std::string narrow;
@@ -184,6 +183,417 @@ bool replaceSpecialNumber(LuTfMessageReporter* reporter, uint32_t type, LuTfFiel
   return true;
 }
 
+
+// One download into a PC file, phase by phase: admission, file-existence rule, set-up, the query and its
+// refusals, the PC-file layer, the file's start, the rows, the finish. A phase returns false when the run
+// ends there, after naming the way it ends; end() then does what that way asks.
+class DiskRun {
+ public:
+  DiskRun(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuTfTransferStatus* status,
+          LuTfReceiveProgress progress);
+  ~DiskRun();
+  DiskRun(const DiskRun&) = delete;
+  DiskRun& operator=(const DiskRun&) = delete;
+
+  // The run's result: 1 when the rows were written (also after a row limit or a stop), else 0.
+  uint32_t run();
+
+ private:
+  // How a run ends. Before the record set there is nothing to close. After it, a refusal clears the
+  // status block's success word, while a failure of a called layer leaves it at 1: the caller reads the
+  // code the reporter holds.
+  enum class Ending { NotStarted, Refused, Failed, Finished };
+
+  bool admit();
+  bool applyFileRule();
+  bool setUp();
+  bool openQuery();
+  bool refusedColumns();
+  bool prepareLayer();
+  bool startFile();
+  bool writeRows();
+  bool roomForRow(bool* limitReached);
+  bool writeRow(bool* endOfData);
+  bool finishRows();
+
+  bool endNotStarted() { return endAs(Ending::NotStarted); }
+  bool endRefused() { return endAs(Ending::Refused); }
+  bool endFailed() { return endAs(Ending::Failed); }
+  bool endAs(Ending ending) {
+    ending_ = ending;
+    return false;
+  }
+  uint32_t end();
+  void closeRun();
+  bool closeFile(bool notify);
+  void stampEnd();
+
+  LuTfMessageReporter* reporter_;
+  LuTfReceiveRequest* request_;
+  LuTfTransferStatus* status_;
+  LuTfReceiveProgress progress_;
+  const bool api_;
+  const LuTfWindowHandle owner_;
+  hcy::DownloadRun frame_;
+  Ending ending_ = Ending::Finished;
+
+  LuTfPcFileHandle* handle_ = nullptr;
+  bool replace_ = true;  // the file is created or replaced, not appended to
+  uint32_t savedType_ = 0;
+  uint32_t savedOption_ = 0;
+  uint32_t type_ = 0;    // the type the file is written as
+  uint32_t option_ = 0;  // the code-page option of the run
+  uint8_t noRows_ = 0;
+  bool namesRow_ = false;
+  bool interrupted_ = false;
+  uint32_t rows_ = 0;
+  uint32_t pcCount_ = 0;
+  const LuTfFieldDesc* hostTable_ = nullptr;
+  uint32_t hostCount_ = 0;
+  size_t width_ = 0;
+  std::vector<uint8_t> value_;
+
+  // The row loop's settings.
+  bool trim_ = false;
+  bool callbackPath_ = false;  // progress to the interactive callback
+  bool notifyPath_ = false;    // progress notices to the owner window in API mode
+  uint32_t interval_ = 0;
+  uint32_t sheetStart_ = 0;  // rows written before the current worksheet
+  bool sheetNames_ = false;  // the current worksheet has a names row
+};
+
+DiskRun::DiskRun(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuTfTransferStatus* status,
+                 LuTfReceiveProgress progress)
+    : reporter_(reporter),
+      request_(request),
+      status_(status),
+      progress_(progress),
+      api_(reporter->IsApiMode()),
+      owner_(reporter->OwnerWindow()),
+      frame_(reporter, *request) {}
+
+// A run left without end() (an exception from below) still gives the PC file back; the frame releases
+// the rest.
+DiskRun::~DiskRun() { luTfPfcFree(reporter_, handle_); }
+
+uint32_t DiskRun::run() {
+  hcy::startStatus(*status_, LUTF_RUN_DOWNLOAD_FILE);
+  if (api_) status_->untranslated = request_->properties.Check4Untrans ? 0 : -1;
+
+  if (admit() && applyFileRule() && setUp() && openQuery() && refusedColumns() && prepareLayer() && startFile() &&
+      writeRows() && finishRows()) {
+    ending_ = Ending::Finished;
+  }
+  return end();
+}
+
+bool DiskRun::admit() {
+  return frame_.admitted(api_, owner_, kLuTfDownloadApiFunction, true) || endNotStarted();
+}
+
+// An append (CrtOpt 0) takes an existing file and creates a missing one, after asking with an owner window;
+// CrtOpt 2 wants no file there; any other value creates or replaces the file.
+bool DiskRun::applyFileRule() {
+  const char16_t* name = request_->PCFile.c_str();
+  const bool exists = luTfFileExists(nullptr, name);
+  if (request_->CrtOpt == 0) {
+    // The types that are written whole cannot be appended to: their file is refused and left as it is.
+    if (exists && !appendable(request_->PCFileType)) {
+      hcy::reportOrShow(reporter_, kMsgNoAppend, kCodeExists, hcy::kBoxError, name);
+      reporter_->SetLastCode(kCodeExists);
+      return endNotStarted();
+    }
+    replace_ = !exists;
+    if (!exists && !api_ && owner_ != 0 &&
+        luTfShowMessageInsert(reporter_, kMsgAppendMissing, hcy::kCaptionDataTransfer, hcy::kBoxOkCancelWarning,
+                              name) != kButtonOk) {
+      return endNotStarted();
+    }
+  } else if (request_->CrtOpt == 2 && exists) {
+    if (api_) {
+      reporter_->ReportMessage(hcy::kMessageClassError, kMsgExists, kLuTfMessageFile, kCodeExists, name);
+      return endNotStarted();
+    }
+    if (owner_ != 0 && luTfShowMessageInsert(reporter_, kMsgReplace, hcy::kCaptionDataTransfer,
+                                             hcy::kBoxOkCancelWarning, name) != kButtonOk) {
+      return endNotStarted();
+    }
+  }
+  return true;
+}
+
+// The statement holder, the record set, the PC-file handle and the code pages of the run.
+bool DiskRun::setUp() {
+  DbInfo& info = frame_.attach(api_ ? 1 : 0);
+  handle_ = frame_.allocateRecordSet() ? new (std::nothrow) LuTfPcFileHandle{} : nullptr;
+  if (!handle_) {
+    hcy::reportPcOutOfMemory(reporter_);
+    return endNotStarted();
+  }
+  handle_->file.reportErrors = 1;
+
+  savedType_ = request_->PCFileType;
+  savedOption_ = request_->ConvType;
+  // The caller's option comes back at the end, except for the types that always hold ANSI text.
+  request_->ConvType = luTfFileTypeCodePage(savedType_, request_->ConvType);
+  option_ = request_->ConvType;
+  // UTF-16 fixed-length text under UTF-8 is the plain text of that page.
+  type_ = savedType_;
+  if (type_ == kLuTfPcUnicodeText && option_ == kLuTfCodePageUtf8) type_ = kLuTfPcText;
+  frame_.runAs(type_);
+  if (type_ != kLuTfPcHostData) luTfSetCodePages(&info, option_, request_->OtherCCSID, 0);
+  luTfRcsTranslate65535(info, *frame_.session(), request_->properties);
+  frame_.resetCodePagesAtEnd(0);
+  handle_->codePageOption = option_;
+  frame_.recordSet()->pcFileType = type_;
+  frame_.recordSet()->codePageOption = option_;
+  return true;
+}
+
+bool DiskRun::openQuery() {
+  if (frame_.session()->CheckStop()) return endRefused();
+  return frame_.open(1, &noRows_) || endRefused();
+}
+
+// The columns the file type has no form for.
+bool DiskRun::refusedColumns() {
+  hcy::DcResultSet& columns = frame_.info().Statement().result();
+  for (uint32_t c = 1; c <= columns.columnCount(); ++c) {
+    hcy::DcColumnDescriptor column;
+    if (!columns.column(c, &column) || !isDecFloatColumn(column.sqlType) || !refusesDecFloat(type_)) continue;
+    // In API mode the refusal is queued with a code: a box would stop an unattended run, and without a
+    // code the caller would read the refusal as success.
+    hcy::reportOrShow(reporter_, kMsgDecFloat, kCodeDecFloat);
+    return endRefused();
+  }
+  if (luTfCheckUnicodeCodePage(savedType_, option_, request_->OtherCCSID)) {
+    hcy::reportOrShow(reporter_, kMsgUnicodePage, kCodeUnicodePage);
+    return endRefused();
+  }
+  hostTable_ = luTfRcsGetFDT(reporter_, frame_.recordSet(), &hostCount_);
+  if (isFixedBinary(type_)) {
+    for (uint32_t i = 0; hostTable_ && i < hostCount_; ++i) {
+      const LuTfFieldDesc& f = hostTable_[i];
+      if ((f.type == kLuTfFieldBinary && f.length == 8) || f.type == kLuTfFieldFloat4 || f.type == kLuTfFieldFloat8) {
+        hcy::reportOrShow(reporter_, kMsgBinaryWide, kCodeBinaryWide, hcy::kBoxPlain);
+        return endRefused();
+      }
+    }
+  }
+  return true;
+}
+
+// The PC field table into the layer, the file description, the value buffer.
+bool DiskRun::prepareLayer() {
+  LuTfRecordSet* recordSet = frame_.recordSet();
+  LuTfFieldDesc* pcTable = frame_.copyFieldTable(&pcCount_);
+  const size_t bufferBytes =
+      std::max(valueBufferBytes(hostCount_ == pcCount_ ? hostTable_ : nullptr, pcTable, pcCount_, &width_),
+               static_cast<size_t>(recordSet->ValueBufferSize()));
+
+  const char16_t* separator = request_->formatOptions.decimalSeparator;
+  if (!luTfPfcSetFDT(reporter_, handle_, static_cast<uint16_t>(type_), pcTable, static_cast<int32_t>(pcCount_),
+                     separator) ||
+      !luTfPfcReceiveFileInit(reporter_, handle_, request_, 0, 0, separator, recordSet->ValueBufferSize())) {
+    return endFailed();
+  }
+  // The description gives the type the file is written as: type 21 with UTF-8 is a text of type 1, whose
+  // fields an upload of type 21 would take for UTF-16 ones.
+  if (request_->SaveFDF &&
+      !luTfPfcCreateFDF(reporter_, handle_, &request_->formatOptions, request_->FDFFile.c_str(),
+                        request_->FDFFormat)) {
+    return endRefused();
+  }
+  try {
+    value_.assign(bufferBytes, 0);
+  } catch (const std::bad_alloc&) {
+    hcy::reportPcOutOfMemory(reporter_);
+    return endFailed();
+  }
+  // No rows and no empty file asked for (CrtOpt 3): the record set has reported the empty result.
+  if (noRows_ && request_->CrtOpt != 3) return endRefused();
+  return true;
+}
+
+// The file, its header, its names row and its byte-order mark.
+bool DiskRun::startFile() {
+  frame_.recordSet()->currentField = 0;
+  if (!luTfPfcCreate(reporter_, 0, handle_, request_->PCFile.c_str(), replace_)) return endRefused();
+  status_->fileOpened = 1;
+
+  // An XML Spreadsheet begins with its header, before the names row.
+  if (!luTfPfcWriteHeader(reporter_, handle_)) return endFailed();
+  const uint32_t fileOps = request_->FileOps;
+  if (writesNamesRow(type_, fileOps)) {
+    if (!luTfPfcWriteFieldNames(reporter_, handle_, request_)) return endFailed();
+    namesRow_ = true;
+  }
+  // The mark goes at the start of the handle's own text file; the format families write their files
+  // themselves, and their readers take no mark.
+  if (replace_ && (type_ == kLuTfPcUnicodeText || option_ == kLuTfCodePageUtf8) && hcy::pcTypeHasOwnFile(type_) &&
+      (fileOps & kFileOpsByteOrderMark)) {
+    static const uint8_t utf8[] = {0xEF, 0xBB, 0xBF}, be[] = {0xFE, 0xFF}, le[] = {0xFF, 0xFE};
+    const uint8_t* mark = option_ == kLuTfCodePageUtf8 ? utf8 : option_ == kLuTfCodePageUtf16Be ? be : le;
+    const uint32_t length = option_ == kLuTfCodePageUtf8 ? 3 : 2;
+    if (luTfFileWrite(handle_->file, reporter_, mark, length) != length) return endFailed();
+  }
+  return true;
+}
+
+bool DiskRun::writeRows() {
+  const uint32_t fileOps = request_->FileOps;
+  trim_ = (type_ == kLuTfPcUnicodeText || option_ == kLuTfCodePageUtf8)
+              ? (fileOps & LuTfReceiveRequest::kFileOpsUnicodeTruncation) != 0
+              : (fileOps & LuTfReceiveRequest::kFileOpsAsciiTruncation) != 0;
+  interval_ = reporter_->ProgressInterval();
+  callbackPath_ = progress_ && !api_;
+  notifyPath_ = api_ && owner_ != 0 && interval_ != 0;
+  sheetStart_ = 0;
+  sheetNames_ = namesRow_;
+  uint32_t counter = 0;
+  for (;;) {
+    bool limitReached = false;
+    if (!roomForRow(&limitReached)) return false;
+    // The rows written stay after a limit or a stop: the run ends early, as a success.
+    if (limitReached || ((callbackPath_ || notifyPath_) && frame_.session()->CheckStop())) {
+      interrupted_ = true;
+      return true;
+    }
+    bool endOfData = false;
+    if (!writeRow(&endOfData)) return false;
+    if (endOfData) return true;
+    ++frame_.info().rowCounter;
+    reporter_->SetCurrentRow(reporter_->CurrentRow() + 1);
+    ++rows_;
+    // Progress counts written rows only, so that the last notice is never ahead of the final count.
+    if (callbackPath_ && ++counter == kCallbackRows) {
+      progress_(owner_, rows_);
+      counter = 0;
+    } else if (notifyPath_ && ++counter == interval_) {
+      reporter_->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows_);
+      counter = 0;
+    }
+  }
+}
+
+// Before each row: a full sheet is followed by a new one when the request allows it and the file has
+// room for it; otherwise the limit is reported and *limitReached set. False when the new sheet failed.
+bool DiskRun::roomForRow(bool* limitReached) {
+  const SheetRule* rule = sheetRule(type_);
+  const uint32_t limit = rule ? rule->rowLimit : 0;
+  const uint32_t sheetRows = rows_ - sheetStart_ + (sheetNames_ ? 1 : 0);
+  if (limit == 0 || sheetRows < limit) return true;
+  const uint32_t fileOps = request_->FileOps;
+  if ((fileOps & rule->newSheet) && handle_->format && handle_->format->sheetCount() < kMaxSheets) {
+    if (!handle_->format->startSheet(reporter_)) return endFailed();
+    sheetStart_ = rows_;
+    sheetNames_ = (fileOps & rule->newSheetNames) == rule->newSheetNames;
+    if (sheetNames_ && !luTfPfcWriteFieldNames(reporter_, handle_, request_)) return endFailed();
+    return true;
+  }
+  hcy::reportOrShow(reporter_, kMsgRowLimit, kCodeRowLimit, hcy::kBoxError, nullptr, hcy::kMessageClassWarning);
+  *limitReached = true;
+  return true;
+}
+
+// The fields of one row, from the record set to the layer; *endOfData when the rows are used up.
+bool DiskRun::writeRow(bool* endOfData) {
+  const uint32_t rowIndex = rows_ + (namesRow_ ? 1 : 0);
+  const uint16_t recordWidth = static_cast<uint16_t>(std::min<size_t>(width_, 0xFFFF));
+  const bool bigEndianText = type_ == kLuTfPcUnicodeText && option_ == kLuTfCodePageUtf16Be;
+  reporter_->SetCurrentColumn(1);
+  for (uint32_t field = 0; field < pcCount_; ++field) {
+    LuTfFieldDesc desc;
+    uint8_t eod = 0;
+    uint32_t written = 0;
+    if (!frame_.fetch(value_.data(), value_.size(), &desc, &eod, recordWidth, rowIndex, &written, field)) {
+      return endFailed();
+    }
+    if (eod) {
+      *endOfData = true;
+      return true;
+    }
+    if (!replaceSpecialNumber(reporter_, type_, desc, value_)) return endRefused();
+    if (bigEndianText && desc.type == kLuTfFieldUtf16) {
+      // The host gives UTF-16 text little-endian; the layer takes it in the file's order.
+      const size_t bytes = std::min<size_t>(static_cast<size_t>(desc.valueLength), value_.size()) & ~size_t{1};
+      for (size_t k = 0; k < bytes; k += 2) std::swap(value_[k], value_[k + 1]);
+    }
+    if (!luTfPfcWriteField(reporter_, handle_, desc, value_.data(), field, rowIndex, trim_, option_,
+                           request_->properties.StoreDecFAsChar != 0)) {
+      return endFailed();
+    }
+    reporter_->SetCurrentColumn(reporter_->CurrentColumn() + 1);
+  }
+  return true;
+}
+
+// After the last row or an early end: the trailer, the count, the final progress.
+bool DiskRun::finishRows() {
+  // The trailer ends an XML Spreadsheet and closes its file.
+  if (!luTfPfcWriteTrailer(reporter_, handle_)) return endFailed();
+  status_->rows = rows_;
+  if (callbackPath_) {
+    progress_(owner_, rows_);
+  } else if (notifyPath_ && rows_ % interval_ != 0) {
+    reporter_->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows_);
+  }
+  return true;
+}
+
+uint32_t DiskRun::end() {
+  switch (ending_) {
+    case Ending::NotStarted:
+      status_->success = 0;
+      status_->resultCode = reporter_->LastCode();
+      reporter_->StampEndTime();
+      return 0;
+    case Ending::Refused:
+    case Ending::Failed:
+      if (ending_ == Ending::Refused) status_->success = 0;
+      if (!noRows_) status_->rows = rows_;
+      closeRun();
+      if (handle_) closeFile(rows_ > 0 && !noRows_);
+      stampEnd();
+      return 0;
+    case Ending::Finished:
+      break;
+  }
+  closeRun();
+  // A file that could not be finished is no file: the run failed.
+  const bool closed = closeFile(true);
+  if (!closed) status_->success = 0;
+  stampEnd();
+  return closed ? 1 : 0;
+}
+
+// The request's options back, the cursor of a run that did not read all rows closed, the record set
+// released.
+void DiskRun::closeRun() {
+  if (savedType_ == kLuTfPcXmlSpreadsheet || savedType_ == kLuTfPcBiff8) request_->ConvType = savedOption_;
+  frame_.closeCursorAtEnd(interrupted_ || ending_ != Ending::Finished);
+  frame_.end();
+  if (request_->properties.Check4Untrans) status_->untranslated = static_cast<int32_t>(frame_.info().errorCount);
+}
+
+bool DiskRun::closeFile(bool notify) {
+  if (isWorkbook(type_) && progress_ && !api_) progress_(owner_, static_cast<uint32_t>(-1));
+  if (notify) reporter_->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
+  // The close writes what is still buffered and finishes the file (workbooks and worksheets write their
+  // data, or the counts that make it readable, there): a failure there fails the run.
+  const bool closed = luTfPfcClose(reporter_, handle_, request_->CrtOpt);
+  luTfPfcFree(reporter_, handle_);
+  handle_ = nullptr;
+  return closed;
+}
+
+void DiskRun::stampEnd() {
+  // The worker that set the stop reports it itself.
+  if (api_ && frame_.session()->CheckStop()) reporter_->SetLastCode(0);
+  status_->resultCode = reporter_->LastCode();
+  reporter_->StampEndTime();
+}
+
 }  // namespace
 
 uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* request, LuTfTransferStatus* status,
@@ -192,326 +602,6 @@ uint32_t luTfReceiveToDisk(LuTfMessageReporter* reporter, LuTfReceiveRequest* re
   LuTfTraceScope trace("luTfReceiveToDisk", &result);
   if (!reporter || !request || !status) return result = 0;
   if (!reporter->Status()) reporter->SetStatus(status);
-  const bool api = reporter->IsApiMode();
-  const LuTfWindowHandle owner = reporter->OwnerWindow();
-  LuTfHostSession* session = request->session;
-
-  status->runKind = LUTF_RUN_DOWNLOAD_FILE;
-  status->rows = 0;
-  status->reserved = 0;
-  status->fileOpened = 0;
-  status->success = 1;
-  if (api) status->untranslated = request->properties.Check4Untrans ? 0 : -1;
-
-  // Ends of a run that never reached the record set.
-  auto refuse = [&] {
-    status->success = 0;
-    status->resultCode = reporter->LastCode();
-    reporter->StampEndTime();
-    return result = 0;
-  };
-  if (!session) return refuse();
-
-  // Policy.
-  if (!luTfEngineAllowed(reporter, api, owner, session->System(), kLuTfDownloadApiFunction,
-                         kLuTfDownloadWindowFunction, kLuTfDownloadNoWindowFunction,
-                         request->properties.skipPolicyQuery != 1)) {
-    return refuse();
-  }
-  if (session->CheckStop()) return refuse();
-
-  // File-existence rule.
-  bool replace = true;
-  const bool exists = luTfFileExists(nullptr, request->PCFile.c_str());
-  if (request->CrtOpt == 0) {
-    // An existing file is appended to; a missing one is created. The types that are written whole
-    // cannot be appended to: their file is refused and left as it is.
-    if (exists && !appendable(request->PCFileType)) {
-      if (api) {
-        reporter->ReportMessage(kErrorClass, kMsgNoAppend, kTfMessages, kCodeExists, request->PCFile.c_str());
-      } else {
-        luTfShowMessageInsert(reporter, kMsgNoAppend, kCaption, kStyleError, request->PCFile.c_str());
-      }
-      reporter->SetLastCode(kCodeExists);
-      return refuse();
-    }
-    replace = !exists;
-    if (!exists && !api && owner != 0) {
-      if (luTfShowMessageInsert(reporter, kMsgAppendMissing, kCaption, kStyleQuestion,
-                                request->PCFile.c_str()) != kButtonOk) {
-        return refuse();
-      }
-    }
-  } else if (request->CrtOpt == 2 && exists) {
-    if (api) {
-      reporter->ReportMessage(kErrorClass, kMsgExists, kTfMessages, kCodeExists, request->PCFile.c_str());
-      return refuse();
-    }
-    if (owner != 0 && luTfShowMessageInsert(reporter, kMsgReplace, kCaption, kStyleQuestion,
-                                            request->PCFile.c_str()) != kButtonOk) {
-      return refuse();
-    }
-  }
-
-  DbInfo info(session->Connection(), request->properties.ShowWarnings, api ? 1 : 0,
-              request->properties.Check4Untrans);
-  info.session = session;
-  auto* recordSet = new (std::nothrow) LuTfRecordSet{};
-  auto* handle = new (std::nothrow) LuTfPcFileHandle{};
-  if (!recordSet || !handle) {
-    delete recordSet;
-    delete handle;
-    hcy::reportPcOutOfMemory(reporter);
-    return refuse();
-  }
-  handle->file.reportErrors = 1;
-
-  const uint32_t savedType = request->PCFileType;
-  const uint32_t savedOption = request->ConvType;
-  uint32_t type = savedType;
-  if (type == 13 || type == 17 || type == 19) request->ConvType = kLuTfCodePageAnsi;
-  // An XML Spreadsheet holds UTF-8, as its upload reads it: text in any other page would lose the
-  // characters the page lacks. The caller's option comes back at the end.
-  if (type == 22) request->ConvType = kLuTfCodePageUtf8;
-  // A BIFF8 workbook holds its texts in UTF-16 whatever the option: under UTF-8 they would be bytes.
-  if (type == 16 && request->ConvType == kLuTfCodePageUtf8) request->ConvType = kLuTfCodePageAnsi;
-  const uint32_t option = request->ConvType;
-  if (type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf8) type = kLuTfPcText;
-  request->PCFileType = type;
-  if (type != 6) luTfSetCodePages(&info, option, request->OtherCCSID, 0);
-  luTfRcsTranslate65535(info, *session, request->properties);
-  handle->codePageOption = option;
-  recordSet->pcFileType = type;
-  recordSet->codePageOption = option;
-
-  uint8_t noRows = 0;
-  bool rowsExpected = false;
-  bool namesRow = false;
-  bool interrupted = false;
-  uint32_t rows = 0;
-  LuTfFieldDesc* pcTable = nullptr;
-  uint32_t pcCount = 0;
-  std::vector<uint8_t> value;
-  // The console-warning byte of the request: a warning acknowledged on the console is not asked again,
-  // in this run or the next.
-  uint8_t consoleWarning = request->engineFlags[0];
-
-  auto closeCommon = [&] {
-    request->PCFileType = savedType;
-    if (savedType == 22 || savedType == 16) request->ConvType = savedOption;
-    if (rowsExpected && (interrupted || result == 0)) luTfRcsCloseCursor(reporter, &info, *request);
-    luTfSetCodePages(&info, kLuTfCodePageAnsi, 0, 0);
-    if (request->properties.Check4Untrans) status->untranslated = static_cast<int32_t>(info.errorCount);
-    std::free(pcTable);
-    pcTable = nullptr;
-    luTfRcsClose(recordSet);
-    recordSet = nullptr;
-  };
-  auto closeFile = [&](bool notify) {
-    const bool workbook = type == 11 || type == 15 || type == 16;
-    if (workbook && progress && !api) progress(owner, static_cast<uint32_t>(-1));
-    if (notify) reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyAllRows, 0);
-    // The close writes what is still buffered and finishes the file (workbooks and worksheets write
-    // their data, or the counts that make it readable, there): a failure there fails the run.
-    const bool closed = luTfPfcClose(reporter, handle, request->CrtOpt);
-    luTfPfcFree(reporter, handle);
-    handle = nullptr;
-    return closed;
-  };
-  auto endStop = [&] {
-    // The worker that set the stop reports it itself.
-    if (api && session->CheckStop()) reporter->SetLastCode(0);
-    status->resultCode = reporter->LastCode();
-    reporter->StampEndTime();
-  };
-  auto fail = [&](bool clearSuccess) {
-    if (clearSuccess) status->success = 0;
-    result = 0;
-    if (!noRows) status->rows = rows;
-    closeCommon();
-    if (handle) closeFile(rows > 0 && !noRows);
-    endStop();
-    return 0u;
-  };
-
-  if (session->CheckStop()) return fail(true);
-  if (!luTfRcsOpen(reporter, recordSet, *request, &info, 1, &noRows, request->properties)) return fail(true);
-  rowsExpected = !noRows;
-
-  // Refusals by column type.
-  {
-    hcy::DcResultSet& columns = info.Statement().result();
-    for (uint32_t c = 1; c <= columns.columnCount(); ++c) {
-      hcy::DcColumnDescriptor column;
-      if (!columns.column(c, &column) || !isDecFloatColumn(column.sqlType) || !refusesDecFloat(type)) continue;
-      // In API mode the refusal is queued with a code: a box would stop an unattended run, and
-      // without a code the caller would read the refusal as success.
-      report(reporter, kMsgDecFloat, kCodeDecFloat);
-      return fail(true);
-    }
-  }
-  if (luTfCheckUnicodeCodePage(savedType, option, request->OtherCCSID)) {
-    report(reporter, kMsgUnicodePage, kCodeUnicodePage);
-    return fail(true);
-  }
-  uint32_t hostCount = 0;
-  const LuTfFieldDesc* hostTable = luTfRcsGetFDT(reporter, recordSet, &hostCount);
-  if (type == 2 || type == 4 || type == 8) {
-    for (uint32_t i = 0; hostTable && i < hostCount; ++i) {
-      const LuTfFieldDesc& f = hostTable[i];
-      if ((f.type == kLuTfFieldBinary && f.length == 8) || f.type == kLuTfFieldFloat4 || f.type == kLuTfFieldFloat8) {
-        report(reporter, kMsgBinaryWide, kCodeBinaryWide, 0);
-        return fail(true);
-      }
-    }
-  }
-  pcTable = luTfRcsCopyFDT(reporter, recordSet, &pcCount);
-  size_t width = 0;
-  const size_t bufferBytes =
-      std::max(valueBufferBytes(hostCount == pcCount ? hostTable : nullptr, pcTable, pcCount, &width),
-               static_cast<size_t>(recordSet->ValueBufferSize()));
-
-  if (!luTfPfcSetFDT(reporter, handle, static_cast<uint16_t>(type), pcTable, static_cast<int32_t>(pcCount),
-                     request->formatOptions.decimalSeparator) ||
-      !luTfPfcReceiveFileInit(reporter, handle, request, 0, 0, request->formatOptions.decimalSeparator,
-                              recordSet->ValueBufferSize())) {
-    return fail(false);
-  }
-  if (request->SaveFDF) {
-    // The description gives the type the file is written as: type 21 with UTF-8 is a text of type 1,
-    // whose fields an upload of type 21 would take for UTF-16 ones.
-    if (!luTfPfcCreateFDF(reporter, handle, &request->formatOptions, request->FDFFile.c_str(), request->FDFFormat))
-      return fail(true);
-  }
-  try {
-    value.assign(bufferBytes, 0);
-  } catch (const std::bad_alloc&) {
-    hcy::reportPcOutOfMemory(reporter);
-    return fail(false);
-  }
-  if (noRows && request->CrtOpt != 3) return fail(true);
-
-  recordSet->currentField = 0;
-  if (!luTfPfcCreate(reporter, 0, handle, request->PCFile.c_str(), replace)) return fail(true);
-  status->fileOpened = 1;
-
-  // An XML Spreadsheet begins with its header, before the names row.
-  if (!luTfPfcWriteHeader(reporter, handle)) return fail(false);
-  const uint32_t fileOps = request->FileOps;
-  if (writesNamesRow(type, fileOps)) {
-    if (!luTfPfcWriteFieldNames(reporter, handle, request)) return fail(false);
-    namesRow = true;
-  }
-  const bool created = replace;
-  // The mark goes at the start of the handle's own text file; the format families write their files
-  // themselves, and their readers take no mark.
-  if (created && (type == kLuTfPcUnicodeText || option == kLuTfCodePageUtf8) && hcy::pcTypeHasOwnFile(type) &&
-      (fileOps & kFileOpsByteOrderMark)) {
-    static const uint8_t utf8[] = {0xEF, 0xBB, 0xBF}, be[] = {0xFE, 0xFF}, le[] = {0xFF, 0xFE};
-    const uint8_t* mark = option == kLuTfCodePageUtf8 ? utf8 : option == kLuTfCodePageUtf16Be ? be : le;
-    const uint32_t length = option == kLuTfCodePageUtf8 ? 3 : 2;
-    if (luTfFileWrite(handle->file, reporter, mark, length) != length) return fail(false);
-  }
-
-  const bool trim = (type == kLuTfPcUnicodeText || option == kLuTfCodePageUtf8) ? (fileOps & kFileOpsUtf8Trim) != 0
-                                                                          : (fileOps & 0x40) != 0;
-  const uint32_t interval = reporter->ProgressInterval();
-  const bool callbackPath = progress && !api;
-  const bool notifyPath = api && owner != 0 && interval != 0;
-  const uint32_t limit = sheetRowLimit(type);
-  const bool bigEndianText = type == kLuTfPcUnicodeText && option == kLuTfCodePageUtf16Be;
-  uint32_t counter = 0;
-  const uint16_t recordWidth = static_cast<uint16_t>(std::min<size_t>(width, 0xFFFF));
-
-  uint32_t sheetStart = 0;  // rows written before the current worksheet
-  bool sheetNames = namesRow;
-  for (;;) {
-    const uint32_t sheetRows = rows - sheetStart + (sheetNames ? 1 : 0);
-    // A full sheet is followed by a new one when the request allows it and the file has room for it.
-    if (limit != 0 && sheetRows >= limit) {
-      const SheetRule* rule = sheetRule(type);
-      if (rule && (fileOps & rule->newSheet)) {
-        if (handle->format && handle->format->sheetCount() < kMaxSheets) {
-          if (!handle->format->startSheet(reporter)) return fail(false);
-          sheetStart = rows;
-          sheetNames = (fileOps & rule->names) == rule->names;
-          if (sheetNames && !luTfPfcWriteFieldNames(reporter, handle, request)) return fail(false);
-          continue;
-        }
-      }
-      // The rows written stay: a warning, and the run ends as a success.
-      if (api) {
-        reporter->ReportMessage(kWarningClass, kMsgRowLimit, kTfMessages, kCodeRowLimit, nullptr);
-      } else {
-        report(reporter, kMsgRowLimit, kCodeRowLimit);
-      }
-      interrupted = true;
-      break;
-    }
-    if ((callbackPath || notifyPath) && session->CheckStop()) {
-      interrupted = true;
-      break;
-    }
-    bool endOfData = false;
-    const uint32_t rowIndex = rows + (namesRow ? 1 : 0);
-    reporter->SetCurrentColumn(1);
-    for (uint32_t field = 0; field < pcCount; ++field) {
-      LuTfFieldDesc desc;
-      uint8_t eod = 0;
-      uint32_t written = 0;
-      if (!luTfRcsGetFieldData(reporter, recordSet, value.data(), value.size(), &desc, &eod, &info, recordWidth,
-                               rowIndex, &written, field, request->properties.ShowWarnings, &consoleWarning,
-                               request->properties.StoreDecFAsChar)) {
-        request->engineFlags[0] = consoleWarning;
-        return fail(false);
-      }
-      request->engineFlags[0] = consoleWarning;
-      if (eod) {
-        endOfData = true;
-        break;
-      }
-      if (!replaceSpecialNumber(reporter, type, desc, value)) return fail(true);
-      if (bigEndianText && desc.type == kLuTfFieldUtf16) {
-        // The host gives UTF-16 text little-endian; the layer takes it in the file's order.
-        const size_t bytes = std::min<size_t>(static_cast<size_t>(desc.valueLength), value.size()) & ~size_t{1};
-        for (size_t k = 0; k < bytes; k += 2) std::swap(value[k], value[k + 1]);
-      }
-      if (!luTfPfcWriteField(reporter, handle, desc, value.data(), field, rowIndex, trim, option,
-                             request->properties.StoreDecFAsChar != 0)) {
-        return fail(false);
-      }
-      reporter->SetCurrentColumn(reporter->CurrentColumn() + 1);
-    }
-    if (endOfData) break;
-    ++info.rowCounter;
-    reporter->SetCurrentRow(reporter->CurrentRow() + 1);
-    ++rows;
-    // Progress counts written rows only, so that the last notice is never ahead of the final count.
-    if (callbackPath && ++counter == kCallbackRows) {
-      progress(owner, rows);
-      counter = 0;
-    } else if (notifyPath && ++counter == interval) {
-      reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows);
-      counter = 0;
-    }
-  }
-  // The trailer ends an XML Spreadsheet after the last row or an early end, and closes its file.
-  if (!luTfPfcWriteTrailer(reporter, handle)) return fail(false);
-  status->rows = rows;
-
-  if (callbackPath) {
-    progress(owner, rows);
-  } else if (notifyPath && rows % interval != 0) {
-    reporter->NotifyOwner(kLuTfApiDownloadMessage, kLuTfNotifyProgress, rows);
-  }
-  closeCommon();
-  if (!closeFile(true)) {
-    // A file that could not be finished is no file: the run failed.
-    status->success = 0;
-    result = 0;
-    endStop();
-    return 0u;
-  }
-  endStop();
-  return result = 1;
+  DiskRun run(reporter, request, status, progress);
+  return result = run.run();
 }

@@ -24,6 +24,7 @@
 #include "platform/files.hpp"
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
+#include "transfer/file_code_page.hpp"
 #include "transfer/rcs.hpp"
 #include "transfer/send.hpp"
 #include "transfer/engine_policy.hpp"
@@ -455,11 +456,8 @@ uint32_t StartSend::run() {
 
   info_.Attach(session_->Connection(), properties_.ShowWarnings, api_ ? 1 : 0, 0);
   const uint32_t type = request_->PCFileType;
-  if (type != 6) {
-    if (type == 13 || type == 17 || type == 19) request_->ConvType = kLuTfCodePageAnsi;
-    if (type == 22) request_->ConvType = kLuTfCodePageUtf8;
-    // A BIFF8 workbook holds its texts in UTF-16 whatever the option: under UTF-8 they would be bytes.
-    if (type == 16 && request_->ConvType == kLuTfCodePageUtf8) request_->ConvType = kLuTfCodePageAnsi;
+  if (type != kLuTfPcHostData) {
+    request_->ConvType = luTfFileTypeCodePage(type, request_->ConvType);
     luTfSetCodePages(&info_, request_->ConvType, request_->OtherCCSID, 0);
     codePagesSet_ = true;
   }

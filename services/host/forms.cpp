@@ -339,6 +339,17 @@ int daysInMonth(int y, int m) {
   return m == 2 && leapYear(y) ? 29 : kDays[m - 1];
 }
 
+// Two-digit years as the host windows them: 40-99 are 1940-1999, 00-39 are 2000-2039.
+constexpr int kWindowFirstYear = 1940, kWindowLastYear = 2039;
+int windowYear(int yy) { return yy >= 40 ? 1900 + yy : 2000 + yy; }
+
+bool validTime(const DateTimeValue& v) {
+  return v.hour >= 0 && v.minute >= 0 && v.second >= 0 &&
+         ((v.hour < 24 && v.minute < 60 && v.second < 60) || (v.hour == 24 && v.minute == 0 && v.second == 0));
+}
+
+}  // namespace
+
 char dateSepChar(uint32_t code) {
   switch (code) {
     case 0: return '/';
@@ -358,16 +369,6 @@ char timeSepChar(uint32_t code) {
   }
 }
 
-// Two-digit years as the host windows them: 40-99 are 1940-1999, 00-39 are 2000-2039.
-constexpr int kWindowFirstYear = 1940, kWindowLastYear = 2039;
-int windowYear(int yy) { return yy >= 40 ? 1900 + yy : 2000 + yy; }
-
-bool validTime(const DateTimeValue& v) {
-  return v.hour >= 0 && v.minute >= 0 && v.second >= 0 &&
-         ((v.hour < 24 && v.minute < 60 && v.second < 60) || (v.hour == 24 && v.minute == 0 && v.second == 0));
-}
-
-}  // namespace
 
 bool validDate(const DateTimeValue& v) {
   return v.year >= 1 && v.year <= 9999 && v.month >= 1 && v.month <= 12 && v.day >= 1 &&

@@ -77,5 +77,8 @@ bool parseTimestampText(std::string_view s, DateTimeValue* v);
 bool validDate(const DateTimeValue& v);
 
 std::string trimBlanks(std::string_view s);
+// The separator characters of the connection's date and time separator codes.
+char dateSepChar(uint32_t code);
+char timeSepChar(uint32_t code);
 
 }  // namespace hcy::host

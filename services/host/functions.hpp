@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/hostdb.hpp"
 #include "services/host/codec.hpp"
@@ -41,6 +43,21 @@ bool readDateTime(sqlite3_value* v, const DcAttributes& a, DateTimeValue* dt, bo
 void dateError(sqlite3_context* c);
 bool readDecimal(sqlite3_value* v, Decimal* d);
 // Digit strings without sign: <0, 0, >0 by magnitude, and a - b for a not below b (a's width).
+// One letter's case as the host maps it: Latin-1, Latin Extended-A, Greek and Cyrillic; ß and
+// letters without a single capital stay as they are.
+char32_t upperOf(char32_t c);
+char32_t lowerOf(char32_t c);
+// The elements of a VARCHAR_FORMAT or TIMESTAMP_FORMAT pattern, longest first.
+enum class Element { Year4, Year2, Month, Day, DayOfYear, Hour24, Hour12, Minute, Second, Micro, Fraction, Meridian, Literal };
+
+struct Piece {
+  Element element;
+  int digits = 0;      // of a fraction (FF1 ... FF12; FF is 6)
+  std::string text;    // of a literal
+};
+
+// False for a pattern with anything but the elements and the separators " -/.,:;".
+bool parsePattern(std::string_view f, std::vector<Piece>* out);
 int compareDigits(const std::string& a, const std::string& b);
 std::string subtractDigits(const std::string& a, const std::string& b);
 // The current local time in the stored timestamp form.

@@ -165,14 +165,7 @@ void fnDateText(sqlite3_context* c, int, sqlite3_value** argv) {
   dateError(c);
 }
 
-// The elements of a VARCHAR_FORMAT or TIMESTAMP_FORMAT pattern, longest first.
-enum class Element { Year4, Year2, Month, Day, DayOfYear, Hour24, Hour12, Minute, Second, Micro, Fraction, Meridian, Literal };
-
-struct Piece {
-  Element element;
-  int digits = 0;      // of a fraction (FF1 ... FF12; FF is 6)
-  std::string text;    // of a literal
-};
+}  // namespace
 
 bool parsePattern(std::string_view f, std::vector<Piece>* out) {
   static const struct {
@@ -219,6 +212,8 @@ bool parsePattern(std::string_view f, std::vector<Piece>* out) {
   }
   return !out->empty();
 }
+
+namespace {
 
 std::string number(int64_t v, int width) {
   std::string s = std::to_string(v);

@@ -67,15 +67,6 @@ int sharedWeights(char32_t c, SortLanguage language, bool graphic, int32_t* w) {
   return w[0] = 4 * baseWeight(folded(c), graphic), 1;
 }
 
-SortLanguage languageOf(const std::u16string& id) {
-  std::string s = toUtf8(id);
-  for (char& ch : s) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-  if (s == "SVE" || s == "FIN") return SortLanguage::Swedish;
-  if (s == "DAN" || s == "NOR" || s == "NON") return SortLanguage::Danish;
-  if (s == "DEU" || s == "DES") return SortLanguage::German;
-  return SortLanguage::Common;
-}
-
 // UTF-8 text read character by character without a copy: sorts compare every pair of values they
 // order. Comparisons leave out trailing blanks, as the host pads the shorter value; LIKE keeps them.
 class Characters {
@@ -129,20 +120,6 @@ int compareBy(const void* p1, int n1, const void* p2, int n2, const Weight& weig
     const bool more = a.next(&wa), moreB = b.next(&wb);
     if (!more || !moreB) return more == moreB ? 0 : more ? 1 : -1;
     if (wa != wb) return wa < wb ? -1 : 1;
-  }
-}
-
-// The weights of a character in the sequence, by kind; unique weights are the shared ones, with the
-// hexadecimal order deciding among equals (compareIn does that second pass).
-int weightIn(const SortSequence& seq, bool graphic, char32_t c, int32_t* w) {
-  switch (seq.kind) {
-    case 1:
-    case 2: return sharedWeights(c, seq.language, graphic, w);
-    case 3: {
-      const int32_t t = c < seq.weights.size() ? seq.weights[c] : -1;
-      return w[0] = t >= 0 ? t : (1 << 22) + baseWeight(c, graphic), 1;
-    }
-    default: return w[0] = baseWeight(c, graphic), 1;
   }
 }
 
@@ -241,6 +218,29 @@ std::string unquoted(const std::u16string& name) {
 }
 
 }  // namespace
+
+SortLanguage languageOf(const std::u16string& id) {
+  std::string s = toUtf8(id);
+  for (char& ch : s) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  if (s == "SVE" || s == "FIN") return SortLanguage::Swedish;
+  if (s == "DAN" || s == "NOR" || s == "NON") return SortLanguage::Danish;
+  if (s == "DEU" || s == "DES") return SortLanguage::German;
+  return SortLanguage::Common;
+}
+
+// The weights of a character in the sequence, by kind; unique weights are the shared ones, with the
+// hexadecimal order deciding among equals (compareIn does that second pass).
+int weightIn(const SortSequence& seq, bool graphic, char32_t c, int32_t* w) {
+  switch (seq.kind) {
+    case 1:
+    case 2: return sharedWeights(c, seq.language, graphic, w);
+    case 3: {
+      const int32_t t = c < seq.weights.size() ? seq.weights[c] : -1;
+      return w[0] = t >= 0 ? t : (1 << 22) + baseWeight(c, graphic), 1;
+    }
+    default: return w[0] = baseWeight(c, graphic), 1;
+  }
+}
 
 bool registerSortSequence(sqlite3* db, const SortSequence* sequence) {
   auto* context = const_cast<SortSequence*>(sequence);

@@ -27,6 +27,12 @@ struct SortSequence {
   SortLanguage language = SortLanguage::Common;  // of the language id, for the shared and unique weights
 };
 
+// The language of a language id ("SVE", "DEU", ...) for its shared weights.
+SortLanguage languageOf(const std::u16string& id);
+// The weights of a character in the sequence (one or two; German ß weighs as SS); unique weights are
+// the shared ones, with the hexadecimal order deciding among equals in a second pass.
+int weightIn(const SortSequence& seq, bool graphic, char32_t c, int32_t* w);
+
 // Registers on the connection the collations HCYSORT (character data: hexadecimal is the order of the
 // job's EBCDIC bytes) and HCYSORTG (graphic data: hexadecimal is the order of UTF-16 code units), and
 // hcy_like(value, pattern, escape, graphic), LIKE with the characters compared by their weight in the

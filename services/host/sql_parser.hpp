@@ -59,6 +59,9 @@ uint32_t textLength(const HostType& t);
 bool isCharacterData(const HostType& t);
 // The SQLite call that turns a value into the stored form of the type.
 std::string storeCall(const std::string& sql, const HostType& t);
+// The stored form of a date, time or timestamp literal (sqlType of the value it stands for), written in
+// the connection's format or the ISO, USA, EUR or JIS form; false with the host's error otherwise.
+bool storedDateTimeLiteral(const std::string& text, int16_t sqlType, const DcAttributes& a, std::string* stored, SqlError* e);
 
 class Parser {
  public:

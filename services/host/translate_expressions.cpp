@@ -65,27 +65,30 @@ void Parser::typeParam(Expr& maybeParam, const Expr& other) {
 bool Parser::dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e) {
   if (!maybeLiteral.literalText || !other.type.isDateTime() || maybeLiteral.sql != quoteString(*maybeLiteral.literalText))
     return true;
-  const std::string& text = *maybeLiteral.literalText;
   static const DcAttributes kIso;
-  const DcAttributes& a = ctx_.attributes ? *ctx_.attributes : kIso;
-  DateTimeValue v;
   std::string stored;
-  if (other.type.sqlType == kSqlDate && parseDateText(text, a, &v)) stored = storedDate(v);
-  else if (other.type.sqlType == kSqlTime && parseTimeText(text, a, &v)) stored = storedTime(v);
-  else if (other.type.sqlType == kSqlTimestamp && parseTimestampText(text, &v)) stored = storedTimestamp(v);
-  if (stored.empty()) {
-    // Digits and separators in a form that is no date (a month 13, a 30th of February) are a bad value;
-    // anything else is a bad syntax.
-    const bool shaped = !text.empty() && text.find_first_not_of("0123456789/-.:, APM") == std::string::npos &&
-                        text.find_first_of("0123456789") != std::string::npos;
-    *e = shaped ? hostError(kDcValueError, "22007", "SQL0181", "Value in date, time or timestamp string not valid.")
-                : hostError(kDcValueError, "22007", "SQL0180", "Syntax of date, time or timestamp value not valid.");
+  if (!storedDateTimeLiteral(*maybeLiteral.literalText, other.type.sqlType, ctx_.attributes ? *ctx_.attributes : kIso, &stored, e))
     return false;
-  }
   maybeLiteral.sql = quoteString(stored);
   maybeLiteral.type = other.type;
   maybeLiteral.literalText.reset();
   return true;
+}
+
+bool storedDateTimeLiteral(const std::string& text, int16_t sqlType, const DcAttributes& a, std::string* stored, SqlError* e) {
+  DateTimeValue v;
+  stored->clear();
+  if (sqlType == kSqlDate && parseDateText(text, a, &v)) *stored = storedDate(v);
+  else if (sqlType == kSqlTime && parseTimeText(text, a, &v)) *stored = storedTime(v);
+  else if (sqlType == kSqlTimestamp && parseTimestampText(text, &v)) *stored = storedTimestamp(v);
+  if (!stored->empty()) return true;
+  // Digits and separators in a form that is no date (a month 13, a 30th of February) are a bad value;
+  // anything else is a bad syntax.
+  const bool shaped = !text.empty() && text.find_first_not_of("0123456789/-.:, APM") == std::string::npos &&
+                      text.find_first_of("0123456789") != std::string::npos;
+  *e = shaped ? hostError(kDcValueError, "22007", "SQL0181", "Value in date, time or timestamp string not valid.")
+              : hostError(kDcValueError, "22007", "SQL0180", "Syntax of date, time or timestamp value not valid.");
+  return false;
 }
 
 bool isCharacterData(const HostType& t) {

@@ -7,6 +7,7 @@
 #include "services/host/forms.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/pghost/pg_catalog.hpp"
+#include "services/pghost/pg_functions.hpp"
 #include "services/pghost/pg_impl.hpp"
 
 namespace hcy::pghost {
@@ -135,6 +136,8 @@ bool PgConnState::applyLibraryList(host::SqlError* error) {
   std::string path;
   for (const auto& l : libraryList) path += host::quoteIdent(l) + ", ";
   path += host::quoteIdent(currentLibrary);
+  // The host's operators (a date minus a date is its duration) before the server's own.
+  path += ", hcy_ops, pg_catalog";
   PGresult* r = exec("SET search_path TO " + path, error);
   if (!r) return false;
   PQclear(r);
@@ -173,7 +176,7 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
   }
   st->connected = true;
   host::SqlError e;
-  if (!ensureCatalog(*st, &e) || !st->applyLibraryList(&e)) {
+  if (!ensureCatalog(*st, &e) || !ensureFunctions(*st, &e) || !st->applyLibraryList(&e)) {
     record_ = host::recordOf(e);
     lastCode_ = e.code;
     st->close();
@@ -188,6 +191,13 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
 int32_t PgConnection::applyAttributes(const DcAttributes& attributes) {
   if (!state_) throw DcException(kDcNotOpen);
   state_->check();
+  // A sort table that is not found is the host's error, and the attributes stay as they were.
+  host::SortSequence sequence;
+  host::SqlError e;
+  if (!sortSequenceOf(*state_, attributes, &sequence, &e)) {
+    record_ = host::recordOf(e);
+    return lastCode_ = e.code;
+  }
   state_->attributes = attributes;
   return kDcOk;
 }

@@ -1,10 +1,16 @@
 #include "services/pghost/pg_sql.hpp"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "platform/hostdb.hpp"
+#include "services/host/forms.hpp"
+#include "services/host/functions.hpp"
+#include "services/host/sort_sequence.hpp"
 #include "services/host/sql_parser.hpp"
+#include "platform/utf.hpp"
 #include "services/host/store.hpp"
 
 namespace hcy::pghost {
@@ -15,14 +21,44 @@ namespace {
 const std::set<std::string>& keywords() {
   static const std::set<std::string> k = {
       "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BIGINT", "BY", "CASE", "CAST", "CHAR", "CHARACTER", "COALESCE",
-      "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATE", "DECIMAL", "DEFAULT", "DELETE",
-      "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FIRST", "FLOAT",
-      "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INT", "INTEGER", "INTERSECT", "INTO", "IS", "JOIN",
+      "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATE", "DECIMAL", "DEFAULT", "DELETE",
+      "DESC", "DISTINCT", "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FIRST", "FLOAT", "FOLLOWING", "FOR",
+      "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER", "INSERT", "INT", "INTEGER", "INTERSECT", "INTERVAL", "INTO", "IS", "JOIN",
       "KEY", "LEFT", "LIKE", "LIMIT", "NEXT", "NOT", "NULL", "NULLIF", "NUMERIC", "OFFSET", "ON", "ONLY", "OR", "ORDER",
-      "OUTER", "PRECISION", "PRIMARY", "REAL", "RIGHT", "ROW", "ROWS", "SCHEMA", "SELECT", "SET", "SMALLINT", "TABLE",
-      "THEN", "TIME", "TIMESTAMP", "TRUE", "UNION", "UNIQUE", "UPDATE", "VALUES", "VARCHAR", "VARYING", "WHEN", "WHERE",
+      "OUTER", "OVER", "PARTITION", "PLACING", "PRECEDING", "PRECISION", "PRIMARY", "RANGE", "REAL", "RIGHT", "ROW", "ROWS", "SCHEMA", "SELECT", "SET", "SMALLINT", "TABLE",
+      "THEN", "TIME", "TIMESTAMP", "TRUE", "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "VALUES", "VARCHAR", "VARYING", "WHEN", "WHERE",
       "WITH"};
   return k;
+}
+
+// The host's functions that are the catalog schema's on the server, by their host names.
+const std::map<std::string, std::string>& serverFunctions() {
+  static const std::map<std::string, std::string> f = {
+      {"VARCHAR_FORMAT", "hcy_catalog.varchar_format"}, {"TIMESTAMPDIFF", "hcy_catalog.timestampdiff"},
+      {"DAYOFWEEK_ISO", "hcy_catalog.dayofweek_iso"},   {"WEEK_ISO", "hcy_catalog.week_iso"},
+      {"NEXT_DAY", "hcy_catalog.next_day"},             {"DATE", "hcy_catalog.hcy_date"},
+      {"TIME", "hcy_catalog.hcy_time"},                 {"TIMESTAMP", "hcy_catalog.hcy_timestamp"},
+      {"CHAR", "hcy_catalog.hcy_char"},                 {"UPPER", "hcy_catalog.hcy_upper"},
+      {"UCASE", "hcy_catalog.hcy_upper"},               {"LOWER", "hcy_catalog.hcy_lower"},
+      {"LCASE", "hcy_catalog.hcy_lower"},               {"TRANSLATE", "hcy_catalog.hcy_translate"},
+      {"INSERT", "hcy_catalog.hcy_insert"},             {"OVERLAY", "hcy_catalog.hcy_overlay"},
+      {"ABSVAL", "abs"},                                {"LN", "hcy_catalog.hcy_ln"},
+      {"LOG10", "hcy_catalog.hcy_log10"},               {"SQRT", "hcy_catalog.hcy_sqrt"},
+      {"POWER", "hcy_catalog.hcy_power"},               {"VALUE", "COALESCE"},
+      {"IFNULL", "COALESCE"},                           {"LEFT", "hcy_catalog.hcy_left"},
+      {"RIGHT", "hcy_catalog.hcy_right"},               {"LOCATE", "hcy_catalog.hcy_locate"},
+      {"POSSTR", "hcy_catalog.hcy_posstr"},             {"SPACE", "hcy_catalog.hcy_space"},
+      {"HEX", "hcy_catalog.hcy_hex"},                   {"TRUNCATE", "hcy_catalog.hcy_truncate"},
+      {"TRUNC", "hcy_catalog.hcy_truncate"},            {"ROUND", "hcy_catalog.hcy_round"},
+      {"DIGITS", "hcy_catalog.hcy_digits"},             {"YEAR", "hcy_catalog.hcy_year"},
+      {"MONTH", "hcy_catalog.hcy_month"},               {"DAY", "hcy_catalog.hcy_day"},
+      {"HOUR", "hcy_catalog.hcy_hour"},                 {"MINUTE", "hcy_catalog.hcy_minute"},
+      {"SECOND", "hcy_catalog.hcy_second"},             {"MICROSECOND", "hcy_catalog.hcy_microsecond"},
+      {"DAYS", "hcy_catalog.hcy_days"},                 {"ADD_MONTHS", "hcy_catalog.add_months"},
+      {"DAYOFWEEK", "hcy_catalog.dayofweek"},           {"DAYNAME", "hcy_catalog.dayname"},
+      {"MONTHNAME", "hcy_catalog.monthname"},           {"LAST_DAY", "hcy_catalog.last_day"},
+      {"TIMESTAMP_FORMAT", "hcy_catalog.timestamp_format"}, {"TO_DATE", "hcy_catalog.timestamp_format"}};
+  return f;
 }
 
 // Words after which a name is a table reference, where "/" joins library and file.
@@ -80,6 +116,8 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
     } else if (k.kw("CURRENT") && (next.kw("DATE") || next.kw("TIME") || next.kw("TIMESTAMP"))) {
       piece = "CURRENT_" + next.text;
       ++i;
+    } else if (k.kind == host::Tok::Ident && next.op("(") && serverFunctions().count(k.text) && (i == 0 || !t[i - 1].kw("AS"))) {
+      piece = serverFunctions().at(k.text);
     } else if (k.kind == host::Tok::Ident && next.op("(") && !keywords().count(k.text)) {
       piece = k.text;  // a function: the server folds its name
     } else if (k.name()) {
@@ -89,7 +127,7 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
         piece += "." + name(t[i + 2]);
         i += 2;
       }
-    } else if (k.kind == host::Tok::String) {
+    } else if (k.kind == host::Tok::String || k.kind == host::Tok::Graphic) {
       piece = host::quoteString(k.text);
     } else if (k.kind == host::Tok::Hex) {
       static const char* digits = "0123456789abcdef";
@@ -129,6 +167,19 @@ std::string dateTimeText(std::string s, const host::HostType& t) {
   if (t.sqlType == kSqlTime && s.size() == 8 && s[2] == '.' && s[5] == '.') s[2] = ':', s[5] = ':';
   if (t.sqlType == kSqlTimestamp && s.size() >= 19 && s[10] == '-' && s[13] == '.' && s[16] == '.') s[10] = ' ', s[13] = ':', s[16] = ':';
   return s;
+}
+
+// A value of a marked INSERT that is a marker: "?", or the datalink of one, "DLVALUE(?)" or
+// "DLVALUE(CAST(? AS VARCHAR(n)))"; *i moves to its last token.
+bool marker(const std::vector<host::Token>& t, size_t* i) {
+  if (t[*i].kind == host::Tok::Param) return true;
+  if (!t[*i].kw("DLVALUE") || !t[*i + 1].op("(")) return false;
+  if (t[*i + 2].kind == host::Tok::Param && t[*i + 3].op(")")) return *i += 3, true;
+  const size_t k = *i + 2;
+  if (t[k].kw("CAST") && t[k + 1].op("(") && t[k + 2].kind == host::Tok::Param && t[k + 3].kw("AS") && t[k + 4].kw("VARCHAR") &&
+      t[k + 5].op("(") && t[k + 6].kind == host::Tok::Number && t[k + 7].op(")") && t[k + 8].op(")") && t[k + 9].op(")"))
+    return *i = k + 9, true;
+  return false;
 }
 
 bool isConstraint(const host::Token& k) {
@@ -193,9 +244,895 @@ bool createTable(const std::vector<host::Token>& t, size_t i, Rendered* out, hos
   return true;
 }
 
+// The index of the ")" that closes the "(" at `open`; the end token when none does.
+size_t closing(const std::vector<host::Token>& t, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i + 1 < t.size(); ++i) {
+    if (t[i].op("(")) ++depth;
+    else if (t[i].op(")") && --depth == 0) return i;
+  }
+  return t.size() - 1;
+}
+
+host::Token word(const std::string& text) {
+  host::Token k;
+  k.kind = host::Tok::Ident;
+  k.text = text;
+  return k;
+}
+
+// The host's "VALUES e1, e2" of one-column rows: each row in parentheses, as the server reads them.
+void valuesRows(std::vector<host::Token>* tokens) {
+  std::vector<host::Token>& t = *tokens;
+  std::vector<host::Token> out{t[0]};
+  for (size_t i = 1; i + 1 < t.size();) {
+    size_t end = i;
+    for (int depth = 0; end + 1 < t.size(); ++end) {
+      if (t[end].op("(")) ++depth;
+      else if (t[end].op(")")) --depth;
+      else if (depth == 0 && (t[end].op(",") || t[end].op(";") || t[end].kw("ORDER") || t[end].kw("FETCH") ||
+                              t[end].kw("UNION") || t[end].kw("EXCEPT") || t[end].kw("INTERSECT")))
+        break;
+    }
+    const bool row = t[i].op("(") && closing(t, i) + 1 == end;
+    if (!row) out.push_back(host::Token{host::Tok::Op, "(", 0});
+    out.insert(out.end(), t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(end));
+    if (!row) out.push_back(host::Token{host::Tok::Op, ")", 0});
+    if (!t[end].op(",")) {
+      out.insert(out.end(), t.begin() + static_cast<long>(end), t.end());
+      break;
+    }
+    out.push_back(t[end]);
+    i = end + 1;
+  }
+  t = std::move(out);
+}
+
+struct TableRef {
+  std::string library, file, alias;
+  std::vector<NamedType> columns;
+};
+
+// The tables the statement names after FROM, JOIN, UPDATE and INTO, with their aliases.
+std::vector<TableRef> tablesOf(const std::vector<host::Token>& t) {
+  std::vector<TableRef> refs;
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (!t[i - 1].kw("FROM") && !t[i - 1].kw("JOIN") && !t[i - 1].kw("UPDATE") && !t[i - 1].kw("INTO")) continue;
+    for (size_t k = i;;) {
+      TableRef r;
+      if (!tableName(t, &k, &r.library, &r.file) || t[k].op("(")) break;
+      if (t[k].kw("AS")) ++k;
+      if ((t[k].kind == host::Tok::Ident && !keywords().count(t[k].text) && !t[k].kw("ORDER") && !t[k].kw("GROUP")) ||
+          t[k].kind == host::Tok::Delimited)
+        r.alias = t[k++].text;
+      refs.push_back(std::move(r));
+      if (!t[k].op(",")) break;
+      ++k;
+    }
+  }
+  return refs;
+}
+
+bool isComparison(const host::Token& k) {
+  return k.op("=") || k.op("<>") || k.op("<") || k.op(">") || k.op("<=") || k.op(">=") || k.op("!=");
+}
+bool continuesOperand(const host::Token& k) {
+  return k.op("||") || k.op("+") || k.op("-") || k.op("*") || k.op("/") || k.kw("CONCAT");
+}
+
+// Date, time and timestamp texts as the host reads them, for the server: typed literals, and string
+// literals compared with a date, time or timestamp column (in the connection's format or the ISO,
+// USA, EUR and JIS forms). A text that is no such value is the host's error, as there.
+bool hostDateTimes(std::vector<host::Token>* tokens, const ColumnTypes& types, const DcAttributes* attributes, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  static const DcAttributes kIso;
+  const DcAttributes& a = attributes ? *attributes : kIso;
+  std::vector<std::pair<size_t, int16_t>> typed;  // literals that take the keyword of their type
+  std::set<size_t> done;
+  auto convert = [&](size_t k, int16_t sqlType, bool keyword) {
+    if (!done.insert(k).second) return true;
+    std::string stored;
+    if (!host::sql::storedDateTimeLiteral(t[k].text, sqlType, a, &stored, e)) return false;
+    host::HostType type;
+    type.sqlType = sqlType;
+    t[k].text = dateTimeText(stored, type);
+    if (keyword) typed.emplace_back(k, sqlType);
+    return true;
+  };
+  auto literal = [&](size_t k) { return t[k].kind == host::Tok::String && !continuesOperand(t[k + 1]); };
+  // DATE('text'), TIME('text'), TIMESTAMP('text') of a literal: the typed literal.
+  for (size_t i = 0; i + 3 < t.size(); ++i)
+    if ((t[i].kw("DATE") || t[i].kw("TIME") || t[i].kw("TIMESTAMP")) && (i == 0 || !t[i - 1].kw("AS")) && t[i + 1].op("(") &&
+        t[i + 2].kind == host::Tok::String && t[i + 3].op(")")) {
+      t.erase(t.begin() + static_cast<long>(i) + 3);
+      t.erase(t.begin() + static_cast<long>(i) + 1);
+    }
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if ((t[i].kw("DATE") || t[i].kw("TIME") || t[i].kw("TIMESTAMP")) && t[i + 1].kind == host::Tok::String &&
+        !convert(i + 1, t[i].kw("DATE") ? kSqlDate : t[i].kw("TIME") ? kSqlTime : kSqlTimestamp, false))
+      return false;
+  const bool texts = std::any_of(t.begin(), t.end(), [](const host::Token& k) { return k.kind == host::Tok::String; });
+  std::vector<TableRef> refs = tablesOf(t);
+  if (!types || !texts || refs.empty()) return true;
+  for (auto& r : refs) r.columns = types(r.library, r.file, {});
+  for (size_t c = 1; c + 1 < t.size(); ++c) {
+    if (!t[c].name() || t[c + 1].op("(") || t[c + 1].op(".") || t[c - 1].kw("AS") ||
+        (t[c].kind == host::Tok::Ident && keywords().count(t[c].text)))
+      continue;
+    const bool qualified = c >= 2 && t[c - 1].op(".") && t[c - 2].name();
+    const size_t first = qualified ? c - 2 : c;
+    const host::HostType* type = nullptr;
+    for (const auto& r : refs) {
+      if (qualified && r.alias != t[c - 2].text && r.file != t[c - 2].text) continue;
+      for (const auto& col : r.columns)
+        if (col.name == t[c].text) type = &col.type;
+      if (type) break;
+    }
+    if (!type || !type->isDateTime()) continue;
+    const int16_t sqlType = type->sqlType;
+    size_t k = c + 1;
+    if ((isComparison(t[k]) || t[k].op("-")) && literal(k + 1)) {
+      if (!convert(k + 1, sqlType, true)) return false;
+    } else {
+      if (t[k].kw("NOT")) ++k;
+      if (t[k].kw("BETWEEN") && literal(k + 1) && t[k + 2].kw("AND")) {
+        if (!convert(k + 1, sqlType, true)) return false;
+        if (literal(k + 3) && !convert(k + 3, sqlType, true)) return false;
+      } else if (t[k].kw("IN") && t[k + 1].op("(")) {
+        for (size_t j = k + 2; j + 1 < t.size(); j += 2) {
+          if (t[j].kind == host::Tok::String && (t[j + 1].op(",") || t[j + 1].op(")")) && !convert(j, sqlType, true)) return false;
+          if (!t[j + 1].op(",")) break;
+        }
+      }
+    }
+    if (first >= 2 && isComparison(t[first - 1]) && t[first - 2].kind == host::Tok::String &&
+        (first < 3 || !continuesOperand(t[first - 3])) && !convert(first - 2, sqlType, true))
+      return false;
+  }
+  std::sort(typed.begin(), typed.end());
+  for (auto it = typed.rbegin(); it != typed.rend(); ++it)
+    t.insert(t.begin() + static_cast<long>(it->first),
+             word(it->second == kSqlDate ? "DATE" : it->second == kSqlTime ? "TIME" : "TIMESTAMP"));
+  return true;
+}
+
+// Labelled durations, "3 DAYS": a number of intervals of the unit.
+void labelledDurations(std::vector<host::Token>* tokens) {
+  static const std::map<std::string, std::string> kUnits = {
+      {"YEAR", "1 year"},     {"YEARS", "1 year"},     {"MONTH", "1 month"},   {"MONTHS", "1 month"},
+      {"DAY", "1 day"},       {"DAYS", "1 day"},       {"HOUR", "1 hour"},     {"HOURS", "1 hour"},
+      {"MINUTE", "1 minute"}, {"MINUTES", "1 minute"}, {"SECOND", "1 second"}, {"SECONDS", "1 second"},
+      {"MICROSECOND", "1 microsecond"}, {"MICROSECONDS", "1 microsecond"}};
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    const auto unit = kUnits.find(t[i].kind == host::Tok::Ident ? t[i].text : "");
+    if (unit == kUnits.end() || t[i + 1].op("(")) continue;
+    const host::Token& before = t[i - 1];
+    if (!(before.kind == host::Tok::Number || before.op(")") || before.kind == host::Tok::Delimited ||
+          (before.kind == host::Tok::Ident && !keywords().count(before.text))))
+      continue;
+    host::Token text;
+    text.kind = host::Tok::String;
+    text.text = unit->second;
+    t[i] = word("INTERVAL");
+    t.insert(t.begin() + static_cast<long>(i) + 1, text);
+    t.insert(t.begin() + static_cast<long>(i), host::Token{host::Tok::Op, "*", 0});
+    i += 2;
+  }
+}
+
+host::Token op(const char* text) { return host::Token{host::Tok::Op, text, 0}; }
+host::Token number(uint32_t n) { return host::Token{host::Tok::Number, std::to_string(n), 0}; }
+
+// The arguments of the call whose "(" is at `open`: [first, last) token ranges at its own depth.
+std::vector<std::pair<size_t, size_t>> arguments(const std::vector<host::Token>& t, size_t open) {
+  std::vector<std::pair<size_t, size_t>> out;
+  const size_t close = closing(t, open);
+  size_t from = open + 1;
+  int depth = 0;
+  for (size_t i = open + 1; i < close; ++i) {
+    if (t[i].op("(")) ++depth;
+    else if (t[i].op(")")) --depth;
+    else if (depth == 0 && t[i].op(",")) out.emplace_back(from, i), from = i + 1;
+  }
+  if (close > open + 1) out.emplace_back(from, close);
+  return out;
+}
+
+bool smallNumber(const host::Token& k, uint32_t* n) {
+  if (k.kind != host::Tok::Number || k.text.empty() || k.text.size() > 4 || k.text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *n = static_cast<uint32_t>(std::stoul(k.text));
+  return true;
+}
+
+bool isIntegerType(const host::Token& k) { return k.kw("INTEGER") || k.kw("INT") || k.kw("SMALLINT") || k.kw("BIGINT"); }
+bool isDecimalType(const host::Token& k) { return k.kw("DECIMAL") || k.kw("DEC") || k.kw("NUMERIC"); }
+
+// Numbers as the host converts them: casts and the DECIMAL, DEC, NUMERIC, ZONED and INTEGER
+// functions cut toward zero (never round), text that is no number is the host's cast error, a
+// floating-point constant ("1.5E0") is a double, CHAR of a decimal has the length of its precision,
+// and OVERLAY's keywords separate its arguments.
+bool hostNumbers(std::vector<host::Token>* tokens, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (t[i].kind == host::Tok::Number && t[i].text.find_first_of("Ee") != std::string::npos) {
+      const host::Token k = t[i];
+      t[i] = word("DOUBLE");
+      t.insert(t.begin() + static_cast<long>(i) + 1, {word("PRECISION"), op(")")});
+      t.insert(t.begin() + static_cast<long>(i), {word("CAST"), op("("), k, word("AS")});
+      i += 6;
+    }
+  for (size_t i = 0; i + 2 < t.size(); ++i) {
+    if (!t[i].kw("OVERLAY") || !t[i + 1].op("(")) continue;
+    const size_t close = closing(t, i + 1);
+    int depth = 0;
+    for (size_t k = i + 2; k < close; ++k) {
+      if (t[k].op("(")) ++depth;
+      else if (t[k].op(")")) --depth;
+      else if (depth == 0 && (t[k].kw("PLACING") || t[k].kw("FROM") || t[k].kw("FOR"))) t[k] = op(",");
+    }
+  }
+  // CHAR, DIGITS and HEX of DEC(x, p, s): in the decimal's precision (CHAR: p + 2 characters).
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (!(t[i].kw("CHAR") || t[i].kw("DIGITS") || t[i].kw("HEX")) || !t[i + 1].op("(") ||
+        !(isDecimalType(t[i + 2]) || t[i + 2].kw("ZONED")) || !t[i + 3].op("("))
+      continue;
+    const size_t inner = closing(t, i + 3);
+    const auto args = arguments(t, i + 3);
+    uint32_t p = 0;
+    if (!t[inner + 1].op(")") || args.size() < 2 || args[1].second != args[1].first + 1 || !smallNumber(t[args[1].first], &p)) continue;
+    t.insert(t.begin() + static_cast<long>(inner) + 1, {op(","), number(t[i].kw("CHAR") ? p + 2 : p)});
+  }
+  // From the end, so that a call inside another's arguments is rewritten first.
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    if (!t[i + 1].op("(") || (i > 0 && t[i - 1].kw("AS"))) continue;
+    const bool decimal = isDecimalType(t[i]) || t[i].kw("ZONED");
+    if (!decimal && !t[i].kw("INTEGER") && !t[i].kw("INT") && !t[i].kw("SMALLINT") && !t[i].kw("BIGINT")) {
+      // CAST(x AS INTEGER) and CAST(x AS DECIMAL(p, s)).
+      if (!t[i].kw("CAST")) continue;
+      const size_t close = closing(t, i + 1);
+      size_t as = close;
+      for (size_t k = close; k > i + 2; --k)
+        if (t[k].kw("AS")) {
+          as = k;
+          break;
+        }
+      if (as == close) continue;
+      std::vector<host::Token> value(t.begin() + static_cast<long>(i) + 2, t.begin() + static_cast<long>(as));
+      std::vector<host::Token> wrapped;
+      if (isIntegerType(t[as + 1]) && as + 2 == close) {
+        wrapped = {word("hcy_catalog.hcy_trunc"), op("(")};
+        wrapped.insert(wrapped.end(), value.begin(), value.end());
+        wrapped.insert(wrapped.end(), {op(","), number(0), op(")")});
+      } else if (isDecimalType(t[as + 1])) {
+        uint32_t scale = 0;
+        if (t[as + 2].op("(") && t[as + 4].op(",") && !smallNumber(t[as + 5], &scale)) continue;
+        wrapped = {word("hcy_catalog.hcy_trunc"), op("(")};
+        wrapped.insert(wrapped.end(), value.begin(), value.end());
+        wrapped.insert(wrapped.end(), {op(","), number(scale), op(")")});
+      } else if ((t[as + 1].kw("DATE") || t[as + 1].kw("TIME") || t[as + 1].kw("TIMESTAMP")) && as + 2 == close &&
+                 value.size() == 1 && value[0].kind == host::Tok::String) {
+        // A text cast to a date or time: the typed literal, read as the host reads it.
+        const host::Token type = t[as + 1], text = value[0];
+        t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close) + 1);
+        t.insert(t.begin() + static_cast<long>(i), {type, text});
+        continue;
+      } else {
+        continue;
+      }
+      t.erase(t.begin() + static_cast<long>(i) + 2, t.begin() + static_cast<long>(as));
+      t.insert(t.begin() + static_cast<long>(i) + 2, wrapped.begin(), wrapped.end());
+      continue;
+    }
+    // DEC(x [, p [, s [, point]]]) and INTEGER(x): a cast that cuts.
+    const auto args = arguments(t, i + 1);
+    const size_t close = closing(t, i + 1);
+    if (args.empty() || args.size() > (decimal ? 4u : 1u)) continue;  // the server's error then
+    uint32_t precision = 15, scale = 0;
+    if (args.size() >= 2 && (args[1].second != args[1].first + 1 || !smallNumber(t[args[1].first], &precision))) continue;
+    if (args.size() >= 3 && (args[2].second != args[2].first + 1 || !smallNumber(t[args[2].first], &scale))) continue;
+    std::vector<host::Token> value(t.begin() + static_cast<long>(args[0].first), t.begin() + static_cast<long>(args[0].second));
+    if (args.size() == 4) {
+      const host::Token& point = t[args[3].first];
+      if (args[3].second != args[3].first + 1 || point.kind != host::Tok::String || point.text.size() != 1) {
+        *e = host::hostError(kDcSqlError, "42815", "SQL0171", "Argument 4 of function " + t[i].text + " not valid.");
+        return false;
+      }
+      value.insert(value.begin(), {word("hcy_catalog.hcy_decimal_text"), op("(")});
+      value.insert(value.end(), {op(","), point, op(")")});
+    }
+    std::vector<host::Token> cast = {word("CAST"), op("("), word("hcy_catalog.hcy_trunc"), op("(")};
+    cast.insert(cast.end(), value.begin(), value.end());
+    cast.insert(cast.end(), {op(","), number(scale), op(")"), word("AS")});
+    if (decimal) cast.insert(cast.end(), {word("NUMERIC"), op("("), number(precision), op(","), number(scale), op(")")});
+    else cast.push_back(word(t[i].kw("INT") ? "INTEGER" : t[i].text));
+    cast.push_back(op(")"));
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close) + 1);
+    t.insert(t.begin() + static_cast<long>(i), cast.begin(), cast.end());
+  }
+  return true;
+}
+
+// The server's pattern of a host VARCHAR_FORMAT or TIMESTAMP_FORMAT pattern; false for one the host refuses.
+bool serverPattern(const std::string& hostPattern, std::string* out) {
+  std::vector<host::Piece> pieces;
+  if (!host::parsePattern(hostPattern, &pieces)) return false;
+  out->clear();
+  for (const host::Piece& p : pieces) {
+    switch (p.element) {
+      case host::Element::Year4: *out += "YYYY"; break;
+      case host::Element::Year2: *out += "YY"; break;
+      case host::Element::Month: *out += "MM"; break;
+      case host::Element::Day: *out += "DD"; break;
+      case host::Element::DayOfYear: *out += "DDD"; break;
+      case host::Element::Hour24: *out += "HH24"; break;
+      case host::Element::Hour12: *out += "HH12"; break;
+      case host::Element::Minute: *out += "MI"; break;
+      case host::Element::Second: *out += "SS"; break;
+      case host::Element::Micro: *out += "US"; break;
+      case host::Element::Fraction:
+        *out += "FF" + std::to_string(std::min(p.digits, 6));
+        if (p.digits > 6) *out += "\"" + std::string(static_cast<size_t>(p.digits - 6), '0') + "\"";
+        break;
+      case host::Element::Meridian: *out += "AM"; break;
+      case host::Element::Literal: *out += p.text; break;
+    }
+  }
+  return true;
+}
+
+// The server's pattern and width of a date or time in the connection's format.
+std::pair<std::string, uint32_t> connectionPattern(int16_t sqlType, const DcAttributes& a) {
+  if (sqlType == kSqlTime) {
+    const std::string sep(1, host::timeSepChar(a.timeSeparator));
+    switch (a.timeFormat) {
+      case 0: return {"HH24" + sep + "MI" + sep + "SS", 8};
+      case 1: return {"HH12:MI AM", 8};
+      case 4: return {"HH24:MI:SS", 8};
+      default: return {"HH24.MI.SS", 8};
+    }
+  }
+  const std::string sep(1, host::dateSepChar(a.dateSeparator));
+  switch (a.dateFormat) {
+    case 0: return {"YY" + sep + "DDD", 10};
+    case 1: return {"MM" + sep + "DD" + sep + "YY", 10};
+    case 2: return {"DD" + sep + "MM" + sep + "YY", 10};
+    case 3: return {"YY" + sep + "MM" + sep + "DD", 10};
+    case 4: return {"MM/DD/YYYY", 10};
+    case 6: return {"DD.MM.YYYY", 10};
+    default: return {"YYYY-MM-DD", 10};
+  }
+}
+
+// The host type of the column that token c names (qualified or not), from the statement's tables.
+const host::HostType* columnType(const std::vector<host::Token>& t, size_t c, const std::vector<TableRef>& refs) {
+  if (!t[c].name() || t[c + 1].op("(") || t[c + 1].op(".")) return nullptr;
+  const bool qualified = c >= 2 && t[c - 1].op(".") && t[c - 2].name();
+  for (const auto& r : refs) {
+    if (qualified && r.alias != t[c - 2].text && r.file != t[c - 2].text) continue;
+    for (const auto& col : r.columns)
+      if (col.name == t[c].text) return &col.type;
+  }
+  return nullptr;
+}
+
+bool isRanking(const host::Token& k) {
+  return k.kw("ROW_NUMBER") || k.kw("RANK") || k.kw("DENSE_RANK") || k.kw("PERCENT_RANK") || k.kw("CUME_DIST");
+}
+
+// The host's functions the server answers otherwise: calls without arguments, ranking functions
+// without a window, CONCAT between operands, the declared length of LEFT and RIGHT, CHAR of a date or
+// time in the connection's format, the date and time patterns, the precision of a decimal for DIGITS
+// and HEX, and RRN, the relative record number, as the row's place in its table.
+bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs, const DcAttributes& a, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 0; i + 2 < t.size(); ++i) {
+    if (t[i].kind != host::Tok::Ident || !t[i + 1].op("(") || (i > 0 && (t[i - 1].kw("AS") || tablePosition(t[i - 1].text)))) continue;
+    if (t[i + 2].op(")") && !isRanking(t[i]) && !t[i].kw("OVER")) {
+      *e = host::hostError(kDcSqlError, "42605", "SQL0170", "Number of arguments for function " + t[i].text + " not valid.");
+      return false;
+    }
+    if (isRanking(t[i]) && t[i + 2].op(")") && !t[i + 3].kw("OVER")) {
+      *e = host::hostError(kDcSqlError, "42601", "SQL0104", "Token " + t[i].text + " was not valid: it needs OVER.");
+      return false;
+    }
+  }
+  for (size_t i = 1; i + 1 < t.size(); ++i)
+    if (t[i].kw("CONCAT") && !t[i + 1].op("(")) t[i] = op("||");
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (!t[i + 1].op("(") || (i > 0 && t[i - 1].kw("AS"))) continue;
+    const auto args = arguments(t, i + 1);
+    const size_t close = closing(t, i + 1);
+    if ((t[i].kw("LEFT") || t[i].kw("RIGHT")) && args.size() == 2 && args[0].second == args[0].first + 1) {
+      const host::HostType* type = columnType(t, args[0].first, refs);
+      if (type && type->isText()) t.insert(t.begin() + static_cast<long>(close), {op(","), number(type->length)});
+    } else if (t[i].kw("CHAR") && args.size() == 1 && args[0].second == args[0].first + 1) {
+      const host::HostType* type = columnType(t, args[0].first, refs);
+      if (!type || (type->sqlType != kSqlDate && type->sqlType != kSqlTime)) continue;
+      const auto pattern = connectionPattern(type->sqlType, a);
+      host::Token text;
+      text.kind = host::Tok::String;
+      text.text = pattern.first;
+      t[i] = word("hcy_catalog.hcy_datetext");
+      t.insert(t.begin() + static_cast<long>(close), {op(","), text, op(","), number(pattern.second)});
+    } else if ((t[i].kw("VARCHAR_FORMAT") || t[i].kw("TIMESTAMP_FORMAT") || t[i].kw("TO_DATE")) && args.size() == 2 &&
+               args[1].second == args[1].first + 1 && t[args[1].first].kind == host::Tok::String) {
+      std::string pattern;
+      if (!serverPattern(t[args[1].first].text, &pattern)) continue;
+      t[args[1].first].text = pattern;
+      t[i] = word(t[i].kw("VARCHAR_FORMAT") ? "hcy_catalog.hcy_format_ts" : "hcy_catalog.hcy_parse_ts");
+    }
+  }
+  // RRN(X): the table X is read with the place of each row.
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (!t[i].kw("RRN") || !t[i + 1].op("(") || !t[i + 2].name() || !t[i + 3].op(")")) continue;
+    const std::string target = t[i + 2].text;
+    bool found = false;
+    for (size_t k = 1; k + 1 < t.size() && !found; ++k) {
+      if (!t[k - 1].kw("FROM") && !t[k - 1].kw("JOIN") && !t[k - 1].op(",")) continue;
+      size_t end = k;
+      std::string library, file;
+      if (!tableName(t, &end, &library, &file)) continue;
+      size_t aliasAt = end;
+      if (t[aliasAt].kw("AS")) ++aliasAt;
+      const bool hasAlias = (t[aliasAt].kind == host::Tok::Ident && !keywords().count(t[aliasAt].text) &&
+                             !t[aliasAt].kw("ORDER") && !t[aliasAt].kw("GROUP")) || t[aliasAt].kind == host::Tok::Delimited;
+      if ((hasAlias ? t[aliasAt].text : file) != target) continue;
+      found = true;
+      std::vector<host::Token> table(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(end));
+      std::vector<host::Token> derived = {op("("), word("SELECT"), op("hcy_t.*, row_number() OVER (ORDER BY hcy_t.ctid) AS hcy_rrn"), word("FROM")};
+      derived.insert(derived.end(), table.begin(), table.end());
+      derived.insert(derived.end(), {op("hcy_t"), op(")")});
+      if (!hasAlias) {
+        host::Token alias;
+        alias.kind = host::Tok::Delimited;
+        alias.text = file;
+        derived.push_back(alias);
+      }
+      t.erase(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(end));
+      t.insert(t.begin() + static_cast<long>(k), derived.begin(), derived.end());
+      if (k < i) i += derived.size() - (end - k);
+    }
+    if (!found) {
+      *e = host::hostError(kDcSqlError, "42703", "SQL0206", "Column or global variable " + target + " not found.");
+      return false;
+    }
+    host::Token qualifier = t[i + 2];
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 4);
+    t.insert(t.begin() + static_cast<long>(i), {qualifier, op("."), op("hcy_rrn")});
+  }
+  return true;
+}
+
+// The connection's sort sequence as a key the server orders by: each character becomes the
+// character of its weight's rank (ranks from 1, below every character the maps leave alone, which
+// keep their own order after them), trailing blanks left out; the unique weight appends the
+// hexadecimal key. A key is the server's bytes of that text.
+class SortKeys {
+ public:
+  explicit SortKeys(const host::SortSequence& seq) : seq_(seq) {
+    shared_ = maps(seq, &ranks_);
+    host::SortSequence hex;
+    std::vector<int32_t> hexRanks;
+    hex_ = maps(hex, &hexRanks);
+  }
+  // LIKE in a sequence that shares weights: the value's characters as the characters of their
+  // weights, matched against the pattern's, whose '%' and '_' stay wildcards. False with the host's
+  // error for a bad escape.
+  bool like(const std::vector<host::Token>& value, const std::string& pattern, const std::string* escape,
+            std::vector<host::Token>* out, host::SqlError* e) const {
+    const std::u32string p = toUtf32(pattern);
+    char32_t esc = 0;
+    if (escape) {
+      const std::u32string x = toUtf32(*escape);
+      if (x.size() != 1) {
+        *e = host::hostError(kDcValueError, "22019", "SQL0130", "Escape character not valid.");
+        return false;
+      }
+      esc = x[0];
+    }
+    std::string mapped;
+    for (size_t i = 0; i < p.size(); ++i) {
+      char32_t c = p[i];
+      if (esc && c == esc) {
+        if (i + 1 == p.size() || (p[i + 1] != '%' && p[i + 1] != '_' && p[i + 1] != esc)) {
+          *e = host::hostError(kDcValueError, "22025", "SQL0130", "Escape character not followed by a pattern character.");
+          return false;
+        }
+        c = p[++i];
+      } else if (c == '%' || c == '_') {
+        mapped += static_cast<char>(c);
+        continue;
+      }
+      int32_t w[2];
+      const int n = c < kDomain ? weightIn(seq_, false, c, w) : 0;
+      for (int k = 0; k < (c < kDomain ? n : 1); ++k) {
+        const char32_t r = c < kDomain ? rank(w[k]) : c;
+        if (r == '%' || r == '_' || r == '\\') mapped += '\\';
+        appendUtf8(mapped, r);
+      }
+    }
+    const bool german = seq_.language == host::SortLanguage::German;
+    out->push_back(op(german ? "translate(replace((" : "translate(("));
+    out->insert(out->end(), value.begin(), value.end());
+    out->push_back(op((std::string(german ? ")::text, 'ß', 'SS'), " : ")::text, ") + host::quoteString(shared_.first) + ", " +
+                       host::quoteString(shared_.second) + ") LIKE " + host::quoteString(mapped)).c_str()));
+    return true;
+  }
+  // Whether values equal in the sequence may differ as texts: then equality needs the keys too.
+  bool sharesWeights() const { return seq_.kind == 1 || seq_.kind == 3; }
+  // The server's collation of the shared weights, for set operations; empty for a sort table.
+  std::string collation() const {
+    if (seq_.kind != 1) return "";
+    switch (seq_.language) {
+      case host::SortLanguage::Swedish: return "hcy_catalog.hcy_shared_sv";
+      case host::SortLanguage::Danish: return "hcy_catalog.hcy_shared_da";
+      case host::SortLanguage::German: return "hcy_catalog.hcy_shared_de";
+      default: return "hcy_catalog.hcy_shared";
+    }
+  }
+  bool hexadecimal() const { return seq_.kind != 1 && seq_.kind != 2 && seq_.kind != 3; }
+  std::vector<host::Token> key(const std::vector<host::Token>& value) const {
+    std::vector<host::Token> out;
+    const bool german = (seq_.kind == 1 || seq_.kind == 2) && seq_.language == host::SortLanguage::German;
+    auto one = [&](const std::pair<std::string, std::string>& m, bool expand) {
+      out.push_back(op(expand ? "convert_to(translate(replace(rtrim((" : "convert_to(translate(rtrim(("));
+      out.insert(out.end(), value.begin(), value.end());
+      out.push_back(op(expand ? ")::text), 'ß', 'SS'), " : ")::text), "));
+      out.push_back(op((host::quoteString(m.first) + ", " + host::quoteString(m.second) + "), 'UTF8')").c_str()));
+    };
+    out.push_back(op("("));
+    one(shared_, german);
+    if (seq_.kind == 2) {
+      out.push_back(op("|| '\\x00'::bytea ||"));  // below every rank: the shared weights decide first
+      one(hex_, false);
+    }
+    out.push_back(op(")"));
+    return out;
+  }
+
+ private:
+  char32_t rank(int32_t weight) const {
+    return static_cast<char32_t>(1 + (std::lower_bound(ranks_.begin(), ranks_.end(), weight) - ranks_.begin()));
+  }
+  static std::pair<std::string, std::string> maps(const host::SortSequence& seq, std::vector<int32_t>* ranks) {
+    std::vector<std::pair<int32_t, char32_t>> weights;
+    for (char32_t c = 1; c < kDomain; ++c) {
+      int32_t w[2];
+      weightIn(seq, false, c, w);
+      weights.emplace_back(w[0], c);
+    }
+    std::vector<int32_t>& distinct = *ranks;
+    for (const auto& w : weights) distinct.push_back(w.first);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    // The letters first: the server looks each character up from the start of the map.
+    std::stable_sort(weights.begin(), weights.end(), [](const auto& a, const auto& b) { return (a.second < 0x80) > (b.second < 0x80); });
+    std::pair<std::string, std::string> m;
+    for (const auto& [w, c] : weights) {
+      appendUtf8(m.first, c);
+      appendUtf8(m.second, static_cast<char32_t>(1 + (std::lower_bound(distinct.begin(), distinct.end(), w) - distinct.begin())));
+    }
+    return m;
+  }
+  static constexpr char32_t kDomain = 0x500;
+  host::SortSequence seq_;
+  std::pair<std::string, std::string> shared_, hex_;
+  std::vector<int32_t> ranks_;
+};
+
+// The tokens [from, to) of a plain column reference ("W", "X.W") of character data.
+bool characterColumn(const std::vector<host::Token>& t, size_t from, size_t to, const std::vector<TableRef>& refs) {
+  if (to == from + 3 && !t[from + 1].op(".")) return false;
+  if (to != from + 1 && to != from + 3) return false;
+  const host::HostType* type = columnType(t, to - 1, refs);
+  return type && host::sql::isCharacterData(*type);
+}
+
+// Character or graphic data: what LIKE and the set operations compare in the sequence.
+bool textColumn(const std::vector<host::Token>& t, size_t from, size_t to, const std::vector<TableRef>& refs) {
+  if ((to == from + 3 && !t[from + 1].op(".")) || (to != from + 1 && to != from + 3)) return false;
+  const host::HostType* type = columnType(t, to - 1, refs);
+  return type && (host::sql::isCharacterData(*type) || (type->isGraphic() && type->sqlType != kSqlDbclob));
+}
+
+std::vector<host::Token> slice(const std::vector<host::Token>& t, size_t from, size_t to) {
+  return std::vector<host::Token>(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+}
+
+// The LIKE of a column with a literal pattern: its escape checked as the host checks it, and in a
+// sequence that shares weights matched by weights. [from, end) is the predicate; false with the error.
+bool likeInSequence(std::vector<host::Token>& t, size_t first, size_t column, const SortKeys& keys, size_t* end, host::SqlError* e) {
+  const size_t l = t[column + 1].kw("NOT") ? column + 2 : column + 1;
+  *end = 0;
+  if (!t[l].kw("LIKE") || t[l + 1].kind != host::Tok::String) return true;
+  const bool escaped = t[l + 2].kw("ESCAPE") && t[l + 3].kind == host::Tok::String;
+  std::vector<host::Token> with;
+  if (l == column + 2) with.push_back(op("NOT"));
+  if (!keys.like(slice(t, first, column + 1), t[l + 1].text, escaped ? &t[l + 3].text : nullptr, &with, e)) return false;
+  if (!keys.sharesWeights()) return true;  // the server's LIKE matches as the hexadecimal order does
+  with.insert(with.begin(), op("("));
+  with.push_back(op(")"));
+  t.erase(t.begin() + static_cast<long>(first), t.begin() + static_cast<long>(escaped ? l + 4 : l + 2));
+  t.insert(t.begin() + static_cast<long>(first), with.begin(), with.end());
+  *end = first + with.size();
+  return true;
+}
+
+// A query with UNION, EXCEPT or INTERSECT: in a shared-weight sequence the operands' text columns
+// compare in the server's collation of equal weights, as does a column IN a subquery; an ORDER BY
+// of the whole orders the result in the sequence, through a derived table.
+bool setOperations(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs, const SortKeys& keys, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  const std::string collation = keys.collation();
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    if (!t[i].name() || t[i + 1].op("(") || t[i + 1].op(".")) continue;
+    const size_t first = i >= 2 && t[i - 1].op(".") && t[i - 2].name() ? i - 2 : i;
+    if (!textColumn(t, first, i + 1, refs)) continue;
+    size_t end = 0;
+    if (!likeInSequence(t, first, i, keys, &end, e)) return false;
+    if (end) {
+      i = first;
+      continue;
+    }
+    if (collation.empty()) continue;
+    // A select-list item (after SELECT or a comma, before a comma or FROM) or a column IN a subquery.
+    const bool item = (t[first - 1].kw("SELECT") || t[first - 1].op(",")) && (t[i + 1].op(",") || t[i + 1].kw("FROM"));
+    const bool in = t[i + 1].kw("IN") && t[i + 2].op("(") && t[i + 3].kw("SELECT");
+    if (!item && !in) continue;
+    const std::string clause = "COLLATE " + collation;
+    std::vector<host::Token> with = {op(clause.c_str())};
+    if (item) {
+      host::Token name;
+      name.kind = host::Tok::Delimited;
+      name.text = t[i].text;
+      with.push_back(word("AS"));
+      with.push_back(name);
+    }
+    t.insert(t.begin() + static_cast<long>(i) + 1, with.begin(), with.end());
+    i = first;
+  }
+  // ORDER BY of the whole: the terms of character columns by their keys, over a derived table.
+  size_t order = t.size();
+  int depth = 0;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i].op("(")) ++depth;
+    else if (t[i].op(")")) --depth;
+    else if (depth == 0 && t[i].kw("ORDER") && t[i + 1].kw("BY")) order = i;
+  }
+  if (order == t.size()) return true;
+  // The first operand's select list names the result's columns.
+  std::vector<std::pair<std::string, bool>> columns;  // name, character data
+  {
+    size_t k = 1, from = 1;
+    if (t[k].kw("DISTINCT")) from = k = 2;
+    for (int d = 0; k + 1 < t.size(); ++k) {
+      if (t[k].op("(")) ++d;
+      else if (t[k].op(")")) --d;
+      else if (d == 0 && (t[k].op(",") || t[k].kw("FROM"))) {
+        size_t end = k;
+        if (end >= from + 3 && t[end - 2].kw("AS")) end -= 2;
+        if (end > from && t[end - 1].kind == host::Tok::Op && t[end - 1].text.rfind("COLLATE ", 0) == 0) --end;
+        const bool text = characterColumn(t, from, end, refs);
+        columns.emplace_back(t[k - 1].text, text);
+        from = k + 1;
+        if (t[k].kw("FROM")) break;
+      }
+    }
+  }
+  if (!t[0].kw("SELECT")) return true;
+  std::vector<host::Token> terms;
+  bool keyed = false;
+  size_t k = order + 2;
+  for (; k + 1 < t.size(); ++k) {
+    if (t[k].kw("FETCH") || t[k].kw("FOR") || t[k].kw("LIMIT") || t[k].kw("OFFSET")) break;
+    uint32_t position = 0;
+    const std::pair<std::string, bool>* column = nullptr;
+    if (smallNumber(t[k], &position) && position >= 1 && position <= columns.size()) column = &columns[position - 1];
+    else if (t[k].name())
+      for (const auto& c : columns)
+        if (c.first == t[k].text) column = &c;
+    if (column && (t[k + 1].op(",") || t[k + 1].kw("ASC") || t[k + 1].kw("DESC") || t[k + 1].kind == host::Tok::End)) {
+      host::Token name;
+      name.kind = host::Tok::Delimited;
+      name.text = column->first;
+      const std::vector<host::Token> ref = {op("hcy_s."), name};
+      if (column->second) {
+        const auto key = keys.key(ref);
+        terms.insert(terms.end(), key.begin(), key.end());
+        keyed = true;
+      } else {
+        terms.insert(terms.end(), ref.begin(), ref.end());
+      }
+      continue;
+    }
+    terms.push_back(t[k]);
+  }
+  if (!keyed) return true;
+  std::vector<host::Token> wrapped = {word("SELECT"), op("*"), word("FROM"), op("(")};
+  wrapped.insert(wrapped.end(), t.begin(), t.begin() + static_cast<long>(order));
+  wrapped.insert(wrapped.end(), {op(")"), op("hcy_s"), word("ORDER"), word("BY")});
+  wrapped.insert(wrapped.end(), terms.begin(), terms.end());
+  wrapped.insert(wrapped.end(), t.begin() + static_cast<long>(k), t.end());
+  t = std::move(wrapped);
+  return true;
+}
+
+// Character data in the connection's sort sequence: ORDER BY terms (by name, alias or position),
+// comparisons with literals, MIN and MAX, and, where the sequence shares weights, GROUP BY and
+// DISTINCT, for plain columns of character data. A query with a set operation keeps the server's order.
+bool sortSequences(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs, const SortKeys& keys, host::SqlError* e) {
+  std::vector<host::Token>& t = *tokens;
+  const bool setOperation = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
+    return k.kw("UNION") || k.kw("EXCEPT") || k.kw("INTERSECT");
+  });
+  auto replaceRange = [&](size_t from, size_t to, const std::vector<host::Token>& with) {
+    t.erase(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+    t.insert(t.begin() + static_cast<long>(from), with.begin(), with.end());
+    return with.size();
+  };
+  if (setOperation) return setOperations(tokens, refs, keys, e);
+  // From the end, so that earlier positions stay valid.
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    // MIN(col) and MAX(col): the value first in the sequence.
+    if ((t[i].kw("MIN") || t[i].kw("MAX")) && t[i + 1].op("(")) {
+      const size_t close = closing(t, i + 1);
+      if (!characterColumn(t, i + 2, close, refs)) continue;
+      const auto column = slice(t, i + 2, close);
+      std::vector<host::Token> with = {op("(array_agg(")};
+      with.insert(with.end(), column.begin(), column.end());
+      with.push_back(op("ORDER BY"));
+      const auto k = keys.key(column);
+      with.insert(with.end(), k.begin(), k.end());
+      with.push_back(op(t[i].kw("MIN") ? "NULLS LAST))[1]" : "DESC NULLS LAST))[1]"));
+      replaceRange(i, close + 1, with);
+      continue;
+    }
+    // ORDER BY and GROUP BY terms.
+    if ((t[i].kw("ORDER") || t[i].kw("GROUP")) && t[i + 1].kw("BY")) {
+      if (t[i].kw("GROUP") && !keys.sharesWeights()) continue;
+      // The select list of this query: the nearest SELECT before at the same depth.
+      std::vector<std::pair<size_t, size_t>> items;
+      {
+        int depth = 0;
+        size_t select = t.size();
+        for (size_t k = i; k-- > 0;) {
+          if (t[k].op(")")) ++depth;
+          else if (t[k].op("(") && depth-- == 0) break;
+          else if (depth == 0 && t[k].kw("SELECT")) {
+            select = k;
+            break;
+          }
+        }
+        if (select < t.size()) {
+          size_t from = select + 1, k = from;
+          if (t[from].kw("DISTINCT")) from = k = select + 2;
+          for (int d = 0; k < i; ++k) {
+            if (t[k].op("(")) ++d;
+            else if (t[k].op(")")) --d;
+            else if (d == 0 && (t[k].op(",") || t[k].kw("FROM"))) {
+              items.emplace_back(from, k);
+              from = k + 1;
+              if (t[k].kw("FROM")) break;
+            }
+          }
+        }
+      }
+      std::vector<std::pair<size_t, size_t>> terms;
+      size_t from = i + 2, k = from;
+      for (int d = 0; k + 1 < t.size(); ++k) {
+        if (t[k].op("(")) ++d;
+        else if (t[k].op(")") && d-- == 0) break;
+        else if (d == 0 && (t[k].op(",") || t[k].kw("FETCH") || t[k].kw("HAVING") || t[k].kw("ORDER") || t[k].kw("LIMIT") ||
+                            t[k].kw("OFFSET") || t[k].kw("FOR"))) {
+          if (!t[k].op(",")) break;
+          terms.emplace_back(from, k);
+          from = k + 1;
+        }
+      }
+      terms.emplace_back(from, k);
+      for (auto it = terms.rbegin(); it != terms.rend(); ++it) {
+        size_t a = it->first, b = it->second;
+        while (b > a && (t[b - 1].kw("ASC") || t[b - 1].kw("DESC"))) --b;
+        std::vector<host::Token> column;
+        uint32_t position = 0;
+        if (characterColumn(t, a, b, refs)) {
+          column = slice(t, a, b);
+        } else if (b == a + 1 && smallNumber(t[a], &position) && position >= 1 && position <= items.size()) {
+          const auto [f, e] = items[position - 1];
+          size_t end = e;
+          if (end >= f + 2 && t[end - 2].kw("AS")) end -= 2;
+          if (characterColumn(t, f, end, refs)) column = slice(t, f, end);
+        } else if (b == a + 1 && t[a].name()) {
+          for (const auto& [f, e] : items)
+            if (e >= f + 3 && t[e - 2].kw("AS") && t[e - 1].text == t[a].text && characterColumn(t, f, e - 2, refs)) column = slice(t, f, e - 2);
+        }
+        if (!column.empty()) replaceRange(a, b, keys.key(column));
+      }
+      continue;
+    }
+    // SELECT DISTINCT col where equal weights make equal values.
+    if (t[i].kw("SELECT") && t[i + 1].kw("DISTINCT") && keys.sharesWeights()) {
+      size_t k = i + 2;
+      while (k < t.size() - 1 && !t[k].kw("FROM") && !t[k].op(",")) ++k;
+      if (!t[k].kw("FROM") || !characterColumn(t, i + 2, k, refs)) continue;
+      std::vector<host::Token> with = {op("DISTINCT ON (")};
+      const auto key = keys.key(slice(t, i + 2, k));
+      with.insert(with.end(), key.begin(), key.end());
+      with.push_back(op(")"));
+      replaceRange(i + 1, i + 2, with);
+      continue;
+    }
+    // col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND 'b', col [NOT] IN ('a', ...), col [NOT] LIKE 'pattern'.
+    if (!t[i].name() || t[i + 1].op("(") || t[i + 1].op(".")) continue;
+    const size_t first = i >= 2 && t[i - 1].op(".") && t[i - 2].name() ? i - 2 : i;
+    size_t end = 0;
+    if (textColumn(t, first, i + 1, refs) && !likeInSequence(t, first, i, keys, &end, e)) return false;
+    if (end) {
+      i = first;
+      continue;
+    }
+    if (!characterColumn(t, first, i + 1, refs)) continue;
+    auto literalAt = [&](size_t k) { return k < t.size() && t[k].kind == host::Tok::String && !continuesOperand(t[k + 1]); };
+    auto ordered = [](const host::Token& k) { return k.op("<") || k.op(">") || k.op("<=") || k.op(">="); };
+    std::vector<size_t> literals;
+    size_t k = i + 1;
+    bool keyed = false;
+    if (isComparison(t[k]) && literalAt(k + 1)) {
+      keyed = ordered(t[k]) || keys.sharesWeights();
+      literals.push_back(k + 1);
+    } else {
+      if (t[k].kw("NOT")) ++k;
+      if (t[k].kw("BETWEEN") && literalAt(k + 1) && t[k + 2].kw("AND") && literalAt(k + 3)) {
+        keyed = true;
+        literals = {k + 1, k + 3};
+      } else if (t[k].kw("IN") && t[k + 1].op("(")) {
+        for (size_t j = k + 2; j + 1 < t.size(); j += 2) {
+          if (!literalAt(j)) {
+            literals.clear();
+            break;
+          }
+          literals.push_back(j);
+          if (!t[j + 1].op(",")) break;
+        }
+        keyed = keys.sharesWeights() && !literals.empty();
+      }
+    }
+    if (!keyed && first >= 2 && isComparison(t[first - 1]) && t[first - 2].kind == host::Tok::String &&
+        (first < 3 || !continuesOperand(t[first - 3]))) {
+      keyed = ordered(t[first - 1]) || keys.sharesWeights();
+      literals = {first - 2};
+    }
+    if (!keyed) continue;
+    for (auto it = literals.rbegin(); it != literals.rend(); ++it)
+      if (*it > i) replaceRange(*it, *it + 1, keys.key({t[*it]}));
+    const auto column = slice(t, first, i + 1);
+    replaceRange(first, i + 1, keys.key(column));
+    for (size_t literal : literals)
+      if (literal < first) replaceRange(literal, literal + 1, keys.key({t[literal]}));
+    i = first;
+  }
+  return true;
+}
+
+// CHAR(date or time, ISO | USA | EUR | JIS): the text in the named format, by the server function.
+void charFormats(std::vector<host::Token>* tokens) {
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 0; i + 2 < t.size(); ++i) {
+    if (!t[i].kw("CHAR") || !t[i + 1].op("(")) continue;
+    const size_t close = closing(t, i + 1);
+    if (close < i + 4 || !t[close].op(")") || !t[close - 2].op(",")) continue;
+    const host::Token& f = t[close - 1];
+    if (!f.kw("ISO") && !f.kw("USA") && !f.kw("EUR") && !f.kw("JIS")) continue;
+    t[close - 1].kind = host::Tok::String;  // CHAR itself is the server function's
+  }
+}
+
 }  // namespace
 
-bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types) {
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types,
+               const DcAttributes* attributes, const host::SortSequence* sequence) {
   std::vector<host::Token> t;
   if (!host::tokenize(hostSql, &t, error)) return false;
   if (t.size() <= 1) {
@@ -241,7 +1178,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       }
       if (ok && t[i].kind == host::Tok::Param && t[i + 1].kw("ROWS")) i += 2;  // the block's row count
       if (ok && t[i].kw("VALUES") && t[i + 1].op("(")) {
-        for (i += 2; t[i].kind == host::Tok::Param; ++i) {
+        for (i += 2; marker(t, &i); ++i) {
           ++m.markers;
           if (!t[i + 1].op(",")) {
             ++i;
@@ -249,7 +1186,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
           }
           ++i;
         }
-        if (m.markers && t[i - 1].kind == host::Tok::Param && t[i].op(")") && (t[i + 1].kind == host::Tok::End || t[i + 1].op(";")))
+        if (m.markers && (t[i - 1].kind == host::Tok::Param || t[i - 1].op(")")) && t[i].op(")") && (t[i + 1].kind == host::Tok::End || t[i + 1].op(";")))
           out->insert = m;
       }
       // Rows of values: a text that is a whole value of a time or timestamp column is a host time text.
@@ -258,7 +1195,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
         while (v + 1 < t.size() && !t[v].op(")")) ++v;
       if (t[v].op(")")) ++v;
       if (!out->insert && types && t[v].kw("VALUES")) {
-        const std::vector<host::HostType> columnTypes = types(m.library, m.file, m.columns);
+        const std::vector<NamedType> columnTypes = types(m.library, m.file, m.columns);
         size_t index = 0;
         int depth = 0;
         for (size_t k = v + 1; k + 1 < t.size() && !columnTypes.empty(); ++k) {
@@ -270,7 +1207,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
             ++index;
           } else if (t[k].kind == host::Tok::String && depth == 1 && index < columnTypes.size() &&
                      (t[k - 1].op("(") || t[k - 1].op(",")) && (t[k + 1].op(",") || t[k + 1].op(")"))) {
-            t[k].text = dateTimeText(t[k].text, columnTypes[index]);
+            t[k].text = dateTimeText(t[k].text, columnTypes[index].type);
           }
         }
       }
@@ -282,6 +1219,25 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     change.create = false;
     if (tableName(t, &i, &change.library, &change.file)) out->table = change;
   }
+  if (!hostNumbers(&t, error) || !hostDateTimes(&t, types, attributes, error)) return false;
+  {
+    static const DcAttributes kIso;
+    std::vector<TableRef> refs = tablesOf(t);
+    const bool named = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
+      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR");
+    });
+    if (types && named)
+      for (auto& r : refs) r.columns = types(r.library, r.file, {});
+    if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, error)) return false;
+    if (out->query && sequence && types) {
+      if (!named)
+        for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      if (!sortSequences(&t, refs, SortKeys(*sequence), error)) return false;
+    }
+  }
+  charFormats(&t);
+  labelledDurations(&t);
+  if (t[0].kw("VALUES")) valuesRows(&t);
   out->sql = renderRange(t, 0, t.size());
   return true;
 }

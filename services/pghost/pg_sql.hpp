@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hostdb.hpp"
 #include "services/host/lexer.hpp"
+#include "services/host/sort_sequence.hpp"
 #include "services/host/store.hpp"
 
 namespace hcy::pghost {
@@ -36,13 +38,22 @@ struct Rendered {
   std::optional<MarkedInsert> insert;
 };
 
-// The host types of the named columns of a table (all of them for an empty list); empty when unknown.
-using ColumnTypes = std::function<std::vector<host::HostType>(const std::string& library, const std::string& file,
-                                                              const std::vector<std::string>& columns)>;
+struct NamedType {
+  std::string name;
+  host::HostType type;
+};
+
+// The names and host types of the named columns of a table (all of them for an empty list); empty
+// when unknown.
+using ColumnTypes = std::function<std::vector<NamedType>(const std::string& library, const std::string& file,
+                                                         const std::vector<std::string>& columns)>;
 
 // False with *error filled for text the tokenizer or the host's type rules refuse. `types` gives the
-// target's columns of an INSERT ... VALUES, whose date and time texts are then read as the host writes them.
-bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {});
+// columns of the tables the statement names: date and time texts written into or compared with such
+// columns are then read as the host reads them, in the connection's `attributes` (ISO without).
+// Character data of queries orders and compares in `sequence` when one is given.
+bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {},
+               const DcAttributes* attributes = nullptr, const host::SortSequence* sequence = nullptr);
 
 // The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
 // lengths (graphic ones in characters), bytea for binary data.

@@ -8,12 +8,86 @@
 #include "platform/utf.hpp"
 #include "services/host/codec.hpp"
 #include "services/pghost/pg_catalog.hpp"
+#include "services/pghost/pg_functions.hpp"
 #include "services/pghost/pg_sql.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/pghost/pg_impl.hpp"
 #include "services/pghost/pg_objects.hpp"
 
 namespace hcy::pghost {
+
+// The names and host types of a table's columns (the named ones, in their order), in one request:
+// the host's catalog where the table was made through the host, else the server's own types.
+std::vector<NamedType> tableColumns(PgConnState& conn, const std::string& library, const std::string& file,
+                                    const std::vector<std::string>& columns) {
+  std::vector<NamedType> all, out;
+  const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
+  host::SqlError ignored;
+  PGresult* r = conn.exec(
+      "SELECT a.attname, a.atttypid, a.atttypmod, k.sql_type, k.length, k.precision, k.scale, k.ccsid FROM pg_attribute a "
+      "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "LEFT JOIN hcy_catalog.columns k ON k.lib = n.nspname AND k.file = c.relname AND k.long_name = a.attname "
+      "WHERE a.attrelid = to_regclass(" + host::quoteString(table) + ") AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+      &ignored);
+  for (int i = 0; r && i < PQntuples(r); ++i) {
+    NamedType c;
+    c.name = PQgetvalue(r, i, 0);
+    host::HostType& t = c.type;
+    auto number = [&](int column) { return std::atoi(PQgetvalue(r, i, column)); };
+    if (!PQgetisnull(r, i, 3)) {
+      t.sqlType = static_cast<int16_t>(number(3));
+      t.length = static_cast<uint32_t>(number(4));
+      t.precision = static_cast<uint16_t>(number(5)), t.scale = static_cast<uint16_t>(number(6));
+      t.ccsid = static_cast<uint32_t>(number(7));
+    } else {
+      const int type = number(1), mod = number(2);
+      t.sqlType = type == 1082 ? kSqlDate : type == 1083 ? kSqlTime : type == 1114 ? kSqlTimestamp : type == 1042 ? kSqlChar
+                  : type == 1043 ? kSqlVarchar : type == 23 ? kSqlInteger : type == 1700 ? kSqlDecimal : kSqlVarchar;
+      t.length = (type == 1042 || type == 1043) && mod >= 4 ? static_cast<uint32_t>(mod - 4) : 0;
+    }
+    all.push_back(std::move(c));
+  }
+  PQclear(r);
+  if (columns.empty()) return all;
+  for (const auto& name : columns)
+    for (const auto& c : all)
+      if (c.name == name) out.push_back(c);
+  return out.size() == columns.size() ? out : std::vector<NamedType>{};
+}
+
+bool sortSequenceOf(PgConnState& conn, const DcAttributes& a, host::SortSequence* seq, host::SqlError* error) {
+  *seq = host::SortSequence{};
+  seq->kind = a.sortSequence;
+  seq->language = host::languageOf(a.languageId);
+  if (seq->kind != 3) return true;
+  seq->kind = 0;
+  auto unquoted = [](const std::u16string& name) {
+    std::string n = toUtf8(name);
+    return n.size() >= 2 && n.front() == '"' && n.back() == '"' ? n.substr(1, n.size() - 2) : n;
+  };
+  const std::string library = unquoted(a.sortTableLibrary), file = unquoted(a.sortTable);
+  const bool list = library.empty() || library == "*LIBL";
+  const auto columns = tableColumns(conn, list ? "" : library, file, {});
+  PGresult* r = nullptr;
+  if (!columns.empty()) {
+    const std::string table = (list ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
+    host::SqlError ignored;
+    r = conn.exec("SELECT " + host::quoteIdent(columns[0].name) + "::text FROM " + table + " ORDER BY ctid", &ignored);
+  }
+  if (!r) {
+    *error = host::hostError(kDcNotFound, "42704", "SQL0204", file + " in " + (list ? "*LIBL" : library) + " type *TBL not found.");
+    return false;
+  }
+  seq->kind = 3;
+  seq->weights.assign(65536, -1);
+  for (int i = 0; i < PQntuples(r); ++i) {
+    if (PQgetisnull(r, i, 0)) continue;
+    for (char16_t c : fromUtf8(PQgetvalue(r, i, 0)))
+      if (seq->weights[c] < 0 && c != u' ') seq->weights[c] = i;
+  }
+  PQclear(r);
+  return true;
+}
 
 namespace {
 
@@ -82,8 +156,14 @@ class PgResult : public DcResultSet {
     }
     std::string scratch;
     const host::RawValue v = raw(row, column, &scratch);
-    return host::encodeCell(v, columns_[column - 1].type, kinds_[column - 1], cells_, out);
+    const int32_t rc = host::encodeCell(v, columns_[column - 1].type, kinds_[column - 1], cells_, out);
+    // A substituted character is the host's warning on the statement, as a cell's code.
+    if (rc == kDcSubstituted && record_)
+      *record_ = host::recordOf(host::hostError(kDcSubstituted, "01517", "SQL0335", "Character conversion has resulted in substitution characters."));
+    return rc;
   }
+  // The message record of the statement, for the warnings of cells.
+  void setRecord(DcMessageRecord* record) { record_ = record; }
   std::vector<uint8_t> rowData(uint32_t row) override {
     std::vector<uint8_t> out;
     if (!block_ || row < 1 || row > blockRowCount()) return out;
@@ -144,6 +224,7 @@ class PgResult : public DcResultSet {
     kinds_.assign(columns_.size(), kDcKindHost);
     const int32_t first = fetch();
     if (first != kDcOk && first != kDcEndOfData) return first;
+    if (first == kDcOk) scaleOfComputedDecimals();
     cells_.attributes = &conn_->attributes;
     cells_.pcCodePage = conn_->attributes.pcCodePage ? conn_->attributes.pcCodePage : codePages().ansiCodePage();
     cells_.translated = translated;
@@ -178,10 +259,27 @@ class PgResult : public DcResultSet {
     began_ = false;
     if (PQtransactionStatus(conn_->conn) != PQTRANS_IDLE) PQclear(PQexec(conn_->conn, "COMMIT"));
   }
+  // A computed decimal has no declared scale on the server; its values carry the scale of the host's
+  // rules for sums, differences and products: the largest of the first block gives the column's.
+  void scaleOfComputedDecimals() {
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      if (types_[c] != 1700 || !computedScale_[c]) continue;
+      uint16_t scale = 0;
+      for (int r = 0; r < PQntuples(block_); ++r) {
+        if (PQgetisnull(block_, r, static_cast<int>(c))) continue;
+        const std::string_view v = PQgetvalue(block_, r, static_cast<int>(c));
+        if (const size_t dot = v.find('.'); dot != std::string_view::npos)
+          scale = std::max<uint16_t>(scale, static_cast<uint16_t>(std::min<size_t>(v.size() - dot - 1, 30)));
+      }
+      columns_[c].type.scale = scale;
+    }
+  }
   // The host type of each column from the server's type and modifier, nullability from its table.
   void describe(const PGresult* r) {
     if (!r) return;
     const int n = PQnfields(r);
+    types_.clear();
+    computedScale_.assign(static_cast<size_t>(n), false);
     for (int i = 0; i < n; ++i) {
       host::ResultColumn c;
       c.name = c.systemName = PQfname(r, i);
@@ -200,7 +298,8 @@ class PgResult : public DcResultSet {
           t.sqlType = kSqlDecimal;
           // numeric(p, s) exactly; an unconstrained result (a sum) as the widest host decimal.
           t.precision = mod >= 4 ? static_cast<uint16_t>(((mod - 4) >> 16) & 0xFFFF) : 31;
-          t.scale = mod >= 4 ? static_cast<uint16_t>((mod - 4) & 0xFFFF) : 6;
+          t.scale = mod >= 4 ? static_cast<uint16_t>((mod - 4) & 0xFFFF) : 0;
+          computedScale_[static_cast<size_t>(i)] = mod < 4;
           break;
         case 1042: t.sqlType = kSqlChar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 1; break;
         case 1043: t.sqlType = kSqlVarchar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 32000; break;
@@ -260,6 +359,7 @@ class PgResult : public DcResultSet {
   std::shared_ptr<PgConnState> conn_;
   std::vector<host::ResultColumn> columns_;
   std::vector<Oid> types_;
+  std::vector<bool> computedScale_;
   std::vector<uint32_t> kinds_;
   host::CellContext cells_;
   std::string cursor_;
@@ -267,10 +367,14 @@ class PgResult : public DcResultSet {
   bool open_ = false, began_ = false;
   uint32_t rowsPerBlock_ = 1;
   host::SqlError error_;
+  DcMessageRecord* record_ = nullptr;
 };
 
 class PgStatement : public DcStatement {
  public:
+  PgStatement() { result_.setRecord(&record_); }
+  PgStatement(const PgStatement&) = delete;
+  PgStatement& operator=(const PgStatement&) = delete;
   int32_t attach(DcConnection& connection, uint32_t) override {
     auto* c = dynamic_cast<PgConnection*>(connection.implementation());
     if (!c || !c->state()) throw DcException(kDcNotOpen);
@@ -392,23 +496,12 @@ class PgStatement : public DcStatement {
     prepared_ = false;
     params_.clear();
     const ColumnTypes types = [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
-      std::vector<host::HostType> out;
-      std::string cols;
-      for (const auto& c : columns) cols += (cols.empty() ? "" : ", ") + host::quoteIdent(c);
-      PgResult probe;
-      const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
-      // Only a table that exists is probed: a failed probe would end the caller's transaction.
-      host::SqlError ignored;
-      PGresult* exists = conn_->exec("SELECT to_regclass(" + host::quoteString(table) + ") IS NOT NULL", &ignored);
-      const bool present = exists && PQntuples(exists) == 1 && PQgetvalue(exists, 0, 0)[0] == 't';
-      PQclear(exists);
-      if (!present) return out;
-      const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + table + " WHERE false", true);
-      if (rc == kDcEndOfData || rc == kDcOk)
-        for (const auto& c : probe.columns()) out.push_back(c.type);
-      return out;
+      return tableColumns(*conn_, library, file, columns);
     };
-    if (!renderSql(toUtf8(text), &rendered_, &e, types)) return fail(e);
+    host::SortSequence sequence;
+    host::SqlError missing;
+    sortSequenceOf(*conn_, conn_->attributes, &sequence, &missing);
+    if (!renderSql(toUtf8(text), &rendered_, &e, types, &conn_->attributes, &sequence)) return fail(e);
     if (rendered_.insert) {
       // The parameters are the target's columns, described as a query on them describes them.
       const MarkedInsert& m = *rendered_.insert;

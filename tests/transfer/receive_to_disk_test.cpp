@@ -444,6 +444,28 @@ TEST_F(ReceiveToDiskTest, FormatFamiliesThroughTheEngine) {
   }
 }
 
+// The code-page option a file type holds whatever the request says: the worksheet types of ANSI text
+// leave it at 1 in the request, the types that take UTF-8 (XML Spreadsheet) or refuse it (BIFF8) give the
+// caller's option back, and the other types run with the caller's option.
+TEST_F(ReceiveToDiskTest, TheRequestsCodePageOptionAfterADownloadByFileType) {
+  struct Case {
+    uint32_t type;
+    uint32_t option;
+    uint32_t after;
+  } cases[] = {
+      {13, 4, 1}, {17, 0, 1}, {19, 5, 1}, {22, 1, 1}, {22, 0, 0}, {16, 4, 4}, {16, 0, 0}, {1, 4, 4}, {3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " option " << c.option);
+    request_.PCFileType = c.type;
+    request_.ConvType = c.option;
+    ASSERT_EQ(receiveApi(), 1u) << ::testing::PrintToString(reported());
+    EXPECT_EQ(request_.ConvType, c.after);
+    EXPECT_EQ(request_.PCFileType, c.type);
+    EXPECT_EQ(status_.rows, 4u);
+  }
+}
+
 // API mode with an owner window: progress notices every interval rows and a final one; never a notice
 // ahead of the final count.
 TEST_F(ReceiveToDiskTest, ProgressNotices) {

@@ -281,6 +281,27 @@ TEST_F(ServerStatementTest, RowsComeInBlocksThroughACursor) {
   EXPECT_GT(largest, 1u);
 }
 
+// One statement opened on one query after another reads each query's cells by that query's types.
+TEST_F(ServerStatementTest, AStatementOpenedAgainReadsTheNewQuerysTypes) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/ITEMS (ID INTEGER, NAME CHAR(4), BORN DATE)");
+  both("INSERT INTO SHOP/ITEMS VALUES (7, 'Tea', '2024-01-31')");
+  auto st = hostDatabase().createStatement();
+  st->attach(*server_);
+  ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT ID, BORN FROM SHOP/ITEMS"), kDcNamesLong), 0);
+  ASSERT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT NAME, ID FROM SHOP/ITEMS"), kDcNamesLong), 0);
+  DcResultSet& rs = st->result();
+  rs.setColumnType(1, kDcKindUtf16);
+  rs.setColumnType(2, kDcKindInt64);
+  DcCell cell;
+  ASSERT_EQ(rs.cell(1, 1, &cell), 0);
+  EXPECT_EQ(toUtf8(cell.text()), "Tea ");
+  ASSERT_EQ(rs.cell(1, 2, &cell), 0);
+  int64_t id = 0;
+  std::memcpy(&id, cell.data(), 8);
+  EXPECT_EQ(id, 7);
+}
+
 TEST_F(ServerStatementTest, AnInterruptCancelsTheRunningStatementAndTheConnectionStays) {
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
