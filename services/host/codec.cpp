@@ -337,8 +337,11 @@ int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, st
   if (t.isDecimal() || t.sqlType == kSqlDecfloat) {
     Decimal d, f;
     if (!valueDecimal(v, t.scale, '.', &d)) return kDcDataError;
-    if (t.sqlType == kSqlDecfloat) f = d;
-    else if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return kDcConversionRange;
+    if (t.sqlType == kSqlDecfloat) {
+      *out = decfloatText(d, t.precision, pointOf(c));
+      return kDcOk;
+    }
+    if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return kDcConversionRange;
     *out = decimalText(f, pointOf(c));
     return kDcOk;
   }
@@ -567,6 +570,9 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
     case kDcKindFloat8: {
       double d;
       if (!valueDouble(v, &d)) return emptyCell(out, kDcDataError);
+      // A decimal beyond the float's range (a decimal float of 1E+384) has no float: an overflow,
+      // never an infinity in the PC file.
+      if (!std::isfinite(kind == kDcKindFloat4 ? static_cast<float>(d) : d)) return emptyCell(out, kDcConversionRange);
       setFloat(out, d, kind == kDcKindFloat4, false);
       return kDcOk;
     }
@@ -663,7 +669,12 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
   }
   if (t.isDecimal() || t.sqlType == kSqlDecfloat) {
     Decimal d, f;
-    if (!valueDecimal(v, t.sqlType == kSqlDecfloat ? 34 : t.scale, a.decimalSeparator == 1 ? ',' : '.', &d))
+    // A double into a decimal float is its shortest exact text: fixed decimals would pad it with
+    // digits it does not have, or lose it below them.
+    const bool decimalOk = t.sqlType == kSqlDecfloat && v.type == 2
+                               ? std::isfinite(v.d) && parseDecimal(doubleText(v.d, '.'), '.', &d)
+                               : valueDecimal(v, t.scale, a.decimalSeparator == 1 ? ',' : '.', &d);
+    if (!decimalOk)
       return fail(kDcDataError, "22018", "SQL0420", "Character in CAST argument not valid.");
     int32_t rc = kDcOk;
     if (t.sqlType == kSqlDecfloat) f = d;
