@@ -1,6 +1,6 @@
 // hcytransfer as its users run it against a system whose server file names the test cluster: a
-// download and the upload of its file back (appended: a server system replaces no member yet), over the cluster's socket and over an encrypted link, with
-// the password from a file; a wrong password fails at once and is never shown.
+// download and the upload of its file back (appended: a server system replaces no member yet) over
+// the cluster's socket, with the password from a file; a wrong password fails at once and is never shown.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +35,7 @@ class HcytransferOnServer : public ::testing::Test {
     const std::string db = c.newDatabase();
     ASSERT_FALSE(db.empty());
     c.useDatabase(db);
-    // The same database over the cluster's socket and over TCP with the server's certificate checked.
     c.writeServerFile(dir_ + "/host", "SAMPLE", false);
-    c.writeServerFile(dir_ + "/host", "SAMPLETLS", true, {"sslmode=verify-full", "sslrootcert=" + c.certificate()});
     std::ofstream(dir_ + "/pw") << hcy::toUtf8(PgCluster::kPassword) << "\n";
     std::ofstream(dir_ + "/wrong") << "not the password\n";
     ASSERT_EQ(host("CREATE SCHEMA SHOP\n"
@@ -63,7 +61,8 @@ class HcytransferOnServer : public ::testing::Test {
 };
 
 TEST_F(HcytransferOnServer, DownloadsAndUploadsBackWithThePasswordOfAFile) {
-  for (const char* system : {"SAMPLE", "SAMPLETLS"}) {
+  // Over the cluster's socket: the encrypted link is the sign-on tests' and the load test's.
+  for (const char* system : {"SAMPLE"}) {
     SCOPED_TRACE(system);
     Outcome r = run(std::string("download ") + system +
                     " SHOP/ITEMS ITEMS.CSV --type 3 --order-by ID --user ALICE --password-file pw");
