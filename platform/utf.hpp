@@ -1,5 +1,8 @@
 #pragma once
 // UTF-8 <-> UTF-16 conversion, shared by the library and the services. Invalid input becomes U+FFFD.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -70,6 +73,44 @@ inline bool decodeUtf8(std::string_view s, size_t& i, char32_t& c) {
   i += n + 1;
   c = v;
   return true;
+}
+
+// Whether the bytes are UTF-8 throughout; runs of ASCII are passed eight bytes at a time.
+inline bool isUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    if (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    char32_t c;
+    if (!decodeUtf8(s, i, c)) return false;
+  }
+  return true;
+}
+
+// The text with each bad sequence made U+FFFD, into `out` (room for `room` bytes, which may be where the
+// text is); cut at a character's start where it does not fit. Returns the bytes written.
+inline size_t replaceBadUtf8(std::string_view s, uint8_t* out, size_t room) {
+  std::string fixed;
+  fixed.reserve(s.size() + 8);
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    char32_t c;
+    if (decodeUtf8(s, i, c)) {
+      fixed.append(s.data() + at, i - at);
+    } else {
+      appendUtf8(fixed, 0xFFFD);
+    }
+  }
+  size_t n = std::min(fixed.size(), room);
+  while (n > 0 && n < fixed.size() && (static_cast<unsigned char>(fixed[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(out, fixed.data(), n);
+  return n;
 }
 
 inline void appendUtf16(std::u16string& out, char32_t c) {

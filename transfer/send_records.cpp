@@ -581,14 +581,17 @@ bool RecordLoop::putField(uint32_t index) {
       pc.digitCount = host.precision;
       if (request_->PCFileType == kLuTfPcText) pc.notation = 1;
     }
-    if (request_->ConvType == kLuTfCodePageUtf8 && pc.type == kLuTfFieldChar && !invalidSaid_) {
+    if (request_->ConvType == kLuTfCodePageUtf8 && pc.type == kLuTfFieldChar) {
       // Bytes that are no UTF-8 become U+FFFD on their way to the host: said once, where first met.
-      std::u16string wide;
       const size_t n = std::min<size_t>(static_cast<size_t>(pc.valueLength), buffer.size());
-      if (!hcy::codePages().toUtf16(hcy::kCpUtf8, std::string_view(reinterpret_cast<const char*>(buffer.data()), n),
-                                    &wide, true)) {
-        invalidSaid_ = true;
-        tell(kMsgNotUtf8, kWarningClass, kLuTfRcCharactersLost, hcy::kBoxWarning, column);
+      const std::string_view text(reinterpret_cast<const char*>(buffer.data()), n);
+      if (!hcy::isUtf8(text)) {
+        const size_t k = hcy::replaceBadUtf8(text, buffer.data(), buffer.size());
+        pc.valueLength = k;
+        if (!invalidSaid_) {
+          invalidSaid_ = true;
+          tell(kMsgNotUtf8, kWarningClass, kLuTfRcCharactersLost, hcy::kBoxWarning, column);
+        }
       }
     }
     uint8_t numeric = 1;
