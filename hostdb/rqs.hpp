@@ -47,6 +47,7 @@ struct LuTfRqsRecord {
   uint32_t fetchOption = 0;
   std::unique_ptr<hcy::DcParameterBlock> parameterBlock;
   std::unique_ptr<LuTfRqsBlockState> blockState;  // insert side, from the first luTfRqsSend
+  std::vector<uint16_t> boundKinds;  // insert side: the conversion kind each parameter was bound with
   hcy::DcCell cell;  // the buffer cells are read into, kept from cell to cell
 
   LuTfRqsRecord();

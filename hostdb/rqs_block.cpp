@@ -1,4 +1,7 @@
 // The rows of an upload collected in the parameter block of the prepared INSERT and sent block by block.
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <new>
 
 #include "foundation/globals.hpp"
@@ -49,6 +52,39 @@ bool numericFlagApplies(uint32_t pcFileType) {
     default:
       return false;
   }
+}
+
+// A worksheet number (its double) for a decimal-float column that was bound for text, because no number
+// stood in the column's first cell: its shortest exact text, the decimal float the host makes of a
+// double bound as a number too. 0 where the value is given as it is.
+size_t numberAsBoundText(const LuTfRqsRecord& record, uint16_t type, uint64_t valueLength, const void* value,
+                         uint8_t* out, size_t capacity) {
+  const uint32_t index = record.currentField;
+  if ((type != kLuTfFieldDecFloat && type != kLuTfFieldDecFloatWide) || valueLength != 8 ||
+      index >= record.boundKinds.size())
+    return 0;
+  const uint16_t kind = record.boundKinds[index];
+  if (kind != kDcKindPcText && kind != kDcKindUtf16) return 0;
+  double d;
+  std::memcpy(&d, value, sizeof d);
+  // The host refuses a number that is none, as it does bound for numbers.
+  if (!std::isfinite(d)) return 0;
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, d);
+  const size_t n = static_cast<size_t>(r.ptr - text);
+  // With a point under either decimal separator, as decimal-float labels stand in the PC files.
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (kind == kDcKindUtf16) {
+      if (2 * i + 1 >= capacity) return 0;
+      out[2 * i] = static_cast<uint8_t>(c);
+      out[2 * i + 1] = 0;
+    } else {
+      if (i >= capacity) return 0;
+      out[i] = static_cast<uint8_t>(c);
+    }
+  }
+  return kind == kDcKindUtf16 ? 2 * n : n;
 }
 
 // The member override the upload engine left pending, made before the first block executes.
@@ -193,6 +229,7 @@ bool luTfRqsBindParameters(LuTfMessageReporter* reporter, LuTfRqsRecord* record,
       return static_cast<int32_t>(kLuTfRcFieldTypeNotAllowed);
     }
     const bool numericFlag = numericFlagApplies(record->pcFileType);
+    record->boundKinds.assign(block.parameterCount(), 0);
     for (uint32_t i = 1; i <= block.parameterCount(); ++i) {
       DcColumnDescriptor d;
       if (!statement.parameter(i, &d)) throw DcException(kDcBadArgument);
@@ -200,6 +237,7 @@ bool luTfRqsBindParameters(LuTfMessageReporter* reporter, LuTfRqsRecord* record,
       const uint16_t kind =
           luTfParamConversionKind(record->fields[i - 1].type, static_cast<uint16_t>(d.sqlType), d.length,
                                   record->conversionCode, numeric);
+      record->boundKinds[i - 1] = kind;
       code = block.setParameterType(i, kind);
       if (code != 0) {
         reporter->ReportStatementRc(static_cast<uint32_t>(code), &statement, record->systemName);
@@ -271,12 +309,20 @@ bool setCell(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const CellFac
 }  // namespace
 
 bool luTfRqsPutField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const void* value,
-                     const LuTfFieldDesc* field, DbInfo* dbInfo, uint8_t mapFileName, uint8_t mapLibrary) {
+                     const LuTfFieldDesc* field, DbInfo* dbInfo, uint8_t mapFileName, uint8_t mapLibrary,
+                     bool numberInHand) {
   if (!record->blockState && !luTfRqsSend(reporter, record, dbInfo, mapFileName, mapLibrary)) return false;
   if (record->fields.empty() || record->currentField >= record->fields.size()) return false;
   // The host field with the value's length and indicators: only what the cell needs of it.
   const LuTfFieldDesc& entry = record->fields[record->currentField];
-  const CellFacts facts{entry.flags, entry.length, field->valueLength, field->nullIndicator, field->releaseFlag};
+  CellFacts facts{entry.flags, entry.length, field->valueLength, field->nullIndicator, field->releaseFlag};
+  uint8_t text[64];
+  if (numberInHand && !field->nullIndicator) {
+    if (const size_t n = numberAsBoundText(*record, entry.type, field->valueLength, value, text, sizeof text)) {
+      value = text;
+      facts.valueLength = n;
+    }
+  }
   if (!setCell(reporter, record, facts, value, dbInfo)) return false;
   if (++record->currentField >= record->fieldCount()) {
     // A row within its block is only counted: the block goes when it is full or the data has ended.

@@ -78,8 +78,11 @@ void luTfPfcInsertSourceFields(LuTfFieldDesc* fields, uint32_t count);
 // ---- Row blocks ----------------------------------------------------------------------------------
 // One field of the current row: the host field at the current field index with the caller's value
 // length, null indicator and release flag. The block is sent after the last field of a row when full.
+// numberInHand: the value is the double of a worksheet number cell; a decimal-float column bound for
+// text (no number stood in its first cell) is given its text.
 bool luTfRqsPutField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const void* value,
-                     const LuTfFieldDesc* field, DbInfo* dbInfo, uint8_t mapFileName, uint8_t mapLibrary);
+                     const LuTfFieldDesc* field, DbInfo* dbInfo, uint8_t mapFileName, uint8_t mapLibrary,
+                     bool numberInHand = false);
 // First call: the block state and the parameter binding. Later calls: the block executed when full or
 // when the record's keepBlock (the last-block flag) is 1.
 bool luTfRqsSend(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbInfo* dbInfo, uint8_t mapFileName,

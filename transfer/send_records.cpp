@@ -567,6 +567,7 @@ bool RecordLoop::putField(uint32_t index) {
 
   LuTfFcvWarnings warnings{};
   uint8_t* shown = &request_->engineFlags[0];
+  bool numberInHand = false;
   if (!(readStatus & (kLuTfReadEmpty | kLuTfReadEndOfData))) {
     if (pc.type == kLuTfFieldUtf16 && request_->ConvType == kLuTfCodePageUtf16Be) {
       // The layer hands out the file's big-endian units; the host takes UTF-16 text little-endian.
@@ -596,6 +597,7 @@ bool RecordLoop::putField(uint32_t index) {
     }
     uint8_t numeric = 1;
     if (!source_ && isWorksheetType(request_->PCFileType)) numeric = luTfIsNumericColumn(index) ? 0 : 1;
+    numberInHand = numeric == 0 && (pc.type == kLuTfFieldDecFloat || pc.type == kLuTfFieldFloat8);
     if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric))
       return false;
     // The converter chooses by the loaded value's type and form and by the target: a field's choice holds
@@ -619,7 +621,8 @@ bool RecordLoop::putField(uint32_t index) {
     }
   }
   if (!source_) luTfSndNormaliseFloatWords(buffer.data(), &host, pc.type);
-  if (!luTfRqsPutField(reporter_, record_, buffer.data(), &host, dbInfo_, mapFile_, mapLibrary_)) return false;
+  if (!luTfRqsPutField(reporter_, record_, buffer.data(), &host, dbInfo_, mapFile_, mapLibrary_, numberInHand))
+    return false;
   reporter_->SetCurrentColumn(column + 1);
   return true;
 }

@@ -223,10 +223,7 @@ const FileCase kCases[] = {
     {"Biff5DecFloatNumbers", 11, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
     {"Biff4DecFloatNumbers", 9, 1, 0, 0, "ssconvert", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
     {"Tabrix3DecFloatNumbers", 17, 1, 0, 0, "ssconvert", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
-    {"Biff8DecFloatNumbersAllRows", 16, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr,
-     "a DECFLOAT column of worksheet numbers whose first cells are empty is not uploaded: the numbers after "
-     "them cannot be converted",
-     nullptr, "", true},
+    {"Biff8DecFloatNumbersAllRows", 16, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr, nullptr, nullptr, "", true},
     {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
     {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be"},

@@ -303,6 +303,27 @@ TEST_F(DownloadUploadTest, ExtremeNumbersComeBack) {
   EXPECT_NE(csv.find("2.2250738585072014E-308"), std::string::npos) << csv;
 }
 
+// Number columns whose first cells are empty: the cell that is read in advance to tell which columns
+// hold numbers is none, and the numbers below it arrive all the same, decimal floats written as
+// numbers among them, in every worksheet and workbook type, under either decimal separator.
+TEST_F(DownloadUploadTest, NumbersBelowAnEmptyFirstCell) {
+  run("CREATE TABLE LIB/E (K INTEGER NOT NULL, F DECFLOAT(16), G DECFLOAT(34), D DOUBLE, P DECIMAL(7, 2))");
+  run("INSERT INTO LIB/E VALUES (1, NULL, NULL, NULL, NULL), (2, 1.5, -2.25, 1e+10, 12.34), "
+      "(3, 0.1, 123456.789, -0.5, -1.00), (4, -7, 1e-5, 0, 0)");
+  request_.properties.StoreDecFAsChar = 0;
+  const Rows source = rows("SELECT * FROM LIB/E ORDER BY K");
+  for (const char16_t* separator : {u".", u","}) {
+    request_.formatOptions.decimalSeparator = separator;
+    send_.decimalSeparator = separator;
+    for (uint32_t type : {9u, 10u, 11u, 13u, 15u, 16u, 17u, 19u}) {
+      SCOPED_TRACE(toUtf8(separator) + " type " + std::to_string(type));
+      EXPECT_EQ(roundTrip("E", "K", type), source);
+      EXPECT_EQ(status_.rows, 4u);
+      EXPECT_TRUE(reported().empty()) << ::testing::PrintToString(reported());
+    }
+  }
+}
+
 // A workbook whose rows went on into a second worksheet gives back every row of both when the caller
 // asks for every worksheet, with the names row on the first worksheet only or on both.
 TEST_F(DownloadUploadTest, WorkbookRowsOverTwoWorksheets) {
