@@ -247,7 +247,9 @@ class DcStatement : public DcMessageSource {
 };
 
 // ---- Parameter block ---------------------------------------------------------------------------------
-// Rows of parameter values for a prepared INSERT; executed as one unit (all rows or none).
+// Rows of parameter values for a prepared INSERT; executed as one unit (all rows or none). For a
+// prepared query with markers, one row: execute opens the query with those values, its rows read through
+// the statement's result() (kDcEndOfData when it opens on no rows).
 class DcParameterBlock {
  public:
   virtual ~DcParameterBlock() = default;

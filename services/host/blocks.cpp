@@ -104,10 +104,56 @@ int32_t ParameterBlockImpl::reset() {
   return kDcOk;
 }
 
+namespace {
+
+// Binds one value to marker idx; false for a value that was refused or never given.
+bool bindValue(sqlite3_stmt* s, int idx, const ParamValue& v) {
+  switch (v.kind) {
+    case ParamValue::Int: sqlite3_bind_int64(s, idx, v.i); return true;
+    case ParamValue::Real: sqlite3_bind_double(s, idx, v.d); return true;
+    case ParamValue::Text: sqlite3_bind_text(s, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_STATIC); return true;
+    case ParamValue::Blob: sqlite3_bind_blob(s, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_STATIC); return true;
+    case ParamValue::Null: sqlite3_bind_null(s, idx); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+SqlError missingValue(const ParamValue& v, uint32_t row, size_t column) {
+  const bool unset = v.kind == ParamValue::Unset;
+  return hostError(unset ? kDcValueError : v.code, unset ? "07002" : "22023", unset ? "SQL0313" : "SQL0302",
+                   "Row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) + ": " +
+                       (unset ? "no value was given." : "the value was refused."));
+}
+
+int32_t ParameterBlockImpl::openQuery() {
+  if (const int32_t rc = stmt_->refresh()) return rc;
+  if (stmt_->plan.params.size() != params_.size())
+    return stmt_->setError(hostError(kDcSqlError, "07001", "SQL0313", "Number of host variables not valid."));
+  sqlite3_stmt* s = stmt_->stmt;
+  stmt_->result.close();
+  sqlite3_reset(s);
+  for (size_t k = 0; k < params_.size(); ++k) {
+    // Bound in place: the statement reads the block's own bytes. A query's marker has no column default.
+    static const ParamValue kNull{ParamValue::Null};
+    const ParamValue& v = values_[k].kind == ParamValue::Default ? kNull : values_[k];
+    if (!bindValue(s, static_cast<int>(k + 1), v)) {
+      sqlite3_clear_bindings(s);
+      return stmt_->setError(missingValue(v, 0, k));
+    }
+  }
+  return stmt_->openResult();
+}
+
 int32_t ParameterBlockImpl::execute(uint32_t) {
   if (!stmt_) throw DcException(kDcNotOpen);
   ConnState& c = *stmt_->conn;
   c.check();
+  if (stmt_->plan.kind == PlanKind::Query && !params_.empty()) {
+    if (rowCount_ != 1) return stmt_->setError(hostError(kDcBadArgument, "07002", "SQL0313", "A query is opened with one row of values."));
+    return openQuery();
+  }
   if (rowCount_ == 0) return stmt_->ok();
   if (rowCount_ > rowsPerBlock_) return stmt_->setError(hostError(kDcBadArgument, "07002", "SQL0313", "More rows than the block holds."));
   SqlError e;
@@ -161,22 +207,9 @@ int32_t ParameterBlockImpl::execute(uint32_t) {
       const ParamValue* v = &values_[static_cast<size_t>(r) * params_.size() + k];
       const int idx = static_cast<int>(k + 1);
       if (v->kind == ParamValue::Default) v = &defaults[k];
-      switch (v->kind) {
-        case ParamValue::Int: sqlite3_bind_int64(s, idx, v->i); break;
-        case ParamValue::Real: sqlite3_bind_double(s, idx, v->d); break;
-        case ParamValue::Text: sqlite3_bind_text(s, idx, v->s.data(), static_cast<int>(v->s.size()), SQLITE_STATIC); break;
-        case ParamValue::Blob: sqlite3_bind_blob(s, idx, v->s.data(), static_cast<int>(v->s.size()), SQLITE_STATIC); break;
-        case ParamValue::Null: sqlite3_bind_null(s, idx); break;
-        case ParamValue::Refused:
-        case ParamValue::Unset:
-        default: {
-          rollback();
-          const bool unset = v->kind == ParamValue::Unset;
-          SqlError err = hostError(unset ? kDcValueError : v->code, unset ? "07002" : "22023", unset ? "SQL0313" : "SQL0302",
-                                   "Row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1) + ": " +
-                                       (unset ? "no value was given." : "the value was refused."));
-          return stmt_->setError(err);
-        }
+      if (!bindValue(s, idx, *v)) {
+        rollback();
+        return stmt_->setError(missingValue(*v, r, k));
       }
     }
     const int rc = sqlite3_step(s);

@@ -166,6 +166,9 @@ struct StmtState {
   int32_t ok();
   // Translates and prepares the text again when the connection's names changed since.
   int32_t refresh();
+  // Opens the result on the statement as it is bound and reads the first block: 0, kDcEndOfData when
+  // it opens on no rows (the cursor is closed then), or the error.
+  int32_t openResult();
   void finalize();
 };
 
@@ -208,6 +211,9 @@ class ConnectionImpl : public ConnectionOver<ConnState> {
   std::vector<std::u16string> libraryList() const override;
 };
 
+// The failure of a block row whose value at `column` (both from 0) was refused or never given.
+SqlError missingValue(const ParamValue& v, uint32_t row, size_t column);
+
 class ParameterBlockImpl : public DcParameterBlock {
  public:
   int32_t attach(DcStatement& statement, uint32_t columnCount) override;
@@ -226,6 +232,8 @@ class ParameterBlockImpl : public DcParameterBlock {
 
  private:
   ParamValue* slot(uint32_t row, uint32_t column, int32_t* rc);
+  // A prepared query with markers: opened with the values of the block's first row.
+  int32_t openQuery();
   std::shared_ptr<StmtState> stmt_;
   std::vector<ParamInfo> params_;
   std::vector<uint32_t> kinds_;

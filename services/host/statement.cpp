@@ -279,6 +279,20 @@ int32_t StmtState::ok() {
   return kDcOk;
 }
 
+int32_t StmtState::openResult() {
+  conn->functions.statementTime.clear();
+  result.setCursor(stmt);
+  const int32_t rc = result.open();
+  if (rc == kDcEndOfData) {
+    if (result.lastCode() != kDcEndOfData) return setError(result.error());
+    result.close();
+    lastCode = kDcEndOfData;
+    record = endOfDataRecord();
+    return kDcEndOfData;
+  }
+  return ok();
+}
+
 int32_t StmtState::refresh() {
   if (prepared && generation == conn->generation) return kDcOk;
   finalize();
@@ -345,17 +359,7 @@ int32_t StatementImpl::prepareDescribeOpen(uint32_t, uint32_t, uint32_t, const D
   if (!s_->plan.params.empty())
     return s_->setError(hostError(kDcSqlError, "07004", "SQL0313", "Number of host variables not valid."));
   sqlite3_reset(s_->stmt);
-  s_->conn->functions.statementTime.clear();
-  s_->result.setCursor(s_->stmt);
-  const int32_t rc = s_->result.open();
-  if (rc == kDcEndOfData) {
-    if (s_->result.lastCode() != kDcEndOfData) return s_->setError(s_->result.error());
-    s_->result.close();
-    s_->lastCode = kDcEndOfData;
-    s_->record = endOfDataRecord();
-    return kDcEndOfData;
-  }
-  return s_->ok();
+  return s_->openResult();
 }
 
 int32_t StatementImpl::execute(uint32_t, uint32_t, uint32_t, uint32_t) {

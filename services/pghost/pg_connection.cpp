@@ -103,9 +103,11 @@ host::SqlError PgConnState::failure(const PGresult* result) {
   return e;
 }
 
-PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error) {
+PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values) {
   check();
-  PGresult* r = PQexec(conn, sql.c_str());
+  PGresult* r = values ? PQexecParams(conn, sql.c_str(), static_cast<int>(values->size()), nullptr, values->data(), nullptr,
+                                      nullptr, 0)
+                       : PQexec(conn, sql.c_str());
   const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
   *error = failureOf(r);

@@ -114,8 +114,9 @@ struct PgConnState {
   host::SqlError failure(const PGresult* result);
   // failure() of a result that is then cleared, whatever failure() does.
   host::SqlError failureOf(PGresult* result);
-  // Runs SQL without parameters; null with *error filled on a failure.
-  PGresult* exec(const std::string& sql, host::SqlError* error);
+  // Runs SQL, with the values of its $n parameters in the server's text form when given (null: a null
+  // value); null with *error filled on a failure.
+  PGresult* exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values = nullptr);
 };
 
 class PgConnection : public host::ConnectionOver<PgConnState> {

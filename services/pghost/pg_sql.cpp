@@ -683,6 +683,21 @@ const host::HostType* columnType(const std::vector<host::Token>& t, size_t c, co
   return nullptr;
 }
 
+// The host type a query's marker takes, as the host gives it: that of the column it is compared with
+// ("COL = ?", "? < COL", "COL BETWEEN ? AND ...", "COL LIKE ?"), when known.
+std::optional<host::HostType> markerType(const std::vector<host::Token>& t, size_t i, const std::vector<TableRef>& refs) {
+  const host::HostType* type = nullptr;
+  if (i >= 2 && (isComparison(t[i - 1]) || t[i - 1].kw("BETWEEN") || t[i - 1].kw("LIKE"))) type = columnType(t, i - 2, refs);
+  if (!type && i + 2 < t.size() && isComparison(t[i + 1])) {
+    const bool qualified = i + 4 < t.size() && t[i + 3].op(".") && t[i + 4].name();
+    type = columnType(t, qualified ? i + 4 : i + 2, refs);
+  }
+  if (!type) return std::nullopt;
+  host::HostType marker = *type;
+  marker.nullable = true;
+  return marker;
+}
+
 // The host type of a number literal: INTEGER, or DECIMAL with the literal's digits.
 host::HostType literalType(const std::string& text) {
   const size_t dot = text.find('.');
@@ -1510,7 +1525,18 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     if (out->query && sequence && types) {
       if (!loaded)
         for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      loaded = true;
       if (!sortSequences(&t, refs, SortKeys(*sequence), error)) return false;
+    }
+    const bool marked = std::any_of(t.begin(), t.end(), [](const host::Token& k) { return k.kind == host::Tok::Param; });
+    if (out->query && marked) {
+      if (types && !loaded)
+        for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != host::Tok::Param) continue;
+        out->markers.push_back(markerType(t, i, refs));
+        t[i].text = "$" + std::to_string(out->markers.size());
+      }
     }
   }
   charFormats(&t);

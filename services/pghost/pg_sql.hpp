@@ -36,6 +36,9 @@ struct Rendered {
   bool query = false;
   std::optional<TableChange> table;
   std::optional<MarkedInsert> insert;
+  // The markers of a query, in order, rendered as $1, $2, ...: the type of the column each is compared
+  // with, where the statement names one.
+  std::vector<std::optional<host::HostType>> markers;
 };
 
 struct NamedType {

@@ -11,6 +11,7 @@
 #include "services/pghost/pg_functions.hpp"
 #include "services/pghost/pg_sql.hpp"
 #include "services/host/host_impl.hpp"
+#include "services/host/sql_parser.hpp"
 #include "services/pghost/pg_impl.hpp"
 #include "services/pghost/pg_objects.hpp"
 
@@ -179,8 +180,9 @@ class PgResult : public DcResultSet {
   }
 
   // Opens the cursor on the rendered query and reads the first block: 0, kDcEndOfData, or a host error.
-  // Only described, the cursor is closed again at once.
-  int32_t open(std::shared_ptr<PgConnState> conn, const std::string& sql, bool translated, bool describeOnly = false) {
+  // Only described, the cursor is closed again at once. `values`: those of the query's markers.
+  int32_t open(std::shared_ptr<PgConnState> conn, const std::string& sql, bool translated, bool describeOnly = false,
+               const std::vector<const char*>* values = nullptr) {
     close();
     conn_ = std::move(conn);
     columns_.clear();
@@ -193,7 +195,7 @@ class PgResult : public DcResultSet {
     }
     static std::atomic<uint64_t> serial{0};
     cursor_ = "hcy_cursor_" + std::to_string(++serial);
-    PGresult* d = conn_->exec("DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql, &e);
+    PGresult* d = conn_->exec("DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql, &e, values);
     if (!d) {
       endTransaction();
       return error_ = e, e.code;
@@ -482,9 +484,11 @@ class PgStatement : public DcStatement {
     for (const auto& p : params_) n += host::describeLength(p.type);
     return prepared_ ? n : 0;
   }
+  // Described as the embedded host describes a statement's parameters.
   bool parameter(uint32_t i, DcColumnDescriptor* out) const override {
     if (!prepared_ || i < 1 || i > params_.size()) return false;
-    describeParameter(params_[i - 1], out);
+    const host::ParamInfo& p = params_[i - 1];
+    host::describeInto(host::ResultColumn{p.name, p.name.substr(0, 10), "", p.type}, kDcNamesLong, out);
     return true;
   }
   DcMessageRecord messageRecord() const override { return record_; }
@@ -492,6 +496,22 @@ class PgStatement : public DcStatement {
   // For the parameter block of the statement.
   const std::vector<host::ParamInfo>& params() const { return params_; }
   const MarkedInsert* insert() const { return prepared_ && rendered_.insert ? &*rendered_.insert : nullptr; }
+  bool markedQuery() const { return prepared_ && rendered_.query && !rendered_.markers.empty(); }
+  // Opens the prepared query with the values of its markers (null: a null value).
+  int32_t openWith(const std::vector<const char*>& values) {
+    need();
+    if (generation_ != conn_->generation)
+      if (const int32_t rc = render(fromUtf8(text_))) return rc;
+    if (values.size() != params_.size())
+      return fail(host::hostError(kDcSqlError, "07001", "SQL0313", "Number of host variables not valid."));
+    const int32_t rc = result_.open(conn_, rendered_.sql, translated_, false, &values);
+    if (rc == kDcEndOfData) {
+      lastCode_ = kDcEndOfData;
+      record_ = host::endOfDataRecord();
+      return kDcEndOfData;
+    }
+    return rc == kDcOk ? ok() : fail(result_.error());
+  }
   // The table the marked INSERT writes: through the connection's overrides as they are now.
   // Looked up again only when the connection's overrides or members changed since.
   bool target(std::string* table, host::SqlError* e) {
@@ -545,14 +565,53 @@ class PgStatement : public DcStatement {
       for (const auto& c : probe.columns()) params_.push_back({c.type, c.name, std::nullopt});
       if (params_.size() != m.markers)
         return fail(host::hostError(kDcSqlError, "42802", "SQL0117", "Statement inserts wrong number of values."));
-    } else if (rendered_.query && describe) {
-      // A prepared query is described at once, as the host describes it.
-      if (const int32_t rc = result_.open(conn_, rendered_.sql, translated_, true)) {
+    } else if (rendered_.query && !rendered_.markers.empty() && !describeMarkers(&e)) {
+      return fail(e);
+    }
+    if (rendered_.query && describe) {
+      // A prepared query is described at once, as the host describes it; its markers as nulls.
+      const std::vector<const char*> nulls(rendered_.markers.size(), nullptr);
+      if (const int32_t rc = result_.open(conn_, rendered_.sql, translated_, true, nulls.empty() ? nullptr : &nulls)) {
         if (result_.error().sqlState != "42803" || !describeItems()) return fail(result_.error());
       }
     }
     prepared_ = true;
     return ok();
+  }
+  // The parameters of a query's markers: the type of the column a marker is compared with, else the
+  // type the server gives the marker when it prepares the query.
+  bool describeMarkers(host::SqlError* e) {
+    conn_->check();
+    PGresult* p = PQprepare(conn_->conn, "", rendered_.sql.c_str(), 0, nullptr);
+    if (!p || PQresultStatus(p) != PGRES_COMMAND_OK) return *e = conn_->failureOf(p), false;
+    PQclear(p);
+    PGresult* d = PQdescribePrepared(conn_->conn, "");
+    if (!d || PQresultStatus(d) != PGRES_COMMAND_OK) return *e = conn_->failureOf(d), false;
+    for (size_t k = 0; k < rendered_.markers.size(); ++k) {
+      const auto& column = rendered_.markers[k];
+      const Oid type = static_cast<int>(k) < PQnparams(d) ? PQparamtype(d, static_cast<int>(k)) : InvalidOid;
+      params_.push_back({column ? *column : markerType(type), "", std::nullopt});
+    }
+    PQclear(d);
+    return true;
+  }
+  // The host type of a marker the server typed: a text of the host's longest length where the server
+  // has no narrower host type.
+  static host::HostType markerType(Oid type) {
+    using host::sql::makeType;
+    switch (type) {
+      case 16: case 21: return makeType(kSqlSmallint);
+      case 23: return makeType(kSqlInteger);
+      case 20: return makeType(kSqlBigint);
+      case 700: return makeType(kSqlFloat, 4);
+      case 701: return makeType(kSqlFloat, 8);
+      case 1700: return makeType(kSqlDecimal, 0, 31, 0);
+      case 1082: return makeType(kSqlDate);
+      case 1083: return makeType(kSqlTime);
+      case 1114: return makeType(kSqlTimestamp);
+      case 17: return makeType(kSqlVarbinary, 32740, 0, 0, true, kDcCcsidBinary);
+      default: return makeType(kSqlVarchar, 32740);
+    }
   }
   // The columns and server tables of the tables a statement names, from the server's catalog.
   ColumnTypes columnTypes() {
@@ -626,7 +685,8 @@ class PgParameterBlock : public DcParameterBlock {
     auto* s = dynamic_cast<PgStatement*>(statement.implementation());
     if (!s || !s->attached()) throw DcException(kDcNotOpen);
     stmt_ = s;
-    if (!s->insert()) return s->failed(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
+    if (!s->insert() && !s->markedQuery())
+      return s->failed(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
     params_ = s->params();
     kinds_.assign(params_.size(), kDcKindHost);
     values_.assign(static_cast<size_t>(rowsPerBlock_) * params_.size(), host::ParamValue{});
@@ -700,6 +760,8 @@ class PgParameterBlock : public DcParameterBlock {
     *rc = kDcOk;
     return &values_[static_cast<size_t>(row - 1) * params_.size() + (column - 1)];
   }
+  // A prepared query with markers: opened with the values of the block's first row.
+  int32_t openQuery();
   // Inserts rows [from, to) into `table` in one statement; false with *e filled on a failure.
   bool insertRows(const std::string& table, uint32_t from, uint32_t to, host::SqlError* e);
 
@@ -770,10 +832,31 @@ bool PgParameterBlock::insertRows(const std::string& table, uint32_t from, uint3
   return false;
 }
 
+int32_t PgParameterBlock::openQuery() {
+  if (rowCount_ != 1) return stmt_->failed(host::hostError(kDcBadArgument, "07002", "SQL0313", "A query is opened with one row of values."));
+  std::vector<std::string> texts(params_.size());
+  std::vector<const char*> values(params_.size(), nullptr);
+  for (size_t k = 0; k < params_.size(); ++k) {
+    const host::ParamValue& v = values_[k];
+    if (v.kind == host::ParamValue::Null || v.kind == host::ParamValue::Default) continue;
+    if (v.kind == host::ParamValue::Unset || v.kind == host::ParamValue::Refused) return stmt_->failed(host::missingValue(v, 0, k));
+    if (v.kind == host::ParamValue::Blob) {
+      static const char* digits = "0123456789abcdef";
+      texts[k] = "\\x";
+      for (unsigned char ch : v.s) texts[k] += digits[ch >> 4], texts[k] += digits[ch & 15];
+    } else {
+      texts[k] = serverText(v, params_[k].type);
+    }
+    values[k] = texts[k].c_str();
+  }
+  return stmt_->openWith(values);
+}
+
 int32_t PgParameterBlock::execute(uint32_t) {
   if (!stmt_) throw DcException(kDcNotOpen);
   PgConnState& c = *stmt_->connection();
   c.check();
+  if (stmt_->markedQuery()) return openQuery();
   if (rowCount_ == 0) return stmt_->succeeded(0);
   if (rowCount_ > rowsPerBlock_)
     return stmt_->failed(host::hostError(kDcBadArgument, "07002", "SQL0313", "More rows than the block holds."));
@@ -792,11 +875,7 @@ int32_t PgParameterBlock::execute(uint32_t) {
   for (uint32_t r = 0; r < rowCount_; ++r)
     for (size_t k = 0; k < n; ++k) {
       const host::ParamValue& v = values_[static_cast<size_t>(r) * n + k];
-      if (v.kind != host::ParamValue::Unset && v.kind != host::ParamValue::Refused) continue;
-      const bool unset = v.kind == host::ParamValue::Unset;
-      return stmt_->failed(host::hostError(unset ? kDcValueError : v.code, unset ? "07002" : "22023", unset ? "SQL0313" : "SQL0302",
-                                           "Row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1) + ": " +
-                                               (unset ? "no value was given." : "the value was refused.")));
+      if (v.kind == host::ParamValue::Unset || v.kind == host::ParamValue::Refused) return stmt_->failed(host::missingValue(v, r, k));
     }
   const bool outer = PQtransactionStatus(c.conn) == PQTRANS_IDLE;
   PGresult* b = c.exec(outer ? "BEGIN" : "SAVEPOINT hcy_block", &e);

@@ -48,6 +48,28 @@ struct QueryResult {
   std::vector<std::vector<std::string>> rows;  // cells as UTF-8 text (kind 2), "<null>" for nulls
 };
 
+// The description and every row of an open result, into *q.
+inline void readResult(DcResultSet& rs, QueryResult* q) {
+  for (uint32_t c = 1; c <= rs.columnCount(); ++c) {
+    DcColumnDescriptor d;
+    rs.column(c, &d);
+    q->columns.push_back(d);
+    rs.setColumnType(c, kDcKindUtf16);
+  }
+  DcCell cell;
+  for (;;) {
+    for (uint32_t r = 1; r <= rs.blockRowCount(); ++r) {
+      std::vector<std::string> row;
+      for (uint32_t c = 1; c <= rs.columnCount(); ++c) {
+        const int32_t rc = rs.cell(r, c, &cell);
+        row.push_back(rc ? "<error " + std::to_string(rc) + ">" : cell.null ? "<null>" : toUtf8(cell.text()));
+      }
+      q->rows.push_back(row);
+    }
+    if (rs.fetch() != 0) break;
+  }
+}
+
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,27 +138,10 @@ class HostTest : public ::testing::Test {
     q.code = st->prepareDescribeOpen(140, 10, 0, DcSqlText(fromUtf8(sql)), nameOption);
     q.record = st->messageRecord();
     if (q.code != 0 && q.code != kDcEndOfData) return q;
-    DcResultSet& rs = st->result();
-    for (uint32_t c = 1; c <= rs.columnCount(); ++c) {
-      DcColumnDescriptor d;
-      rs.column(c, &d);
-      q.columns.push_back(d);
-      rs.setColumnType(c, kDcKindUtf16);
-    }
-    DcCell cell;
-    for (;;) {
-      for (uint32_t r = 1; r <= rs.blockRowCount(); ++r) {
-        std::vector<std::string> row;
-        for (uint32_t c = 1; c <= rs.columnCount(); ++c) {
-          const int32_t rc = rs.cell(r, c, &cell);
-          row.push_back(rc ? "<error " + std::to_string(rc) + ">" : cell.null ? "<null>" : toUtf8(cell.text()));
-        }
-        q.rows.push_back(row);
-      }
-      if (rs.fetch() != 0) break;
-    }
+    readResult(st->result(), &q);
     return q;
   }
+
 
   HostFolder folder_;
   // Sets up each system object of the test before its sign-on (a user and password for a server).

@@ -122,6 +122,92 @@ TEST_F(ServerStatementTest, ParameterBlocksInsertAsOnTheEmbeddedHost) {
   EXPECT_EQ(server.rows[0][1], "1234.56");
 }
 
+// Prepares a query with markers on `on`, opens it with the PC texts of `values` through a parameter
+// block, and reads its rows; the parameters' descriptions into *params.
+QueryResult openWithValues(DcConnection& on, const std::string& sql, const std::vector<const char*>& values,
+                           std::vector<DcColumnDescriptor>* params) {
+  QueryResult q;
+  auto st = hostDatabase().createStatement();
+  st->attach(on);
+  DcSqlText text(fromUtf8(sql));
+  DcPrepareOptions options;
+  options.text = &text;
+  q.code = st->prepare(options);
+  q.record = st->messageRecord();
+  if (q.code) return q;
+  for (uint32_t i = 1; i <= st->parameterCount(); ++i) {
+    DcColumnDescriptor d;
+    EXPECT_TRUE(st->parameter(i, &d));
+    params->push_back(d);
+  }
+  auto block = hostDatabase().createParameterBlock();
+  EXPECT_EQ(block->attach(*st, static_cast<uint32_t>(values.size())), 0);
+  for (uint32_t i = 1; i <= values.size(); ++i) {
+    block->setParameterType(i, kDcKindPcText);
+    if (values[i - 1]) EXPECT_EQ(block->setValue(1, i, values[i - 1], static_cast<uint32_t>(std::strlen(values[i - 1]))), 0);
+    else EXPECT_EQ(block->setNull(1, i), 0);
+  }
+  block->setRowCount(1);
+  q.code = block->execute();
+  q.record = st->messageRecord();
+  if (q.code == 0) readResult(st->result(), &q);
+  return q;
+}
+
+TEST_F(ServerStatementTest, QueriesWithMarkersAreDescribedAndOpenedWithValuesAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/E (ID INTEGER NOT NULL, NAME CHAR(8), SAL DECIMAL(9, 2), HIRED DATE)");
+  both("INSERT INTO SHOP/E VALUES (1, 'ADAMS', 1200.50, '2001-02-03'), (2, 'BAKER', 99.99, '1999-12-31'), "
+       "(3, 'ALLEN', 100.01, '2010-06-30')");
+  struct Case {
+    const char* sql;
+    std::vector<const char*> values;
+    std::vector<std::vector<std::string>> rows;
+  };
+  const Case cases[] = {
+      {"SELECT NAME FROM SHOP/E WHERE ID = ? /*LABEL Employee ENDLABEL*/ OR ID = 2 ORDER BY ID", {"1"}, {{"ADAMS   "}, {"BAKER   "}}},
+      {"SELECT ID, SAL FROM SHOP/E WHERE SAL > ? AND NAME = ? AND HIRED < ?", {"100.00", "ALLEN", "2011-01-01"}, {{"3", "100.01"}}},
+      {"SELECT E.ID FROM SHOP/E E WHERE ? < E.SAL AND E.HIRED BETWEEN ? AND '2005-01-01'", {"1000", "2000-01-01"}, {{"1"}}},
+      // No row, and a null that matches none.
+      {"SELECT ID FROM SHOP/E WHERE ID = ?", {"7"}, {}},
+      {"SELECT ID FROM SHOP/E WHERE NAME = ?", {nullptr}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::vector<DcColumnDescriptor> embeddedParams, serverParams;
+    const QueryResult embedded = openWithValues(*connection_, c.sql, c.values, &embeddedParams);
+    const QueryResult server = openWithValues(*server_, c.sql, c.values, &serverParams);
+    ASSERT_EQ(embedded.code, c.rows.empty() ? kDcEndOfData : 0) << toUtf8(embedded.record.firstLevelText);
+    EXPECT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
+    EXPECT_EQ(embedded.rows, c.rows);
+    EXPECT_EQ(server.rows, embedded.rows);
+    ASSERT_EQ(embeddedParams.size(), c.values.size());
+    ASSERT_EQ(serverParams.size(), embeddedParams.size());
+    for (size_t k = 0; k < serverParams.size(); ++k) {
+      SCOPED_TRACE(k + 1);
+      EXPECT_EQ(serverParams[k].sqlType, embeddedParams[k].sqlType);
+      EXPECT_EQ(serverParams[k].length, embeddedParams[k].length);
+      EXPECT_EQ(serverParams[k].precision, embeddedParams[k].precision);
+      EXPECT_EQ(serverParams[k].scale, embeddedParams[k].scale);
+      EXPECT_EQ(serverParams[k].ccsid, embeddedParams[k].ccsid);
+    }
+  }
+  // A marker without a value fails the open, on both.
+  for (DcConnection* on : {connection_.get(), server_.get()}) {
+    auto st = hostDatabase().createStatement();
+    st->attach(*on);
+    DcSqlText text(u"SELECT ID FROM SHOP/E WHERE ID = ?");
+    DcPrepareOptions options;
+    options.text = &text;
+    ASSERT_EQ(st->prepare(options), 0);
+    auto block = hostDatabase().createParameterBlock();
+    ASSERT_EQ(block->attach(*st, 1), 0);
+    block->setRowCount(1);
+    EXPECT_EQ(block->execute(), kDcValueError);
+    EXPECT_NE(toUtf8(st->messageRecord().firstLevelText).find("no value"), std::string::npos);
+  }
+}
+
 TEST_F(ServerStatementTest, CatalogRequestsAnswerAsOnTheEmbeddedHost) {
   both("CREATE SCHEMA SHOP");
   both("CREATE SCHEMA MORE");
