@@ -39,7 +39,7 @@ bool sizeRecordBuffer(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
     h->record.assign(static_cast<size_t>(sum + kLuTfPcRecordSlack), 0);
   } catch (const std::bad_alloc&) {
     h->dropTable();
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return false;
   }
   return true;
@@ -83,35 +83,17 @@ bool probeLastByte(LuTfMessageReporter* reporter, const char16_t* name, uint8_t*
 
 // A description without fields or with too many: queued with its code in API mode, shown otherwise.
 void reportFdfLimit(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
-  if (reporter == nullptr) return;
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(hcy::kMessageClassError, messageId, kLuTfMessageFile, code, nullptr);
-    reporter->SetLastCode(code);
-  } else {
-    luTfShowMessage(reporter->OwnerWindow(), messageId, 1, 16);
-  }
+  if (reporter) hcy::reportOrShow(reporter, messageId, code);
 }
 
 }  // namespace
 
 namespace hcy {
 
-void reportPcOutOfMemory(LuTfMessageReporter* reporter) {
-  if (reporter && reporter->IsApiMode()) {
-    reporter->ReportMessage(kMessageClassError, 8, kLuTfCoreMessageFile, kLuTfRcOutOfMemory, nullptr);
-    reporter->SetLastCode(kLuTfRcOutOfMemory);
-  }
-}
-
 void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType) {
   if (reporter == nullptr) return;
   const std::u16string type = wideDecimal(pcFileType);
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kMessageClassError, kNotAvailableMessage, kLuTfMessageFile, kLuTfRcWrongFileType,
-                            type.c_str());
-  } else {
-    luTfShowMessageInsert(reporter, kNotAvailableMessage, 1, 16, type.c_str());
-  }
+  reportOrShow(reporter, kNotAvailableMessage, kLuTfRcWrongFileType, kBoxError, type.c_str());
   reporter->SetLastCode(kLuTfRcWrongFileType);
 }
 
@@ -163,7 +145,7 @@ bool luTfPfcSetFDT(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t 
     h->setTable(std::vector<LuTfFieldDesc>(fields, fields + count));
   } catch (const std::bad_alloc&) {
     dropTable(h);
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return rc;
   }
   return rc = sizeRecordBuffer(reporter, h);
@@ -177,7 +159,7 @@ HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle*
   LuTfFdfHandle* fdf = luTfFdfAlloc(reporter);
   if (fdf == nullptr) {
     dropTable(h);
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return rc;
   }
   uint16_t type = 0;
@@ -411,7 +393,7 @@ char16_t* luTfPfcGetFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* 
   const size_t slots = h->fields.size() + 1;
   char16_t* names = new (std::nothrow) char16_t[slots * kLuTfFieldNameChars]();
   if (names == nullptr) {
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return nullptr;
   }
   for (size_t i = 0; i < h->fields.size(); ++i)

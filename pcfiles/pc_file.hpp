@@ -143,8 +143,6 @@ bool luTfPfcClose(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint3
 void luTfPfcFree(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);
 
 namespace hcy {
-// Message 8 of the core messages with code 8 (API mode only).
-void reportPcOutOfMemory(LuTfMessageReporter* reporter);
 // The types whose family is not built in: a message naming the type, code 7026.
 void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType);
 // The types the layer reads and writes through its own file.
