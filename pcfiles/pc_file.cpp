@@ -151,25 +151,25 @@ bool luTfPfcSetFDT(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t 
   return rc = sizeRecordBuffer(reporter, h);
 }
 
-HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t* pcFileType,
-                                LuTfFormatOptions* options, const char16_t* fdfName, const char16_t* decimalSeparator) {
-  bool rc = false;
-  LuTfTraceScope scope("luTfPfcSetFDTbyFDF", &rc);
-  if (h == nullptr || options == nullptr) return rc;
+namespace hcy {
+
+bool readFdfFields(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t* pcFileType,
+                   LuTfFormatOptions* options, const char16_t* fdfName, const char16_t* decimalSeparator,
+                   std::vector<LuTfFieldDesc>* entries) {
   LuTfFdfHandle* fdf = luTfFdfAlloc(reporter);
   if (fdf == nullptr) {
     dropTable(h);
-    hcy::reportOutOfMemory(reporter);
-    return rc;
+    reportOutOfMemory(reporter);
+    return false;
   }
-  uint16_t type = 0;
-  std::vector<LuTfFieldDesc> entries;
+  entries->clear();
   auto fail = [&](uint32_t messageId) {
     if (messageId) reportFdfLimit(reporter, messageId, messageId == 24 ? kLuTfRcFdfCannotOpen : kLuTfRcFdfTooManyFields);
     luTfFdfFree(reporter, fdf);
     dropTable(h);
     return false;
   };
+  uint16_t type = 0;
   if (!luTfFdfOpen(reporter, fdf, &type, options, fdfName, decimalSeparator)) return fail(0);
   h->pcFileType = type;
   if (pcFileType) *pcFileType = type;
@@ -180,21 +180,38 @@ HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle*
     uint32_t end = 0;
     if (!luTfFdfReadField(reporter, fdf, &d, &end)) return fail(0);
     if (end) break;
-    if (entries.size() == kLuTfPcMaxFdfFields) return fail(25);
-    entries.push_back(d);
+    if (entries->size() == kLuTfPcMaxFdfFields) return fail(25);
+    entries->push_back(d);
   }
-  if (entries.empty()) return fail(24);
-  if (type == kLuTfPcText || type == kLuTfPcUnicodeText) {
-    // Trailing text fields may be empty: a short last line still reads.
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      if (it->type != kLuTfFieldChar && it->type != kLuTfFieldUtf16) break;
-      it->flags = kLuTfFieldNullable;
-    }
-  }
-  h->setTable(std::move(entries));
-  if (!sizeRecordBuffer(reporter, h)) return fail(0);
+  if (entries->empty()) return fail(24);
   luTfFdfClose(reporter, fdf);
   luTfFdfFree(reporter, fdf);
+  return true;
+}
+
+void allowShortLastLine(uint16_t pcFileType, std::vector<LuTfFieldDesc>& fields) {
+  if (pcFileType != kLuTfPcText && pcFileType != kLuTfPcUnicodeText) return;
+  for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+    if (it->type != kLuTfFieldChar && it->type != kLuTfFieldUtf16) break;
+    it->flags |= kLuTfFieldNullable;
+  }
+}
+
+}  // namespace hcy
+
+HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t* pcFileType,
+                                LuTfFormatOptions* options, const char16_t* fdfName, const char16_t* decimalSeparator) {
+  bool rc = false;
+  LuTfTraceScope scope("luTfPfcSetFDTbyFDF", &rc);
+  if (h == nullptr || options == nullptr) return rc;
+  std::vector<LuTfFieldDesc> entries;
+  if (!hcy::readFdfFields(reporter, h, pcFileType, options, fdfName, decimalSeparator, &entries)) return rc;
+  hcy::allowShortLastLine(h->pcFileType, entries);
+  h->setTable(std::move(entries));
+  if (!sizeRecordBuffer(reporter, h)) {
+    dropTable(h);
+    return rc;
+  }
   rc = true;
   return rc;
 }
