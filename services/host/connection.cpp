@@ -64,23 +64,10 @@ DcMessageRecord recordOf(const SqlError& e) {
   return r;
 }
 
-void SystemShared::endAll() {
-  ended = true;
-  std::lock_guard<std::mutex> lock(mutex);
-  for (ConnState* c : connections) {
-    c->interruptRequested = true;
-    if (c->db) sqlite3_interrupt(c->db);
-  }
-}
-
 ConnState::~ConnState() { close(); }
 
 void ConnState::close() {
-  if (system) {
-    std::lock_guard<std::mutex> lock(system->mutex);
-    auto& v = system->connections;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
-  }
+  if (system) system->remove(this);
   connected = false;
   if (db) {
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -89,36 +76,14 @@ void ConnState::close() {
   }
 }
 
-void ConnState::check() const {
-  if (!connected) {
-    DcMessageRecord r;
-    r.code = kCommNotConnected;
-    r.messageId = u"SQL30081";
-    r.sqlState = u"08003";
-    r.firstLevelText = u"The connection is not open.";
-    throw DcCommException(kCommNotConnected, r);
-  }
-  if (system && system->ended) {
-    DcMessageRecord r;
-    r.code = kCommConnectionEnded;
-    r.messageId = u"SQL30081";
-    r.sqlState = u"08S01";
-    r.firstLevelText = u"The conversation with the host was ended.";
-    throw DcCommException(kCommConnectionEnded, r);
-  }
-}
+void ConnState::check() const { checkOpen(connected, system && system->ended); }
 
 SqlError ConnState::failure(int rc) {
   if ((rc & 0xFF) == SQLITE_INTERRUPT) {
     interruptRequested = false;
     if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     check();
-    DcMessageRecord r;
-    r.code = kCommInterrupted;
-    r.messageId = u"SQL0952";
-    r.sqlState = u"57014";
-    r.firstLevelText = u"Processing of the SQL statement ended by an interrupt.";
-    throw DcCommException(kCommInterrupted, r);
+    throw DcCommException(kCommInterrupted, interruptRecord());
   }
   return sqliteError(db, rc);
 }
@@ -170,27 +135,13 @@ int progress(void* p) {
 }
 }  // namespace
 
-ConnectionImpl::~ConnectionImpl() { disconnect(); }
-
 int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attributes) {
   disconnect();
-  if (!system.signedOn()) {
-    DcMessageRecord r;
-    r.code = kCommNotConnected;
-    r.messageId = u"SQL30081";
-    r.sqlState = u"08001";
-    r.firstLevelText = u"The system " + system.systemName() + u" is not signed on.";
-    lastCode_ = kCommNotConnected;
-    record_ = r;
-    throw DcCommException(kCommNotConnected, r);
-  }
+  if (!system.signedOn())
+    refuse<DcCommException>(kCommNotConnected, commRecord(kCommNotConnected, u"08001", u"The system " + system.systemName() + u" is not signed on."));
   std::string name, path;
-  if (!systemFile(system.systemName(), &name, &path)) {
-    SqlError e = hostError(kDcNotFound, "08001", "SQL30061", "The host system name is not valid.");
-    record_ = recordOf(e);
-    lastCode_ = e.code;
-    throw DcHostException(e.code, record_);
-  }
+  if (!systemFile(system.systemName(), &name, &path))
+    refuse<DcHostException>(kDcNotFound, recordOf(hostError(kDcNotFound, "08001", "SQL30061", "The host system name is not valid.")));
   auto st = std::make_shared<ConnState>();
   st->systemName = name;
   st->systemObject = &system;
@@ -220,10 +171,8 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     }
   }
   if (e.code != 0) {
-    record_ = recordOf(e);
-    lastCode_ = e.code;
     st->close();
-    throw DcHostException(e.code, record_);
+    refuse<DcHostException>(e.code, recordOf(e));
   }
   st->ctx.store = st->store.get();
   st->ctx.naming = attributes.naming;
@@ -231,26 +180,17 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
   st->ctx.systemName = name;
   st->ctx.attributes = &st->attributes;
   if (!loadSortSequence(*st->store, st->ctx, attributes, &st->sortSequence, &e)) {
-    record_ = recordOf(e);
-    lastCode_ = e.code;
     st->close();
-    throw DcHostException(e.code, record_);
+    refuse<DcHostException>(e.code, recordOf(e));
   }
   st->system = sharedOfSystem(system);
-  {
-    std::lock_guard<std::mutex> lock(st->system->mutex);
-    st->system->connections.push_back(st.get());
-  }
+  st->system->add(st.get());
   st->connected = true;
-  state_ = st;
-  lastCode_ = 0;
-  record_ = {};
-  return kDcOk;
+  return opened(st);
 }
 
 int32_t ConnectionImpl::applyAttributes(const DcAttributes& attributes) {
-  if (!state_) throw DcException(kDcNotOpen);
-  state_->check();
+  openState();
   SqlError e;
   if (!loadSortSequence(*state_->store, state_->ctx, attributes, &state_->sortSequence, &e)) {
     record_ = recordOf(e);
@@ -262,11 +202,6 @@ int32_t ConnectionImpl::applyAttributes(const DcAttributes& attributes) {
   // Statements translated under the old formats and sort sequence are translated again.
   ++state_->generation;
   return kDcOk;
-}
-
-void ConnectionImpl::disconnect() {
-  if (state_) state_->close();
-  state_.reset();
 }
 
 uint32_t ConnectionImpl::hostRelease() const {
@@ -282,12 +217,6 @@ uint32_t ConnectionImpl::hostRelease() const {
 std::u16string ConnectionImpl::databaseName() const {
   // The system database is the only one: it answers with the system's name.
   return state_ ? fromUtf8(state_->systemName) : std::u16string();
-}
-
-void ConnectionImpl::interrupt() {
-  if (!state_) return;
-  state_->interruptRequested = true;
-  if (state_->db) sqlite3_interrupt(state_->db);
 }
 
 std::vector<std::u16string> ConnectionImpl::libraryList() const {

@@ -1,5 +1,6 @@
 // Host commands: CALL QCMDEXC and the command processor behind it (file and member texts, members,
 // libraries, user profiles), also used by the console.
+#include "services/host/command_text.hpp"
 #include "services/host/forms.hpp"
 #include "services/host/password.hpp"
 #include "services/host/sql_parser.hpp"
@@ -38,82 +39,14 @@ bool Parser::callStatement(SqlError* e) {
 
 namespace {
 
-struct Command {
-  std::string name;
-  std::map<std::string, std::string> params;  // keyword -> value as written (quotes removed)
-};
-
-bool parseCommand(std::string_view text, Command* cmd, SqlError* e) {
-  size_t i = 0;
-  auto skip = [&] {
-    while (i < text.size() && text[i] == ' ') ++i;
-  };
-  auto bad = [&](const std::string& why) {
-    *e = hostError(kDcSqlError, "38501", "CPD0043", "Command not valid: " + why + ".");
-    return false;
-  };
-  skip();
-  while (i < text.size() && text[i] != ' ' && text[i] != '(') {
-    char c = text[i++];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    cmd->name += c;
-  }
-  if (const size_t slash = cmd->name.find('/'); slash != std::string::npos) cmd->name.erase(0, slash + 1);
-  for (;;) {
-    skip();
-    if (i >= text.size()) break;
-    std::string key;
-    while (i < text.size() && text[i] != '(' && text[i] != ' ') {
-      char c = text[i++];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      key += c;
-    }
-    if (i >= text.size() || text[i] != '(') return bad("keyword " + key + " has no value");
-    ++i;
-    std::string value;
-    int depth = 0;
-    for (;;) {
-      if (i >= text.size()) return bad("value of " + key + " not closed");
-      const char c = text[i];
-      if (c == '\'') {
-        ++i;
-        for (;;) {
-          if (i >= text.size()) return bad("text of " + key + " not closed");
-          if (text[i] == '\'') {
-            if (i + 1 < text.size() && text[i + 1] == '\'') {
-              value += '\'';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          value += text[i++];
-        }
-        continue;
-      }
-      if (c == '(') ++depth;
-      if (c == ')') {
-        if (depth == 0) break;
-        --depth;
-      }
-      value += c;
-      ++i;
-    }
-    ++i;
-    cmd->params[key] = value;
-  }
-  return true;
-}
-
-bool commandFile(Context& ctx, const Command& cmd, FileInfo* f, SqlError* e) {
+bool commandFile(Context& ctx, const HostCommand& cmd, FileInfo* f, SqlError* e) {
   auto it = cmd.params.find("FILE");
   if (it == cmd.params.end()) {
     *e = hostError(kDcSqlError, "38501", "CPD0071", "Parameter FILE required.");
     return false;
   }
-  std::string lib, file = it->second;
-  if (const size_t slash = file.find('/'); slash != std::string::npos) lib = file.substr(0, slash), file = file.substr(slash + 1);
+  std::string lib, file;
+  cmd.file(&lib, &file);
   std::vector<std::string> libs = lib.empty() || lib == "*LIBL" ? ctx.searchList() : std::vector<std::string>{lib};
   if (lib == "*CURLIB") libs = {ctx.currentLibrary};
   for (const auto& l : libs) {
@@ -128,22 +61,16 @@ bool commandFile(Context& ctx, const Command& cmd, FileInfo* f, SqlError* e) {
   return false;
 }
 
-std::string commandText(const Command& cmd, const char* key) {
-  auto it = cmd.params.find(key);
-  if (it == cmd.params.end() || it->second == "*BLANK") return "";
-  return it->second.substr(0, 50);
-}
-
 }  // namespace
 
 bool runCommand(Context& ctx, std::string_view text, SqlError* e) {
-  Command cmd;
+  HostCommand cmd;
   if (!parseCommand(text, &cmd, e)) return false;
   if (cmd.name == "CHGPF") {
     FileInfo f;
     if (!commandFile(ctx, cmd, &f, e)) return false;
     if (!cmd.params.count("TEXT") || cmd.params["TEXT"] == "*SAME") return true;
-    return ctx.store->setFileText(f.id, commandText(cmd, "TEXT"), e);
+    return ctx.store->setFileText(f.id, cmd.text("TEXT"), e);
   }
   if (cmd.name == "CHGPFM" || cmd.name == "ADDPFM" || cmd.name == "RMVM") {
     FileInfo f;
@@ -152,7 +79,7 @@ bool runCommand(Context& ctx, std::string_view text, SqlError* e) {
     const auto members = ctx.store->members(f.id);
     if (cmd.name == "ADDPFM") {
       if (mbr.empty() || mbr[0] == '*') mbr = f.name;
-      return ctx.store->addMember(f, mbr, commandText(cmd, "TEXT"), e);
+      return ctx.store->addMember(f, mbr, cmd.text("TEXT"), e);
     }
     if (mbr == "*FIRST") {
       if (members.empty()) {
@@ -168,10 +95,10 @@ bool runCommand(Context& ctx, std::string_view text, SqlError* e) {
     }
     if (cmd.name == "RMVM") return ctx.store->removeMember(f, mbr, e);
     if (!cmd.params.count("TEXT") || cmd.params["TEXT"] == "*SAME") return true;
-    return ctx.store->setMemberText(m->id, commandText(cmd, "TEXT"), e);
+    return ctx.store->setMemberText(m->id, cmd.text("TEXT"), e);
   }
   if (cmd.name == "CRTLIB") {
-    return ctx.store->createLibrary(cmd.params["LIB"], commandText(cmd, "TEXT"), e);
+    return ctx.store->createLibrary(cmd.params["LIB"], cmd.text("TEXT"), e);
   }
   if (cmd.name == "DLTLIB") return ctx.store->dropLibrary(cmd.params["LIB"], e);
   if (cmd.name == "CRTUSRPRF" || cmd.name == "CHGUSRPRF") {

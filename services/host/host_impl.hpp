@@ -11,6 +11,7 @@
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
 #include "services/host/codec.hpp"
+#include "services/host/connection_parts.hpp"
 #include "services/host/functions.hpp"
 #include "services/host/sort_sequence.hpp"
 #include "services/host/translator.hpp"
@@ -26,14 +27,12 @@ bool systemFile(std::u16string_view systemName, std::string* upperName, std::str
 std::string localUser();
 
 DcMessageRecord recordOf(const SqlError& e);
+// The description of a result column, under its system name for kDcNamesSystem.
+void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor* out);
 
+struct ConnState;
 // What a system object shares with its connections: the end of the conversation.
-struct SystemShared {
-  std::mutex mutex;
-  std::vector<struct ConnState*> connections;
-  std::atomic<bool> ended{false};
-  void endAll();
-};
+using SystemShared = ConversationShared<ConnState>;
 
 // The shared part of a system object of this service; a foreign object gets one of its own.
 std::shared_ptr<SystemShared> sharedOfSystem(HostSystem& system);
@@ -63,6 +62,9 @@ struct ConnState {
   ~ConnState();
   // Throws DcCommException when the connection is closed, ended or interrupted.
   void check() const;
+  void stopRunning() {
+    if (db) sqlite3_interrupt(db);
+  }
   // After an SQLite failure: throws DcCommException for an interrupt, else the host error.
   SqlError failure(int rc);
   CellContext cells(bool translated) const;
@@ -195,34 +197,15 @@ class StatementImpl : public DcStatement {
   std::shared_ptr<StmtState> s_;
 };
 
-class ConnectionImpl : public DcConnection {
+class ConnectionImpl : public ConnectionOver<ConnState> {
  public:
-  ~ConnectionImpl() override;
   int32_t connect(HostSystem& system, const DcAttributes& attributes) override;
   int32_t applyAttributes(const DcAttributes& attributes) override;
-  void disconnect() override;
-  bool connected() const override { return state_ && state_->connected; }
-  DcAttributes attributes() const override { return state_ ? state_->attributes : DcAttributes{}; }
   // kDcHostRelease, or the release HCY_HOST_RELEASE names ("V5R1M0"), so that callers can meet an
   // older host.
   uint32_t hostRelease() const override;
   std::u16string databaseName() const override;
-  int32_t lastCode() const override { return lastCode_; }
-  HostSystem* system() const override { return state_ ? state_->systemObject : nullptr; }
-  void setApiMode(bool on) override { apiMode_ = on; }
-  bool apiMode() const override { return apiMode_; }
-  uint32_t sqlLength(std::u16string_view text) const override { return static_cast<uint32_t>(text.size()); }
-  void interrupt() override;
   std::vector<std::u16string> libraryList() const override;
-  DcMessageRecord messageRecord() const override { return record_; }
-
-  std::shared_ptr<ConnState> state() const { return state_; }
-
- private:
-  std::shared_ptr<ConnState> state_;
-  int32_t lastCode_ = 0;
-  DcMessageRecord record_;
-  bool apiMode_ = false;
 };
 
 class ParameterBlockImpl : public DcParameterBlock {

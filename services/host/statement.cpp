@@ -7,16 +7,7 @@
 
 namespace hcy::host {
 
-namespace {
-
-DcMessageRecord endOfData() {
-  DcMessageRecord r;
-  r.code = kDcEndOfData;
-  r.messageId = u"SQL0100";
-  r.sqlState = u"02000";
-  r.firstLevelText = u"Row not found.";
-  return r;
-}
+// ---- result sets ------------------------------------------------------------------------------------
 
 void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor* out) {
   const HostType& t = c.type;
@@ -32,9 +23,6 @@ void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor
   out->text = fromUtf8(c.text);
 }
 
-}  // namespace
-
-// ---- result sets ------------------------------------------------------------------------------------
 
 void ResultSetImpl::reset(std::shared_ptr<ConnState> conn, std::vector<ResultColumn> columns, uint32_t nameOption, bool translated) {
   conn_ = std::move(conn);
@@ -239,8 +227,7 @@ int32_t ResultSetImpl::cell(uint32_t row, uint32_t column, DcCell* out) {
 }
 
 int32_t ResultSetImpl::noteWarning(int32_t code) {
-  if (code == kDcSubstituted && record_)
-    *record_ = recordOf(hostError(kDcSubstituted, "01517", "SQL0335", "Character conversion has resulted in substitution characters."));
+  if (code == kDcSubstituted && record_) *record_ = substitutionRecord();
   return code;
 }
 
@@ -365,7 +352,7 @@ int32_t StatementImpl::prepareDescribeOpen(uint32_t, uint32_t, uint32_t, const D
     if (s_->result.lastCode() != kDcEndOfData) return s_->setError(s_->result.error());
     s_->result.close();
     s_->lastCode = kDcEndOfData;
-    s_->record = endOfData();
+    s_->record = endOfDataRecord();
     return kDcEndOfData;
   }
   return s_->ok();
@@ -410,7 +397,7 @@ int32_t StatementImpl::execute(uint32_t, uint32_t, uint32_t, uint32_t) {
   if (s_->plan.kind == PlanKind::Dml && s_->changes == 0 && s_->plan.sql.rfind("INSERT", 0) != 0) {
     // UPDATE and DELETE that touch no row answer "row not found" as a warning.
     s_->lastCode = kDcOk;
-    s_->record = endOfData();
+    s_->record = endOfDataRecord();
     s_->record.code = 0;
     return kDcOk;
   }

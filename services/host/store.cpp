@@ -325,7 +325,7 @@ std::optional<MemberInfo> Store::member(int64_t fileId, std::string_view name) {
   return MemberInfo{s.i(0), s.t(1), s.t(2)};
 }
 
-std::string Store::systemNameFor(std::string_view longName, const std::vector<std::string>& used) {
+std::string systemNameFor(std::string_view longName, const std::vector<std::string>& used) {
   bool plain = longName.size() <= 10 && !longName.empty();
   for (char c : longName)
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#' || c == '@')) plain = false;
@@ -453,6 +453,8 @@ bool Store::dropFile(const FileInfo& f, SqlError* error) {
   for (const auto& m : members(f.id))
     if (!exec("DROP TABLE IF EXISTS \"M" + std::to_string(m.id) + "\"", error)) return false;
   if (f.attribute == "VW" && !exec("DROP VIEW IF EXISTS \"V" + std::to_string(f.id) + "\"", error)) return false;
+  // A dropped index keeps no keys unique.
+  if (f.attribute == "IX" && !exec("DROP INDEX IF EXISTS \"I" + std::to_string(f.id) + "\"", error)) return false;
   const std::string id = std::to_string(f.id);
   return exec("DELETE FROM hcy_member WHERE file_id = " + id + "; DELETE FROM hcy_column WHERE file_id = " + id +
                   "; DELETE FROM hcy_file WHERE id = " + id,

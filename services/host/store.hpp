@@ -73,6 +73,10 @@ struct FileInfo {
   std::string sqliteName;  // the table or view to read; empty for files without members
 };
 
+// A system name for a long name among the names in use: the name when it has at most 10 characters
+// of a system name, else its first five characters and a five-digit number.
+std::string systemNameFor(std::string_view longName, const std::vector<std::string>& used);
+
 // Every function below works on an open SQLite connection of the system's file and reports failures
 // as SqlError in host style.
 class Store {
@@ -109,9 +113,9 @@ class Store {
   bool setUser(std::string_view user, std::string_view hash, SqlError* error);
   bool dropUser(std::string_view user, SqlError* error);
 
-  // A system name for a long name among the names in use: the name when it has at most 10
-  // characters, else its first five characters and a five-digit number.
-  std::string systemNameFor(std::string_view longName, const std::vector<std::string>& used);
+  std::string systemNameFor(std::string_view longName, const std::vector<std::string>& used) {
+    return host::systemNameFor(longName, used);
+  }
 
   bool exec(const std::string& sql, SqlError* error);
   // Whether a lookup above failed for another reason than a missing object (a lock, damage); the

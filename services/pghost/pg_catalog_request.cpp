@@ -7,6 +7,7 @@
 #include "services/host/codec.hpp"
 #include "services/host/forms.hpp"
 #include "services/host/host_impl.hpp"
+#include "services/pghost/pg_catalog.hpp"
 #include "services/pghost/pg_impl.hpp"
 #include "services/pghost/pg_objects.hpp"
 
@@ -127,32 +128,36 @@ class PgCatalogRequest : public DcCatalogRequest {
     PgConnState& c = need();
     const std::string name = upperName(library);
     host::SqlError e;
-    bool exists = false;
-    if (!schemaExists(name, &exists, &e)) return done(e);
-    if (!exists) return done(host::hostError(kDcNotFound, "42704", "CPF2110", "Library " + name + " not found."));
+    std::string schema;
+    if (!findLibrary(c, name, &schema, &e)) {
+      if (e.code != kDcNotFound) return done(e);
+      return done(host::hostError(kDcNotFound, "42704", "CPF2110", "Library " + name + " not found."));
+    }
     auto& list = c.libraryList;
-    if (std::find(list.begin(), list.end(), name) != list.end())
+    if (std::find(list.begin(), list.end(), schema) != list.end())
       return done(host::hostError(kDcLibraryListError, "42710", "CPF2103", "Library " + name + " already exists in library list."));
     if (list.size() >= 250) return done(host::hostError(kDcLibraryListError, "54001", "CPF2184", "Library list is full."));
-    if (position == 0) list.insert(list.begin(), name);
-    else list.push_back(name);
+    if (position == 0) list.insert(list.begin(), schema);
+    else list.push_back(schema);
     if (!c.applyLibraryList(&e)) {
-      list.erase(std::find(list.begin(), list.end(), name));
+      list.erase(std::find(list.begin(), list.end(), schema));
       return done(e);
     }
+    ++c.generation;
     return done({});
   }
 
   int32_t listMembers(uint32_t, std::u16string_view library, std::u16string_view file, uint32_t, std::u16string_view,
                       uint32_t, uint32_t) override {
-    need();
-    result_.reset({col("MBRNAME", kSqlChar, 10), col("MBRTEXT", kSqlChar, 50)}, &conn_->attributes);
+    PgConnState& c = need();
+    result_.reset({col("MBRNAME", kSqlChar, 10), col("MBRTEXT", kSqlChar, 50)}, &c.attributes);
     host::SqlError e;
-    std::string lib;
-    const std::string fn = upperName(file);
-    if (!findFile(upperName(library), fn, &lib, &e)) return done(e);
-    // A table on the server is a file of one member, named as the file.
-    result_.setRows({{fn, ""}});
+    PgFile f;
+    if (!findFile(c, upperName(library), upperName(file), &f, &e)) return done(e);
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& m : members(c, f, &e)) rows.push_back({m.name, m.text});
+    if (e.code) return done(e);
+    result_.setRows(std::move(rows));
     result_.open();
     return done({});
   }
@@ -163,23 +168,31 @@ class PgCatalogRequest : public DcCatalogRequest {
     result_.reset({col("OBJNAME", kSqlChar, 10), col("OBJTEXT", kSqlChar, 50), col("OBJTYPE", kSqlChar, 10)}, &c.attributes);
     std::vector<std::vector<std::string>> rows;
     host::SqlError e;
+    auto library = [&](const std::string& l) {
+      PGresult* r = c.exec("SELECT system_name, text FROM hcy_catalog.libraries WHERE lib = " + host::quoteString(l) + " OR system_name = " +
+                               host::quoteString(l) + " ORDER BY lib = " + host::quoteString(l) + " DESC LIMIT 1",
+                           &e);
+      if (!r) return false;
+      rows.push_back({PQntuples(r) ? PQgetvalue(r, 0, 0) : l, PQntuples(r) ? PQgetvalue(r, 0, 1) : "", "*LIB"});
+      PQclear(r);
+      return true;
+    };
     if (n == "*USRLIBL" || n == "*LIBL") {
-      for (const auto& l : c.libraryList) rows.push_back({l, "", "*LIB"});
-      if (n == "*LIBL") rows.push_back({c.currentLibrary, "", "*LIB"});
+      for (const auto& l : n == "*LIBL" ? c.searchList() : c.libraryList)
+        if (!library(l)) return done(e);
     } else {
       const size_t slash = n.find('/');
-      bool exists = false;
-      std::string lib;
-      if (slash == std::string::npos && !schemaExists(n, &exists, &e)) return done(e);
-      if (exists) {
-        rows.push_back({n, "", "*LIB"});
+      std::string schema;
+      if (slash == std::string::npos && findLibrary(c, n, &schema, &e)) {
+        if (!library(schema)) return done(e);
       } else {
-        const std::string file = slash == std::string::npos ? n : n.substr(slash + 1);
-        if (!findFile(slash == std::string::npos ? "" : n.substr(0, slash), file, &lib, &e)) {
+        if (e.code && e.code != kDcNotFound) return done(e);
+        PgFile f;
+        if (!findFile(c, slash == std::string::npos ? "" : n.substr(0, slash), slash == std::string::npos ? n : n.substr(slash + 1), &f, &e)) {
           if (e.code != kDcNotFound) return done(e);
           return done(host::hostError(kDcNotFound, "42704", "CPF9801", "Object " + n + " not found."));
         }
-        rows.push_back({file, "", "*FILE"});
+        rows.push_back({f.systemName, f.text, "*FILE"});
       }
     }
     result_.setRows(std::move(rows));
@@ -187,7 +200,7 @@ class PgCatalogRequest : public DcCatalogRequest {
     return done({});
   }
 
-  int32_t filesOfLibrary(uint32_t, std::u16string_view library, std::u16string_view file, bool, uint32_t, uint32_t,
+  int32_t filesOfLibrary(uint32_t, std::u16string_view library, std::u16string_view file, bool longNames, uint32_t, uint32_t,
                          uint32_t, uint32_t, uint32_t) override {
     PgConnState& c = need();
     const std::string lib = upperName(library), fn = upperName(file);
@@ -195,26 +208,33 @@ class PgCatalogRequest : public DcCatalogRequest {
                    col("ATTRIBUTE", kSqlChar, 2), col("TEXT", kSqlChar, 50), col("LONGNAME", kSqlVarchar, 128)},
                   &c.attributes);
     result_.setRowDataOrder({3, 4, 1, 2, 5, 6});
-    std::vector<std::string> libs = lib.empty() || lib == "*LIBL" ? searchList() : lib == "*USRLIBL" ? c.libraryList
+    std::vector<std::string> libs = lib.empty() || lib == "*LIBL" ? c.searchList() : lib == "*USRLIBL" ? c.libraryList
                                                                                                      : std::vector<std::string>{lib};
     std::vector<std::vector<std::string>> rows;
     host::SqlError e;
     for (const auto& l : libs) {
-      bool exists = false;
-      if (!schemaExists(l, &exists, &e)) return done(e);
-      if (!exists) {
+      std::string schema;
+      if (!findLibrary(c, l, &schema, &e)) {
+        if (e.code != kDcNotFound) return done(e);
         if (libs.size() == 1) return done(host::hostError(kDcNotFound, "42704", "CPF9810", "Library " + l + " not found."));
+        e = {};
         continue;
       }
-      const std::string q = "SELECT c.relname, c.relkind, coalesce(f.text, '') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                            "LEFT JOIN hcy_catalog.files f ON f.lib = n.nspname AND f.file = c.relname "
-                            "WHERE n.nspname = " + host::quoteString(l) + " AND c.relkind IN ('r', 'v', 'p')" +
-                            (fn.empty() ? "" : " AND c.relname = " + host::quoteString(fn)) + " ORDER BY c.relname";
+      const std::string s = host::quoteString(schema), f = host::quoteString(fn);
+      // The host's files, then the tables and views of the schema made without the host.
+      const std::string q =
+          "SELECT * FROM (SELECT coalesce(l.system_name, f.lib) AS l, coalesce(f.system_name, f.file) AS s, f.long_name, f.type, f.attribute, "
+          "f.text FROM hcy_catalog.files f LEFT JOIN hcy_catalog.libraries l ON l.lib = f.lib WHERE f.lib = " + s +
+          (fn.empty() ? "" : " AND (f.system_name = " + f + " OR f.long_name = " + f + ")") +
+          " UNION ALL SELECT n.nspname, c.relname, c.relname, 'D', CASE c.relkind WHEN 'v' THEN 'VW' ELSE 'TB' END, '' FROM pg_class c "
+          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = " + s + " AND c.relkind IN ('r', 'v', 'p')" +
+          (fn.empty() ? "" : " AND c.relname = " + f) +
+          " AND NOT EXISTS (SELECT 1 FROM hcy_catalog.files k WHERE k.lib = n.nspname AND k.file = c.relname)) AS x ORDER BY s";
       PGresult* r = c.exec(q, &e);
       if (!r) return done(e);
       for (int i = 0; i < PQntuples(r); ++i)
-        rows.push_back({l, PQgetvalue(r, i, 0), "D", PQgetvalue(r, i, 1)[0] == 'v' ? "VW" : "TB", PQgetvalue(r, i, 2),
-                        PQgetvalue(r, i, 0)});
+        rows.push_back({PQgetvalue(r, i, 0), longNames ? PQgetvalue(r, i, 2) : PQgetvalue(r, i, 1), PQgetvalue(r, i, 3),
+                        PQgetvalue(r, i, 4), PQgetvalue(r, i, 5), PQgetvalue(r, i, 2)});
       PQclear(r);
     }
     result_.setRows(std::move(rows));
@@ -222,27 +242,112 @@ class PgCatalogRequest : public DcCatalogRequest {
     return done({});
   }
 
-  int32_t createSourceFile(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view, uint16_t, uint32_t,
-                           uint32_t, std::u16string_view, std::u16string_view) override {
-    return notServed("Source files");
+  int32_t createSourceFile(uint32_t, std::u16string_view library, std::u16string_view file, std::u16string_view member,
+                           uint16_t recordLength, uint32_t ccsid, uint32_t, std::u16string_view fileText,
+                           std::u16string_view memberText) override {
+    PgConnState& c = need();
+    const std::string lib = upperName(library), fn = upperName(file), mbr = upperName(member);
+    const std::string ftext = toUtf8(fileText).substr(0, 50), mtext = toUtf8(memberText).substr(0, 50);
+    const uint32_t reclen = recordLength ? recordLength : 92;
+    if (reclen <= 12 || reclen > 32766)
+      return done(host::hostError(kDcBadArgument, "42611", "CPD7244", "Record length " + std::to_string(reclen) + " not valid."));
+    host::SqlError e;
+    std::string schema;
+    if (!findLibrary(c, lib.empty() || lib == "*CURLIB" ? c.currentLibrary : lib, &schema, &e)) return done(e);
+    TableChange change;
+    change.library = schema, change.file = fn;
+    change.columns.resize(3);
+    auto column = [&](int i, const char* name, host::HostType t) {
+      change.columns[i].name = change.columns[i].longName = name;
+      change.columns[i].position = i + 1;
+      change.columns[i].type = t;
+      change.columns[i].defaultSql = i == 2 ? "''" : "'0'";
+    };
+    column(0, "SRCSEQ", host::HostType{kSqlNumeric, false, 0, 6, 2, 0});
+    column(1, "SRCDAT", host::HostType{kSqlNumeric, false, 0, 6, 0, 0});
+    column(2, "SRCDTA", host::HostType{kSqlChar, false, reclen - 12, 0, 0, ccsid == kDcCcsidBinary || ccsid == 0 ? host::kJobCcsid : ccsid});
+    const bool ok = inTransaction(c, &e, [&] {
+      if (!runSql(c, "CREATE TABLE " + host::quoteIdent(schema) + "." + host::quoteIdent(fn) +
+                         " (\"SRCSEQ\" numeric(6, 2) NOT NULL DEFAULT 0, \"SRCDAT\" numeric(6, 0) NOT NULL DEFAULT 0, \"SRCDTA\" char(" +
+                         std::to_string(reclen - 12) + ") NOT NULL DEFAULT '')",
+                  &e) ||
+          !recordFile(c, change, "PF", "S", ftext, &e))
+        return false;
+      PgFile f;
+      if (!findFile(c, schema, fn, &f, &e)) return false;
+      if (!mbr.empty() && mbr != "*FIRST" && mbr != f.systemName)
+        return pghost::addMember(c, f, mbr, mtext, &e) && removeMember(c, f, f.systemName, &e);
+      return mtext.empty() || setMemberText(c, f, f.systemName, mtext, &e);
+    });
+    if (!ok && e.code == kDcExists) e = host::hostError(kDcExists, "42710", "SQL0601", fn + " in " + schema + " type *FILE already exists.");
+    return done(ok ? host::SqlError{} : e);
   }
-  int32_t memberRequest(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view) override {
-    return notServed("Members");
+
+  int32_t memberRequest(uint32_t, std::u16string_view library, std::u16string_view file, std::u16string_view member) override {
+    PgConnState& c = need();
+    host::SqlError e;
+    PgFile f;
+    if (!findFile(c, upperName(library), upperName(file), &f, &e) || !removeMember(c, f, upperName(member), &e)) return done(e);
+    return done({});
   }
-  int32_t addMember(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view, std::u16string_view) override {
-    return notServed("Members");
+
+  int32_t addMember(uint32_t, std::u16string_view library, std::u16string_view file, std::u16string_view member,
+                    std::u16string_view text) override {
+    PgConnState& c = need();
+    const std::string mbr = upperName(member);
+    if (mbr.empty() || mbr[0] == '*' || mbr.size() > 10)
+      return done(host::hostError(kDcBadArgument, "42602", "CPD0078", "Member name " + mbr + " not valid."));
+    host::SqlError e;
+    PgFile f;
+    if (!findFile(c, upperName(library), upperName(file), &f, &e) || !pghost::addMember(c, f, mbr, toUtf8(text).substr(0, 50), &e))
+      return done(e);
+    return done({});
   }
-  int32_t overrideMember(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view,
-                         std::u16string_view) override {
-    return notServed("Member overrides");
+
+  int32_t overrideMember(uint32_t, std::u16string_view overrideName, std::u16string_view library, std::u16string_view file,
+                         std::u16string_view member) override {
+    PgConnState& c = need();
+    host::SqlError e;
+    if (!applyOverride(c, upperName(overrideName), upperName(library), upperName(file), upperName(member), &e)) return done(e);
+    return done({});
   }
-  int32_t removeOverride(uint32_t, std::u16string_view) override { return notServed("Member overrides"); }
-  int32_t overrideBeforeFirstInsert(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view) override {
-    return notServed("Member overrides");
+
+  int32_t removeOverride(uint32_t, std::u16string_view overrideName) override {
+    PgConnState& c = need();
+    const std::string n = upperName(overrideName);
+    if (!c.overrides.erase(n)) return done(host::hostError(kDcNotFound, "42704", "CPF9841", "No override found for file " + n + "."));
+    ++c.generation;
+    return done({});
   }
-  int32_t createFromReference(uint32_t, std::u16string_view, std::u16string_view, std::u16string_view,
-                              std::u16string_view, uint32_t, std::u16string_view, uint32_t) override {
-    return notServed("Files made from a reference file");
+
+  int32_t overrideBeforeFirstInsert(uint32_t, std::u16string_view library, std::u16string_view file,
+                                    std::u16string_view member) override {
+    PgConnState& c = need();
+    const std::string fn = upperName(file);
+    if (fn.empty()) return done(host::hostError(kDcBadArgument, "42602", "CPD0078", "File name missing."));
+    c.pending = {true, upperName(library), fn, upperName(member)};
+    return done({});
+  }
+
+  int32_t createFromReference(uint32_t, std::u16string_view library, std::u16string_view file, std::u16string_view refLibrary,
+                              std::u16string_view refFile, uint32_t, std::u16string_view text, uint32_t) override {
+    PgConnState& c = need();
+    const std::string lib = upperName(library), fn = upperName(file);
+    host::SqlError e;
+    PgFile ref;
+    std::string schema;
+    if (!findFile(c, upperName(refLibrary), upperName(refFile), &ref, &e) ||
+        !findLibrary(c, lib.empty() || lib == "*CURLIB" ? c.currentLibrary : lib, &schema, &e))
+      return done(e);
+    TableChange change;
+    change.library = schema, change.file = fn;
+    change.likeLibrary = ref.lib, change.likeFile = ref.file;
+    const bool ok = inTransaction(c, &e, [&] {
+      return runSql(c, "CREATE TABLE " + host::quoteIdent(schema) + "." + host::quoteIdent(fn) + " (LIKE " + ref.table() + " INCLUDING DEFAULTS)", &e) &&
+             recordFile(c, change, ref.attribute == "TB" ? "TB" : "PF", ref.type, toUtf8(text).substr(0, 50), &e);
+    });
+    if (!ok && e.code == kDcExists) e = host::hostError(kDcExists, "42710", "SQL0601", fn + " in " + schema + " type *FILE already exists.");
+    return done(ok ? host::SqlError{} : e);
   }
 
  private:
@@ -256,43 +361,6 @@ class PgCatalogRequest : public DcCatalogRequest {
     record_ = e.code ? host::recordOf(e) : DcMessageRecord{};
     return lastCode_;
   }
-  int32_t notServed(const std::string& what) {
-    need();
-    return done(host::hostError(kDcSqlError, "0A000", "SQL0084", what + " are not served by a host server system."));
-  }
-  std::vector<std::string> searchList() const {
-    std::vector<std::string> l = conn_->libraryList;
-    l.push_back(conn_->currentLibrary);
-    return l;
-  }
-  bool schemaExists(const std::string& name, bool* exists, host::SqlError* e) {
-    PGresult* r = conn_->exec("SELECT 1 FROM pg_namespace WHERE nspname = " + host::quoteString(name), e);
-    if (!r) return false;
-    *exists = PQntuples(r) > 0;
-    PQclear(r);
-    return true;
-  }
-  // The library holding the file: the one given, else the first of the search list.
-  bool findFile(const std::string& library, const std::string& file, std::string* found, host::SqlError* e) {
-    std::vector<std::string> libs = library.empty() || library == "*LIBL" ? searchList() : std::vector<std::string>{library};
-    for (const auto& l : libs) {
-      PGresult* r = conn_->exec("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = " +
-                                    host::quoteString(l) + " AND c.relname = " + host::quoteString(file) +
-                                    " AND c.relkind IN ('r', 'v', 'p')",
-                                e);
-      if (!r) return false;
-      const bool hit = PQntuples(r) > 0;
-      PQclear(r);
-      if (hit) {
-        *found = l;
-        return true;
-      }
-    }
-    *e = host::hostError(kDcNotFound, "42704", "CPF9812",
-                         "File " + file + " in library " + (library.empty() ? "*LIBL" : library) + " not found.");
-    return false;
-  }
-
   std::shared_ptr<PgConnState> conn_;
   RowsResult result_;
   int32_t lastCode_ = 0;

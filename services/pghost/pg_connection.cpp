@@ -14,14 +14,7 @@ namespace hcy::pghost {
 
 namespace {
 
-DcMessageRecord commRecord(int32_t code, const char16_t* state, std::u16string text) {
-  DcMessageRecord r;
-  r.code = code;
-  r.messageId = u"SQL30081";
-  r.sqlState = state;
-  r.firstLevelText = std::move(text);
-  return r;
-}
+using host::commRecord;
 
 // The host's code and message id of a server SQLSTATE.
 host::SqlError hostErrorOf(const std::string& state, const std::string& text) {
@@ -29,19 +22,24 @@ host::SqlError hostErrorOf(const std::string& state, const std::string& text) {
     const char* state;
     int32_t code;
     const char* id;
+    const char* hostState;  // the host's SQLSTATE where the server has one of its own
   };
   static const Map exact[] = {
-      {"42P01", kDcNotFound, "SQL0204"},   {"3F000", kDcNotFound, "SQL0204"},   {"42883", kDcNotFound, "SQL0204"},
-      {"42703", kDcSqlError, "SQL0206"},   {"42702", kDcSqlError, "SQL0203"},   {"42601", kDcSqlError, "SQL0104"},
-      {"42P06", kDcExists, "SQL0601"},     {"42P07", kDcExists, "SQL0601"},     {"42710", kDcExists, "SQL0601"},
-      {"23505", kDcValueError, "SQL0803"}, {"23502", kDcValueError, "SQL0407"}, {"23514", kDcValueError, "SQL0545"},
-      {"22001", kDcValueError, "SQL0404"}, {"22003", kDcValueError, "SQL0406"}, {"22007", kDcValueError, "SQL0180"},
-      {"22008", kDcValueError, "SQL0181"}, {"22012", kDcValueError, "SQL0802"}, {"42501", kDcNotAuthorized, "SQL0551"},
-      {"55P03", kDcObjectInUse, "SQL0913"}, {"40P01", kDcObjectInUse, "SQL0913"}, {"40001", kDcObjectInUse, "SQL0913"},
-      {"53200", kDcOutOfMemory, "SQL0904"},
+      {"42P01", kDcNotFound, "SQL0204", "42704"},    {"3F000", kDcNotFound, "SQL0204", "42704"},
+      {"42883", kDcNotFound, "SQL0204", "42884"},    {"42703", kDcSqlError, "SQL0206", nullptr},
+      {"42702", kDcSqlError, "SQL0203", nullptr},    {"42601", kDcSqlError, "SQL0104", nullptr},
+      {"42P06", kDcExists, "SQL0601", "42710"},      {"42P07", kDcExists, "SQL0601", "42710"},
+      {"42710", kDcExists, "SQL0601", nullptr},      {"23505", kDcValueError, "SQL0803", nullptr},
+      {"23502", kDcValueError, "SQL0407", nullptr},  {"23514", kDcValueError, "SQL0545", nullptr},
+      {"22001", kDcValueError, "SQL0302", nullptr},  {"22003", kDcValueError, "SQL0406", nullptr},
+      {"22007", kDcValueError, "SQL0180", nullptr},  {"22008", kDcValueError, "SQL0180", "22007"},
+      {"22012", kDcValueError, "SQL0802", nullptr},  {"42501", kDcNotAuthorized, "SQL0551", nullptr},
+      {"55P03", kDcObjectInUse, "SQL0913", nullptr}, {"40P01", kDcObjectInUse, "SQL0913", nullptr},
+      {"40001", kDcObjectInUse, "SQL0913", nullptr}, {"53200", kDcOutOfMemory, "SQL0904", nullptr},
+      {"54001", kDcSqlError, "SQL0101", nullptr},
   };
   for (const Map& m : exact)
-    if (state == m.state) return host::hostError(m.code, state, m.id, text);
+    if (state == m.state) return host::hostError(m.code, m.hostState ? m.hostState : state, m.id, text);
   if (state.compare(0, 2, "22") == 0) return host::hostError(kDcValueError, state, "SQL0302", text);
   if (state.compare(0, 2, "23") == 0) return host::hostError(kDcValueError, state, "SQL0545", text);
   return host::hostError(kDcSqlError, state.empty() ? "42601" : state, "SQL0104", text);
@@ -53,11 +51,7 @@ host::SqlError hostErrorOf(const std::string& state, const std::string& text) {
 PgConnState::~PgConnState() { close(); }
 
 void PgConnState::close() {
-  if (system) {
-    std::lock_guard<std::mutex> lock(system->mutex);
-    auto& v = system->connections;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
-  }
+  if (system) system->remove(this);
   connected = false;
   {
     std::lock_guard<std::mutex> lock(cancelMutex);
@@ -68,7 +62,7 @@ void PgConnState::close() {
   conn = nullptr;
 }
 
-void PgConnState::cancelRunning() {
+void PgConnState::stopRunning() {
   std::lock_guard<std::mutex> lock(cancelMutex);
   if (!cancel) return;
   char buffer[256];
@@ -76,11 +70,7 @@ void PgConnState::cancelRunning() {
 }
 
 void PgConnState::check() const {
-  if (!connected || !conn)
-    throw DcCommException(kCommNotConnected, commRecord(kCommNotConnected, u"08003", u"The connection is not open."));
-  if (system && system->ended)
-    throw DcCommException(kCommConnectionEnded,
-                          commRecord(kCommConnectionEnded, u"08S01", u"The conversation with the host was ended."));
+  host::checkOpen(connected && conn, system && system->ended);
   if (PQstatus(conn) == CONNECTION_BAD)
     throw DcCommException(kCommConnectionLost,
                           commRecord(kCommConnectionLost, u"08006", u"The connection to the host server was lost."));
@@ -105,12 +95,7 @@ host::SqlError PgConnState::failure(const PGresult* result) {
     if (PQtransactionStatus(conn) == PQTRANS_INERROR || PQtransactionStatus(conn) == PQTRANS_INTRANS)
       PQclear(PQexec(conn, "ROLLBACK"));
     check();
-    DcMessageRecord r;
-    r.code = kCommInterrupted;
-    r.messageId = u"SQL0952";
-    r.sqlState = u"57014";
-    r.firstLevelText = u"Processing of the SQL statement ended by an interrupt.";
-    throw DcCommException(kCommInterrupted, r);
+    throw DcCommException(kCommInterrupted, host::interruptRecord());
   }
   host::SqlError e = hostErrorOf(state, text);
   if (result)
@@ -132,6 +117,12 @@ host::SqlError PgConnState::failureOf(PGresult* result) {
   return failure(result);
 }
 
+std::vector<std::string> PgConnState::searchList() const {
+  std::vector<std::string> list = libraryList;
+  if (std::find(list.begin(), list.end(), currentLibrary) == list.end()) list.push_back(currentLibrary);
+  return list;
+}
+
 bool PgConnState::applyLibraryList(host::SqlError* error) {
   std::string path;
   for (const auto& l : libraryList) path += host::quoteIdent(l) + ", ";
@@ -149,18 +140,13 @@ bool PgConnState::applyLibraryList(host::SqlError* error) {
 int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes) {
   disconnect();
   auto* sys = dynamic_cast<PgSystem*>(&system);
-  if (!sys || !system.signedOn()) {
-    record_ = commRecord(kCommNotConnected, u"08001", u"The system " + system.systemName() + u" is not signed on.");
-    lastCode_ = kCommNotConnected;
-    throw DcCommException(kCommNotConnected, record_);
-  }
+  if (!sys || !system.signedOn())
+    refuse<DcCommException>(kCommNotConnected, commRecord(kCommNotConnected, u"08001", u"The system " + system.systemName() + u" is not signed on."));
   DcMessageRecord refused;
   PGconn* c = sys->openLink(&refused);
   if (!c) {
-    record_ = refused;
-    record_.messageId = u"SQL30082";
-    lastCode_ = kDcNotFound;
-    throw DcHostException(kDcNotFound, record_);
+    refused.messageId = u"SQL30082";
+    refuse<DcHostException>(kDcNotFound, refused);
   }
   // The server's notices are not the caller's messages: they are not printed.
   PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
@@ -170,41 +156,30 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
   st->systemObject = sys;
   st->attributes = attributes;
   st->system = sys->shared();
-  {
-    std::lock_guard<std::mutex> lock(st->system->mutex);
-    st->system->connections.push_back(st.get());
-  }
+  st->system->add(st.get());
   st->connected = true;
   host::SqlError e;
-  if (!ensureCatalog(*st, &e) || !ensureFunctions(*st, &e) || !st->applyLibraryList(&e)) {
-    record_ = host::recordOf(e);
-    lastCode_ = e.code;
+  // Names and texts enter the server's SQL as quoted literals, which hold only with standard strings.
+  PGresult* standard = st->exec("SET standard_conforming_strings TO on", &e);
+  if (standard) PQclear(standard);
+  if (!standard || !ensureCatalog(*st, &e) || !ensureFunctions(*st, &e) || !st->applyLibraryList(&e)) {
     st->close();
-    throw DcHostException(e.code, record_);
+    refuse<DcHostException>(e.code, host::recordOf(e));
   }
-  state_ = st;
-  lastCode_ = 0;
-  record_ = {};
-  return kDcOk;
+  return opened(st);
 }
 
 int32_t PgConnection::applyAttributes(const DcAttributes& attributes) {
-  if (!state_) throw DcException(kDcNotOpen);
-  state_->check();
+  PgConnState& state = openState();
   // A sort table that is not found is the host's error, and the attributes stay as they were.
   host::SortSequence sequence;
   host::SqlError e;
-  if (!sortSequenceOf(*state_, attributes, &sequence, &e)) {
+  if (!sortSequenceOf(state, attributes, &sequence, &e)) {
     record_ = host::recordOf(e);
     return lastCode_ = e.code;
   }
-  state_->attributes = attributes;
+  state.attributes = attributes;
   return kDcOk;
-}
-
-void PgConnection::disconnect() {
-  if (state_) state_->close();
-  state_.reset();
 }
 
 uint32_t PgConnection::hostRelease() const {
@@ -219,12 +194,6 @@ std::vector<std::u16string> PgConnection::libraryList() const {
   if (state_)
     for (const auto& l : state_->libraryList) out.push_back(fromUtf8(l));
   return out;
-}
-
-void PgConnection::interrupt() {
-  if (!state_) return;
-  state_->interruptRequested = true;
-  state_->cancelRunning();
 }
 
 }  // namespace hcy::pghost

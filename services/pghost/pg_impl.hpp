@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/hostdb.hpp"
 #include "platform/signon.hpp"
+#include "services/host/host_impl.hpp"
 #include "services/host/lexer.hpp"
 
 namespace hcy::pghost {
@@ -27,12 +29,7 @@ bool isServerSystem(std::u16string_view systemName);
 struct PgConnState;
 
 // What a system object shares with its connections: the end of the conversation.
-struct PgShared {
-  std::mutex mutex;
-  std::vector<PgConnState*> connections;
-  std::atomic<bool> ended{false};
-  void endAll();
-};
+using PgShared = host::ConversationShared<PgConnState>;
 
 class PgSystem : public HostSystem {
  public:
@@ -94,12 +91,23 @@ struct PgConnState {
   std::atomic<bool> connected{false};
   std::vector<std::string> libraryList;  // the user part, in order; unqualified names search it first
   std::string currentLibrary = "QGPL";
+  // Member overrides by override name: the member's table and the file it belongs to.
+  struct Override {
+    std::string storage, lib, file;
+  };
+  std::map<std::string, Override> overrides;
+  host::PendingOverride pending;  // made before the first insert: it takes effect when the block runs
+  uint64_t generation = 1;        // changes with the library list, the overrides and the members
+
+  // The libraries searched for an unqualified name: the user part, then the current library.
+  std::vector<std::string> searchList() const;
 
   ~PgConnState();
   // The search path of the server session: the library list, then the current library.
   bool applyLibraryList(host::SqlError* error);
   void close();
-  void cancelRunning();
+  // Asks the server to cancel the statement running on the link.
+  void stopRunning();
   // Throws DcCommException when the connection is closed, ended or broken.
   void check() const;
   // The host error of a failed result; throws DcCommException for an interrupt or a broken link.
@@ -110,33 +118,13 @@ struct PgConnState {
   PGresult* exec(const std::string& sql, host::SqlError* error);
 };
 
-class PgConnection : public DcConnection {
+class PgConnection : public host::ConnectionOver<PgConnState> {
  public:
-  ~PgConnection() override { disconnect(); }
   int32_t connect(HostSystem& system, const DcAttributes& attributes) override;
   int32_t applyAttributes(const DcAttributes& attributes) override;
-  void disconnect() override;
-  bool connected() const override { return state_ && state_->connected; }
-  DcAttributes attributes() const override { return state_ ? state_->attributes : DcAttributes{}; }
   uint32_t hostRelease() const override;
   std::u16string databaseName() const override;
-  int32_t lastCode() const override { return lastCode_; }
-  HostSystem* system() const override { return state_ ? state_->systemObject : nullptr; }
-  void setApiMode(bool on) override { apiMode_ = on; }
-  bool apiMode() const override { return apiMode_; }
-  uint32_t sqlLength(std::u16string_view text) const override { return static_cast<uint32_t>(text.size()); }
-  void interrupt() override;
   std::vector<std::u16string> libraryList() const override;
-  DcMessageRecord messageRecord() const override { return record_; }
-
-  std::shared_ptr<PgConnState> state() const { return state_; }
-
- private:
-  std::shared_ptr<PgConnState> state_;
-  int32_t lastCode_ = 0;
-  DcMessageRecord record_;
-  bool apiMode_ = false;
 };
-
 
 }  // namespace hcy::pghost

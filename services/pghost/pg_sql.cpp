@@ -84,14 +84,23 @@ std::string serverType(const host::HostType& t) {
     case kSqlVarchar: case kSqlVargraphic: case kSqlDatalink: return t.isBinary() ? "bytea" : "varchar(" + n + ")";
     case kSqlBinary: case kSqlVarbinary: return "bytea";
     case kSqlDecfloat: return "numeric";
+    case kSqlClob: case kSqlDbclob: return "text";
+    case kSqlBlob: return "bytea";
     default: return "";
   }
 }
 
 namespace {
 
+// Where table references are looked up while rendering, and the first failure of a lookup.
+struct NameLookup {
+  const TableNames* names = nullptr;
+  host::SqlError* error = nullptr;
+  bool failed = false;
+};
+
 // Tokens [from, to) as the server reads them.
-std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t to) {
+std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t to, NameLookup* lookup = nullptr) {
   std::string sql;
   bool inFrom = false;  // a comma in a FROM list starts another table reference
   int depth = 0;
@@ -123,9 +132,26 @@ std::string renderRange(const std::vector<host::Token>& t, size_t from, size_t t
     } else if (k.name()) {
       piece = name(k);
       const bool table = i > 0 && (tablePosition(t[i - 1].text) || (inFrom && t[i - 1].op(",") && depth == 0));
-      if (table && next.op("/") && t[i + 2].name()) {
+      std::string library, file = k.text;
+      if (table && (next.op("/") || next.op(".")) && t[i + 2].name()) {
+        library = k.text, file = t[i + 2].text;
         piece += "." + name(t[i + 2]);
         i += 2;
+      }
+      // A file reached through an override, a system name or another member is read under its own name.
+      std::string server;
+      if (table && lookup && lookup->names && *lookup->names && !t[i - 1 - (library.empty() ? 0 : 2)].kw("TABLE") &&
+          !t[i - 1 - (library.empty() ? 0 : 2)].kw("SCHEMA")) {
+        host::SqlError later;  // the first failure is the statement's
+        const int found = (*lookup->names)(library, file, &server, lookup->failed ? &later : lookup->error);
+        if (found < 0) lookup->failed = true;
+        if (found > 0) {
+          const host::Token& after = t[i + 1];
+          const bool alias = after.kw("AS") || after.kind == host::Tok::Delimited ||
+                             (after.kind == host::Tok::Ident && !keywords().count(after.text) && !after.kw("FOR") &&
+                              !after.kw("NATURAL") && !after.kw("OPTIMIZE") && !after.kw("USING"));
+          piece = server + (alias ? "" : " AS " + host::quoteIdent(file));
+        }
       }
     } else if (k.kind == host::Tok::String || k.kind == host::Tok::Graphic) {
       piece = host::quoteString(k.text);
@@ -215,8 +241,7 @@ bool createTable(const std::vector<host::Token>& t, size_t i, Rendered* out, hos
       c.longName = c.name = t[i].text;
       size_t k = i + 1;
       if (!parser.typeAt(&k, &c.type, e)) return false;
-      if (c.type.sqlType == kSqlBlob || c.type.sqlType == kSqlClob || c.type.sqlType == kSqlDbclob ||
-          c.type.sqlType == kSqlRowid) {
+      if (c.type.sqlType == kSqlRowid) {
         *e = host::hostError(kDcSqlError, "42611", "SQL0084", "Column type of " + c.name + " not supported by the host server.");
         return false;
       }
@@ -1129,12 +1154,29 @@ void charFormats(std::vector<host::Token>* tokens) {
   }
 }
 
+// "TABLE (LIB/FUNCTION(arguments))", a table function of the host, is the server's "LIB.FUNCTION(arguments)".
+void tableFunctions(std::vector<host::Token>* tokens) {
+  auto& t = *tokens;
+  for (size_t i = 0; i + 6 < t.size(); ++i) {
+    if (!(t[i].kw("TABLE") && t[i + 1].op("(") && t[i + 2].name() && (t[i + 3].op("/") || t[i + 3].op(".")) &&
+          t[i + 4].name() && t[i + 5].op("(")))
+      continue;
+    const size_t close = closing(t, i + 5);
+    if (close + 2 >= t.size() || !t[close + 1].op(")")) continue;
+    t[i + 2].kind = t[i + 4].kind = host::Tok::Delimited;
+    t[i + 3].text = ".";
+    t.erase(t.begin() + static_cast<long>(close) + 1);
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 2);
+  }
+}
+
 }  // namespace
 
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types,
-               const DcAttributes* attributes, const host::SortSequence* sequence) {
+               const DcAttributes* attributes, const host::SortSequence* sequence, const TableNames& names) {
   std::vector<host::Token> t;
   if (!host::tokenize(hostSql, &t, error)) return false;
+  tableFunctions(&t);
   if (t.size() <= 1) {
     *error = host::hostError(kDcSqlError, "42617", "SQL0198", "Statement string is empty.");
     return false;
@@ -1238,8 +1280,9 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
   charFormats(&t);
   labelledDurations(&t);
   if (t[0].kw("VALUES")) valuesRows(&t);
-  out->sql = renderRange(t, 0, t.size());
-  return true;
+  NameLookup lookup{&names, error};
+  out->sql = renderRange(t, 0, t.size(), &lookup);
+  return !lookup.failed;
 }
 
 }  // namespace hcy::pghost

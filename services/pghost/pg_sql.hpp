@@ -48,12 +48,19 @@ struct NamedType {
 using ColumnTypes = std::function<std::vector<NamedType>(const std::string& library, const std::string& file,
                                                          const std::vector<std::string>& columns)>;
 
+// The server table a table reference (library empty when unqualified) reaches: 0 the reference stays as
+// written, 1 *server is the table to read, -1 *error is the failure.
+using TableNames = std::function<int(const std::string& library, const std::string& file, std::string* server,
+                                     host::SqlError* error)>;
+
 // False with *error filled for text the tokenizer or the host's type rules refuse. `types` gives the
 // columns of the tables the statement names: date and time texts written into or compared with such
 // columns are then read as the host reads them, in the connection's `attributes` (ISO without).
-// Character data of queries orders and compares in `sequence` when one is given.
+// Character data of queries orders and compares in `sequence` when one is given. `names` gives the
+// server table each table reference reaches.
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {},
-               const DcAttributes* attributes = nullptr, const host::SortSequence* sequence = nullptr);
+               const DcAttributes* attributes = nullptr, const host::SortSequence* sequence = nullptr,
+               const TableNames& names = {});
 
 // The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
 // lengths (graphic ones in characters), bytea for binary data.

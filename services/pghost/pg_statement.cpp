@@ -108,16 +108,7 @@ class PgResult : public DcResultSet {
   uint32_t columnCount() const override { return static_cast<uint32_t>(columns_.size()); }
   bool column(uint32_t i, DcColumnDescriptor* out) const override {
     if (i < 1 || i > columns_.size()) return false;
-    const host::ResultColumn& c = columns_[i - 1];
-    const host::HostType& t = c.type;
-    out->sqlType = static_cast<int16_t>(t.sqlType | (t.nullable ? 1 : 0));
-    out->length = host::describeLength(t);
-    out->precision = t.isDecimal() ? t.precision : t.sqlType == kSqlSmallint ? 5 : t.sqlType == kSqlInteger ? 10
-                     : t.sqlType == kSqlBigint ? 19 : t.sqlType == kSqlFloat ? (t.length == 4 ? 24 : 53) : 0;
-    out->scale = t.isDecimal() ? t.scale : 0;
-    out->ccsid = t.isBinary() ? kDcCcsidBinary : t.isText() ? t.ccsid : t.isDateTime() ? host::kJobCcsid : 0;
-    out->name = out->systemName = fromUtf8(c.name);
-    out->text = fromUtf8(c.text);
+    host::describeInto(columns_[i - 1], nameOption_, out);
     return true;
   }
   int32_t setColumnType(uint32_t i, uint32_t kind, uint32_t) override {
@@ -158,8 +149,7 @@ class PgResult : public DcResultSet {
     const host::RawValue v = raw(row, column, &scratch);
     const int32_t rc = host::encodeCell(v, columns_[column - 1].type, kinds_[column - 1], cells_, out);
     // A substituted character is the host's warning on the statement, as a cell's code.
-    if (rc == kDcSubstituted && record_)
-      *record_ = host::recordOf(host::hostError(kDcSubstituted, "01517", "SQL0335", "Character conversion has resulted in substitution characters."));
+    if (rc == kDcSubstituted && record_) *record_ = host::substitutionRecord();
     return rc;
   }
   // The message record of the statement, for the warnings of cells.
@@ -189,7 +179,8 @@ class PgResult : public DcResultSet {
   }
 
   // Opens the cursor on the rendered query and reads the first block: 0, kDcEndOfData, or a host error.
-  int32_t open(std::shared_ptr<PgConnState> conn, const std::string& sql, bool translated) {
+  // Only described, the cursor is closed again at once.
+  int32_t open(std::shared_ptr<PgConnState> conn, const std::string& sql, bool translated, bool describeOnly = false) {
     close();
     conn_ = std::move(conn);
     columns_.clear();
@@ -222,6 +213,10 @@ class PgResult : public DcResultSet {
     for (const auto& c : columns_) rowLength += host::describeLength(c.type) + 2;
     rowsPerBlock_ = std::clamp<uint32_t>(rowLength ? 65536 / rowLength : 1, 1, 4096);
     kinds_.assign(columns_.size(), kDcKindHost);
+    if (describeOnly) {
+      close();
+      return kDcOk;
+    }
     const int32_t first = fetch();
     if (first != kDcOk && first != kDcEndOfData) return first;
     if (first == kDcOk) scaleOfComputedDecimals();
@@ -231,6 +226,7 @@ class PgResult : public DcResultSet {
     return first;
   }
   void setTranslated(bool on) { cells_.translated = on; }
+  void setNameOption(uint32_t option) { nameOption_ = option; }
   const std::vector<host::ResultColumn>& columns() const { return columns_; }
   void close() {
     clearBlock();
@@ -301,7 +297,11 @@ class PgResult : public DcResultSet {
           t.scale = mod >= 4 ? static_cast<uint16_t>((mod - 4) & 0xFFFF) : 0;
           computedScale_[static_cast<size_t>(i)] = mod < 4;
           break;
-        case 1042: t.sqlType = kSqlChar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 1; break;
+        // Without a length (a function's result) it is a text of any length.
+        case 1042:
+          if (mod >= 4) t.sqlType = kSqlChar, t.length = static_cast<uint32_t>(mod - 4);
+          else t.sqlType = kSqlVarchar, t.length = 32000;
+          break;
         case 1043: t.sqlType = kSqlVarchar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 32000; break;
         case 25: t.sqlType = kSqlVarchar, t.length = 32000; break;
         case 17: t.sqlType = kSqlVarbinary, t.length = 32000, t.ccsid = kDcCcsidBinary; break;
@@ -311,7 +311,8 @@ class PgResult : public DcResultSet {
         default: t.sqlType = kSqlVarchar, t.length = 256; break;
       }
       types_.push_back(type);
-      if (const Oid table = PQftable(r, i); table != InvalidOid) catalogType(*conn_, table, PQftablecol(r, i), &t, &c.text);
+      if (const Oid table = PQftable(r, i); table != InvalidOid)
+        catalogType(*conn_, table, PQftablecol(r, i), &t, &c.text, &c.systemName);
       columns_.push_back(std::move(c));
     }
   }
@@ -365,7 +366,7 @@ class PgResult : public DcResultSet {
   std::string cursor_;
   PGresult* block_ = nullptr;
   bool open_ = false, began_ = false;
-  uint32_t rowsPerBlock_ = 1;
+  uint32_t rowsPerBlock_ = 1, nameOption_ = kDcNamesLong;
   host::SqlError error_;
   DcMessageRecord* record_ = nullptr;
 };
@@ -391,25 +392,23 @@ class PgStatement : public DcStatement {
   int32_t prepare(const DcPrepareOptions& options) override {
     need();
     if (!options.text) return fail(host::hostError(kDcBadArgument, "42617", "SQL0198", "Statement string is empty."));
-    return render(options.text->text());
+    result_.setNameOption(options.nameOption);
+    return render(options.text->text(), true);
   }
   int32_t describe(uint32_t) override {
     need();
     if (!prepared_) return fail(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
     return ok();
   }
-  int32_t prepareDescribeOpen(uint32_t, uint32_t, uint32_t, const DcSqlText& text, uint32_t) override {
+  int32_t prepareDescribeOpen(uint32_t, uint32_t, uint32_t, const DcSqlText& text, uint32_t nameOption) override {
     need();
+    result_.setNameOption(nameOption);
     if (const int32_t rc = render(text.text())) return rc;
-    if (!rendered_.query) return fail(host::hostError(kDcSqlError, "42601", "SQL0084", "Statement is not a query."));
+    if (!rendered_.query || definition_) return fail(host::hostError(kDcSqlError, "42601", "SQL0084", "Statement is not a query."));
     const int32_t rc = result_.open(conn_, rendered_.sql, translated_);
     if (rc == kDcEndOfData) {
       lastCode_ = kDcEndOfData;
-      record_ = {};
-      record_.code = kDcEndOfData;
-      record_.messageId = u"SQL0100";
-      record_.sqlState = u"02000";
-      record_.firstLevelText = u"Row not found.";
+      record_ = host::endOfDataRecord();
       return kDcEndOfData;
     }
     if (rc != kDcOk) return fail(result_.error());
@@ -421,6 +420,15 @@ class PgStatement : public DcStatement {
     if (rendered_.insert)
       return fail(host::hostError(kDcSqlError, "07004", "SQL0313", "Number of host variables not valid."));
     host::SqlError e;
+    changes_ = 0;
+    if (definition_) {
+      if (!runDefinition(*conn_, text_, &e)) return fail(e);
+      ++conn_->generation;
+      return ok();
+    }
+    // Prepared before the overrides or members changed: the table references are looked up again.
+    if (generation_ != conn_->generation)
+      if (const int32_t rc = render(fromUtf8(text_))) return rc;
     if (!rendered_.table) {
       PGresult* r = conn_->exec(rendered_.sql, &e);
       if (!r) return fail(e);
@@ -478,9 +486,17 @@ class PgStatement : public DcStatement {
   // For the parameter block of the statement.
   const std::vector<host::ParamInfo>& params() const { return params_; }
   const MarkedInsert* insert() const { return prepared_ && rendered_.insert ? &*rendered_.insert : nullptr; }
-  std::string target() const {
+  // The table the marked INSERT writes: through the connection's overrides as they are now.
+  // Looked up again only when the connection's overrides or members changed since.
+  bool target(std::string* table, host::SqlError* e) {
+    if (targetGeneration_ == conn_->generation && !target_.empty()) return *table = target_, true;
     const MarkedInsert& m = *rendered_.insert;
-    return (m.library.empty() ? "" : host::quoteIdent(m.library) + ".") + host::quoteIdent(m.file);
+    const int found = tableFor(*conn_, m.library, m.file, table, e);
+    if (found < 0) return false;
+    if (found == 0) *table = (m.library.empty() ? "" : host::quoteIdent(m.library) + ".") + host::quoteIdent(m.file);
+    target_ = *table;
+    targetGeneration_ = conn_->generation;
+    return true;
   }
   const std::shared_ptr<PgConnState>& connection() const { return conn_; }
   bool translated() const { return translated_; }
@@ -491,28 +507,45 @@ class PgStatement : public DcStatement {
   int32_t failed(const host::SqlError& e) { return fail(e); }
 
  private:
-  int32_t render(std::u16string_view text) {
+  // `describe`: a query is described now (a prepare); else it is opened next.
+  int32_t render(std::u16string_view text, bool describe = false) {
     host::SqlError e;
-    prepared_ = false;
+    prepared_ = definition_ = false;
     params_.clear();
+    text_ = toUtf8(text);
+    target_.clear();
+    generation_ = conn_->generation;
+    if (!checkStatement(text_, &e)) return fail(e);
+    if (isDefinition(text_)) {
+      rendered_ = Rendered{};
+      prepared_ = definition_ = true;
+      return ok();
+    }
     const ColumnTypes types = [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
       return tableColumns(*conn_, library, file, columns);
+    };
+    const TableNames names = [this](const std::string& library, const std::string& file, std::string* server, host::SqlError* error) {
+      return tableFor(*conn_, library, file, server, error);
     };
     host::SortSequence sequence;
     host::SqlError missing;
     sortSequenceOf(*conn_, conn_->attributes, &sequence, &missing);
-    if (!renderSql(toUtf8(text), &rendered_, &e, types, &conn_->attributes, &sequence)) return fail(e);
+    if (!renderSql(text_, &rendered_, &e, types, &conn_->attributes, &sequence, names)) return fail(e);
     if (rendered_.insert) {
       // The parameters are the target's columns, described as a query on them describes them.
       const MarkedInsert& m = *rendered_.insert;
-      std::string cols;
+      std::string cols, table;
       for (const auto& c : m.columns) cols += (cols.empty() ? "" : ", ") + host::quoteIdent(c);
+      if (!target(&table, &e)) return fail(e);
       PgResult probe;
-      const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + target() + " WHERE false", true);
+      const int32_t rc = probe.open(conn_, "SELECT " + (cols.empty() ? std::string("*") : cols) + " FROM " + table + " WHERE false", true);
       if (rc != kDcEndOfData && rc != kDcOk) return fail(probe.error());
       for (const auto& c : probe.columns()) params_.push_back({c.type, c.name, std::nullopt});
       if (params_.size() != m.markers)
         return fail(host::hostError(kDcSqlError, "42802", "SQL0117", "Statement inserts wrong number of values."));
+    } else if (rendered_.query && describe) {
+      // A prepared query is described at once, as the host describes it.
+      if (const int32_t rc = result_.open(conn_, rendered_.sql, translated_, true)) return fail(result_.error());
     }
     prepared_ = true;
     return ok();
@@ -532,8 +565,10 @@ class PgStatement : public DcStatement {
   std::shared_ptr<PgConnState> conn_;
   PgResult result_;
   Rendered rendered_;
+  std::string text_, target_;
+  uint64_t generation_ = 0, targetGeneration_ = 0;
   std::vector<host::ParamInfo> params_;
-  bool prepared_ = false, translated_ = true;
+  bool prepared_ = false, translated_ = true, definition_ = false;
   uint64_t changes_ = 0;
   int32_t lastCode_ = 0;
   DcMessageRecord record_;
@@ -622,8 +657,8 @@ class PgParameterBlock : public DcParameterBlock {
     *rc = kDcOk;
     return &values_[static_cast<size_t>(row - 1) * params_.size() + (column - 1)];
   }
-  // Inserts rows [from, to) in one statement; false with *e filled on a failure.
-  bool insertRows(uint32_t from, uint32_t to, host::SqlError* e);
+  // Inserts rows [from, to) into `table` in one statement; false with *e filled on a failure.
+  bool insertRows(const std::string& table, uint32_t from, uint32_t to, host::SqlError* e);
 
   PgStatement* stmt_ = nullptr;
   std::vector<host::ParamInfo> params_;
@@ -646,9 +681,9 @@ std::string serverText(const host::ParamValue& v, const host::HostType& t) {
   return s;
 }
 
-bool PgParameterBlock::insertRows(uint32_t from, uint32_t to, host::SqlError* e) {
+bool PgParameterBlock::insertRows(const std::string& table, uint32_t from, uint32_t to, host::SqlError* e) {
   const size_t n = params_.size();
-  std::string sql = "INSERT INTO " + stmt_->target();
+  std::string sql = "INSERT INTO " + table;
   if (!stmt_->insert()->columns.empty()) {
     sql += " (";
     for (size_t k = 0; k < n; ++k) sql += (k ? ", " : "") + host::quoteIdent(params_[k].name);
@@ -699,6 +734,17 @@ int32_t PgParameterBlock::execute(uint32_t) {
   if (rowCount_ == 0) return stmt_->succeeded(0);
   if (rowCount_ > rowsPerBlock_)
     return stmt_->failed(host::hostError(kDcBadArgument, "07002", "SQL0313", "More rows than the block holds."));
+  host::SqlError e;
+  // The override made before the first insert replaces the member: its old rows go with the first
+  // block, in the block's own transaction, so a block that fails leaves them as they were.
+  std::string replaced, table;
+  if (c.pending.set) {
+    const host::PendingOverride p = c.pending;
+    c.pending.set = false;
+    if (!applyOverride(c, p.file, p.library, p.file, p.member, &e)) return stmt_->failed(e);
+    replaced = c.overrides[p.file].storage;
+  }
+  if (!stmt_->target(&table, &e)) return stmt_->failed(e);
   const size_t n = params_.size();
   for (uint32_t r = 0; r < rowCount_; ++r)
     for (size_t k = 0; k < n; ++k) {
@@ -709,7 +755,6 @@ int32_t PgParameterBlock::execute(uint32_t) {
                                            "Row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1) + ": " +
                                                (unset ? "no value was given." : "the value was refused.")));
     }
-  host::SqlError e;
   const bool outer = PQtransactionStatus(c.conn) == PQTRANS_IDLE;
   PGresult* b = c.exec(outer ? "BEGIN" : "SAVEPOINT hcy_block", &e);
   if (!b) return stmt_->failed(e);
@@ -718,19 +763,27 @@ int32_t PgParameterBlock::execute(uint32_t) {
     if (PQstatus(c.conn) == CONNECTION_OK)
       PQclear(PQexec(c.conn, outer ? "ROLLBACK" : "ROLLBACK TO hcy_block; RELEASE hcy_block"));
   };
+  if (!replaced.empty()) {
+    b = c.exec("DELETE FROM " + replaced, &e);
+    if (!b) {
+      rollback();
+      return stmt_->failed(e);
+    }
+    PQclear(b);
+  }
   // A statement holds at most 65535 parameters.
   const uint32_t perStatement = static_cast<uint32_t>(std::max<size_t>(1, 65535 / std::max<size_t>(n, 1)));
   try {
     for (uint32_t r = 0; r < rowCount_; r += perStatement) {
       const uint32_t end = std::min(rowCount_, r + perStatement);
-      if (insertRows(r, end, &e)) continue;
+      if (insertRows(table, r, end, &e)) continue;
       // The first failing row, for the message: the rows one by one, inside a savepoint.
       rollback();
       b = c.exec(outer ? "BEGIN" : "SAVEPOINT hcy_block", &e);
       if (b) PQclear(b);
       host::SqlError rowError = e;
       for (uint32_t k = 0; k < rowCount_; ++k)
-        if (!insertRows(k, k + 1, &rowError)) {
+        if (!insertRows(table, k, k + 1, &rowError)) {
           rowError.text = "Row " + std::to_string(k + 1) + ": " + rowError.text;
           break;
         }

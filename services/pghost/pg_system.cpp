@@ -35,15 +35,6 @@ int32_t refusalCode(const std::string& text, bool secure) {
 
 }  // namespace
 
-void PgShared::endAll() {
-  ended = true;
-  std::lock_guard<std::mutex> lock(mutex);
-  for (PgConnState* c : connections) {
-    c->interruptRequested = true;
-    c->cancelRunning();
-  }
-}
-
 PgSystem::~PgSystem() {
   if (idle_) PQfinish(idle_);
   wipe();

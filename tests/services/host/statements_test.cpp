@@ -161,7 +161,7 @@ TEST_F(Statements, QuotedNamesWithPeriodsAndLargeObjectsAreDescribed) {
   }
 }
 
-// A unique index refuses a second row with its key; a plain one does not.
+// A unique index refuses a second row with its key, until it is dropped; a plain one does not.
 TEST_F(Statements, AUniqueIndexKeepsItsKeysUnique) {
   run("CREATE UNIQUE INDEX MYLIB/EMPX ON MYLIB/EMP (EMPNO)");
   run("CREATE INDEX MYLIB/EMPN ON MYLIB/EMP (NAME)");
@@ -170,6 +170,10 @@ TEST_F(Statements, AUniqueIndexKeepsItsKeysUnique) {
   EXPECT_EQ(toUtf8(r.sqlState), "23505");
   run("INSERT INTO MYLIB/EMP (EMPNO, NAME) VALUES (9, 'ADAMS')");
   EXPECT_EQ(query("SELECT COUNT(*) FROM MYLIB/EMP").rows[0][0], "4");
+  // A dropped index keeps no key unique.
+  run("DROP INDEX MYLIB/EMPX");
+  run("INSERT INTO MYLIB/EMP (EMPNO, NAME) VALUES (1, 'AGAIN')");
+  EXPECT_EQ(query("SELECT COUNT(*) FROM MYLIB/EMP").rows[0][0], "5");
 }
 
 TEST_F(Statements, CreateTableLikeCopiesTheColumns) {

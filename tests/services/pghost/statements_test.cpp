@@ -8,53 +8,12 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/support/host_fixture.hpp"
-#include "tests/support/pg_cluster.hpp"
+#include "tests/support/server_fixture.hpp"
 
 namespace hcy::test {
 namespace {
 
-class ServerStatementTest : public HostTest {
- protected:
-  void SetUp() override {
-    HCY_NEED_PG_CLUSTER();
-    HostTest::SetUp();
-    PgCluster& c = PgCluster::instance();
-    const std::string db = c.newDatabase();
-    ASSERT_FALSE(db.empty());
-    c.useDatabase(db);
-    c.writeServerFile(folder_.path(), "SRV", false);
-    connectToServer(&serverSystem_, &server_);
-  }
-  static void connectToServer(std::unique_ptr<HostSystem>* system, std::unique_ptr<DcConnection>* connection) {
-    ASSERT_EQ(signOn().createSystem(u"SRV", system), 0);
-    asTestUser(**system);
-    ASSERT_EQ((*system)->signOn(), 0);
-    *connection = hostDatabase().createConnection();
-    ASSERT_EQ((*connection)->connect(**system, {}), 0);
-  }
-  void TearDown() override {
-    server_.reset();
-    serverSystem_.reset();
-    HostTest::TearDown();
-  }
-  void both(const std::string& sql) {
-    DcMessageRecord r;
-    ASSERT_EQ(exec(sql, &r), 0) << sql << " (embedded) " << toUtf8(r.firstLevelText);
-    ASSERT_EQ(exec(sql, &r, server_.get()), 0) << sql << " (server) " << toUtf8(r.firstLevelText);
-  }
-  // Opens a query on the server whose rows are counted by the server for a long time.
-  std::unique_ptr<DcStatement> longQuery(int32_t* rc) {
-    auto st = hostDatabase().createStatement();
-    st->attach(*server_);
-    *rc = st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT COUNT(*) FROM generate_series(1, 4000000000)"),
-                                  kDcNamesLong);
-    return st;
-  }
-
-  std::unique_ptr<HostSystem> serverSystem_;
-  std::unique_ptr<DcConnection> server_;
-};
+using ServerStatementTest = ServerTest;
 
 TEST_F(ServerStatementTest, TheSameSqlAnswersAsOnTheEmbeddedHost) {
   both("CREATE SCHEMA SHOP");
@@ -74,22 +33,7 @@ TEST_F(ServerStatementTest, TheSameSqlAnswersAsOnTheEmbeddedHost) {
       "SELECT DBXFIL,DBXATR,DBXTYP,DBXTXT,DBXLFI FROM QSYS/QADBXFIL WHERE DBXLIB = 'SHOP'AND (DBXLFI = 'ITEMS')",
       "SELECT COLUMN_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA='SHOP' AND TABLE_NAME='NONE'",
   };
-  for (const char* sql : queries) {
-    SCOPED_TRACE(sql);
-    const QueryResult embedded = query(sql), server = query(sql, kDcNamesLong, server_.get());
-    EXPECT_EQ(server.code, embedded.code) << toUtf8(server.record.firstLevelText);
-    EXPECT_EQ(server.rows, embedded.rows);
-    ASSERT_EQ(server.columns.size(), embedded.columns.size());
-    for (size_t c = 0; c < server.columns.size(); ++c) {
-      SCOPED_TRACE(toUtf8(embedded.columns[c].name));
-      EXPECT_EQ(toUtf8(server.columns[c].name), toUtf8(embedded.columns[c].name));
-      EXPECT_EQ(server.columns[c].sqlType, embedded.columns[c].sqlType);
-      EXPECT_EQ(server.columns[c].length, embedded.columns[c].length);
-      EXPECT_EQ(server.columns[c].precision, embedded.columns[c].precision);
-      EXPECT_EQ(server.columns[c].scale, embedded.columns[c].scale);
-      EXPECT_EQ(server.columns[c].ccsid, embedded.columns[c].ccsid);
-    }
-  }
+  for (const char* sql : queries) sameAnswer(sql);
   // 31 digits, never through a double.
   const QueryResult q = query("SELECT PRICE FROM SHOP/ITEMS WHERE ID = 1", kDcNamesLong, server_.get());
   ASSERT_EQ(q.rows.size(), 1u);
