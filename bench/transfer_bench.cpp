@@ -6,8 +6,10 @@
 // CHAR(20), VARCHAR(40), DATE and DOUBLE, in a system made in HCY_BENCH_DIR (a new temporary folder
 // unless set). Each benchmark runs HCY_BENCH_PAIRS pairs (5 unless set), library and peer in turn with
 // the order alternating, and prints
-//   <name>: ratio R (library M s, peer P s), peak resident memory L MB (peer Q MB)
-// with R the median over the pairs of the library's time over the peer's: lower is better.
+//   <name>: ratio R (library M s, peer P s; spread A to B; processor time ratio C), peak resident memory
+//   L MB (peer Q MB)
+// with R the median over the pairs of the library's time over the peer's (lower is better), A and B the
+// lowest and highest of the pairs, and C the median of the same ratio of user and system time.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -40,6 +42,7 @@ constexpr const char* kColumns =
 
 struct Run {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time: less shaken than the wall clock by a loaded machine
   double peakMb = 0;
   bool ok = false;
 };
@@ -57,6 +60,8 @@ Run finish(pid_t pid, std::chrono::steady_clock::time_point start) {
   if (::wait4(pid, &status, 0, &usage) == pid) {
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   return run;
@@ -233,7 +238,7 @@ void pairs(benchmark::State& state, const char* name, const std::function<Run()>
     state.SkipWithError("the benchmark system could not be made (sqlite3 and hcyhost are needed)");
     return;
   }
-  std::vector<double> ratios, oursSeconds, peerSeconds;
+  std::vector<double> ratios, cpuRatios, oursSeconds, peerSeconds;
   double oursPeak = 0, peerPeak = 0;
   for (auto _ : state) {
     Run a, b;
@@ -251,18 +256,24 @@ void pairs(benchmark::State& state, const char* name, const std::function<Run()>
     }
     state.SetIterationTime(a.seconds);
     ratios.push_back(a.seconds / b.seconds);
+    if (b.cpuSeconds > 0) cpuRatios.push_back(a.cpuSeconds / b.cpuSeconds);
     oursSeconds.push_back(a.seconds);
     peerSeconds.push_back(b.seconds);
     oursPeak = std::max(oursPeak, a.peakMb);
     peerPeak = std::max(peerPeak, b.peakMb);
   }
+  if (ratios.empty()) return;
   const double ratio = median(ratios);
   state.counters["ratio"] = ratio;
+  state.counters["cpu_ratio"] = median(cpuRatios);
   state.counters["peak_MB"] = oursPeak;
   state.counters["peer_peak_MB"] = peerPeak;
   state.counters["rows"] = static_cast<double>(s.rows);
-  std::printf("%s: ratio %.2f (library %.3f s, peer %.3f s), peak resident memory %.1f MB (peer %.1f MB)\n", name,
-              ratio, median(oursSeconds), median(peerSeconds), oursPeak, peerPeak);
+  std::printf(
+      "%s: ratio %.2f (library %.3f s, peer %.3f s; spread %.2f to %.2f; processor time ratio %.2f), peak resident "
+      "memory %.1f MB (peer %.1f MB)\n",
+      name, ratio, median(oursSeconds), median(peerSeconds), *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()), median(cpuRatios), oursPeak, peerPeak);
   std::fflush(stdout);
 }
 

@@ -18,6 +18,7 @@ DbcsInfo dbcsInfoForCodePage(uint32_t codePage) {
   if (codePage == kCpUtf8 || pages.maxCharSize(codePage) != 2) return info;  // no double-byte characters
   bool any = false;
   for (int b = 0; b < 256; ++b) any |= info.lead[b] = pages.isLeadByte(codePage, static_cast<uint8_t>(b));
+  info.anyLead = any;
   std::string blank;
   if (any && pages.fromUtf16(codePage, u"\u3000", &blank) && blank.size() == 2)
     info.dbcsBlank =
@@ -100,6 +101,11 @@ size_t trimEbcdicMixed(const uint8_t* data, size_t length, uint16_t dbcsBlank) {
 }
 
 size_t trimAsciiMixed(const DbcsInfo& info, const uint8_t* data, size_t length) {
+  if (!info.anyLead) {
+    // Single bytes only: the blanks at the end.
+    while (length > 0 && data[length - 1] == ' ') --length;
+    return length;
+  }
   size_t keep = 0;
   size_t i = 0;
   while (i < length) {

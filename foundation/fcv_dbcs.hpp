@@ -13,6 +13,7 @@ struct DbcsInfo {
   bool lead[256];
   uint16_t dbcsBlank;  // double-byte blank of the narrow PC code page (0 for a single-byte page)
   uint16_t ucs2Blank;  // blank unit of double-byte host data
+  bool anyLead;        // some byte is a lead byte: text must be walked from its start
 };
 
 inline constexpr uint16_t kEbcdicDbcsBlank = 0x4040;

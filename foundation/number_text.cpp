@@ -169,6 +169,22 @@ size_t generalFixedOfPrecision(char* out, size_t capacity, double magnitude, int
   return length;
 }
 
+// The k shortest digits of a value rounded to p < k of them, where that is surely how the value itself
+// rounds: the value lies within half a unit in the last place of its shortest digits, which for p <= 15
+// is less than 0.12 of a unit in the p-th digit, so a rest outside 0.38 to 0.62 of that unit rounds the
+// same way. False near the half and for a carry out of the first digit (the exponent would change).
+bool roundShortestDigits(char* digits, int k, int p) {
+  const int rest = (digits[p] - '0') * 10 + (p + 1 < k ? digits[p + 1] - '0' : 0);
+  if (rest >= 38 && rest < 62) return false;
+  if (rest < 38) return true;
+  int i = p - 1;
+  while (i >= 0 && digits[i] == '9') --i;
+  if (i < 0) return false;
+  ++digits[i];
+  std::memset(digits + i + 1, '0', static_cast<size_t>(p - 1 - i));
+  return true;
+}
+
 // Fast form of formatGeneralFitting for normal doubles, built from the shortest round-trip digits
 // (cheap) instead of precision conversions (slow). When the shortest digits d (k of them) are no more
 // than the precision p <= 15, the correctly rounded p-digit text is d padded with zeros: p-digit
@@ -191,7 +207,10 @@ size_t generalFittingFromShortest(char* out, size_t capacity, double value, int 
   const int sign = std::signbit(value) ? 1 : 0;
   int p = std::min(room - 1, 15);
   while (p >= 1 && sign + generalBodyLength(p, x) > room) --p;
-  if (p < k) return generalFixedOfPrecision(out, capacity, magnitude, sign, p, x);
+  if (p < k) {
+    if (p < 1 || !roundShortestDigits(digits, k, p)) return generalFixedOfPrecision(out, capacity, magnitude, sign, p, x);
+    k = p;
+  }
   const size_t length = sign + generalBodyLength(p, x);
   if (length + 1 > capacity) return 0;
   std::memset(digits + k, '0', p - k);

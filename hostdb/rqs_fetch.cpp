@@ -68,7 +68,8 @@ void reportCellFailure(LuTfMessageReporter* reporter, LuTfRqsRecord* record, DbI
 
 // Narrow text of the ANSI code page as UTF-16, into the value buffer; the value length in bytes.
 uint64_t widenAnsi(const DcCell& cell, uint8_t* value, size_t capacity, uint32_t codePage = kCpAcp) {
-  std::u16string wide;
+  thread_local std::u16string wide;  // kept from cell to cell: no allocation per value
+  wide.clear();
   const std::string_view bytes(reinterpret_cast<const char*>(cell.data()), cell.length);
   if (!codePages().toUtf16(codePage, bytes, &wide)) wide.clear();
   const size_t units = std::min(wide.size(), capacity / 2);

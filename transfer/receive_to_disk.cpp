@@ -502,8 +502,9 @@ bool DiskRun::writeRow(bool* endOfData) {
   const uint16_t recordWidth = static_cast<uint16_t>(std::min<size_t>(width_, 0xFFFF));
   const bool bigEndianText = type_ == kLuTfPcUnicodeText && option_ == kLuTfCodePageUtf16Be;
   reporter_->SetCurrentColumn(1);
+  // Zeroed once a row: the record set reads the name of the description it is handed before it writes it.
+  LuTfFieldDesc desc{};
   for (uint32_t field = 0; field < pcCount_; ++field) {
-    LuTfFieldDesc desc;
     uint8_t eod = 0;
     uint32_t written = 0;
     if (!frame_.fetch(value_.data(), value_.size(), &desc, &eod, recordWidth, rowIndex, &written, field)) {

@@ -179,6 +179,8 @@ void LuTfBiff8File::GiveNumber(double number, bool empty, uint16_t, void* value,
   } else if (field->type == kLuTfFieldFloat8 || field->type == kLuTfFieldDecFloatWide) {
     std::memcpy(out, &number, 8);
     field->valueLength = 8;
+    // The double's bytes, not text: taken as text, the trailing zero units of 0 would be trimmed.
+    field->type = kLuTfFieldFloat8;
     return;
   } else if (convertDates_ && field->sqlType == kSqlDate && LoadConverter() &&
              converter_->hasEntry(hcy::kCrtDateTextW)) {

@@ -42,10 +42,13 @@ std::atomic<uint32_t> displayedColumns{0};
 // The special-number word the text equals, as the delimited form writes it; null for other text.
 const char* specialNumber(std::string_view text) {
   static constexpr const char* kForms[4] = {"INF", "-INF", "NaN", "-NaN"};
+  const std::u16string* const words = luTfGlobals().specialWords;  // by LuTfSpecialNumber
   for (uint32_t i = 0; i < 4; ++i) {
-    const std::u16string& word = luTfSpecialNumberWord(static_cast<LuTfSpecialNumber>(i));
+    const std::u16string& word = words[i];
     // A number's text is rarely as long as a word: only then is it compared, widened on the stack.
     if (word.empty() || word.size() != text.size()) continue;
+    // The first character decides for nearly every number, as the comparison would.
+    if (hcy::upperChar(static_cast<unsigned char>(text[0])) != hcy::upperChar(word[0])) continue;
     char16_t wide[16];
     if (text.size() > std::size(wide)) {
       if (hcy::iequals(hcy::widen(text), word)) return kForms[i];
@@ -96,6 +99,20 @@ void normaliseNumber(std::string& t, uint8_t decimalChar, bool zerosToo) {
   }
 }
 
+// normaliseNumber of a text whose decimal character is '.', with zeros dropped, as a part of it; "0"
+// for an empty text or a lone point.
+std::string_view trimmedNumber(std::string_view t) {
+  size_t from = 0;
+  while (from < t.size() && t[from] == ' ') ++from;
+  t.remove_prefix(from);
+  if (std::memchr(t.data(), '.', t.size())) {
+    size_t end = t.size();
+    while (end > 1 && (t[end - 1] == ' ' || t[end - 1] == '0')) --end;
+    t = t.substr(0, end);
+  }
+  return t.empty() || t == "." ? std::string_view("0") : t;
+}
+
 std::string normalisedNumber(std::string_view in, uint8_t decimalChar, bool zerosToo) {
   std::string t(in);
   normaliseNumber(t, decimalChar, zerosToo);
@@ -103,7 +120,7 @@ std::string normalisedNumber(std::string_view in, uint8_t decimalChar, bool zero
 }
 
 // A number cell: quoted when it holds a comma, the special words in their delimited forms.
-void appendNumberCell(std::string* out, const std::string& number, bool specialWords) {
+void appendNumberCell(std::string* out, std::string_view number, bool specialWords) {
   if (std::memchr(number.data(), ',', number.size())) {
     hcy::appendCsvQuoted(out, number);
     return;
@@ -279,9 +296,20 @@ bool DelimitedFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDes
         double v;
         std::memcpy(&v, value, sizeof v);
         floatText(v, &number);
-      } else {
-        number.assign(bytesOf(field, value));
       }
+      const std::string_view raw = field.type == kLuTfFieldFloat4 || field.type == kLuTfFieldFloat8
+                                       ? std::string_view(number)
+                                       : bytesOf(field, value);
+      if (decimalChar_ == '.') {
+        // The text trimmed in place as normaliseNumber trims it; only a text ending in its point
+        // (given a zero after it) needs a string of its own.
+        const std::string_view kept = trimmedNumber(raw);
+        if (kept.back() != '.') {
+          appendNumberCell(&text, kept, true);
+          break;
+        }
+      }
+      if (raw.data() != number.data()) number.assign(raw);
       normaliseNumber(number, decimalChar_, true);
       if (number.empty() || number == ".") number = "0";
       if (number.back() == '.') number += '0';

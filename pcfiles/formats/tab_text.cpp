@@ -58,6 +58,7 @@ bool LuTfTabTextFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldD
   std::string& piece = piece_;
   piece.clear();
   std::string_view text;
+  char room[hcy::kNumberTextRoom];
   if (!field.nullIndicator && value != nullptr) {
     const char* bytes = static_cast<const char*>(value);
     const size_t length = static_cast<size_t>(field.valueLength);
@@ -71,7 +72,11 @@ bool LuTfTabTextFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldD
         const char decimal = static_cast<char>(handle_.decimalChar);
         const bool keep = download_ && (download_->FileOps & kFileOpsKeepLeadingZeros) != 0;
         // Large floats keep every digit: a text cut to a fixed width would be another number.
-        piece = hcy::trimmedNumberText(hcy::numberTextOf(field, value, length, decimal), decimal, keep);
+        if (!hcy::trimmedNumberSpan(hcy::numberTextInto(field, value, length, decimal, room), decimal, keep, &text)) {
+          piece.assign(text);
+          piece.back() = '0';
+          text = piece;
+        }
         break;
       }
       case kLuTfFieldDecFloat: {
@@ -85,12 +90,12 @@ bool LuTfTabTextFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldD
             break;
           }
         }
+        text = piece;
         break;
       }
       default:
         break;  // a type this format cannot hold adds nothing
     }
-    if (field.type != kLuTfFieldChar) text = piece;
   }
   const std::string_view separator = last ? "\r\n" : "\t";
   if (record_.size() + text.size() + separator.size() > kRecordLimit) {

@@ -43,7 +43,17 @@ struct SbcsTable {
   std::vector<int16_t> fromUnicode;  // 65536 entries, -1 where the page has no byte
   uint8_t substitute;
   uint8_t fromAscii[128];  // fromUnicode of the first 128 characters, the substitute where it has none
+  bool asciiSame = false;  // every one of them is its own byte: ASCII text is copied as it is
 };
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes of text, which are ASCII when none has its high bit.
+uint64_t eightBytes(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
 
 const SbcsTable* sbcsTableLocked(uint32_t codePage);
 
@@ -84,8 +94,10 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
     }
     t->substitute = blankOf(codePage) == 0x40 ? 0x3F : 0x1A;
     if (t->fromUnicode[u'?'] >= 0 && blankOf(codePage) != 0x40) t->substitute = static_cast<uint8_t>(t->fromUnicode[u'?']);
+    t->asciiSame = true;
     for (int c = 0; c < 128; ++c) {
       t->fromAscii[c] = static_cast<uint8_t>(t->fromUnicode[c] >= 0 ? t->fromUnicode[c] : t->substitute);
+      t->asciiSame = t->asciiSame && t->fromAscii[c] == c;
     }
   }
   const SbcsTable* result = t.get();
@@ -98,6 +110,15 @@ const SbcsTable* sbcsTableLocked(uint32_t codePage) {
 size_t sbcsFromUtf8(const SbcsTable& t, std::string_view utf8, uint8_t* out, size_t* substituted) {
   size_t n = 0;
   for (size_t i = 0; i < utf8.size();) {
+    if (t.asciiSame && i + 8 <= utf8.size()) {
+      const uint64_t w = eightBytes(utf8.data() + i);
+      if ((w & kHighBits) == 0) {
+        std::memcpy(out + n, &w, sizeof w);
+        n += 8;
+        i += 8;
+        continue;
+      }
+    }
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
       out[n++] = t.fromAscii[b];
@@ -207,9 +228,10 @@ const DcAttributes& attributesOf(const CellContext& c) {
 }
 
 size_t utf8Length(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
+  size_t n = 0, i = 0;
+  for (; i + 8 <= s.size() && (eightBytes(s.data() + i) & kHighBits) == 0; i += 8) n += 8;
+  for (; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
   return n;
 }
 
@@ -337,8 +359,11 @@ int32_t valueText(const RawValue& v, const HostType& t, const CellContext& c, st
   if (t.isDecimal() || t.sqlType == kSqlDecfloat) {
     Decimal d, f;
     if (!valueDecimal(v, t.scale, '.', &d)) return kDcDataError;
-    if (t.sqlType == kSqlDecfloat) f = d;
-    else if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return kDcConversionRange;
+    if (t.sqlType == kSqlDecfloat) {
+      *out = decfloatText(d, t.precision, pointOf(c));
+      return kDcOk;
+    }
+    if (fitDecimal(d, t.precision, t.scale, &f) == kDcConversionRange) return kDcConversionRange;
     *out = decimalText(f, pointOf(c));
     return kDcOk;
   }
@@ -413,6 +438,18 @@ size_t putSbcsText(const SbcsTable& table, std::string_view text, size_t pad, Ce
   return substituted;
 }
 
+// Stored text of a CHAR (cut or blank-padded to its length in characters) or VARCHAR column as the
+// cell, in a single-byte page; the characters the page lacks.
+size_t putCharCell(const SbcsTable& table, std::string_view text, const HostType& t, CellOut* out) {
+  size_t pad = 0;
+  if (t.sqlType == kSqlChar) {
+    const size_t n = utf8Length(text);
+    if (n < t.length) pad = t.length - n;
+    else if (n > t.length) text = utf8Prefix(text, t.length);
+  }
+  return putSbcsText(table, text, pad, out);
+}
+
 // CHAR, VARCHAR and DATE cells in a single-byte PC page straight from the stored text: the bytes
 // valueText and utf8ToPage give (CHAR cut or blank-padded to its length in characters), without
 // building strings. False leaves the value to the general path.
@@ -440,14 +477,18 @@ bool fastPcTextCell(const RawValue& v, const HostType& t, const CellContext& c, 
     *substituted += putSbcsText(*table, std::string_view(text, formatDateInto(dt, attributesOf(c), text)), 0, out);
     return true;
   }
-  std::string_view text = v.s;
-  size_t pad = 0;
-  if (t.sqlType == kSqlChar) {
-    const size_t n = utf8Length(text);
-    if (n < t.length) pad = t.length - n;
-    else if (n > t.length) text = utf8Prefix(text, t.length);
-  }
-  *substituted += putSbcsText(*table, text, pad, out);
+  *substituted += putCharCell(*table, v.s, t, out);
+  return true;
+}
+
+// CHAR and VARCHAR cells of the default form in a single-byte page of the column, as valueText and
+// utf8ToPage give them.
+bool fastNativeTextCell(const RawValue& v, const HostType& t, CellOut* out, size_t* substituted) {
+  if (v.type != 3 || t.isBinary() || t.isGraphic() || !(t.sqlType == kSqlChar || t.sqlType == kSqlVarchar))
+    return false;
+  const SbcsTable* table = sbcsTable(codePageOfCcsid(t.ccsid));
+  if (!table) return false;
+  *substituted += putCharCell(*table, v.s, t, out);
   return true;
 }
 
@@ -567,6 +608,9 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
     case kDcKindFloat8: {
       double d;
       if (!valueDouble(v, &d)) return emptyCell(out, kDcDataError);
+      // A decimal beyond the float's range (a decimal float of 1E+384) has no float: an overflow,
+      // never an infinity in the PC file.
+      if (!std::isfinite(kind == kDcKindFloat4 ? static_cast<float>(d) : d)) return emptyCell(out, kDcConversionRange);
       setFloat(out, d, kind == kDcKindFloat4, false);
       return kDcOk;
     }
@@ -578,6 +622,7 @@ int32_t encodeCell(const RawValue& stored, const HostType& t, uint32_t kind, con
     return textCode(substituted);
   // Host forms (15) and the default form (19) of the types it changes.
   const bool native = kind == kDcKindDefault;
+  if (native && fastNativeTextCell(v, t, out, &substituted)) return textCode(substituted);
   if (t.isDecimal()) {
     Decimal d, f;
     if (!valueDecimal(v, t.scale, '.', &d)) return emptyCell(out, kDcDataError);
@@ -663,7 +708,12 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
   }
   if (t.isDecimal() || t.sqlType == kSqlDecfloat) {
     Decimal d, f;
-    if (!valueDecimal(v, t.sqlType == kSqlDecfloat ? 34 : t.scale, a.decimalSeparator == 1 ? ',' : '.', &d))
+    // A double into a decimal float is its shortest exact text: fixed decimals would pad it with
+    // digits it does not have, or lose it below them.
+    const bool decimalOk = t.sqlType == kSqlDecfloat && v.type == 2
+                               ? std::isfinite(v.d) && parseDecimal(doubleText(v.d, '.'), '.', &d)
+                               : valueDecimal(v, t.scale, a.decimalSeparator == 1 ? ',' : '.', &d);
+    if (!decimalOk)
       return fail(kDcDataError, "22018", "SQL0420", "Character in CAST argument not valid.");
     int32_t rc = kDcOk;
     if (t.sqlType == kSqlDecfloat) f = d;

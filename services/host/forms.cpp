@@ -113,6 +113,29 @@ std::string decimalText(const Decimal& d, char point) {
   return s;
 }
 
+std::string decfloatText(const Decimal& d, int precision, char point) {
+  const size_t lead = d.digits.find_first_not_of('0');
+  std::string coefficient = lead == std::string::npos ? "0" : d.digits.substr(lead);
+  long exponent = -static_cast<long>(d.scale);
+  // Zeros of a whole number beyond the precision belong to the exponent.
+  while (coefficient.size() > static_cast<size_t>(precision > 0 ? precision : 1) && coefficient.back() == '0') {
+    coefficient.pop_back();
+    ++exponent;
+  }
+  const long adjusted = exponent + static_cast<long>(coefficient.size()) - 1;
+  if (exponent <= 0 && adjusted >= -6) return decimalText(d, point);
+  std::string s;
+  if (d.negative && !d.isZero()) s += '-';
+  s += coefficient[0];
+  if (coefficient.size() > 1) {
+    s += point;
+    s.append(coefficient, 1, std::string::npos);
+  }
+  s += adjusted < 0 ? "E-" : "E+";
+  s += std::to_string(adjusted < 0 ? -adjusted : adjusted);
+  return s;
+}
+
 Decimal decimalFromInt(int64_t v) {
   Decimal d;
   d.negative = v < 0;

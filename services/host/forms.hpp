@@ -26,6 +26,10 @@ bool parseDecimal(std::string_view text, char point, Decimal* out);
 int32_t fitDecimal(const Decimal& in, int precision, int scale, Decimal* out);
 // "-12.30": the stored form.
 std::string decimalText(const Decimal& d, char point = '.');
+// A decimal float of `precision` digits as the host shows it: positional while the exponent is not
+// above 0 and the number not below 1E-6, else one digit, the point, the others and "E+ddd"/"E-ddd",
+// so that the largest and smallest values keep to the text length of their column.
+std::string decfloatText(const Decimal& d, int precision, char point = '.');
 Decimal decimalFromInt(int64_t v);
 // Nearest decimal of a double with `scale` digits (for REAL values in decimal columns).
 Decimal decimalFromDouble(double v, int scale);

@@ -217,7 +217,7 @@ int32_t ResultSetImpl::cell(uint32_t row, uint32_t column, DcCell* out) {
     out->view = encoded_.data() + e.offset;
     out->length = e.length;
     out->null = e.null;
-    return noteWarning(e.code);
+    return e.code == kDcSubstituted ? noteWarning(e.code) : e.code;
   }
   if (!cellsReady_) {
     cellContext_ = conn_ ? conn_->cells(translated_) : CellContext{};

@@ -130,6 +130,16 @@ TEST(FcvNumberText, FittingGeneralFormIsTheGeneralFormWithTheLargestPrecisionTha
   }
 }
 
+// Computed values carry 16 or 17 shortest digits, more than fit: rounded from those digits, they must
+// still round as the value itself, also where a rounding carry runs through nines.
+TEST(FcvNumberText, FittingGeneralFormRoundsComputedValuesAsTheValueItself) {
+  for (int i = 0; i < 30000; ++i) {
+    const double values[] = {i * 0.1 + 0.003, i / 7.0, -i / 3.0, 1.0 - 1.0 / (i + 2), i * 1e-7 + 0.0999999999999995};
+    for (double v : values)
+      for (int room : {16, 12, 7}) ASSERT_EQ(oursFitting(v, room), generalFitting(v, room)) << room << " " << v;
+  }
+}
+
 TEST(FcvNumberText, InfinityAndNanAreNotZeroPadded) {
   NumberFormat f{6, 10, true, false, true};
   EXPECT_EQ(hcy::formatExponent(INFINITY, f), printfText("%010.6E", INFINITY));

@@ -61,7 +61,7 @@ const std::vector<std::string> kRows = {
     "'€ 12,50', X'20202020', '1900-02-28', '06:30:15', '1900-02-28-06.30.15.500000'",
     "6, -1, -1, -1, '-0.10', '-0.1', 0.1, 0.1, '-0.1', 'say \"hi\"', 'say \"hi\", twice', '\"x\"', 'say \"hi\"', "
     "X'0D0A0900', '1900-03-01', '18:45:00', '1900-03-01-00.00.00.000000'",
-    "7, 7, 7, 7, 7, 7, 0.14285715, 0.14285714285714285, 7, '=1+1', '=SUM(A1:A2)', '=1', '=A1&B1', X'3D3D3D3D', '2000-01-01', "
+    "7, 7, 7, 7, 7, 7, 0.14285715, 0.14285714285714285, '1E-383', '=1+1', '=SUM(A1:A2)', '=1', '=A1&B1', X'3D3D3D3D', '2000-01-01', "
     "'00:00:01', '2000-01-01-00.00.00.000000'",
     "8, 12, 123456789, 1234567890123456789, 1234567890123456789.12, 123.456, 16777216, 9007199254740993, "
     "1234567890123456789012345678901234, '007', '00123', '0042', '000', X'30303030', '1970-01-01', '00:01:00', "
@@ -120,6 +120,7 @@ struct FileCase {
   const char* openUpload = nullptr;    // ... that makes the upload fail
   const char* openRead = nullptr;      // ... that spoils the whole file for its reader
   const char* where = "";              // the rows downloaded; all when empty
+  bool decFloatNumbers = false;        // decimal floats written as numbers, not as text (StoreDecFAsChar 0)
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -135,6 +136,9 @@ const char16_t* columnsOf(const FileCase& c) {
 
 // The rows without double quotes, tabs and line ends, for the text formats that cannot carry them.
 const char* const kPlainRows = "ID NOT IN (6, 9, 10)";
+
+// The rows whose decimal floats a double holds, or holds nearly: none beyond its range, no null first.
+const char* const kFromRow4 = "ID > 3";
 
 // The rows a line of fields can give back: none with a line end inside a value.
 const char* const kLineRows = "ID <> 10";
@@ -160,6 +164,11 @@ const FileCase kCases[] = {
     {"Biff3Utf8", 10, 4, 0, 0, "ssconvert", ""},
     {"Tabrix3GivenCcsid", 17, 3, 923, 0, "ssconvert", ""},
     {"Utf16GivenCcsid", 21, 3, 923, 0, "lines", "utf-16-le"},
+    {"FixedBasic4GivenCcsid", 4, 3, 923, 0, "records", "iso8859_15"},
+    {"Fixed8GivenCcsid", 8, 3, 923, 0, "records", "iso8859_15"},
+    {"Biff3GivenCcsid", 10, 3, 923, 0, "ssconvert", ""},
+    {"Tabrix2GivenCcsid", 13, 3, 923, 0, "ssconvert", ""},
+    {"Tabrix5GivenCcsid", 19, 3, 923, 0, "ssconvert", ""},
     {"Fixed2", 2, 1, 0, 0, "records", "cp1252"},
     {"FixedBasic4", 4, 1, 0, 0, "records", "cp1252"},
     {"Fixed8", 8, 1, 0, 0, "records", "cp1252"},
@@ -210,6 +219,14 @@ const FileCase kCases[] = {
     {"Tabrix3AskedForUtf8", 17, 4, 0, 0, "ssconvert", ""},
     {"Tabrix5Names", 19, 1, 0, 0x200000, "ssconvert", ""},
     {"Tabrix5", 19, 1, 0, 0, "ssconvert", ""},
+    {"Biff8DecFloatNumbers", 16, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
+    {"Biff5DecFloatNumbers", 11, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
+    {"Biff4DecFloatNumbers", 9, 1, 0, 0, "ssconvert", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
+    {"Tabrix3DecFloatNumbers", 17, 1, 0, 0, "ssconvert", "", u"ID, DF", nullptr, nullptr, nullptr, kFromRow4, true},
+    {"Biff8DecFloatNumbersAllRows", 16, 1, 0, 0, "xlrd", "", u"ID, DF", nullptr,
+     "a DECFLOAT column of worksheet numbers whose first cells are empty is not uploaded: the numbers after "
+     "them cannot be converted",
+     nullptr, "", true},
     {"Utf16Le", 21, 5, 0, 0, "lines", "utf-16-le"},
     {"Utf16LeMark", 21, 5, 0, 0x800000, "lines", "utf-16-le"},
     {"Utf16BeMark", 21, 6, 0, 0x800000, "lines", "utf-16-be"},
@@ -254,6 +271,7 @@ struct Loss {
   const char* reason;
   const char* warning = "";
   const char* open = nullptr;
+  bool decFloatNumbers = false;  // only where decimal floats are written as numbers
 };
 
 const std::vector<uint32_t> kAny = {};
@@ -305,10 +323,18 @@ const Loss kLosses[] = {
     {'u', kDoubleSheets, kAny, "", "BI", {8}, "1234567890123456768", "a worksheet number is a double: 15 to 17 digits"},
     {'u', kDoubleSheets, kAny, "", "BI", {2}, nullptr,
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
-    {'u', {12}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a number of a delimited file is read with 65 characters: cut", "11"},
     {'u', {12}, kAny, "", "DF", {5}, "12.5", "number text keeps no trailing zeros, which a DECFLOAT holds"},
     {'r', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "number 0", "a DIF number has no empty form: a null number is 0"},
+    {'r', kDoubleSheets, kAny, "", "DF", {1, 2}, "<empty>",
+     "a decimal float written as a number is a double: one beyond its range leaves the cell empty", "", nullptr, true},
+    {'u', kDoubleSheets, kAny, "", "DF", {1, 2}, "<null>",
+     "a decimal float written as a number is a double: one beyond its range leaves the cell empty", "", nullptr, true},
+    {'u', kDoubleSheets, kAny, "", "DF", {5}, "12.5",
+     "a decimal float written as a number is a double: it keeps no trailing zeros", "", nullptr, true},
+    {'u', kDoubleSheets, kAny, "", "DF", {7}, "0",
+     "a decimal float written as a number is a double: 1E-383 is below its range and becomes 0", "", nullptr, true},
+    {'u', kDoubleSheets, kAny, "", "DF", {8}, "1234567890123456800000000000000000",
+     "a decimal float written as a number is a double: 15 to 17 digits", "", nullptr, true},
 
     // Texts.
     {'r', kBiff255, kAny, "", "VC VG", {2}, "text abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm",
@@ -325,8 +351,6 @@ const Loss kLosses[] = {
      "11"},
     {'u', {3, 5, 14}, kAny, "", "R D", {5}, "0", "floats are fixed-notation text: the smallest normal floats are 0"},
     {'u', {5}, kAny, "", "SI I BI DEC NUM R D", {3}, "0", "a DIF number has no empty form: a null number is 0"},
-    {'u', {14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a number of tab text is read with 65 characters: cut", "11"},
     {'r', kLineTypes, kAny, "", "VB", {1, 4, 5, 6, 7, 8, 9}, "40",
      "a varying binary in a line of fixed fields is filled to its width with the digits 40 (a host blank a byte)"},
     {'r', kLineTypes, kAny, "", kAfterTexts, {10}, "", "a record is a line: a line end inside a value ends it"},
@@ -369,12 +393,6 @@ const Loss kLosses[] = {
      "9223372036854775807 as a double is beyond a BIGINT: the largest value is used", "8"},
     {'f', {15}, kAny, "", "VC VG", {2}, "abcdefghijklmnopqrstuvwxyzabcdefghijklm", "a BIFF7 label holds 255 bytes: cut",
      "11"},
-    {'f', {15}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a BIFF7 label holds 255 bytes: the digits of a decimal float beyond them are cut", "11"},
-    {'f', {12, 14}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "a number of a delimited or tab text file is read with 65 characters: cut", "11"},
-    {'f', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "an XML Spreadsheet number is read with 65 characters: cut", "11"},
     {'f', {22}, kAny, "", "TS", {2, 10}, "000", "an XML Spreadsheet DateTime holds milliseconds"},
     {'f', {12, 14}, kAny, "", "R", kAnyRow, nullptr, "ssconvert writes 15 to 17 digits: a REAL is rounded back", "7"},
     {'f', {5}, kAny, "", "*", {10}, "upload failed", "DIF is a format of lines: a line end inside a string ends it"},
@@ -383,8 +401,6 @@ const Loss kLosses[] = {
     {'f', {14}, kAny, "", "*", {9, 10}, "upload failed", "tab text has no quoting: a tab or a line end inside a value ends it"},
 
     // XML Spreadsheet uploads.
-    {'u', {22}, kAny, "", "DF", {1, 2}, "9999999999999999999999999999999999000000",
-     "an XML Spreadsheet number is read with 65 characters: cut", "11"},
     {'u', {22}, kAny, "", "C VC VG", {10}, "\\n", "the XML writer escapes no CR, and an XML reader takes CR LF for LF"},
 };
 // clang-format on
@@ -530,6 +546,7 @@ class RoundTripTest : public RecordSetTest {
     request_.OtherCCSID = c.ccsid;
     request_.FileOps = c.fileOps;
     request_.properties.ShowWarnings = kAllDataWarnings;
+    request_.properties.StoreDecFAsChar = c.decFloatNumbers ? 0 : 1;
     handle_ = newHandle();
     LuTfMessageReporter reporter(kLuTfModeApi, 0, handle_);
     reporter.SetWarningOption(kAllDataWarnings);
@@ -613,7 +630,7 @@ class RoundTripTest : public RecordSetTest {
       return false;
     };
     const auto applies = [&](const Loss& l) {
-      return l.stage == stage && within(l.types, type) && within(l.options, option) &&
+      return l.stage == stage && (!l.decFloatNumbers || decFloatNumbers_) && within(l.types, type) && within(l.options, option) &&
              (!*l.reader || reader == l.reader) && present(l);
     };
     for (const Mismatch& m : found) {
@@ -650,6 +667,7 @@ class RoundTripTest : public RecordSetTest {
   }
 
   TempFolder pcDir_;
+  bool decFloatNumbers_ = false;  // of the case being checked
   std::set<int> presentRows_;
   std::set<std::string> presentColumns_;
 };
@@ -662,6 +680,7 @@ TEST_P(RoundTripCase, DownloadReadBackUpload) {
   const char16_t* columns = columnsOf(c);
   const std::vector<std::string> names = split(columns == std::u16string(u"*") ? kNames : toUtf8(columns));
   writeHost(names, c.where);
+  decFloatNumbers_ = c.decFloatNumbers;
 
   const uint32_t down = download(c, "file", columns);
   if (c.openDownload) {

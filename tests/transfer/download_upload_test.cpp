@@ -122,7 +122,9 @@ TEST_F(DownloadUploadTest, FloatsAndTheirNulls) {
     const uint32_t option = type == 21 ? 5 : 1;
     EXPECT_EQ(roundTrip("F", "K", type, option), (Rows{first, noNull ? zeros : nulls, last}));
     // The numbers stand in the file as number text.
-    if (type == 22) EXPECT_NE(pcDir_.read("data.out").find("<Data ss:Type=\"Number\">-2.25"), std::string::npos);
+    if (type == 22) {
+      EXPECT_NE(pcDir_.read("data.out").find("<Data ss:Type=\"Number\">-2.25"), std::string::npos);
+    }
   }
 }
 

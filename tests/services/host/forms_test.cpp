@@ -87,14 +87,15 @@ class Forms : public HostTest {
   }
 
   // Cell (1, col) of the one-row table in the kind given.
-  std::vector<uint8_t> cell(const char* column, uint32_t kind, bool translated = true, const DcAttributes* attrs = nullptr) {
+  std::vector<uint8_t> cell(const char* column, uint32_t kind, bool translated = true, const DcAttributes* attrs = nullptr,
+                            const std::string& from = "T/ALLTYPES") {
     std::unique_ptr<HostSystem> sys;
     std::unique_ptr<DcConnection> conn;
     if (attrs) connectNew(&sys, &conn, *attrs);
     auto st = hostDatabase().createStatement();
     st->attach(conn ? *conn : *connection_);
     st->setTranslated(translated);
-    EXPECT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(column) + u" FROM T/ALLTYPES"), kDcNamesLong), 0);
+    EXPECT_EQ(st->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT " + fromUtf8(column) + u" FROM " + fromUtf8(from)), kDcNamesLong), 0);
     EXPECT_EQ(st->result().setColumnType(1, kind), 0);
     DcCell c;
     EXPECT_EQ(st->result().cell(1, 1, &c), 0);
@@ -313,6 +314,41 @@ TEST_F(Forms, PcTextCellsAreTheUtf16TextInThePcPage) {
   }
 }
 
+// Decimal floats are shown positionally only while that stays short: the extremes of the exponent take
+// the exponent form, which keeps within the text length of the column (24 or 43) and reads back exactly.
+TEST_F(Forms, DecimalFloatTextKeepsToTheLengthOfItsColumn) {
+  run("CREATE TABLE T/DFS (ID INTEGER, DF DECFLOAT(34), DS DECFLOAT(16))");
+  struct Case {
+    const char* value;
+    const char* column;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"'9.999999999999999999999999999999999E384'", "DF", "9.999999999999999999999999999999999E+384"},
+      {"'-9.999999999999999999999999999999999E384'", "DF", "-9.999999999999999999999999999999999E+384"},
+      {"'1E-383'", "DF", "1E-383"},
+      {"'-1.5E-300'", "DF", "-1.5E-300"},
+      {"'1234567890123456789012345678901234'", "DF", "1234567890123456789012345678901234"},
+      {"'0.000001'", "DF", "0.000001"},
+      {"'0.0000001'", "DF", "1E-7"},
+      {"'12.50'", "DF", "12.50"},
+      {"'1E20'", "DF", "100000000000000000000"},
+      {"'1E20'", "DS", "1.000000000000000E+20"},
+      {"'9.999999999999999E384'", "DS", "9.999999999999999E+384"},
+      {"'-0.1'", "DS", "-0.1"},
+      {"'0'", "DS", "0"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ++id;
+    run("INSERT INTO T/DFS (ID, " + std::string(c.column) + ") VALUES (" + std::to_string(id) + ", " + c.value + ")");
+    const std::string where = "T/DFS WHERE ID = " + std::to_string(id);
+    EXPECT_EQ(iconvTo("CP1252", cell(c.column, kDcKindPcText, true, nullptr, where)), c.text);
+    EXPECT_EQ(iconvTo("UTF-16LE", cell(c.column, kDcKindUtf16, true, nullptr, where)), c.text);
+  }
+}
+
 TEST_F(Forms, ManyBlocksKeepEveryRowAndItsHostForm) {
   run("CREATE TABLE T/MANY (N INTEGER, D DECIMAL(9, 2), C CHAR(3))");
   run("CREATE TABLE T/DIGIT (X INTEGER)");
@@ -471,6 +507,35 @@ TEST_F(Blocks, ValueCodesTruncationRoundingAndRefusals) {
   EXPECT_EQ(block_->setValue(3, 2, badSign.data(), 3), kDcDataError);
   EXPECT_EQ(block_->setNull(1, 4, 1), kDcValueError);
   EXPECT_EQ(block_->setNull(1, 5, 1), 0);
+}
+
+// A double into a decimal float keeps the digits the double has, no more and no fewer.
+TEST_F(Blocks, DoublesIntoDecimalFloatsKeepTheirShortestDigits) {
+  run("CREATE TABLE T/DFP (ID INTEGER, DF DECFLOAT(34))");
+  prepare("ID, DF", 2, "T/DFP");
+  ASSERT_EQ(block_->setParameterType(1, kDcKindInt64), 0);
+  ASSERT_EQ(block_->setParameterType(2, kDcKindFloat8), 0);
+  const std::pair<double, const char*> cases[] = {
+      {1.5, "1.5"}, {0.1, "0.1"}, {0.0, "0"}, {-2.5e-40, "-2.5E-40"}, {1.2345678901234568e33, "1234567890123456800000000000000000"}};
+  int64_t id = 0;
+  for (const auto& [value, stored] : cases) {
+    SCOPED_TRACE(stored);
+    block_->reset();
+    ++id;
+    uint8_t b[8];
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
+    uint8_t n[8];
+    for (int i = 0; i < 8; ++i) n[i] = static_cast<uint8_t>(static_cast<uint64_t>(id) >> (8 * i));
+    ASSERT_EQ(block_->setValue(1, 1, n, 8), 0);
+    ASSERT_EQ(block_->setValue(1, 2, b, 8), 0);
+    block_->setRowCount(1);
+    ASSERT_EQ(block_->execute(), 0) << toUtf8(st_->messageRecord().firstLevelText);
+    const QueryResult q = query("SELECT DF FROM T/DFP WHERE ID = " + std::to_string(id));
+    ASSERT_EQ(q.rows.size(), 1u);
+    EXPECT_EQ(q.rows[0][0], stored);
+  }
 }
 
 TEST_F(Blocks, ARefusedValueFailsTheBlockAndLeavesTheTableAsItWas) {
