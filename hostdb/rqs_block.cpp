@@ -212,25 +212,20 @@ bool luTfRqsBindParameters(LuTfMessageReporter* reporter, LuTfRqsRecord* record,
   return ok;
 }
 
-bool luTfRqsPutField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const void* value,
-                     const LuTfFieldDesc* field, DbInfo* dbInfo, uint8_t mapFileName, uint8_t mapLibrary) {
-  if (!record->blockState && !luTfRqsSend(reporter, record, dbInfo, mapFileName, mapLibrary)) return false;
-  if (record->fields.empty() || record->currentField >= record->fields.size()) return false;
-  LuTfFieldDesc entry = record->fields[record->currentField];
-  entry.valueLength = field->valueLength;
-  entry.nullIndicator = field->nullIndicator;
-  entry.releaseFlag = field->releaseFlag;
-  if (!luTfRqsSetField(reporter, record, &entry, value, dbInfo)) return false;
-  if (++record->currentField >= record->fieldCount()) {
-    if (!luTfRqsSend(reporter, record, dbInfo, mapFileName, mapLibrary)) return false;
-    record->currentField = 0;
-    record->rowWords[0] = 0;
-  }
-  return true;
-}
+namespace {
 
-bool luTfRqsSetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const LuTfFieldDesc* field,
-                     const void* value, DbInfo* dbInfo) {
+// What a cell of the block needs of its field: the host field's flags and length, the value's length,
+// null indicator and release flag.
+struct CellFacts {
+  uint32_t flags;
+  uint64_t length;
+  uint64_t valueLength;
+  uint32_t nullIndicator;
+  uint32_t releaseFlag;
+};
+
+bool setCell(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const CellFacts& field, const void* value,
+             DbInfo* dbInfo) {
   if (!record->blockState) return false;
   const uint32_t row = record->blockState->rows;
   const uint32_t column = record->currentField + 1;
@@ -240,19 +235,21 @@ bool luTfRqsSetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const
   DcStatement& statement = holderStatement(*dbInfo);
   const bool markers = (record->conversionCode & kConvNullIndicators) != 0;
   bool goOn = true;
-  const int32_t rc = rqsGuarded(reporter, &statement, holderSystemHandle(*dbInfo), [&]() -> int32_t {
-    if (markers && (field->flags & kLuTfFieldNullable) && field->nullIndicator) {
+  // The system handle is looked up only for a report.
+  const auto systemHandle = [dbInfo] { return holderSystemHandle(*dbInfo); };
+  const int32_t rc = rqsGuardedBy(reporter, &statement, systemHandle, [&]() -> int32_t {
+    if (markers && (field.flags & kLuTfFieldNullable) && field.nullIndicator) {
       block.setNull(row, column, 1);
       return 0;
     }
-    if (markers && field->releaseFlag) {
+    if (markers && field.releaseFlag) {
       block.setDefault(row, column, kDcSetDefault);
       return 0;
     }
-    const int32_t result = block.setValue(row, column, value, static_cast<uint32_t>(field->valueLength));
+    const int32_t result = block.setValue(row, column, value, static_cast<uint32_t>(field.valueLength));
     if (result == 0) return 0;
     if (result == kDcTruncated) {
-      if (field->valueLength > field->length) goOn = reportTruncated(reporter, record, dbInfo, fileRow, column);
+      if (field.valueLength > field.length) goOn = reportTruncated(reporter, record, dbInfo, fileRow, column);
     } else if (result == kDcRounded) {
       if (luTfTracing()) {
         LuTfTraceLine() << "Inexact result or rounding has occurred in row " << row << " column " << column
@@ -269,4 +266,31 @@ bool luTfRqsSetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const
     return 0;
   });
   return rc == 0 && goOn;
+}
+
+}  // namespace
+
+bool luTfRqsPutField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const void* value,
+                     const LuTfFieldDesc* field, DbInfo* dbInfo, uint8_t mapFileName, uint8_t mapLibrary) {
+  if (!record->blockState && !luTfRqsSend(reporter, record, dbInfo, mapFileName, mapLibrary)) return false;
+  if (record->fields.empty() || record->currentField >= record->fields.size()) return false;
+  // The host field with the value's length and indicators: only what the cell needs of it.
+  const LuTfFieldDesc& entry = record->fields[record->currentField];
+  const CellFacts facts{entry.flags, entry.length, field->valueLength, field->nullIndicator, field->releaseFlag};
+  if (!setCell(reporter, record, facts, value, dbInfo)) return false;
+  if (++record->currentField >= record->fieldCount()) {
+    // A row within its block is only counted: the block goes when it is full or the data has ended.
+    const LuTfRqsBlockState& state = *record->blockState;
+    const bool send = state.rows >= state.rowsPerBlock || record->keepBlock == 1;
+    if (send && !luTfRqsSend(reporter, record, dbInfo, mapFileName, mapLibrary)) return false;
+    record->currentField = 0;
+    record->rowWords[0] = 0;
+  }
+  return true;
+}
+
+bool luTfRqsSetField(LuTfMessageReporter* reporter, LuTfRqsRecord* record, const LuTfFieldDesc* field,
+                     const void* value, DbInfo* dbInfo) {
+  const CellFacts facts{field->flags, field->length, field->valueLength, field->nullIndicator, field->releaseFlag};
+  return setCell(reporter, record, facts, value, dbInfo);
 }

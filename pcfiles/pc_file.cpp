@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/field_desc_copy.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/globals.hpp"
@@ -452,7 +453,7 @@ bool luTfPfcReadField(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, void* 
                       uint32_t mode) {
   if (h == nullptr || field == nullptr || status == nullptr || !h->hasTable() || index >= h->fields.size())
     return false;
-  *field = h->fields[index];
+  hcy::copyFieldDesc(field, h->fields[index]);  // once per value: the name's zeros are not copied
   h->row = row;
   h->fieldIndex = index;
   *status = 0;

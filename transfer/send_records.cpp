@@ -3,6 +3,7 @@
 // record field by field into the INSERT's row blocks.
 #include <algorithm>
 #include <utility>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -362,6 +363,17 @@ uint32_t luTfSndSendWithoutFDF(LuTfMessageReporter* reporter, LuTfSendRequest* r
 
 namespace {
 
+// A working host description made again what the record holds, but for its name, which nothing reads
+// once the description is taken.
+void restoreHostField(LuTfFieldDesc* work, const LuTfFieldDesc& field) {
+  constexpr size_t kHead = offsetof(LuTfFieldDesc, name);
+  constexpr size_t kTail = offsetof(LuTfFieldDesc, converterCache);
+  auto* to = reinterpret_cast<unsigned char*>(work);
+  const auto* from = reinterpret_cast<const unsigned char*>(&field);
+  std::memcpy(to, from, kHead);
+  std::memcpy(to + kTail, from + kTail, sizeof(LuTfFieldDesc) - kTail);
+}
+
 class RecordLoop {
  public:
   RecordLoop(LuTfMessageReporter* reporter, LuTfSendRequest* request, LuTfRqsRecord* record,
@@ -422,7 +434,19 @@ class RecordLoop {
 
   std::vector<uint8_t> value_;
   std::vector<uint8_t> generated_;
-  LuTfFieldDesc pc_{};     // the PC field read last
+  LuTfFieldDesc pc_{};         // the PC field read last
+  LuTfFieldDesc generatedPc_{};  // the PC field of a generated value
+  // The host fields as the record holds them, and a working copy of each that a conversion writes to.
+  // Copying back only the head and tail of a 600-byte description for every value (the name is not
+  // read after it is taken) keeps the per-field cost down.
+  std::vector<LuTfFieldDesc> hostFields_;
+  std::vector<LuTfFieldDesc> hostWork_;
+  struct ConverterChoice {
+    void* converter = nullptr;
+    uint16_t sourceType = 0;
+    bool digits = false;  // the value was loaded as decimal digits
+  };
+  std::vector<ConverterChoice> choices_;  // per field
   uint32_t readStatus_ = 0;
   uint32_t started_ = 0;   // records begun
   uint32_t counter_ = 0;   // records since the last progress notice
@@ -455,7 +479,7 @@ void RecordLoop::tellRowsOnHost() {
 }
 
 bool RecordLoop::read(uint32_t index, uint32_t mode) {
-  std::memset(static_cast<void*>(&pc_), 0, sizeof pc_);
+  // The layer fills the whole description before it reads.
   readStatus_ = 0;
   return luTfPfcReadField(reporter_, handle_, value_.data(), &pc_, &readStatus_, index, reporter_->CurrentRow(),
                           dbInfo_->sourceUpload != 0, request_, mode);
@@ -517,14 +541,16 @@ bool RecordLoop::extraData() {
 
 // Field `index` of the record in hand: converted to its host column and put into the row block.
 bool RecordLoop::putField(uint32_t index) {
-  LuTfFieldDesc host;
-  if (!luTfRqsGetFieldDesc(nullptr, record_, &host, index)) return false;
+  if (index >= hostWork_.size()) return false;
+  LuTfFieldDesc& host = hostWork_[index];
+  restoreHostField(&host, hostFields_[index]);
   const uint32_t column = reporter_->CurrentColumn();
   // The converter's messages take positions counted from 0, as the download gives them; the reporter
   // counts from 1.
   const uint32_t at = reporter_->CurrentRow() - 1, atColumn = column - 1;
   const bool generatedField = source_ && index < 2;
-  LuTfFieldDesc pc;
+  // The PC field read is changed in place: the next read replaces it.
+  LuTfFieldDesc& pc = generatedField ? generatedPc_ : pc_;
   uint32_t readStatus = 0;
   // The generated values have a buffer of their own: the value buffer holds the file's next field.
   std::vector<uint8_t>& buffer = generatedField ? generated_ : value_;
@@ -535,7 +561,6 @@ bool RecordLoop::putField(uint32_t index) {
       return false;
     }
   } else {
-    pc = pc_;
     readStatus = readStatus_;
   }
   if (pc.type == kLuTfFieldUtf16 && pc.valueLength < host.valueLength) host.valueLength = pc.valueLength;
@@ -568,11 +593,20 @@ bool RecordLoop::putField(uint32_t index) {
     }
     uint8_t numeric = 1;
     if (!source_ && isWorksheetType(request_->PCFileType)) numeric = luTfIsNumericColumn(index) ? 0 : 1;
-    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric) ||
-        !luTfFcvConvert(reporter_, converter_, &host, at, atColumn, &warnings, showWarnings_, shown, &facts_) ||
-        !luTfFcvGetField(converter_, &host, buffer.data(), buffer.size())) {
+    if (!luTfFcvSetField(reporter_, converter_, &pc, buffer.data(), at, atColumn, &warnings, showWarnings_, shown, numeric))
       return false;
-    }
+    // The converter chooses by the loaded value's type and form and by the target: a field's choice holds
+    // for its next value loaded alike, and is handed back rather than made again for every value.
+    ConverterChoice& choice = choices_[index];
+    const uint16_t loadedType = converter_->current.type;
+    const bool digits = converter_->bcd.holds != 0;
+    if (!host.converterCache && choice.converter && !converter_->adoptPending && choice.sourceType == loadedType &&
+        choice.digits == digits)
+      host.converterCache = choice.converter;
+    if (!luTfFcvConvert(reporter_, converter_, &host, at, atColumn, &warnings, showWarnings_, shown, &facts_))
+      return false;
+    if (host.converterCache) choice = {host.converterCache, loadedType, digits};
+    if (!luTfFcvGetField(converter_, &host, buffer.data(), buffer.size())) return false;
   } else {
     if (!(pc.flags & kLuTfFieldNullable) && !missingValue()) return false;
     if ((pc.flags & kLuTfFieldNullable) && padded_ && separated_ && !generatedField) shortRecord();
@@ -636,6 +670,14 @@ bool RecordLoop::run() {
     return fail();
   }
   if (!luTfRqsSend(reporter_, record_, dbInfo_, mapFile_, mapLibrary_)) return fail();
+  try {
+    hostFields_ = record_->fields;
+    hostWork_ = record_->fields;
+    choices_.assign(record_->fields.size(), ConverterChoice{});
+  } catch (const std::bad_alloc&) {
+    hcy::reportPcOutOfMemory(reporter_);
+    return fail();
+  }
 
   const uint32_t interval = reporter_->ProgressInterval();
   const bool callbackPath = progress_ && !api_;

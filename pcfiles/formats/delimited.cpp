@@ -9,6 +9,10 @@
 #include <iterator>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/globals.hpp"
 #include "foundation/message_reporter.hpp"
 #include "foundation/messages.hpp"
@@ -36,6 +40,52 @@ constexpr auto kStopsBareText = [] {
   for (const uint8_t c : {uint8_t{'"'}, uint8_t{','}, kLf, kCr, kLuTfEndMark}) stops[c] = true;
   return stops;
 }();
+
+// Bytes the scanner looks at in one step; the read buffer has as many after its block.
+constexpr uint32_t kScanWidth = 16;
+
+// The first byte from `from` on that ends a run: a quote or the end mark inside quotes, any byte of
+// kStopsBareText outside; `end` when there is none before it. Sixteen bytes a step, the last step's
+// bytes past `end` (in the buffer's room after its block) not looked at.
+template <bool kQuoted>
+inline const uint8_t* findStop(const uint8_t* from, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), mark = _mm_set1_epi8(static_cast<char>(kLuTfEndMark));
+  const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8(static_cast<char>(kLf)),
+                cr = _mm_set1_epi8(static_cast<char>(kCr));
+  for (; from < end; from += kScanWidth) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, mark));
+    if constexpr (!kQuoted)
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, comma),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    const ptrdiff_t left = end - from;
+    if (left < static_cast<ptrdiff_t>(kScanWidth)) bits &= (1u << left) - 1;
+    if (bits) return from + __builtin_ctz(bits);
+  }
+  return end;
+#else
+  for (; from < end; ++from) {
+    if (kQuoted ? (*from == '"' || *from == kLuTfEndMark) : kStopsBareText[*from]) return from;
+  }
+  return end;
+#endif
+}
+
+// n bytes of the read buffer into a value's room of limit + 1 bytes. Where the room allows, in whole
+// steps of the scanner's width: the buffer has as many bytes after its block.
+inline void copyRun(char* out, const uint8_t* from, size_t n, size_t limit) {
+#if defined(__SSE2__)
+  if (n + kScanWidth <= limit + 1) {
+    for (size_t k = 0; k < n; k += kScanWidth)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    return;
+  }
+#endif
+  std::memcpy(out, from, n);
+}
 
 std::atomic<uint32_t> displayedColumns{0};
 
@@ -328,12 +378,13 @@ bool DelimitedFile::writeField(LuTfMessageReporter* reporter, const LuTfFieldDes
   return true;
 }
 
-uint8_t DelimitedFile::peekByte(LuTfMessageReporter* reporter) {
+uint8_t DelimitedFile::nextBlock(LuTfMessageReporter* reporter) {
   if (readPos_ < inBuffer_) return readBuffer_[readPos_];
   if (atEnd_) return kLuTfEndMark;
   if (readBuffer_.empty()) {
     try {
-      readBuffer_.assign(kReadBlock + 1, 0);
+      // Room after the block for the scanner's last wide load, which looks at the block's bytes only.
+      readBuffer_.assign(kReadBlock + kScanWidth, 0);
     } catch (const std::bad_alloc&) {
       reportOutOfMemory(reporter, 33);
       readFailed_ = atEnd_ = true;
@@ -360,7 +411,7 @@ uint8_t DelimitedFile::getByte(LuTfMessageReporter* reporter) {
   return c;
 }
 
-uint8_t DelimitedFile::peekOutside(LuTfMessageReporter* reporter) {
+uint8_t DelimitedFile::skipCarriageReturns(LuTfMessageReporter* reporter) {
   uint8_t c = peekByte(reporter);
   while (c == kCr) {
     getByte(reporter);
@@ -382,40 +433,59 @@ bool DelimitedFile::cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* 
   return askCutOutsideApi(reporter, request);
 }
 
-DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, std::string* text, size_t limit,
-                                                 bool* cut) {
+bool DelimitedFile::takeCommonField(char* out, size_t limit, size_t* length, FieldEnd* fieldEnd) {
+  if (readPos_ >= inBuffer_) return false;
+  // The common field, whole in the block in hand and within the limit: bare bytes up to the separator
+  // or the line end (LF or CR LF), or one quoted run without doubled quotes closed right before either.
+  // Any other field is left to scanField, from the same place.
+  const uint8_t* const from = readBuffer_.data() + readPos_;
+  const uint8_t* const end = readBuffer_.data() + inBuffer_;
+  const bool quoted = *from == '"';
+  const uint8_t* const begin = quoted ? from + 1 : from;
+  const uint8_t* const stop = quoted ? findStop<true>(begin, end) : findStop<false>(begin, end);
+  const uint8_t* after = quoted ? stop + 1 : stop;
+  const size_t n = static_cast<size_t>(stop - begin);
+  if (after + 1 < end && *after == kCr && after[1] == kLf) ++after;
+  if (after >= end || (*after != ',' && *after != kLf) || (quoted && *stop != '"') || n > limit) return false;
+  copyRun(out, begin, n, limit);
+  *length = n;
+  readPos_ += static_cast<uint32_t>(after + 1 - from);
+  *fieldEnd = *after == ',' ? FieldEnd::kSeparator : FieldEnd::kRecord;
+  return true;
+}
+
+DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, char* out, size_t limit,
+                                                 size_t* length, bool* cut) {
+  size_t kept = 0;
   const auto keep = [&](const uint8_t* from, size_t n) {
-    if (!text || n == 0) return;
-    const size_t room = limit - std::min(limit, text->size());
-    text->append(reinterpret_cast<const char*>(from), std::min(n, room));
+    if (!out || n == 0) return;
+    const size_t room = limit - kept;
+    const size_t take = std::min(n, room);
+    std::memcpy(out + kept, from, take);
+    kept += take;
     if (n > room) *cut = true;
+  };
+  const auto ended = [&](FieldEnd end) {
+    if (length) *length = kept;
+    return end;
   };
   bool inQuotes = false;
   bool first = true;
   for (;;) {
     if (readPos_ >= inBuffer_) {
-      peekByte(reporter);  // the next block; nothing more at the end of the file or after a failed read
-      if (readPos_ >= inBuffer_) return FieldEnd::kRecord;
+      nextBlock(reporter);  // nothing more at the end of the file or after a failed read
+      if (readPos_ >= inBuffer_) return ended(FieldEnd::kRecord);
     }
     // The bytes up to the next one that means something are the value's own, taken as one run.
     const uint8_t* const from = readBuffer_.data() + readPos_;
     const uint8_t* const end = readBuffer_.data() + inBuffer_;
-    const uint8_t* stop;
-    if (inQuotes) {
-      stop = static_cast<const uint8_t*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
-      if (!stop) stop = end;
-      if (const void* mark = std::memchr(from, kLuTfEndMark, static_cast<size_t>(stop - from)))
-        stop = static_cast<const uint8_t*>(mark);
-    } else {
-      stop = from;
-      while (stop < end && !kStopsBareText[*stop]) ++stop;
-    }
+    const uint8_t* const stop = inQuotes ? findStop<true>(from, end) : findStop<false>(from, end);
     keep(from, static_cast<size_t>(stop - from));
     readPos_ += static_cast<uint32_t>(stop - from);
     if (stop != from) first = false;
     if (stop == end) continue;
     const uint8_t c = *stop;
-    if (c == kLuTfEndMark) return FieldEnd::kRecord;  // left for the next read to meet
+    if (c == kLuTfEndMark) return ended(FieldEnd::kRecord);  // left for the next read to meet
     ++readPos_;
     if (inQuotes) {  // c is a quote: doubled it is the value's, alone it closes the quotes
       if (peekByte(reporter) == '"') {
@@ -427,8 +497,8 @@ DelimitedFile::FieldEnd DelimitedFile::scanField(LuTfMessageReporter* reporter, 
       continue;
     }
     // Outside quotes a CR is dropped, so CR LF reads as LF.
-    if (c == kLf) return FieldEnd::kRecord;
-    if (c == ',') return FieldEnd::kSeparator;
+    if (c == kLf) return ended(FieldEnd::kRecord);
+    if (c == ',') return ended(FieldEnd::kSeparator);
     if (c == '"' && first) inQuotes = true;
     if (c != kCr) first = false;
   }
@@ -453,13 +523,20 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
                        : field->type == kLuTfFieldChar
                            ? static_cast<size_t>(std::min<uint64_t>(field->length, kLuTfPcValueBuffer - 1))
                            : kNumberLimit;
-  std::string& text = value_;
-  text.clear();
+  // A narrow value is read straight into the caller's buffer; a wide one's bytes first into value_.
+  if (wideField && value_.size() < limit) value_.resize(limit);
+  char* const into = wideField ? value_.data() : out;
+  size_t length = 0;
   bool cut = false;
-  const bool recordEnded = scanField(reporter, &text, limit, &cut) == FieldEnd::kRecord;
+  FieldEnd fieldEnd;
+  if (!takeCommonField(into, limit, &length, &fieldEnd)) fieldEnd = scanField(reporter, into, limit, &length, &cut);
+  const bool recordEnded = fieldEnd == FieldEnd::kRecord;
   if (recordEnded) *status |= kLuTfReadEndOfRecord;
-  if (readFailed_) return false;
-  if (text.empty()) {
+  if (readFailed_) {
+    out[0] = 0;
+    return false;
+  }
+  if (length == 0) {
     if (field->flags & kLuTfFieldNullable)
       field->nullIndicator = 1;
     else
@@ -468,7 +545,10 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   std::u16string units;
   if (wideField) {
     const uint32_t page = handle_.codePageOption == kLuTfCodePageUtf8 ? kCpUtf8 : kCpAcp;
-    if (!codePages().toUtf16(page, text, &units)) return false;
+    if (!codePages().toUtf16(page, std::string_view(into, length), &units)) {
+      out[0] = 0;
+      return false;
+    }
     const size_t keep = field->type == kLuTfFieldUtf16
                             ? static_cast<size_t>(std::min<uint64_t>(field->length / 2, kMaxUnits))
                             : kNumberLimit;
@@ -479,8 +559,14 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
   }
   if (cut) {
     *status |= kLuTfReadCut;
-    if (!cutAccepted(reporter, request)) return false;
-    if (field->type == kLuTfFieldNumericText) text = "0";
+    if (!cutAccepted(reporter, request)) {
+      out[0] = 0;
+      return false;
+    }
+    if (field->type == kLuTfFieldNumericText) {
+      out[0] = '0';
+      length = 1;
+    }
     if (field->type == kLuTfFieldNumericUtf16) units = u"0";
   }
   if (wideField) {
@@ -488,9 +574,8 @@ bool DelimitedFile::readField(LuTfMessageReporter* reporter, void* value, LuTfFi
     out[units.size() * 2] = out[units.size() * 2 + 1] = 0;
     field->valueLength = units.size() * 2;
   } else {
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = 0;
-    field->valueLength = text.size();
+    out[length] = 0;
+    field->valueLength = length;
   }
   if (!recordEnded) {
     const uint8_t c = peekOutside(reporter);
@@ -512,15 +597,16 @@ bool DelimitedFile::checkNamesRow(LuTfMessageReporter* reporter, const char16_t*
   const uint32_t page = handle_.codePageOption == kLuTfCodePageUtf8 ? kCpUtf8 : kCpAcp;
   constexpr size_t kNameBytes = 4 * kLuTfFieldNameChars;  // room for a name in any code page
   bool matched = true;
+  if (value_.size() < kNameBytes) value_.resize(kNameBytes);
   for (size_t i = 0; i < count && matched; ++i) {
-    std::string& text = value_;
-    text.clear();
+    size_t length = 0;
     bool cut = false;
-    const bool recordEnded = scanField(reporter, &text, kNameBytes, &cut) == FieldEnd::kRecord;
+    const bool recordEnded = scanField(reporter, value_.data(), kNameBytes, &length, &cut) == FieldEnd::kRecord;
     if (readFailed_) return false;
     std::u16string name;
     const char16_t* expected = names + i * kLuTfFieldNameChars;
-    matched = !cut && recordEnded == (i + 1 == count) && codePages().toUtf16(page, text, &name) &&
+    matched = !cut && recordEnded == (i + 1 == count) &&
+              codePages().toUtf16(page, std::string_view(value_.data(), length), &name) &&
               iequals(name, std::u16string_view(expected, wideLength(expected)));
   }
   if (matched) return *namesRow = true;
@@ -532,7 +618,7 @@ bool DelimitedFile::checkNamesRow(LuTfMessageReporter* reporter, const char16_t*
 
 bool DelimitedFile::skipRestOfRecord(LuTfMessageReporter* reporter) {
   // The rest is read field by field, so that a quote means here what it means to readField.
-  while (scanField(reporter, nullptr, 0, nullptr) == FieldEnd::kSeparator) {
+  while (scanField(reporter, nullptr, 0, nullptr, nullptr) == FieldEnd::kSeparator) {
   }
   return !readFailed_;
 }

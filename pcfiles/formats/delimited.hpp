@@ -60,17 +60,29 @@ class DelimitedFile : public PcFileFormat {
 
  private:
   // The next byte of the file, 0x1A at the end. A failed read sets readFailed_ and gives 0x1A.
-  uint8_t peekByte(LuTfMessageReporter* reporter);
+  uint8_t peekByte(LuTfMessageReporter* reporter) {
+    return readPos_ < inBuffer_ ? readBuffer_[readPos_] : nextBlock(reporter);
+  }
+  // peekByte when the block in hand is used up: the next one read.
+  uint8_t nextBlock(LuTfMessageReporter* reporter);
   uint8_t getByte(LuTfMessageReporter* reporter);
   // As peekByte, but outside quotes a CR is dropped: CR LF reads as LF.
-  uint8_t peekOutside(LuTfMessageReporter* reporter);
+  uint8_t peekOutside(LuTfMessageReporter* reporter) {
+    const uint8_t c = peekByte(reporter);
+    return c == '\r' ? skipCarriageReturns(reporter) : c;
+  }
+  uint8_t skipCarriageReturns(LuTfMessageReporter* reporter);
   bool cutAccepted(LuTfMessageReporter* reporter, LuTfSendRequest* request);
   // Takes one field from the current position, with its separator or its line end (the end mark stays).
   // A quote as the field's first byte opens a quoted run in which CR, LF and the separator are the
   // value's and a doubled quote stands for one; any other quote, and a CR outside quotes, is dropped.
-  // The value's bytes go to *text up to limit (*cut set when more came); a null text drops them.
+  // The value's bytes go straight to `out` (room for limit bytes), *length counting them, *cut set when
+  // more came; a null out drops them.
   enum class FieldEnd : uint8_t { kSeparator, kRecord };
-  FieldEnd scanField(LuTfMessageReporter* reporter, std::string* text, size_t limit, bool* cut);
+  FieldEnd scanField(LuTfMessageReporter* reporter, char* out, size_t limit, size_t* length, bool* cut);
+  // scanField for the common field that lies whole in the block in hand: false, and nothing taken, for
+  // any other.
+  bool takeCommonField(char* out, size_t limit, size_t* length, FieldEnd* end);
 
   const LuTfPcFileHandle& handle_;
   uint8_t decimalChar_;
@@ -84,7 +96,7 @@ class DelimitedFile : public PcFileFormat {
   bool cutHandled_ = false;  // the cut-value message was handled once for this file
   bool lossReported_ = false;  // characters lost to the ANSI code page were reported once
   std::string out_, number_;   // the bytes of the cell being written and its number text, kept for the next
-  std::string value_;          // the bytes of the field being read, kept for the next
+  std::string value_;          // the bytes of a wide field or a name being read, kept for the next
   LuTfBufferedFileRecord file_;
 };
 

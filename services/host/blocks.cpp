@@ -61,10 +61,13 @@ int32_t ParameterBlockImpl::setValue(uint32_t row, uint32_t column, const void* 
   ParamValue* v = slot(row, column, &rc);
   if (!v) return rc;
   const ParamInfo& p = params_[column - 1];
-  HostType t = p.type;
-  if (t.sqlType == kSqlDatalink) t.length = t.length ? t.length : 200;
-  return decodeParam(static_cast<const uint8_t*>(bytes), length, t, kinds_[column - 1],
-                     stmt_->conn->cells(stmt_->translated), v);
+  const CellContext cells = stmt_->conn->cells(stmt_->translated);
+  if (p.type.sqlType == kSqlDatalink && p.type.length == 0) {
+    HostType t = p.type;
+    t.length = 200;
+    return decodeParam(static_cast<const uint8_t*>(bytes), length, t, kinds_[column - 1], cells, v);
+  }
+  return decodeParam(static_cast<const uint8_t*>(bytes), length, p.type, kinds_[column - 1], cells, v);
 }
 
 int32_t ParameterBlockImpl::setNull(uint32_t row, uint32_t column, uint32_t) {
@@ -89,7 +92,14 @@ int32_t ParameterBlockImpl::setDefault(uint32_t row, uint32_t column, uint32_t) 
 }
 
 int32_t ParameterBlockImpl::reset() {
-  for (auto& v : values_) v = ParamValue{};
+  // Emptied, not made anew: each value's string keeps its room for the next block.
+  for (auto& v : values_) {
+    v.kind = ParamValue::Unset;
+    v.i = 0;
+    v.d = 0;
+    v.s.clear();
+    v.code = 0;
+  }
   rowCount_ = 0;
   return kDcOk;
 }

@@ -1,5 +1,6 @@
 #include "services/host/codec.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,7 +44,7 @@ struct SbcsTable {
   std::vector<int16_t> fromUnicode;  // 65536 entries, -1 where the page has no byte
   uint8_t substitute;
   uint8_t fromAscii[128];  // fromUnicode of the first 128 characters, the substitute where it has none
-  bool asciiSame = false;  // every one of them is its own byte: ASCII text is copied as it is
+  bool asciiSame = false;  // the bytes below 0x80 are the characters of the same codes
 };
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
@@ -56,6 +57,18 @@ uint64_t eightBytes(const char* p) {
 }
 
 const SbcsTable* sbcsTableLocked(uint32_t codePage);
+
+// The count of leading bytes below 0x80, eight at a time.
+size_t asciiPrefix(std::string_view bytes) {
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 // The last page asked for on this thread is answered without the lock.
 const SbcsTable* sbcsTable(uint32_t codePage) {
@@ -186,10 +199,18 @@ bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
     return true;
   }
   if (const SbcsTable* t = sbcsTable(codePage)) {
+    // Where the page's first half is ASCII, its bytes up to the first of the second half are the UTF-8
+    // text as they are.
+    const size_t same = t->asciiSame ? asciiPrefix(bytes) : 0;
+    if (same == bytes.size()) {
+      out->assign(bytes);
+      return true;
+    }
     // A character of the table is at most three bytes of UTF-8, written in place.
-    out->resize(bytes.size() * 3);
-    char* p = out->data();
-    for (unsigned char b : bytes) {
+    out->resize(same + (bytes.size() - same) * 3);
+    std::memcpy(out->data(), bytes.data(), same);
+    char* p = out->data() + same;
+    for (unsigned char b : bytes.substr(same)) {
       const char16_t c = t->toUnicode[b];
       if (c < 0x80) {
         *p++ = static_cast<char>(c);
@@ -222,14 +243,18 @@ bool pageToUtf8(uint32_t codePage, std::string_view bytes, std::string* out) {
 
 namespace {
 
-const DcAttributes& attributesOf(const CellContext& c) {
-  static const DcAttributes defaults;
-  return c.attributes ? *c.attributes : defaults;
-}
+const DcAttributes kDefaultAttributes;  // made once at load, not guarded at every value
+
+const DcAttributes& attributesOf(const CellContext& c) { return c.attributes ? *c.attributes : kDefaultAttributes; }
 
 size_t utf8Length(std::string_view s) {
+  // Every byte but the continuation bytes (10xxxxxx) begins a character; eight bytes a step.
   size_t n = 0, i = 0;
-  for (; i + 8 <= s.size() && (eightBytes(s.data() + i) & kHighBits) == 0; i += 8) n += 8;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    n += 8 - static_cast<size_t>(std::popcount(word & ~(word << 1) & 0x8080808080808080ull));
+  }
   for (; i < s.size(); ++i)
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
   return n;
@@ -697,6 +722,36 @@ int32_t refuse(ParamValue* out, int32_t code) {
 
 }  // namespace
 
+namespace {
+
+// A column that stores its value as the text it is given: no number, date, time or binary column.
+bool plainText(const HostType& t) {
+  return !t.isDecimal() && t.sqlType != kSqlDecfloat && !t.isInteger() && t.sqlType != kSqlFloat && !t.isDateTime() &&
+         !t.isBinary();
+}
+
+// The UTF-8 text in out->s as a text column stores it: cut to the column's length, CHAR and GRAPHIC
+// values blank-padded to it.
+int32_t storeText(const HostType& t, ParamValue* out, SqlError* error) {
+  std::string& text = out->s;
+  int32_t rc = kDcOk;
+  size_t chars = t.length ? utf8Length(text) : 0;
+  if (t.length && chars > t.length) {
+    const std::string_view kept = utf8Prefix(text, t.length);
+    if (text.find_first_not_of(' ', kept.size()) != std::string::npos) rc = kDcTruncated;
+    text.resize(kept.size());
+    chars = t.length;
+  }
+  // CHAR and GRAPHIC values are blank-padded to their length, as the host stores them.
+  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && t.length && chars < t.length)
+    text.append(t.length - chars, ' ');
+  out->kind = ParamValue::Text;
+  if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
+  return rc;
+}
+
+}  // namespace
+
 int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, ParamValue* out, SqlError* error) {
   auto fail = [&](int32_t code, const char* state, const char* id, std::string text) {
     if (error) *error = hostError(kDcValueError, state, id, std::move(text));
@@ -739,11 +794,17 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
     out->d = t.length == 4 ? static_cast<double>(static_cast<float>(d)) : d;
     return kDcOk;
   }
-  std::string text;
+  // The stored form is built in the value's own string, which keeps its room from row to row.
+  std::string& text = out->s;
   switch (v.type) {
     case 1: text = std::to_string(v.i); break;
     case 2: text = doubleText(v.d, '.'); break;
-    default: text.assign(v.s); break;
+    default:
+      if (v.s.data() >= text.data() && v.s.data() < text.data() + text.capacity())
+        text = std::string(v.s);
+      else
+        text.assign(v.s);
+      break;
   }
   if (t.isDateTime()) {
     DateTimeValue dt;
@@ -763,7 +824,6 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
       text = storedTimestamp(dt);
     }
     out->kind = ParamValue::Text;
-    out->s = std::move(text);
     return kDcOk;
   }
   int32_t rc = kDcOk;
@@ -776,24 +836,10 @@ int32_t storeValue(const RawValue& v, const HostType& t, const DcAttributes& a, 
     if (t.sqlType == kSqlBinary && text.size() < t.length) text.append(t.length - text.size(), '\0');
     if (t.sqlType == kSqlChar && text.size() < t.length) text.append(t.length - text.size(), '\x40');
     out->kind = ParamValue::Blob;
-    out->s = std::move(text);
     if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
     return rc;
   }
-  if (t.length && utf8Length(text) > t.length) {
-    const std::string_view kept = utf8Prefix(text, t.length);
-    if (text.find_first_not_of(' ', kept.size()) != std::string::npos) rc = kDcTruncated;
-    text.resize(kept.size());
-  }
-  // CHAR and GRAPHIC values are blank-padded to their length, as the host stores them.
-  if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && t.length) {
-    const size_t n = utf8Length(text);
-    if (n < t.length) text.append(t.length - n, ' ');
-  }
-  out->kind = ParamValue::Text;
-  out->s = std::move(text);
-  if (rc == kDcTruncated && error) *error = hostError(kDcValueError, "22001", "SQL0302", "Value too long for its column.");
-  return rc;
+  return storeText(t, out, error);
 }
 
 namespace {
@@ -805,21 +851,21 @@ bool packedStoredText(const uint8_t* in, uint32_t length, const HostType& t, std
   if (t.sqlType != kSqlDecimal || length != t.precision / 2u + 1u || length > 32) return false;
   char digits[64];
   int n = 0;
-  bool negative = false, zero = true;
-  for (uint32_t i = 0; i < length; ++i) {
-    const uint8_t hi = in[i] >> 4, lo = in[i] & 0x0F;
-    if (hi > 9) return false;
-    digits[n++] = static_cast<char>('0' + hi);
-    zero &= hi == 0;
-    if (i + 1 < length) {
-      if (lo > 9) return false;
-      digits[n++] = static_cast<char>('0' + lo);
-      zero &= lo == 0;
-    } else {
-      if (lo < 0x0A) return false;
-      negative = lo == 0x0D || lo == 0x0B;
-    }
+  // Two digits a byte up to the last, which holds one and the sign.
+  uint8_t any = 0;
+  for (uint32_t i = 0; i + 1 < length; ++i) {
+    const uint8_t b = in[i];
+    if (b > 0x99 || (b & 0x0F) > 9) return false;
+    digits[n] = static_cast<char>('0' + (b >> 4));
+    digits[n + 1] = static_cast<char>('0' + (b & 0x0F));
+    n += 2;
+    any |= b;
   }
+  const uint8_t hi = in[length - 1] >> 4, lo = in[length - 1] & 0x0F;
+  if (hi > 9 || lo < 0x0A) return false;
+  digits[n++] = static_cast<char>('0' + hi);
+  const bool zero = (any | hi) == 0;
+  const bool negative = lo == 0x0D || lo == 0x0B;
   const int intDigits = n - t.scale;
   if (intDigits < 1) return false;
   int lead = 0;
@@ -842,7 +888,9 @@ int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, ui
                     ParamValue* out) {
   const DcAttributes& a = attributesOf(c);
   const std::string_view raw(reinterpret_cast<const char*>(bytes), length);
-  std::string text;
+  // Text in UTF-8 on its way to the stored form, kept from value to value so that its room stays.
+  thread_local std::string text;
+  if (text.capacity() > (size_t{1} << 16)) std::string().swap(text);  // a long value's room is not kept
   RawValue v;
   if (kind == kDcKindDefault) {
     if (t.isDateTime() && c.translated) kind = kDcKindPcText;
@@ -853,6 +901,11 @@ int32_t decodeParam(const uint8_t* bytes, uint32_t length, const HostType& t, ui
       if (t.isBinary()) {
         v.type = 4, v.s = raw;
         break;
+      }
+      if (plainText(t)) {
+        // Into the value's own string at once: it would only be copied there.
+        if (!pageToUtf8(c.pcCodePage, raw, &out->s)) return refuse(out, kDcDataError);
+        return storeText(t, out, nullptr);
       }
       if (!pageToUtf8(c.pcCodePage, raw, &text)) return refuse(out, kDcDataError);
       v.type = 3, v.s = text;

@@ -159,8 +159,12 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     sqlite3_busy_timeout(st->db, 1000);
     // Write-ahead log: readers and one writer at a time, a commit without a sync of the whole file. The
     // file is read, not mapped: the pages of a map count as resident memory, which would grow with the
-    // system read.
-    sqlite3_exec(st->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    // system read. The log is copied back after 10,000 pages rather than 1,000: an upload commits every
+    // block, and each copy syncs both files, which on a busy disk cost more than the copying.
+    sqlite3_exec(st->db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0; "
+                 "PRAGMA wal_autocheckpoint=10000",
+                 nullptr, nullptr, nullptr);
     sqlite3_progress_handler(st->db, 1000, progress, st.get());
     st->store = std::make_unique<Store>(st->db);
     if (!registerFunctions(st->db, &st->functions) || !registerSortSequence(st->db, &st->sortSequence))

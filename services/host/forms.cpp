@@ -1,6 +1,7 @@
 #include "services/host/forms.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -330,6 +331,12 @@ void putLittleEndian(uint64_t v, int bytes, uint8_t* out) {
 }
 uint64_t getLittleEndian(const uint8_t* in, int bytes) {
   uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (bytes > 0 && bytes <= 8) {
+      std::memcpy(&v, in, static_cast<size_t>(bytes));
+      return v;
+    }
+  }
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | in[i];
   return v;
 }

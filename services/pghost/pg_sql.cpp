@@ -1,6 +1,7 @@
 #include "services/pghost/pg_sql.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -67,6 +68,34 @@ bool tablePosition(const std::string& w) {
 }
 
 }  // namespace
+
+std::vector<std::string> selectItemQueries(std::string_view hostSql) {
+  std::vector<host::Token> t;
+  host::SqlError e;
+  if (!host::tokenize(hostSql, &t, &e) || t.size() < 4 || !t[0].kw("SELECT")) return {};
+  size_t from = 0;
+  std::vector<size_t> starts;
+  int depth = 0;
+  size_t i = t[1].kw("DISTINCT") || t[1].kw("ALL") ? 2 : 1;
+  starts.push_back(i);
+  for (; i + 1 < t.size(); ++i) {
+    if (t[i].op("(")) ++depth;
+    else if (t[i].op(")")) --depth;
+    else if (depth == 0 && t[i].op(",") && !from) starts.push_back(i + 1);
+    else if (depth == 0 && t[i].kw("FROM") && !from) from = i;
+    else if (depth == 0 && from && (t[i].kw("GROUP") || t[i].kw("HAVING") || t[i].kw("UNION") || t[i].kw("EXCEPT") || t[i].kw("INTERSECT")))
+      return {};
+  }
+  if (!from || starts.size() < 2) return {};
+  std::vector<std::string> out;
+  const std::string_view rest = hostSql.substr(t[from].offset);
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t begin = t[starts[k]].offset;
+    const size_t end = k + 1 < starts.size() ? t[starts[k + 1] - 1].offset : t[from].offset;
+    out.push_back("SELECT " + std::string(hostSql.substr(begin, end - begin)) + " " + std::string(rest));
+  }
+  return out;
+}
 
 std::string serverType(const host::HostType& t) {
   const std::string n = std::to_string(t.length);
@@ -338,6 +367,8 @@ std::vector<TableRef> tablesOf(const std::vector<host::Token>& t) {
   return refs;
 }
 
+std::vector<std::pair<size_t, size_t>> arguments(const std::vector<host::Token>& t, size_t open);
+
 bool isComparison(const host::Token& k) {
   return k.op("=") || k.op("<>") || k.op("<") || k.op(">") || k.op("<=") || k.op(">=") || k.op("!=");
 }
@@ -372,6 +403,16 @@ bool hostDateTimes(std::vector<host::Token>* tokens, const ColumnTypes& types, c
       t.erase(t.begin() + static_cast<long>(i) + 3);
       t.erase(t.begin() + static_cast<long>(i) + 1);
     }
+  // TIMESTAMP(date, time): texts for either part are a date and a time of day.
+  for (size_t i = 0; i + 3 < t.size(); ++i) {
+    if (!t[i].kw("TIMESTAMP") || !t[i + 1].op("(") || (i > 0 && t[i - 1].kw("AS"))) continue;
+    const auto args = arguments(t, i + 1);
+    if (args.size() != 2) continue;
+    for (size_t a = 0; a < 2; ++a)
+      if (args[a].second == args[a].first + 1 && t[args[a].first].kind == host::Tok::String &&
+          !convert(args[a].first, a == 0 ? kSqlDate : kSqlTime, true))
+        return false;
+  }
   for (size_t i = 0; i + 1 < t.size(); ++i)
     if ((t[i].kw("DATE") || t[i].kw("TIME") || t[i].kw("TIMESTAMP")) && t[i + 1].kind == host::Tok::String &&
         !convert(i + 1, t[i].kw("DATE") ? kSqlDate : t[i].kw("TIME") ? kSqlTime : kSqlTimestamp, false))
@@ -640,6 +681,191 @@ const host::HostType* columnType(const std::vector<host::Token>& t, size_t c, co
       if (col.name == t[c].text) return &col.type;
   }
   return nullptr;
+}
+
+// The host type of a number literal: INTEGER, or DECIMAL with the literal's digits.
+host::HostType literalType(const std::string& text) {
+  const size_t dot = text.find('.');
+  const size_t digits = text.size() - (dot == std::string::npos ? 0 : 1);
+  if (dot == std::string::npos && digits <= 9) return host::sql::makeType(kSqlInteger);
+  const uint16_t scale = dot == std::string::npos ? 0 : static_cast<uint16_t>(text.size() - dot - 1);
+  return host::sql::makeType(kSqlDecimal, 0, static_cast<uint16_t>(std::min<size_t>(digits, 31)), scale);
+}
+
+// One operand of arithmetic the host types: a number literal or a (qualified) column of a known type,
+// tokens [from, to).
+struct Operand {
+  size_t from = 0, to = 0;
+  host::HostType type;
+};
+
+bool operandBefore(const std::vector<host::Token>& t, size_t op, const std::vector<TableRef>& refs, Operand* out) {
+  if (op < 2) return false;
+  const host::Token& k = t[op - 1];
+  out->to = op;
+  if (k.kind == host::Tok::Number) {
+    out->from = op - 1, out->type = literalType(k.text);
+    return true;
+  }
+  const host::HostType* type = columnType(t, op - 1, refs);
+  if (!type) return false;
+  out->from = op >= 4 && t[op - 2].op(".") && t[op - 3].name() ? op - 3 : op - 1;
+  out->type = *type;
+  return true;
+}
+
+bool operandAfter(const std::vector<host::Token>& t, size_t op, const std::vector<TableRef>& refs, Operand* out) {
+  if (op + 2 >= t.size()) return false;
+  const host::Token& k = t[op + 1];
+  out->from = op + 1;
+  if (k.kind == host::Tok::Number) {
+    out->to = op + 2, out->type = literalType(k.text);
+    return true;
+  }
+  const size_t column = t[op + 2].op(".") && op + 4 < t.size() && t[op + 3].name() ? op + 3 : op + 1;
+  const host::HostType* type = columnType(t, column, refs);
+  if (!type) return false;
+  out->to = column + 1, out->type = *type;
+  return true;
+}
+
+std::vector<host::Token> castTo(std::vector<host::Token> value, const host::HostType& type) {
+  value.insert(value.begin(), {word("CAST"), op("(")});
+  value.push_back(word("AS"));
+  if (type.isDecimal()) value.insert(value.end(), {word("NUMERIC"), op("("), number(type.precision), op(","), number(type.scale), op(")")});
+  else if (type.sqlType == kSqlChar) value.insert(value.end(), {word("CHAR"), op("("), number(type.length), op(")")});
+  else value.push_back(word("INTEGER"));
+  value.push_back(op(")"));
+  return value;
+}
+
+bool isArithmetic(const host::Token& k) { return k.op("+") || k.op("-") || k.op("*") || k.op("/"); }
+
+// Results whose host type the server would give otherwise, cast to the host's: COUNT is an INTEGER,
+// SUM of a decimal column has precision 31 and the column's scale, SUBSTR of a CHAR column with a
+// length is a CHAR of that length, a CHAR column joined with || keeps its blanks, and arithmetic of decimal columns and literals has the precision
+// and scale of the host's rules; its division cuts to that scale, as the host's does.
+void hostResultTypes(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs) {
+  std::vector<host::Token>& t = *tokens;
+  auto replace = [&](size_t from, size_t to, const std::vector<host::Token>& with) {
+    t.erase(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+    t.insert(t.begin() + static_cast<long>(from), with.begin(), with.end());
+  };
+  // From the end, so that a call inside another's arguments is cast first.
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    if (t[i].kind != host::Tok::Ident || !t[i + 1].op("(") || (i > 0 && (t[i - 1].kw("AS") || t[i - 1].op(".")))) continue;
+    const size_t close = closing(t, i + 1);
+    if (close + 1 >= t.size() || t[close + 1].kw("OVER")) continue;
+    const auto args = arguments(t, i + 1);
+    const std::vector<host::Token> call(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close) + 1);
+    host::HostType type;
+    if (t[i].kw("COUNT")) {
+      type = host::sql::makeType(kSqlInteger);
+    } else if (t[i].kw("SUM") && args.size() == 1) {
+      const size_t last = args[0].second - 1;
+      const host::HostType* column = columnType(t, last, refs);
+      if (!column || !column->isDecimal() || (last != args[0].first && !(last == args[0].first + 2 && t[last - 1].op("."))))
+        continue;
+      type = host::sql::makeType(kSqlDecimal, 0, 31, column->scale);
+    } else if ((t[i].kw("SUBSTR") || t[i].kw("SUBSTRING")) && args.size() == 3 && args[2].second == args[2].first + 1 &&
+               t[args[2].first].kind == host::Tok::Number && t[args[2].first].text.find('.') == std::string::npos) {
+      const size_t last = args[0].second - 1;
+      const host::HostType* column = columnType(t, last, refs);
+      if (!column || column->sqlType != kSqlChar || (last != args[0].first && !(last == args[0].first + 2 && t[last - 1].op("."))))
+        continue;
+      uint32_t length = 0;
+      if (!smallNumber(t[args[2].first], &length)) continue;
+      type = host::sql::makeType(kSqlChar, std::max(1u, length));
+    } else {
+      continue;
+    }
+    replace(i, close + 1, castTo(call, type));
+  }
+  // A CHAR column joined to other text keeps its blanks, as the host's fixed-length values do.
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (!t[i].op("||")) continue;
+    for (const bool left : {true, false}) {
+      Operand c;
+      if (!(left ? operandBefore(t, i, refs, &c) : operandAfter(t, i, refs, &c)) || c.type.sqlType != kSqlChar || c.to - c.from > 3)
+        continue;
+      std::vector<host::Token> padded = {op("rpad"), op("(")};
+      padded.insert(padded.end(), t.begin() + static_cast<long>(c.from), t.begin() + static_cast<long>(c.to));
+      padded.insert(padded.end(), {op(","), number(c.type.length), op(")")});
+      replace(c.from, c.to, padded);
+      if (left) i += padded.size() - (c.to - c.from);
+    }
+  }
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (!isArithmetic(t[i])) continue;
+    const bool product = t[i].op("*") || t[i].op("/");
+    Operand a, b;
+    if (!operandBefore(t, i, refs, &a) || !operandAfter(t, i, refs, &b)) continue;
+    // Only where the pair is one operation of its own: nothing binds to it more closely.
+    const host::Token& before = t[a.from - 1];
+    const host::Token& after = t[b.to];
+    if (before.op("*") || before.op("/") || before.op(".") || (!product && (isArithmetic(before) || after.op("*") || after.op("/"))))
+      continue;
+    const bool numbers = (a.type.isDecimal() || a.type.isInteger()) && (b.type.isDecimal() || b.type.isInteger());
+    const host::HostType type = host::sql::numericResult(a.type, b.type, t[i].text[0]);
+    if (!numbers || !type.isDecimal()) continue;
+    std::vector<host::Token> left(t.begin() + static_cast<long>(a.from), t.begin() + static_cast<long>(a.to));
+    std::vector<host::Token> right(t.begin() + static_cast<long>(b.from), t.begin() + static_cast<long>(b.to));
+    std::vector<host::Token> value;
+    if (t[i].op("/")) {
+      // The quotient cut to the scale: the integer quotient of the dividend scaled up, scaled back.
+      const std::string up = "1" + std::string(type.scale, '0');
+      const std::string down = type.scale ? "0." + std::string(type.scale - 1u, '0') + "1" : "1";
+      value = {op("div"), op("("), op("(")};
+      value.insert(value.end(), left.begin(), left.end());
+      value.insert(value.end(), {op(")"), op("*"), op(up.c_str()), op(","), op("(")});
+      value.insert(value.end(), right.begin(), right.end());
+      value.insert(value.end(), {op(")"), op(")"), op("*"), op(down.c_str())});
+    } else {
+      value = left;
+      value.push_back(t[i]);
+      value.insert(value.end(), right.begin(), right.end());
+    }
+    const std::vector<host::Token> cast = castTo(value, type);
+    replace(a.from, b.to, cast);
+    i = a.from + cast.size() - 1;
+  }
+}
+
+// Expressions of the select list without a name of their own are named by their place, "0000n", as
+// the host names them.
+void positionNames(std::vector<host::Token>* tokens) {
+  std::vector<host::Token>& t = *tokens;
+  if (!t[0].kw("SELECT")) return;
+  size_t start = t[1].kw("DISTINCT") || t[1].kw("ALL") ? 2 : 1;
+  int depth = 0, position = 0;
+  for (size_t i = start; i + 1 < t.size(); ++i) {
+    if (t[i].op("(")) ++depth;
+    else if (t[i].op(")")) --depth;
+    const bool end = depth == 0 && (t[i].op(",") || t[i].kw("FROM"));
+    if (!end) continue;
+    ++position;
+    const size_t n = i - start;
+    const host::Token& last = t[i - 1];
+    const auto isName = [](const host::Token& k) {
+      return k.kind == host::Tok::Delimited || (k.kind == host::Tok::Ident && !keywords().count(k.text));
+    };
+    const bool column = (n == 1 && isName(last)) || (n == 3 && t[i - 2].op(".") && isName(last)) ||
+                        (n == 5 && t[i - 2].op(".") && t[i - 4].op(".") && isName(last));
+    const bool all = last.op("*") && (n == 1 || (n == 3 && t[i - 2].op(".")));
+    // "expr AS x" or "expr x": a name after anything but an operator.
+    const bool named = n > 1 && isName(last) && (t[i - 2].kind != host::Tok::Op || t[i - 2].op(")"));
+    if (n > 0 && !column && !all && !named) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%05d", position);
+      host::Token alias;
+      alias.kind = host::Tok::Delimited;
+      alias.text = buf;
+      t.insert(t.begin() + static_cast<long>(i), {word("AS"), alias});
+      i += 2;
+    }
+    if (t[i].kw("FROM")) return;
+    start = i + 1;
+  }
 }
 
 bool isRanking(const host::Token& k) {
@@ -1271,14 +1497,25 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     if (types && named)
       for (auto& r : refs) r.columns = types(r.library, r.file, {});
     if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, error)) return false;
+    const bool typed = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
+      return isArithmetic(k) || k.op("||") || k.kw("COUNT") || k.kw("SUM") || k.kw("SUBSTR") || k.kw("SUBSTRING");
+    });
+    bool loaded = types && named;
+    if (out->query && types && typed) {
+      if (!loaded)
+        for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      loaded = true;
+      hostResultTypes(&t, refs);
+    }
     if (out->query && sequence && types) {
-      if (!named)
+      if (!loaded)
         for (auto& r : refs) r.columns = types(r.library, r.file, {});
       if (!sortSequences(&t, refs, SortKeys(*sequence), error)) return false;
     }
   }
   charFormats(&t);
   labelledDurations(&t);
+  if (out->query) positionNames(&t);
   if (t[0].kw("VALUES")) valuesRows(&t);
   NameLookup lookup{&names, error};
   out->sql = renderRange(t, 0, t.size(), &lookup);

@@ -225,6 +225,12 @@ class PgResult : public DcResultSet {
     cells_.translated = translated;
     return first;
   }
+  // The description of a statement described item by item: the columns of each item's query, in order.
+  void describedAs(std::vector<host::ResultColumn> columns) {
+    close();
+    columns_ = std::move(columns);
+    kinds_.assign(columns_.size(), kDcKindHost);
+  }
   void setTranslated(bool on) { cells_.translated = on; }
   void setNameOption(uint32_t option) { nameOption_ = option; }
   const std::vector<host::ResultColumn>& columns() const { return columns_; }
@@ -521,12 +527,8 @@ class PgStatement : public DcStatement {
       prepared_ = definition_ = true;
       return ok();
     }
-    const ColumnTypes types = [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
-      return tableColumns(*conn_, library, file, columns);
-    };
-    const TableNames names = [this](const std::string& library, const std::string& file, std::string* server, host::SqlError* error) {
-      return tableFor(*conn_, library, file, server, error);
-    };
+    const ColumnTypes types = columnTypes();
+    const TableNames names = tableNames();
     host::SortSequence sequence;
     host::SqlError missing;
     sortSequenceOf(*conn_, conn_->attributes, &sequence, &missing);
@@ -545,10 +547,51 @@ class PgStatement : public DcStatement {
         return fail(host::hostError(kDcSqlError, "42802", "SQL0117", "Statement inserts wrong number of values."));
     } else if (rendered_.query && describe) {
       // A prepared query is described at once, as the host describes it.
-      if (const int32_t rc = result_.open(conn_, rendered_.sql, translated_, true)) return fail(result_.error());
+      if (const int32_t rc = result_.open(conn_, rendered_.sql, translated_, true)) {
+        if (result_.error().sqlState != "42803" || !describeItems()) return fail(result_.error());
+      }
     }
     prepared_ = true;
     return ok();
+  }
+  // The columns and server tables of the tables a statement names, from the server's catalog.
+  ColumnTypes columnTypes() {
+    return [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
+      return tableColumns(*conn_, library, file, columns);
+    };
+  }
+  TableNames tableNames() {
+    return [this](const std::string& library, const std::string& file, std::string* server, host::SqlError* error) {
+      return tableFor(*conn_, library, file, server, error);
+    };
+  }
+  // A select list that mixes aggregates with plain columns, which the server refuses whole (the host
+  // refuses it when it runs): described item by item, each item as a query of its own. Opening the
+  // statement gives the server's refusal.
+  bool describeItems() {
+    std::vector<host::ResultColumn> columns;
+    const std::vector<std::string> items = selectItemQueries(text_);
+    if (items.empty()) return false;
+    const ColumnTypes types = columnTypes();
+    const TableNames names = tableNames();
+    for (size_t k = 0; k < items.size(); ++k) {
+      Rendered item;
+      host::SqlError e;
+      if (!renderSql(items[k], &item, &e, types, &conn_->attributes, nullptr, names)) return false;
+      PgResult probe;
+      if (probe.open(conn_, item.sql, translated_, true)) return false;
+      for (host::ResultColumn c : probe.columns()) {
+        // An unnamed expression is named by its place in the whole list.
+        if (c.name == "00001" && c.systemName == "00001") {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "%05zu", k + 1);
+          c.name = c.systemName = buf;
+        }
+        columns.push_back(std::move(c));
+      }
+    }
+    result_.describedAs(std::move(columns));
+    return true;
   }
   void need() const {
     if (!conn_) throw DcException(kDcNotOpen);

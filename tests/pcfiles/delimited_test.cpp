@@ -308,6 +308,11 @@ TEST_F(Delimited, ReadCases) {
       // The second value starts 5 bytes before the end of the first read block and ends in the next.
       {"values across the read blocks", {{1, 65535}, t}, std::string(65530, 'x') + ",\"a\"\"b\"\r\n\"c\"\r\n",
        {{{std::string(65530, 'x'), 0}, {"a\"b", 4}}, {{"c", 4}}}},
+      // The closing quote is the last byte of the first read block, its separator the first of the next.
+      {"a closing quote at the end of a read block", {{1, 65535}, t, t}, std::string(65531, 'x') + ",\"ab\",c\r\n",
+       {{{std::string(65531, 'x'), 0}, {"ab", 0}, {"c", 4}}}},
+      {"values as long as their fields", {t, t, t}, "\"abcdefghij\",klmnopqrst,\"u\"\n",
+       {{{"abcdefghij", 0}, {"klmnopqrst", 0}, {"u", 4}}}},
   };
   for (const Case& c : cases) {
     put("r.csv", c.file);

@@ -1,0 +1,37 @@
+#pragma once
+// A field description copied without most of its 600 bytes: the name is written only up to the longer
+// of the old and the new name's terminator. For descriptions whose names are zero-filled after their
+// terminators (every field table is) the result is the whole copy.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "hcytfutl/field_desc.h"
+
+namespace hcy {
+
+// Units of a field name through its terminator.
+inline size_t fieldNameUnits(const char16_t* name) {
+  size_t n = 0;
+  while (n < kLuTfFieldNameChars && name[n] != 0) ++n;
+  return std::min(n + 1, kLuTfFieldNameChars);
+}
+
+inline void copyFieldDesc(LuTfFieldDesc* to, const LuTfFieldDesc& from) {
+  if (to == &from) return;
+  constexpr size_t kName = offsetof(LuTfFieldDesc, name);
+  constexpr size_t kTail = offsetof(LuTfFieldDesc, converterCache);
+  constexpr size_t kShort = 16;  // units of a short name, copied as one block
+  auto* t = reinterpret_cast<unsigned char*>(to);
+  const auto* f = reinterpret_cast<const unsigned char*>(&from);
+  if (to->name[kShort - 1] == 0 && from.name[kShort - 1] == 0) {
+    // Both names end within the block.
+    std::memcpy(t, f, kName + kShort * sizeof(char16_t));
+  } else {
+    const size_t units = std::max(fieldNameUnits(to->name), fieldNameUnits(from.name));
+    std::memcpy(t, f, kName + units * sizeof(char16_t));
+  }
+  std::memcpy(t + kTail, f + kTail, sizeof(LuTfFieldDesc) - kTail);
+}
+
+}  // namespace hcy
