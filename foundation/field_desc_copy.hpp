@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hcytfutl/field_desc.h"
 
 namespace hcy {
@@ -13,7 +17,20 @@ namespace hcy {
 // Units of a field name through its terminator.
 inline size_t fieldNameUnits(const char16_t* name) {
   size_t n = 0;
+#if defined(__SSE2__)
+  // Eight units a block: the blocks up to the name's last unit end inside the record.
+  static_assert(offsetof(LuTfFieldDesc, name) + (kLuTfFieldNameChars + 7) / 8 * 16 <= sizeof(LuTfFieldDesc));
+  for (; n < kLuTfFieldNameChars; n += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + n));
+    const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128()));
+    if (zeros) {
+      n += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(zeros))) / 2;
+      break;
+    }
+  }
+#else
   while (n < kLuTfFieldNameChars && name[n] != 0) ++n;
+#endif
   return std::min(n + 1, kLuTfFieldNameChars);
 }
 

@@ -4,11 +4,8 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/fcv_converter.hpp"
+#include "foundation/field_desc_copy.hpp"
 #include "foundation/globals.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/trace.hpp"
@@ -105,54 +102,6 @@ void blankControls(uint8_t* value, uint64_t valueLength, bool keepTabs) {
     const char16_t c = getUnit(value + i);
     if (c < 0x20 && !(c == u'\t' && keepTabs)) putUnit(value + i, u' ');
   }
-}
-
-// Units of a field name through its terminator.
-size_t nameUnits(const LuTfFieldDesc& field) {
-  const char16_t* name = field.name;
-  size_t n = 0;
-#if defined(__SSE2__)
-  // Eight units a block: the blocks up to the name's last unit end inside the record.
-  static_assert(offsetof(LuTfFieldDesc, name) + (kLuTfFieldNameChars + 7) / 8 * 16 <= sizeof(LuTfFieldDesc));
-  for (; n < kLuTfFieldNameChars; n += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + n));
-    const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128()));
-    if (zeros) {
-      n += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(zeros))) / 2;
-      break;
-    }
-  }
-#else
-  while (n < kLuTfFieldNameChars && name[n] != 0) ++n;
-#endif
-  return std::min(n + 1, kLuTfFieldNameChars);
-}
-
-// `bytes` (16 or more) from one record to another, in blocks whose last one overlaps the one before.
-void copyBytes(unsigned char* to, const unsigned char* from, size_t bytes) {
-#if defined(__SSE2__)
-  for (size_t k = 0;; k += 16) {
-    const size_t at = std::min(k, bytes - 16);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
-    if (at + 16 >= bytes) break;
-  }
-#else
-  std::memmove(to, from, bytes);
-#endif
-}
-
-// The value's PC field into the caller's description, for every value. The name is most of the record
-// and zeros past its end: only its units up to the longer of the old and the new name are written, so a
-// description zero-filled or holding a field before ends as a full copy would leave it.
-void handOut(LuTfFieldDesc& description, const LuTfFieldDesc& field) {
-  constexpr size_t nameAt = offsetof(LuTfFieldDesc, name);
-  constexpr size_t tailAt = offsetof(LuTfFieldDesc, converterCache);
-  const size_t units = std::max(nameUnits(description), nameUnits(field));
-  auto* to = reinterpret_cast<unsigned char*>(&description);
-  const auto* from = reinterpret_cast<const unsigned char*>(&field);
-  if (to == from) return;
-  copyBytes(to, from, nameAt + units * sizeof(char16_t));
-  copyBytes(to + tailAt, from + tailAt, sizeof(LuTfFieldDesc) - tailAt);
 }
 
 bool failed() {
@@ -255,7 +204,8 @@ bool luTfRcsGetFieldData(LuTfMessageReporter* reporter, LuTfRecordSet* recordSet
   if (recordSet->hostFields.size() != statement->fields.size()) return failed();
   LuTfFieldDesc& pc = *description;  // the value's PC field, completed by the conversion
   LuTfFieldDesc& host = recordSet->hostFields[statement->currentField];
-  handOut(pc, recordSet->pcFields[recordSet->currentField]);
+  // The value's PC field into the caller's description, for every value.
+  copyFieldDesc(&pc, recordSet->pcFields[recordSet->currentField]);
   dbInfo->rowBase = recordSet->rowsDone;
 
   if (!luTfRqsReadField(reporter, statement, value, capacity, &host, endOfData, dbInfo, &recordSet->rowInBlock,

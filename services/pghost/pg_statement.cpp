@@ -583,9 +583,9 @@ class PgStatement : public DcStatement {
       for (host::ResultColumn c : probe.columns()) {
         // An unnamed expression is named by its place in the whole list.
         if (c.name == "00001" && c.systemName == "00001") {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "%05zu", k + 1);
-          c.name = c.systemName = buf;
+          std::string place = std::to_string(k + 1);
+          if (place.size() < 5) place.insert(0, 5 - place.size(), '0');
+          c.name = c.systemName = place;
         }
         columns.push_back(std::move(c));
       }

@@ -1,6 +1,8 @@
 #pragma once
 // Host access against the embedded host in a temporary host folder, with the library attached, a test
-// environment of its own (Windows directory, install directory) and the console captured.
+// environment of its own (Windows directory, install directory) and the console captured. Built with
+// HCY_TEST_HOST_SERVER_MODE and run with HCY_TEST_HOST_SERVER=1, the system is on the test cluster
+// instead, a database of its own, where the library's sign-on with no password is the local user's.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +19,9 @@
 #include "platform/utf.hpp"
 #include "services/ui/headless_ui.hpp"
 #include "tests/support/host_fixture.hpp"
+#ifdef HCY_TEST_HOST_SERVER_MODE
+#include "tests/support/pg_cluster.hpp"
+#endif
 #include "tests/support/test_environment.hpp"
 
 namespace hcy::test {
@@ -32,6 +37,9 @@ class HostAccessTest : public ::testing::Test {
   static constexpr const char16_t* kSystem = u"TESTSYS";
 
   void SetUp() override {
+    // A server test skipped for want of a cluster still sets the embedded host up, for the set-up of
+    // the fixtures built on this one; its body is not run.
+    ASSERT_NO_FATAL_FAILURE(onServerIfAsked());
     ASSERT_TRUE(luTfProcessAttach());
     ASSERT_EQ(signOn().createHostSystem(kSystem), 0);
     ASSERT_EQ(signOn().createSystem(kSystem, &adminSystem_), 0);
@@ -43,6 +51,12 @@ class HostAccessTest : public ::testing::Test {
     admin_.reset();
     adminSystem_.reset();
     luTfProcessDetach();
+  }
+
+  // Whether the test's system is on the test cluster.
+  static bool onServer() {
+    const char* on = std::getenv("HCY_TEST_HOST_SERVER");
+    return on && *on == '1';
   }
 
   // Runs a statement on a connection of its own.
@@ -88,6 +102,22 @@ class HostAccessTest : public ::testing::Test {
   }
   std::vector<std::u16string> hostLibraryList(LuTfDBConnection& c) {
     return c.DatabaseConnection().libraryList();
+  }
+
+  // With HCY_TEST_HOST_SERVER=1, the system TESTSYS names a database of its own on the test cluster.
+  void onServerIfAsked() {
+    if (!onServer()) return;
+#ifdef HCY_TEST_HOST_SERVER_MODE
+    HCY_NEED_PG_CLUSTER();
+    PgCluster& c = PgCluster::instance();
+    if (c.localUser().empty()) GTEST_SKIP() << "the local user's name cannot be a role of the test cluster";
+    const std::string db = c.newLocalDatabase();
+    ASSERT_FALSE(db.empty());
+    c.useDatabase(db);
+    c.writeServerFile(hostFolder_.path(), "TESTSYS", false);
+#else
+    GTEST_SKIP() << "built without the server mode";
+#endif
   }
 
   TestEnvironment env_;

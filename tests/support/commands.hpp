@@ -1,8 +1,12 @@
 #pragma once
 // Outside programs the tests run as independent readers of the files we write.
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace hcy::test {
@@ -17,6 +21,25 @@ inline std::string commandOutput(const std::string& command) {
     ::pclose(p);
   }
   return out;
+}
+
+// The exit status (-1 for a signal) and both outputs of a program run in a folder with standard input empty.
+struct CommandOutcome {
+  int status = -1;
+  std::string out, err;
+};
+inline CommandOutcome runInFolder(const std::string& dir, const std::string& commandLine) {
+  const std::string cmd = "cd " + dir + " && " + commandLine + " < /dev/null > out.txt 2> err.txt";
+  CommandOutcome r;
+  const int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  const auto read = [&](const char* name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  r.out = read("out.txt");
+  r.err = read("err.txt");
+  return r;
 }
 
 inline bool haveProgram(const char* name) {

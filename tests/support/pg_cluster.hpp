@@ -1,16 +1,22 @@
 #pragma once
 // A throw-away PostgreSQL cluster for the tests of server systems: made with initdb in a temporary
 // folder, listening on a Unix socket there and on 127.0.0.1 with a self-signed certificate, with
-// password (SCRAM) sign-on for every link. Run as root, the server runs as the user "nobody", since the
-// server refuses to run as root. One cluster per test process, stopped when the process ends.
+// password (SCRAM) sign-on for every link but one: the local user signs on over the Unix socket without a
+// password, the system checking who it is (peer), as the library's own sign-on does with no password
+// given. Run as root, the server runs as the user "nobody", since the server refuses to run as root. One
+// cluster per test process, stopped when the process ends, by a watchdog process if the test process
+// dies first.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,12 +58,18 @@ class PgCluster {
     for (const auto& e : extra) out << e << "\n";
   }
 
-  // A new database owned by the test user, for a test of its own.
-  std::string newDatabase() {
+  // The host user ID of the local user, who signs on over the Unix socket without a password; empty
+  // when the local user's name cannot be a role of its own.
+  const std::string& localUser() const { return localUser_; }
+
+  // A new database owned by the test user (or the given role), for a test of its own.
+  std::string newDatabase(const std::string& owner = "alice") {
     const std::string name = "hcy" + std::to_string(++databases_) + "_" + std::to_string(::getpid());
-    if (!admin("CREATE DATABASE " + name + " OWNER alice")) return "";
+    if (!admin("CREATE DATABASE " + name + " OWNER \"" + owner + "\"")) return "";
     return name;
   }
+  // A new database owned by the local user.
+  std::string newLocalDatabase() { return localUser_.empty() ? "" : newDatabase(role(localUser_)); }
   void useDatabase(const std::string& name) { database_ = name; }
 
   // SQL as the cluster's administrator; false on a failure (printed).
@@ -87,7 +99,12 @@ class PgCluster {
   }
 
   ~PgCluster() {
-    if (!dir_.empty()) {
+    if (watchdog_ > 0) {
+      // The watchdog stops the server and removes the folder once its pipe is closed.
+      ::close(watchdogPipe_);
+      int st = 0;
+      ::waitpid(watchdog_, &st, 0);
+    } else if (!dir_.empty()) {
       stop();
       std::error_code ec;
       std::filesystem::remove_all(dir_, ec);
@@ -117,6 +134,7 @@ class PgCluster {
       return;
     }
     dir_ = templ;
+    startWatchdog();
     port_ = freePort();
     adminPassword_ = "admin" + std::to_string(::getpid()) + std::to_string(port_);
     std::ofstream(dir_ + "/adminpw") << adminPassword_ << "\n";
@@ -146,7 +164,9 @@ class PgCluster {
            << "'\nssl = on\nssl_cert_file = '" << dir_ << "/server.crt'\nssl_key_file = '" << dir_
            << "/server.key'\npassword_encryption = 'scram-sha-256'\nfsync = off\n"
               "full_page_writes = off\nmax_connections = 80\n";
+      const std::string local = localRoleName();
       std::ofstream hba(dir_ + "/data/pg_hba.conf", std::ios::trunc);
+      if (!local.empty()) hba << "local all " << local << " peer\n";
       hba << "local all all scram-sha-256\nhost all all 127.0.0.1/32 scram-sha-256\n";
     }
     if (!start()) {
@@ -158,7 +178,59 @@ class PgCluster {
       running_ = false;
       return;
     }
+    const std::string local = localRoleName();
+    if (!local.empty() && admin("CREATE ROLE \"" + local + "\" LOGIN")) {
+      localUser_ = local;
+      for (char& ch : localUser_)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    }
     database_ = "hcy";
+  }
+
+  // The local user's name as a role of its own: lower-case letters, digits and '_', at most ten (a
+  // host user ID), and none of the cluster's own roles.
+  static std::string localRoleName() {
+    const passwd* pw = getpwuid(::getuid());
+    const std::string name = pw && pw->pw_name ? pw->pw_name : "";
+    if (name.empty() || name.size() > 10 || name == "alice" || name == "hcyadmin" || name == "nobody") return "";
+    for (char ch : name)
+      if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_')) return "";
+    return name;
+  }
+  static std::string role(std::string user) {
+    for (char& ch : user)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    return user;
+  }
+
+  // A process that waits for the end of this one (its pipe closed, however this process ends) and
+  // then stops the server and removes the folder, so that no server outlives a test that crashed.
+  void startWatchdog() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const std::string command = as_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop >/dev/null 2>&1; rm -rf " + dir_;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Nothing of the test process's kept open (a test runner waits for the end of its output).
+      const int null = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd)
+        if (fd != fds[0]) ::dup2(null, fd);
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != fds[0]) ::close(fd);
+      char byte;
+      ssize_t n;
+      do n = ::read(fds[0], &byte, 1);
+      while (n > 0 || (n < 0 && errno == EINTR));
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[0]);
+    if (pid < 0) {
+      ::close(fds[1]);
+      return;
+    }
+    watchdog_ = pid;
+    watchdogPipe_ = fds[1];
   }
 
   static bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -201,8 +273,9 @@ class PgCluster {
     return port;
   }
 
-  std::string bin_, as_, dir_, adminPassword_, reason_, database_ = "hcy";
-  int port_ = 0, databases_ = 0;
+  std::string bin_, as_, dir_, adminPassword_, reason_, database_ = "hcy", localUser_;
+  int port_ = 0, databases_ = 0, watchdogPipe_ = -1;
+  pid_t watchdog_ = -1;
   long uid_ = -1, gid_ = -1;
   bool running_ = false;
 };

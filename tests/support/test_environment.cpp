@@ -106,6 +106,10 @@ struct TestEnvironment::Scopes {
 
 static std::string buildInstallDir() {
   const char* dir = ::getenv("HCY_INSTALL_DIR");
+#ifdef HCY_BUILD_INSTALL_DIR
+  // Cases registered with an environment of their own (such as the server cases) have the build's.
+  if (!dir || !*dir) dir = HCY_BUILD_INSTALL_DIR;
+#endif
   if (!dir || !*dir) throw std::runtime_error("HCY_INSTALL_DIR is not set");
   return dir;
 }

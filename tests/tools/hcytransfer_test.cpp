@@ -21,10 +21,7 @@
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = hcy::test::CommandOutcome;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,15 +53,7 @@ class Hcytransfer : public ::testing::Test {
   }
 
   // Runs hcytransfer in the test's folder with standard input empty and both outputs in files.
-  Outcome run(const std::string& args) {
-    const std::string cmd = "cd " + dir_ + " && " + HCYTRANSFER_PATH + " " + args + " < /dev/null > out.txt 2> err.txt";
-    Outcome r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = readFile(dir_ + "/out.txt");
-    r.err = readFile(dir_ + "/err.txt");
-    return r;
-  }
+  Outcome run(const std::string& args) { return hcy::test::runInFolder(dir_, std::string(HCYTRANSFER_PATH) + " " + args); }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir_ + "/" + name, std::ios::binary) << text; }
   std::string file(const std::string& name) { return readFile(dir_ + "/" + name); }
   // A request file is UTF-16: its ASCII text without the zero bytes.
