@@ -428,6 +428,13 @@ int32_t reportOrShow(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t
   return luTfShowMessageInsert(reporter, messageId, kCaptionDataTransfer, style, insert);
 }
 
+bool warnOrAsk(LuTfMessageReporter* reporter, uint32_t messageId) {
+  const int32_t button =
+      reportOrShow(reporter, messageId, 0, kBoxOkCancelWarning, nullptr, kMessageClassWarning);
+  if (reporter && reporter->IsApiMode()) return true;
+  return button == kIdOk || !reporter || reporter->OwnerWindow() == kNoWindow;
+}
+
 void reportOrShowSystemError(LuTfMessageReporter* reporter, uint32_t systemCode, std::u16string_view insert) {
   if (!reporter) return;
   if (reporter->IsApiMode())

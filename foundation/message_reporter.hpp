@@ -27,6 +27,11 @@ int32_t reportOrShow(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t
                      uint32_t style = kBoxError, const char16_t* insert = nullptr,
                      uint32_t messageClass = kMessageClassError);
 
+// A warning the user may stop the run at. API mode: queued as a warning without a code; the run goes on.
+// Otherwise: asked in an OK/Cancel warning box with the library's caption; the run goes on after OK, on
+// a silent owner, and on the console without a window. True when the run goes on.
+bool warnOrAsk(LuTfMessageReporter* reporter, uint32_t messageId);
+
 // A failed system call: the text of the system code with the insert, queued in API mode (the last code
 // becomes the code) or shown otherwise. Nothing without a reporter.
 void reportOrShowSystemError(LuTfMessageReporter* reporter, uint32_t systemCode,

@@ -40,7 +40,7 @@ bool sizeRecordBuffer(LuTfMessageReporter* reporter, LuTfPcFileHandle* h) {
     h->record.assign(static_cast<size_t>(sum + kLuTfPcRecordSlack), 0);
   } catch (const std::bad_alloc&) {
     h->dropTable();
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return false;
   }
   return true;
@@ -84,13 +84,7 @@ bool probeLastByte(LuTfMessageReporter* reporter, const char16_t* name, uint8_t*
 
 // A description without fields or with too many: queued with its code in API mode, shown otherwise.
 void reportFdfLimit(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code) {
-  if (reporter == nullptr) return;
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(hcy::kMessageClassError, messageId, kLuTfMessageFile, code, nullptr);
-    reporter->SetLastCode(code);
-  } else {
-    luTfShowMessage(reporter->OwnerWindow(), messageId, 1, 16);
-  }
+  if (reporter) hcy::reportOrShow(reporter, messageId, code);
 }
 
 }  // namespace
@@ -98,21 +92,13 @@ void reportFdfLimit(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t 
 namespace hcy {
 
 void reportPcOutOfMemory(LuTfMessageReporter* reporter) {
-  if (reporter && reporter->IsApiMode()) {
-    reporter->ReportMessage(kMessageClassError, 8, kLuTfCoreMessageFile, kLuTfRcOutOfMemory, nullptr);
-    reporter->SetLastCode(kLuTfRcOutOfMemory);
-  }
+  reportOutOfMemory(reporter);
 }
 
 void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType) {
   if (reporter == nullptr) return;
   const std::u16string type = wideDecimal(pcFileType);
-  if (reporter->IsApiMode()) {
-    reporter->ReportMessage(kMessageClassError, kNotAvailableMessage, kLuTfMessageFile, kLuTfRcWrongFileType,
-                            type.c_str());
-  } else {
-    luTfShowMessageInsert(reporter, kNotAvailableMessage, 1, 16, type.c_str());
-  }
+  reportOrShow(reporter, kNotAvailableMessage, kLuTfRcWrongFileType, kBoxError, type.c_str());
   reporter->SetLastCode(kLuTfRcWrongFileType);
 }
 
@@ -164,31 +150,31 @@ bool luTfPfcSetFDT(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t 
     h->setTable(std::vector<LuTfFieldDesc>(fields, fields + count));
   } catch (const std::bad_alloc&) {
     dropTable(h);
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return rc;
   }
   return rc = sizeRecordBuffer(reporter, h);
 }
 
-HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t* pcFileType,
-                                LuTfFormatOptions* options, const char16_t* fdfName, const char16_t* decimalSeparator) {
-  bool rc = false;
-  LuTfTraceScope scope("luTfPfcSetFDTbyFDF", &rc);
-  if (h == nullptr || options == nullptr) return rc;
+namespace hcy {
+
+bool readFdfFields(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t* pcFileType,
+                   LuTfFormatOptions* options, const char16_t* fdfName, const char16_t* decimalSeparator,
+                   std::vector<LuTfFieldDesc>* entries) {
   LuTfFdfHandle* fdf = luTfFdfAlloc(reporter);
   if (fdf == nullptr) {
     dropTable(h);
-    hcy::reportPcOutOfMemory(reporter);
-    return rc;
+    reportOutOfMemory(reporter);
+    return false;
   }
-  uint16_t type = 0;
-  std::vector<LuTfFieldDesc> entries;
+  entries->clear();
   auto fail = [&](uint32_t messageId) {
     if (messageId) reportFdfLimit(reporter, messageId, messageId == 24 ? kLuTfRcFdfCannotOpen : kLuTfRcFdfTooManyFields);
     luTfFdfFree(reporter, fdf);
     dropTable(h);
     return false;
   };
+  uint16_t type = 0;
   if (!luTfFdfOpen(reporter, fdf, &type, options, fdfName, decimalSeparator)) return fail(0);
   h->pcFileType = type;
   if (pcFileType) *pcFileType = type;
@@ -199,21 +185,38 @@ HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle*
     uint32_t end = 0;
     if (!luTfFdfReadField(reporter, fdf, &d, &end)) return fail(0);
     if (end) break;
-    if (entries.size() == kLuTfPcMaxFdfFields) return fail(25);
-    entries.push_back(d);
+    if (entries->size() == kLuTfPcMaxFdfFields) return fail(25);
+    entries->push_back(d);
   }
-  if (entries.empty()) return fail(24);
-  if (type == kLuTfPcText || type == kLuTfPcUnicodeText) {
-    // Trailing text fields may be empty: a short last line still reads.
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      if (it->type != kLuTfFieldChar && it->type != kLuTfFieldUtf16) break;
-      it->flags = kLuTfFieldNullable;
-    }
-  }
-  h->setTable(std::move(entries));
-  if (!sizeRecordBuffer(reporter, h)) return fail(0);
+  if (entries->empty()) return fail(24);
   luTfFdfClose(reporter, fdf);
   luTfFdfFree(reporter, fdf);
+  return true;
+}
+
+void allowShortLastLine(uint16_t pcFileType, std::vector<LuTfFieldDesc>& fields) {
+  if (pcFileType != kLuTfPcText && pcFileType != kLuTfPcUnicodeText) return;
+  for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+    if (it->type != kLuTfFieldChar && it->type != kLuTfFieldUtf16) break;
+    it->flags |= kLuTfFieldNullable;
+  }
+}
+
+}  // namespace hcy
+
+HCY_API bool luTfPfcSetFDTbyFDF(LuTfMessageReporter* reporter, LuTfPcFileHandle* h, uint16_t* pcFileType,
+                                LuTfFormatOptions* options, const char16_t* fdfName, const char16_t* decimalSeparator) {
+  bool rc = false;
+  LuTfTraceScope scope("luTfPfcSetFDTbyFDF", &rc);
+  if (h == nullptr || options == nullptr) return rc;
+  std::vector<LuTfFieldDesc> entries;
+  if (!hcy::readFdfFields(reporter, h, pcFileType, options, fdfName, decimalSeparator, &entries)) return rc;
+  hcy::allowShortLastLine(h->pcFileType, entries);
+  h->setTable(std::move(entries));
+  if (!sizeRecordBuffer(reporter, h)) {
+    dropTable(h);
+    return rc;
+  }
   rc = true;
   return rc;
 }
@@ -412,7 +415,7 @@ char16_t* luTfPfcGetFieldNames(LuTfMessageReporter* reporter, LuTfPcFileHandle* 
   const size_t slots = h->fields.size() + 1;
   char16_t* names = new (std::nothrow) char16_t[slots * kLuTfFieldNameChars]();
   if (names == nullptr) {
-    hcy::reportPcOutOfMemory(reporter);
+    hcy::reportOutOfMemory(reporter);
     return nullptr;
   }
   for (size_t i = 0; i < h->fields.size(); ++i)

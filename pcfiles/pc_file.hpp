@@ -143,8 +143,18 @@ bool luTfPfcClose(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint3
 void luTfPfcFree(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);
 
 namespace hcy {
-// Message 8 of the core messages with code 8 (API mode only).
+// The out-of-memory report under the name the upload's record loop still calls: hcy::reportOutOfMemory
+// without a box.
 void reportPcOutOfMemory(LuTfMessageReporter* reporter);
+// Every field of the file description `fdfName` into *entries, the description's PC file type into the
+// handle (and *pcFileType) and the decimal char from the options after the read. A description without
+// fields or with more than the layer holds is reported. False after the report, the handle's table
+// dropped.
+bool readFdfFields(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint16_t* pcFileType,
+                   LuTfFormatOptions* options, const char16_t* fdfName, const char16_t* decimalSeparator,
+                   std::vector<LuTfFieldDesc>* entries);
+// The trailing text fields of a text file may be empty: a short last line still reads.
+void allowShortLastLine(uint16_t pcFileType, std::vector<LuTfFieldDesc>& fields);
 // The types whose family is not built in: a message naming the type, code 7026.
 void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType);
 // The types the layer reads and writes through its own file.

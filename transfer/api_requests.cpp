@@ -3,6 +3,7 @@
 
 #include "foundation/messages.hpp"
 #include "hcytfutl/charset_map.h"
+#include "hcytfutl/codepages.h"
 #include "hcytfutl/older_requests.h"
 #include "hcytfutl/request_files.h"
 #include "hcytfutl/return_codes.h"
@@ -16,10 +17,8 @@ namespace {
 
 constexpr uint32_t kMsgUnknownKind = 400;
 
-// Charset options of luTfGetCodePageName.
+// luTfGetCodePageName takes the request's code-page options; 0 (no option of its own) is the OEM page.
 constexpr uint32_t kCharsetOem = 0;
-constexpr uint32_t kCharsetAnsi = 1;
-constexpr uint32_t kCharsetUtf8 = 4;
 
 template <class Request>
 uint32_t readRequest(uint32_t (*reader)(LuTfMessageReporter*, const char16_t*, Request*),
@@ -100,7 +99,7 @@ HCY_API uint32_t luTfApiSetHtmlCharset(LuTfReceiveRequest* request, HcyErrorHand
   ApiReporter reporter(errorHandle);
   if (!request) return 0;
   const uint32_t choice = request->html.ConvInd;
-  const uint32_t option = choice == 1 ? kCharsetOem : choice == 2 ? kCharsetUtf8 : kCharsetAnsi;
+  const uint32_t option = choice == 1 ? kCharsetOem : choice == 2 ? kLuTfCodePageUtf8 : kLuTfCodePageAnsi;
   uint32_t ccsid = 0;
   char16_t label[kLuTfCharsetLabelCapacity] = {};
   const bool noLabel = luTfGetCodePageName(&ccsid, label, option);

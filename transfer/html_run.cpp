@@ -38,9 +38,7 @@ constexpr uint32_t kTextChars = 260;
 
 
 constexpr char16_t kStringsModule[] = u"HCYTFBR.DLL";
-constexpr char16_t kCoreMessagesUpper[] = u"HCYCOMSG.DLL";
 constexpr uint32_t kMsgModuleMissing = 2102;
-constexpr uint32_t kMsgOutOfMemory = 8;
 constexpr uint32_t kStrCaption = 44;
 constexpr uint32_t kStrOutOfMemory = 47;
 constexpr uint32_t kMsgPageLimit = 3;
@@ -418,12 +416,11 @@ uint32_t luTfStartReceiveToHTML(LuTfMessageReporter* reporter, LuTfReceiveReques
         }
         break;
       case kLuTfHtmlNoMemory:
-        if (api) {
-          reporter->ReportMessage(hcy::kMessageClassError, kMsgOutOfMemory, kCoreMessagesUpper, kLuTfRcOutOfMemory,
-                                  nullptr);
-        } else {
+        // Queued as every out-of-memory report; shown with the pages' own text and caption below.
+        if (api)
+          hcy::reportOutOfMemory(reporter);
+        else
           text = luTfLoadModuleString(strings, kStrOutOfMemory, kTextChars);
-        }
         break;
       case kLuTfHtmlRecordSet:
         session->SetState(LuTfHostSession::kFailed);

@@ -327,7 +327,7 @@ bool DiskRun::setUp() {
   DbInfo& info = frame_.attach(api_ ? 1 : 0);
   handle_ = frame_.allocateRecordSet() ? new (std::nothrow) LuTfPcFileHandle{} : nullptr;
   if (!handle_) {
-    hcy::reportPcOutOfMemory(reporter_);
+    hcy::reportOutOfMemory(reporter_);
     return endNotStarted();
   }
   handle_->file.reportErrors = 1;
@@ -407,7 +407,7 @@ bool DiskRun::prepareLayer() {
   try {
     value_.assign(bufferBytes, 0);
   } catch (const std::bad_alloc&) {
-    hcy::reportPcOutOfMemory(reporter_);
+    hcy::reportOutOfMemory(reporter_);
     return endFailed();
   }
   // No rows and no empty file asked for (CrtOpt 3): the record set has reported the empty result.

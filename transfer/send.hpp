@@ -26,10 +26,6 @@ namespace hcy {
 namespace upload {
 inline constexpr uint32_t kErrorClass = 2;
 inline constexpr uint32_t kWarningClass = 1;
-// The caption and styles under the names the upload's set-up still uses.
-inline constexpr uint32_t kCaption = kCaptionDataTransfer;
-inline constexpr uint32_t kStyleWarning = kBoxWarning;
-inline constexpr uint32_t kStyleQuestion = kBoxOkCancelWarning;
 inline constexpr int32_t kButtonOk = 1;
 inline constexpr uint32_t kNotifyMessage = kLuTfApiUploadMessage;
 

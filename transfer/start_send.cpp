@@ -435,7 +435,7 @@ uint32_t StartSend::run() {
   char16_t* cursor = nullptr;
   if (hostFile.size() > kHostFileChars ||
       luTfParseObjectName(hostFile.data(), &cursor, &parsed_, 0) != kLuTfNameParsed) {
-    report(reporter_, kMsgBadHostName, kLuTfRcBadHostName, kStyleWarning);
+    report(reporter_, kMsgBadHostName, kLuTfRcBadHostName, hcy::kBoxWarning);
     return abort();
   }
   // The PC file must be a file: a folder of that name is missing too.
@@ -445,13 +445,7 @@ uint32_t StartSend::run() {
     return abort();
   }
   if (crtOpt == 3 && !request_->UseFDF && !(properties_.ShowWarnings & kWarnNoDescriptionBox)) {
-    if (api_) {
-      reporter_->ReportMessage(kWarningClass, kMsgNoDescription, kLuTfMessageFile, 0, nullptr);
-    } else {
-      const LuTfWindowHandle owner = reporter_->OwnerWindow();
-      if (luTfShowMessage(owner, kMsgNoDescription, kCaption, kStyleQuestion) != kButtonOk && owner != 0)
-        return abort();
-    }
+    if (!hcy::warnOrAsk(reporter_, kMsgNoDescription)) return abort();
   }
 
   info_.Attach(session_->Connection(), properties_.ShowWarnings, api_ ? 1 : 0, 0);

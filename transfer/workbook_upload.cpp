@@ -15,7 +15,6 @@
 #include "hcytfutl/catalog.h"
 #include "hcytfutl/codepages.h"
 #include "hcytfutl/db_info.h"
-#include "hcytfutl/fdf.h"
 #include "hcytfutl/host_session.h"
 #include "hcytfutl/names.h"
 #include "hcytfutl/pc_file.h"
@@ -31,6 +30,7 @@
 #include "platform/spreadsheet.hpp"
 #include "foundation/text.hpp"
 #include "transfer/rcs.hpp"
+#include "transfer/send.hpp"
 #include "transfer/workbook_upload.hpp"
 #include "transfer/workbook_upload_host.hpp"
 
@@ -44,35 +44,11 @@ constexpr uint32_t kMsgEmptyCell = 20;
 constexpr uint32_t kMsgBadHostName = 39;
 constexpr uint32_t kMsgUnreadableCell = 502;
 constexpr uint32_t kMsgFileKind = 520;
-constexpr uint32_t kMsgNoFdfFields = 24;
-constexpr uint32_t kMsgTooManyFields = 25;
 constexpr uint32_t kMsgHeadingUnreadable = 65;
 constexpr uint32_t kMsgHeadingWithoutField = 510;
-constexpr uint32_t kCodeNoFdfFields = 7023;
-constexpr uint32_t kCodeTooManyFields = 7024;
 constexpr uint16_t kSheetPcType = 18;
 constexpr size_t kHostFileChars = 260;
 constexpr uint32_t kSessionFailed = 4;
-
-// The handle's field table as the INSERT preparation checks and adjusts it.
-class HandleFieldTable : public hcy::PcFieldTable {
- public:
-  explicit HandleFieldTable(LuTfPcFileHandle& handle) : handle_(handle) {}
-  uint16_t pcFileType() const override { return handle_.pcFileType; }
-  LuTfFieldDesc* fields() override { return handle_.fields.empty() ? nullptr : handle_.fields.data(); }
-  uint32_t fieldCount() const override { return static_cast<uint32_t>(handle_.fields.size()); }
-  bool resize(uint32_t count) override {
-    try {
-      handle_.fields.resize(count, LuTfFieldDesc{});
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  }
-
- private:
-  LuTfPcFileHandle& handle_;
-};
 
 // Columns of the range from the cursor's texts (letters, or numbers in R1C1 style).
 uint32_t rangeColumns(const LuTfExcelRangeCursor& cursor) {
@@ -230,51 +206,25 @@ bool luTfPfcExcelSetFDTbyColumnAndFDF(LuTfMessageReporter* reporter, LuTfPcFileH
     }
   }
 
-  LuTfFdfHandle* fdf = luTfFdfAlloc(reporter);
-  if (!fdf) {
-    hcy::reportOutOfMemory(reporter);
+  std::vector<LuTfFieldDesc> entries;
+  if (!hcy::readFdfFields(reporter, handle, pcFileType, options, fdfName, decimalSeparator, &entries))
     return rc;
-  }
-  auto fail = [&](uint32_t id, uint32_t code) {
-    if (id) reportHeadingMessage(reporter, id, code);
-    luTfFdfFree(reporter, fdf);
+  auto fail = [&](uint32_t id) {
+    if (id) reportHeadingMessage(reporter, id, 0);
     handle->dropTable();
     handle->format.reset();
     return false;
   };
-  uint16_t type = 0;
-  if (luTfFdfOpen(reporter, fdf, &type, options, fdfName, decimalSeparator) == 0) return fail(0, 0);
-  handle->pcFileType = type;
-  if (pcFileType) *pcFileType = type;
-  const char16_t* separator = options->decimalSeparator;
-  handle->decimalChar = separator && separator[0] ? static_cast<uint8_t>(separator[0]) : '.';
-
-  std::vector<LuTfFieldDesc> entries;
-  for (;;) {
-    LuTfFieldDesc d;
-    std::memset(static_cast<void*>(&d), 0, sizeof d);
-    uint32_t end = 0;
-    if (luTfFdfReadField(reporter, fdf, &d, &end) == 0) return fail(0, 0);
-    if (end) break;
-    if (entries.size() == kLuTfPcMaxFdfFields) return fail(kMsgTooManyFields, kCodeTooManyFields);
-    entries.push_back(d);
-  }
-  if (entries.empty()) return fail(kMsgNoFdfFields, kCodeNoFdfFields);
 
   // One field per column, in the order of the headings.
   std::vector<LuTfFieldDesc> table;
   for (const std::u16string& heading : headings) {
     auto it = std::find_if(entries.begin(), entries.end(),
                            [&](const LuTfFieldDesc& d) { return hcy::iequals(d.name, heading); });
-    if (it == entries.end()) return fail(kMsgHeadingWithoutField, 0);
+    if (it == entries.end()) return fail(kMsgHeadingWithoutField);
     table.push_back(*it);
   }
-  if (type == kLuTfPcText || type == kLuTfPcUnicodeText) {
-    for (auto it = table.rbegin(); it != table.rend(); ++it) {
-      if (it->type != kLuTfFieldChar && it->type != kLuTfFieldUtf16) break;
-      it->flags |= kLuTfFieldNullable;
-    }
-  }
+  hcy::allowShortLastLine(handle->pcFileType, table);
   handle->setTable(std::move(table));
   uint64_t length = 0;
   for (const LuTfFieldDesc& d : handle->fields) length += d.length;
@@ -282,10 +232,8 @@ bool luTfPfcExcelSetFDTbyColumnAndFDF(LuTfMessageReporter* reporter, LuTfPcFileH
     handle->record.assign(static_cast<size_t>(length) + kLuTfPcRecordSlack, 0);
   } catch (const std::bad_alloc&) {
     hcy::reportOutOfMemory(reporter);
-    return fail(0, 0);
+    return fail(0);
   }
-  luTfFdfClose(reporter, fdf);
-  luTfFdfFree(reporter, fdf);
   rc = true;
   return rc;
 }
@@ -519,7 +467,7 @@ bool luTfSendExcelRange(LuTfMessageReporter* reporter, LuTfSendRequest* request,
     std::vector<std::u16string> list;
     for (int32_t i = 0; i < count; ++i) list.emplace_back(names.get() + static_cast<size_t>(i) * kLuTfFieldNameChars);
     names.reset();
-    HandleFieldTable table(*handle);
+    hcy::HandleFieldTable table(*handle);
     uint32_t columns = 0;
     if (!luTfRqsReplace(reporter, record, request, &list, &table, &columns, dbInfo, kSheetPcType,
                         &request->properties))

@@ -127,6 +127,12 @@ class LuTfBiffFile : public hcy::PcFileFormat {
   bool PatchIndex(int32_t block);
   // Opens the compound file's workbook stream for reading and reads its first record.
   bool OpenBookStream(uint32_t fieldCount, std::u16string_view stream);
+  // The globals after their BOF, up to the first worksheet's BOF: cell formats and worksheets here, the
+  // other records through TakeGlobalRecord. False on a fault or a bad file.
+  bool ReadGlobals();
+  // A globals record of the format's own: BIFF5/7 takes its number formats and its CODEPAGE. False on a
+  // fault.
+  virtual bool TakeGlobalRecord();
   // After the globals: every sheet written, the stream padded to its least size with `fill`, the summary
   // information written and the compound file closed.
   bool FinishBook(uint8_t fill);

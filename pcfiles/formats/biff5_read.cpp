@@ -88,6 +88,10 @@ bool LuTfBiffFile::Open(uint32_t fieldCount) {
   const uint16_t kind = record_.u16(2);
   if (kind == kBofSheet) return true;  // one worksheet without globals
   if (kind != kBofGlobals) return BadFile();
+  return ReadGlobals();
+}
+
+bool LuTfBiffFile::ReadGlobals() {
   for (;;) {
     if (!ReadRecord(1)) return false;
     if (endOfData_) return BadFile();
@@ -95,36 +99,45 @@ bool LuTfBiffFile::Open(uint32_t fieldCount) {
       case kXf:
         xfFormats_.push_back(record_.u16(2));
         break;
-      case kFormat: {
-        const size_t n = std::min<size_t>(record_.length > 3 ? record_.body[2] : 0,
-                                          record_.length > 3 ? record_.length - 3u : 0);
-        const std::string_view text(reinterpret_cast<const char*>(record_.body + 3), n);
-        const uint16_t index = record_.u16(0);
-        // The formats of our own workbooks, and those other programs write ("yyyy-mm-dd").
-        const bool date = text == kDateTime ||
-                          std::find(std::begin(kDateTexts), std::end(kDateTexts), text) != std::end(kDateTexts) ||
-                          hcy::biff::formatShowsDate(text);
-        const bool time = text == kDateTime ||
-                          std::find(std::begin(kTimeTexts), std::end(kTimeTexts), text) != std::end(kTimeTexts) ||
-                          hcy::biff::formatShowsTime(text);
-        if (date) dateFormats_.push_back(index);
-        if (time) timeFormats_.push_back(index);
-        break;
-      }
       case kBoundSheet:
         ListSheet();
-        break;
-      case kCodePageRecord:
-        if (record_.length >= 2) declaredCodePage_ = declaredPage(record_.u16(0));
         break;
       case kBof:
         if (record_.u16(2) != kBofSheet) return BadFile();
         workbookForm_ = 1;
         return true;
       default:
+        if (!TakeGlobalRecord()) return false;
         break;
     }
   }
+}
+
+bool LuTfBiffFile::TakeGlobalRecord() {
+  switch (record_.type) {
+    case kFormat: {
+      const size_t n = std::min<size_t>(record_.length > 3 ? record_.body[2] : 0,
+                                        record_.length > 3 ? record_.length - 3u : 0);
+      const std::string_view text(reinterpret_cast<const char*>(record_.body + 3), n);
+      const uint16_t index = record_.u16(0);
+      // The formats of our own workbooks, and those other programs write ("yyyy-mm-dd").
+      const bool date = text == kDateTime ||
+                        std::find(std::begin(kDateTexts), std::end(kDateTexts), text) != std::end(kDateTexts) ||
+                        hcy::biff::formatShowsDate(text);
+      const bool time = text == kDateTime ||
+                        std::find(std::begin(kTimeTexts), std::end(kTimeTexts), text) != std::end(kTimeTexts) ||
+                        hcy::biff::formatShowsTime(text);
+      if (date) dateFormats_.push_back(index);
+      if (time) timeFormats_.push_back(index);
+      break;
+    }
+    case kCodePageRecord:
+      if (record_.length >= 2) declaredCodePage_ = declaredPage(record_.u16(0));
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
 bool LuTfBiffFile::ReadRecord(uint32_t several) {

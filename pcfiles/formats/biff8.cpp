@@ -132,36 +132,26 @@ bool LuTfBiff8File::Open(uint32_t fieldCount) {
   if (endOfData_ || record_.type != kBof || !b8::acceptedBof(record_.body, record_.length, &globals))
     return BadFile();
   if (!globals) return true;  // one worksheet without globals
-  for (;;) {
-    if (!ReadRecord(1)) return false;
-    if (endOfData_) return BadFile();
-    switch (record_.type) {
-      case kXf:
-        xfFormats_.push_back(record_.u16(2));
-        break;
-      case kFormat: {
-        b8::FormatInfo info;
-        if (b8::readFormat(record_.body, record_.length, &info)) {
-          if (info.date) dateFormats_.push_back(info.index);
-          if (info.time) timeFormats_.push_back(info.index);
-        }
-        break;
+  return ReadGlobals();
+}
+
+bool LuTfBiff8File::TakeGlobalRecord() {
+  switch (record_.type) {
+    case kFormat: {
+      b8::FormatInfo info;
+      if (b8::readFormat(record_.body, record_.length, &info)) {
+        if (info.date) dateFormats_.push_back(info.index);
+        if (info.time) timeFormats_.push_back(info.index);
       }
-      case kBoundSheet:
-        ListSheet();
-        break;
-      case b8::kSst:
-        if (!sst_) sst_ = std::make_unique<LuTfBiffSst>(stream_.get());
-        if (!sst_->Load(record_.body, record_.length)) return false;
-        break;
-      case kBof:
-        if (record_.u16(2) != b8::kWorksheetType) return BadFile();
-        workbookForm_ = 1;
-        return true;
-      default:
-        break;
+      break;
     }
+    case b8::kSst:
+      if (!sst_) sst_ = std::make_unique<LuTfBiffSst>(stream_.get());
+      return sst_->Load(record_.body, record_.length);
+    default:
+      break;
   }
+  return true;
 }
 
 bool LuTfBiff8File::LabelFromSst() {

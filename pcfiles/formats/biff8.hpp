@@ -28,6 +28,8 @@ class LuTfBiff8File : public LuTfBiffFile {
   bool WriteSheetStart(uint32_t index) override;
   bool WriteSheetEnd() override;
   bool TakeCellRecord() override;
+  // Its number formats and the shared string table; a CODEPAGE is not read (texts carry their form).
+  bool TakeGlobalRecord() override;
   bool LabelIsName(std::u16string_view name) override;
 
  private:

@@ -75,11 +75,8 @@ bool HeadlessUi::destroyWindow(WindowHandle window) {
   std::shared_ptr<Window> w;
   {
     std::lock_guard lock(mutex_);
-    w = find(window);
-    if (!w) {
-      setLastError(kErrorInvalidWindowHandle);
-      return false;
-    }
+    w = findOrFail(window);
+    if (!w) return false;
     windows_.erase(window);
     w->destroyed = true;
   }
@@ -97,11 +94,8 @@ bool HeadlessUi::isWindow(WindowHandle window) {
 bool HeadlessUi::postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   {
     std::lock_guard lock(mutex_);
-    auto w = find(window);
-    if (!w) {
-      setLastError(kErrorInvalidWindowHandle);
-      return false;
-    }
+    auto w = findOrFail(window);
+    if (!w) return false;
     w->queue.push_back(WindowMessage{window, message, wParam, lParam});
   }
   posted_.notify_all();
@@ -112,11 +106,8 @@ intptr_t HeadlessUi::sendMessage(WindowHandle window, uint32_t message, uintptr_
   WindowProcedure procedure;
   {
     std::unique_lock lock(mutex_);
-    auto w = find(window);
-    if (!w) {
-      setLastError(kErrorInvalidWindowHandle);
-      return 0;
-    }
+    auto w = findOrFail(window);
+    if (!w) return 0;
     if (w->looping && !onLoopThread(w)) {
       // Another thread's message waits for the dialog's thread, as a window's messages are handled on
       // the thread that owns it.
@@ -169,11 +160,8 @@ bool HeadlessUi::getMessage(WindowHandle window, WindowMessage* out, uint32_t ti
   std::shared_ptr<Window> w;
   {
     std::lock_guard lock(mutex_);
-    w = find(window);
-    if (!w) {
-      setLastError(kErrorInvalidWindowHandle);
-      return false;
-    }
+    w = findOrFail(window);
+    if (!w) return false;
   }
   const bool own = onLoopThread(w);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -210,10 +198,7 @@ intptr_t HeadlessUi::dialogBox(Module*, uint32_t, WindowHandle owner, WindowProc
   std::shared_ptr<Window> w;
   {
     std::lock_guard lock(mutex_);
-    if (owner != kNoWindow && !find(owner)) {
-      setLastError(kErrorInvalidWindowHandle);
-      return -1;
-    }
+    if (owner != kNoWindow && !findOrFail(owner)) return -1;
     dialog = addWindow(u"", closableDialog(procedure), owner, Rect{0, 0, 240, 80});
     w = find(dialog);
     w->dialog = true;
@@ -271,11 +256,8 @@ bool HeadlessUi::endDialog(WindowHandle dialog, intptr_t result) {
 
 WindowHandle HeadlessUi::dialogItem(WindowHandle dialog, int32_t id) {
   std::lock_guard lock(mutex_);
-  auto w = find(dialog);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return kNoWindow;
-  }
+  auto w = findOrFail(dialog);
+  if (!w) return kNoWindow;
   auto it = w->controls.find(id);
   if (it != w->controls.end()) return it->second;
   const WindowHandle control = addWindow(u"", nullptr, dialog, Rect{0, 0, 0, 0});
@@ -305,11 +287,8 @@ intptr_t HeadlessUi::sendDialogItemMessage(WindowHandle dialog, int32_t id, uint
 
 bool HeadlessUi::showWindow(WindowHandle window, int32_t command) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto w = findOrFail(window);
+  if (!w) return false;
   const bool was = w->visible;
   w->visible = command != kSwHide;
   return was;
@@ -327,33 +306,24 @@ bool HeadlessUi::isWindowVisible(WindowHandle window) {
 
 bool HeadlessUi::clientRect(WindowHandle window, Rect* out) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto w = findOrFail(window);
+  if (!w) return false;
   *out = Rect{0, 0, w->rect.width(), w->rect.height()};
   return true;
 }
 
 bool HeadlessUi::windowRect(WindowHandle window, Rect* out) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto w = findOrFail(window);
+  if (!w) return false;
   *out = w->rect;
   return true;
 }
 
 bool HeadlessUi::setWindowPosition(WindowHandle window, int32_t x, int32_t y, uint32_t) {
   std::lock_guard lock(mutex_);
-  auto w = find(window);
-  if (!w) {
-    setLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto w = findOrFail(window);
+  if (!w) return false;
   w->rect = Rect{x, y, x + w->rect.width(), y + w->rect.height()};
   return true;
 }
@@ -383,10 +353,7 @@ WindowHandle HeadlessUi::focus() {
 bool HeadlessUi::showOwnedPopups(WindowHandle owner, bool show) {
   {
     std::lock_guard lock(mutex_);
-    if (!find(owner)) {
-      setLastError(kErrorInvalidWindowHandle);
-      return false;
-    }
+    if (!findOrFail(owner)) return false;
     for (auto& [handle, w] : windows_) {
       if (w->owner != owner || !w->dialog) continue;
       w->visible = show;

@@ -577,6 +577,53 @@ TEST_F(ReporterTest, ReportOrShowQueuesInApiModeAndShowsOtherwise) {
   }
 }
 
+// A warning the run may stop at: queued without a code in API mode, asked otherwise; only Cancel in a
+// box stops the run.
+TEST_F(ReporterTest, WarnOrAskQueuesInApiModeAndStopsOnlyOnCancel) {
+  const WindowHandle w = ui.createWindow(u"owner", {});
+  struct Case {
+    const char* name;
+    uint32_t mode;
+    WindowHandle owner;
+    int32_t answer;  // the button the box is answered with; 0 without a box
+    bool goesOn;
+  } cases[] = {
+      {"api", kLuTfModeApi, w, 0, true},
+      {"ok", kLuTfModeInteractive, w, kIdOk, true},
+      {"cancel", kLuTfModeInteractive, w, kIdCancel, false},
+      {"console", kLuTfModeInteractive, 0, 0, true},
+      {"silent", kLuTfModeInteractive, kSilentWindow, 0, true},
+  };
+  for (const auto& c : cases) {
+    ui.console.clear();
+    const size_t boxes = ui.shownMessageBoxes().size();
+    if (c.answer) ui.scriptMessageBoxAnswers({c.answer});
+    const ErrorHandle h = newHandle();
+    LuTfMessageReporter r(c.mode, c.owner, h);
+    r.SetLastCode(55);
+    EXPECT_EQ(c.goesOn, warnOrAsk(&r, 2)) << c.name;
+    const auto m = held(h);
+    if (c.mode == kLuTfModeApi) {
+      ASSERT_EQ(1u, m.size()) << c.name;
+      EXPECT_EQ(kMessageClassWarning, m[0].messageClass) << c.name;
+      EXPECT_EQ(2u, m[0].id) << c.name;
+      EXPECT_EQ(0u, r.LastCode()) << c.name << ": queued without a code";
+    } else {
+      EXPECT_TRUE(m.empty()) << c.name;
+      EXPECT_EQ(55u, r.LastCode()) << c.name;
+    }
+    ASSERT_EQ(boxes + (c.answer ? 1 : 0), ui.shownMessageBoxes().size()) << c.name;
+    if (c.answer) {
+      EXPECT_EQ(kBoxOkCancelWarning, ui.shownMessageBoxes().back().style) << c.name;
+      EXPECT_EQ(u"Data Transfer", ui.shownMessageBoxes().back().caption) << c.name;
+    }
+    EXPECT_EQ(c.owner == 0 && c.mode != kLuTfModeApi ? "The file %1 exists already. Replace it?\n" : "",
+              ui.console)
+        << c.name;
+  }
+  EXPECT_TRUE(warnOrAsk(nullptr, 2)) << "without a reporter the warning is printed and the run goes on";
+}
+
 TEST_F(ReporterTest, OutOfMemoryIsQueuedInApiModeAndShownOnlyWhenABoxIsNamed) {
   const WindowHandle w = ui.createWindow(u"owner", {});
   const ErrorHandle h = newHandle();

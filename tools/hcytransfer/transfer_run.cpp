@@ -168,6 +168,30 @@ int follow(Kind kind, void* request, LuTfHostSession& session, ErrorHandle& erro
   return kExitSuccess;
 }
 
+// A run refused before the sign-on: the password is wiped and the reason told.
+int refuseBeforeSignOn(std::string& password, const std::string& why) {
+  std::fill(password.begin(), password.end(), '\0');
+  toolError(why);
+  return kExitFailure;
+}
+
+// Signs on, then runs `transfer` on a session of the request's own, with the user's system handed to
+// the request by `setSystem`; the session is ended after the run.
+template <class Request, class Transfer>
+int runInSession(Request& request, std::string& password, uint32_t (*setSystem)(HcyHostSystem*, Request*),
+                 Transfer transfer) {
+  OwnSystem system;
+  if (!signOnWithPassword(request, password, &system)) return kExitFailure;
+  LuTfHostSession session(hcyCreateStopEvent());
+  request.session = &session;
+  request.ownsSession = 0;
+  if (system) setSystem(system.get(), &request);
+  const int result = transfer(session);
+  request.session = nullptr;
+  luTfApiEndSession(&session);
+  return result;
+}
+
 }  // namespace
 
 void installStopHandler() {
@@ -199,55 +223,31 @@ bool signOn(LuTfReceiveRequest& request, ErrorHandle& errors) {
 
 int runDownload(LuTfReceiveRequest& request, ErrorHandle& errors, std::string& password) {
   const Device device = deviceOf(request);
-  if ((device == Device::PcFile || device == Device::Html) && !folderOfFileExists(toUtf8(request.PCFile))) {
-    std::fill(password.begin(), password.end(), '\0');
-    toolError("the folder of the PC file " + toUtf8(request.PCFile) + " does not exist");
+  if ((device == Device::PcFile || device == Device::Html) && !folderOfFileExists(toUtf8(request.PCFile)))
+    return refuseBeforeSignOn(password, "the folder of the PC file " + toUtf8(request.PCFile) + " does not exist");
+  return runInSession(request, password, luTfApiSetReceiveSystem, [&](LuTfHostSession& session) {
+    switch (device) {
+      case Device::PcFile:
+        return follow(Kind::Download, &request, session, errors);
+      case Device::Html:
+        luTfApiSetHtmlCharset(&request, errors.get());
+        return follow(Kind::Html, &request, session, errors);
+      case Device::Display:
+        return runDisplay(request, errors);
+      case Device::Printer:
+        return runPrinter(request, errors);
+    }
     return kExitFailure;
-  }
-  OwnSystem system;
-  if (!signOnWithPassword(request, password, &system)) return kExitFailure;
-  LuTfHostSession session(hcyCreateStopEvent());
-  request.session = &session;
-  request.ownsSession = 0;
-  if (system) luTfApiSetReceiveSystem(system.get(), &request);
-  int result = kExitFailure;
-  switch (device) {
-    case Device::PcFile:
-      result = follow(Kind::Download, &request, session, errors);
-      break;
-    case Device::Html:
-      luTfApiSetHtmlCharset(&request, errors.get());
-      result = follow(Kind::Html, &request, session, errors);
-      break;
-    case Device::Display:
-      result = runDisplay(request, errors);
-      break;
-    case Device::Printer:
-      result = runPrinter(request, errors);
-      break;
-  }
-  request.session = nullptr;
-  luTfApiEndSession(&session);
-  return result;
+  });
 }
 
 int runUpload(LuTfSendRequest& request, ErrorHandle& errors, std::string& password) {
   struct stat st {};
-  if (::stat(toUtf8(request.PCFile).c_str(), &st) != 0) {
-    std::fill(password.begin(), password.end(), '\0');
-    toolError("the PC file " + toUtf8(request.PCFile) + " does not exist");
-    return kExitFailure;
-  }
-  OwnSystem system;
-  if (!signOnWithPassword(request, password, &system)) return kExitFailure;
-  LuTfHostSession session(hcyCreateStopEvent());
-  request.session = &session;
-  request.ownsSession = 0;
-  if (system) luTfApiSetSendSystem(system.get(), &request);
-  const int result = follow(Kind::Upload, &request, session, errors);
-  request.session = nullptr;
-  luTfApiEndSession(&session);
-  return result;
+  if (::stat(toUtf8(request.PCFile).c_str(), &st) != 0)
+    return refuseBeforeSignOn(password, "the PC file " + toUtf8(request.PCFile) + " does not exist");
+  return runInSession(request, password, luTfApiSetSendSystem, [&](LuTfHostSession& session) {
+    return follow(Kind::Upload, &request, session, errors);
+  });
 }
 
 }  // namespace hcytransfer
