@@ -91,10 +91,6 @@ void reportFdfLimit(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t 
 
 namespace hcy {
 
-void reportPcOutOfMemory(LuTfMessageReporter* reporter) {
-  reportOutOfMemory(reporter);
-}
-
 void reportPcTypeNotAvailable(LuTfMessageReporter* reporter, uint16_t pcFileType) {
   if (reporter == nullptr) return;
   const std::u16string type = wideDecimal(pcFileType);

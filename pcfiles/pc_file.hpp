@@ -143,9 +143,6 @@ bool luTfPfcClose(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle, uint3
 void luTfPfcFree(LuTfMessageReporter* reporter, LuTfPcFileHandle* handle);
 
 namespace hcy {
-// The out-of-memory report under the name the upload's record loop still calls: hcy::reportOutOfMemory
-// without a box.
-void reportPcOutOfMemory(LuTfMessageReporter* reporter);
 // Every field of the file description `fdfName` into *entries, the description's PC file type into the
 // handle (and *pcFileType) and the decimal char from the options after the read. A description without
 // fields or with more than the layer holds is reported. False after the report, the handle's table

@@ -681,7 +681,7 @@ bool RecordLoop::run() {
     hostWork_ = record_->fields;
     choices_.assign(record_->fields.size(), ConverterChoice{});
   } catch (const std::bad_alloc&) {
-    hcy::reportPcOutOfMemory(reporter_);
+    hcy::reportOutOfMemory(reporter_);
     return fail();
   }
 
