@@ -45,7 +45,7 @@ CREATE VIEW "QSYS2"."SYSCOLUMNS" AS SELECT k.lib::varchar(128) AS "TABLE_SCHEMA"
   k.ccsid AS "CCSID", (CASE WHEN k.nullable THEN 'Y' ELSE 'N' END)::char(1) AS "IS_NULLABLE",
   k.default_sql::varchar(256) AS "COLUMN_DEFAULT"
   FROM hcy_catalog.columns k LEFT JOIN hcy_catalog.files f ON f.lib = k.lib AND f.file = k.file
-  LEFT JOIN hcy_catalog.libraries l ON l.lib = k.lib;
+  LEFT JOIN hcy_catalog.libraries l ON l.lib = k.lib ORDER BY k.lib, k.file, k.position;
 CREATE VIEW "QSYS"."QADBXFIL" AS SELECT coalesce(l.system_name, f.lib)::char(10) AS "DBXLIB",
   coalesce(f.system_name, f.file)::char(10) AS "DBXFIL", f.long_name::varchar(128) AS "DBXLFI",
   f.attribute::char(2) AS "DBXATR", f.type::char(1) AS "DBXTYP", f.text::char(50) AS "DBXTXT",
