@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr size_t kFieldArea = 600;
 
 bool wideValue(uint32_t type) { return type == kLuTfFieldUtf16 || type == kLuTfFieldDecFloatWide; }
 
@@ -179,7 +178,7 @@ uint32_t luTfReceiveToDisplay(hcy::WindowHandle window, LuTfReceiveRequest* requ
   try {
     // The value area of the buffer; the field area travels in the field description.
     const size_t buffer = ((n * size_t{261} + width) * 2 + 601) * 2;
-    value.assign(std::max<size_t>(buffer - kFieldArea, frame.recordSet()->ValueBufferSize()), 0);
+    value.assign(std::max<size_t>(buffer - kRcsDescriptionArea, frame.recordSet()->ValueBufferSize()), 0);
   } catch (const std::bad_alloc&) {
     return failure();
   }

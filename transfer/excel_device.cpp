@@ -51,7 +51,6 @@ constexpr uint32_t kStopBadStartCell = 87;
 
 constexpr int kProtected = 99;
 constexpr size_t kLongestText = 63474;  // bytes of UTF-16 a cell takes
-constexpr size_t kValueAreaOffset = 600;
 
 HResult get(Dispatch* object, int32_t member, Variant* result) {
   result->clear();
@@ -411,7 +410,7 @@ bool LuTfExcelDevice::FetchRows(uint32_t lastRow, bool* stopped) {
   uint32_t rowIndex = 0;
   dbInfo->rowCounter = 0;
   LuTfFieldDesc description{};
-  const size_t capacity = valueBuffer.size() - kValueAreaOffset;
+  const size_t capacity = valueBuffer.size() - kRcsDescriptionArea;
   for (;;) {
     if (rowsInBlock_ == rowsPerBlock_) {
       if (!PutBlock()) throw kStopReported;
@@ -556,13 +555,13 @@ bool LuTfExcelDevice::Download(LuTfReceiveRequest* request, void*, LuTfMessageRe
     for (uint32_t i = 0; i < fieldCount; ++i) width += fieldTable[i].length;
     rowWidth = static_cast<uint32_t>(std::min<uint64_t>(width, 0xFFFFFFFFu));
     const size_t bytes = std::max<size_t>((static_cast<size_t>(fieldCount) * 261 + width) * 2 + 601,
-                                          kValueAreaOffset + recordSet->ValueBufferSize());
+                                          kRcsDescriptionArea + recordSet->ValueBufferSize());
     try {
       valueBuffer.assign(bytes, 0);
     } catch (const std::bad_alloc&) {
       throw kStopNoMemory;
     }
-    valueArea = valueBuffer.data() + kValueAreaOffset;
+    valueArea = valueBuffer.data() + kRcsDescriptionArea;
 
     const uint32_t hostRows = dbInfo->Statement().result().blockRowCount();
     if (hostRows == 0 || fieldCount == 0) throw kStopNoRows;

@@ -16,6 +16,9 @@ class LuTfMessageReporter;
 struct LuTfRqsRecord;
 struct LuTfFcvConverter;
 
+// The value buffer of a record set's caller begins with room for a field description; the value follows.
+inline constexpr size_t kRcsDescriptionArea = sizeof(LuTfFieldDesc);
+
 // Output devices of a download.
 inline constexpr uint32_t kRcsDisplay = 0;
 inline constexpr uint32_t kRcsPrinter = 1;

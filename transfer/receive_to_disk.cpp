@@ -117,9 +117,6 @@ bool appendable(uint32_t type) {
 // The workbook types, whose interactive callers hear of the close (it writes the whole workbook).
 bool isWorkbook(uint32_t type) { return type == kLuTfPcBiff5 || type == kLuTfPcBiff7 || type == kLuTfPcBiff8; }
 
-// The value buffer begins with room for a field description, as the buffer of the record set's callers
-// always has; the value follows.
-constexpr size_t kDescriptionArea = 600;
 
 // The bytes of the value buffer: the description area and twice the widest value the fields can give in
 // any form, plus the room the conversions of decimal floating-point values use (4 bytes a UTF-16 field,
@@ -140,9 +137,9 @@ size_t valueBufferBytes(const LuTfFieldDesc* host, const LuTfFieldDesc* pc, uint
     }
   }
   *width = w;
-  if (m > 0) return kDescriptionArea + 2 * w + 4 * m;
-  if (k > 0) return kDescriptionArea + 2 * w + 2 * k;
-  return kDescriptionArea + 2 * w + 2;
+  if (m > 0) return kRcsDescriptionArea + 2 * w + 4 * m;
+  if (k > 0) return kRcsDescriptionArea + 2 * w + 2 * k;
+  return kRcsDescriptionArea + 2 * w + 2;
 }
 
 // The special word a decimal floating-point text stands for, or -1 for an ordinary value.

@@ -12,6 +12,8 @@
 #include "hcytfutl/transfer_api.h"
 #include "hostdb/rqs_insert.hpp"
 #include "pcfiles/pc_file.hpp"
+#include "platform/core.hpp"
+#include "platform/ui.hpp"
 
 class DbInfo;
 class LuTfDBConnection;
@@ -24,14 +26,11 @@ namespace hcy {
 
 // What the upload's messages are shown and queued with.
 namespace upload {
-inline constexpr uint32_t kErrorClass = 2;
-inline constexpr uint32_t kWarningClass = 1;
-inline constexpr int32_t kButtonOk = 1;
+inline constexpr uint32_t kErrorClass = kMessageClassError;
+inline constexpr uint32_t kWarningClass = kMessageClassWarning;
+inline constexpr int32_t kButtonOk = kIdOk;
 inline constexpr uint32_t kNotifyMessage = kLuTfApiUploadMessage;
 
-// A message of "HCYTFMSG.DLL": queued as an error with its code in API mode, otherwise shown with the
-// style; the button (0 when queued).
-int32_t report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style = kBoxError);
 }  // namespace upload
 
 // The PC-file handle as the INSERT's field check reads and changes it.

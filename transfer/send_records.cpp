@@ -52,14 +52,6 @@ bool HandleFieldTable::resize(uint32_t count) {
 
 }  // namespace hcy
 
-namespace hcy::upload {
-
-int32_t report(LuTfMessageReporter* reporter, uint32_t messageId, uint32_t code, uint32_t style) {
-  return reportOrShow(reporter, messageId, code, style);
-}
-
-}  // namespace hcy::upload
-
 namespace {
 
 using namespace hcy::upload;
@@ -261,7 +253,7 @@ uint32_t luTfSndSendWithFDF(LuTfMessageReporter* reporter, LuTfSendRequest* requ
   uint32_t type = fdfType;
   // The type the description gives is the one read: a request naming another is not asked.
   if (type == kLuTfPcDelimitedWide) {
-    report(reporter, kMsgWideDelimited, kLuTfRcPcFileTypeRefused);
+    hcy::reportOrShow(reporter, kMsgWideDelimited, kLuTfRcPcFileTypeRefused);
     return fail();
   }
   int32_t count = 0;
@@ -275,7 +267,7 @@ uint32_t luTfSndSendWithFDF(LuTfMessageReporter* reporter, LuTfSendRequest* requ
   parts.opened = true;
   if (!applyByteOrderMark(reporter, request, dbInfo, parts.handle, &type)) return fail();
   if (luTfCheckUnicodeCodePage(type, request->ConvType, request->OtherCCSID)) {
-    report(reporter, kMsgUnicodePage, kLuTfRcCodePageRefused);
+    hcy::reportOrShow(reporter, kMsgUnicodePage, kLuTfRcCodePageRefused);
     return fail();
   }
   parts.handle->codePageOption = request->ConvType;
@@ -293,7 +285,7 @@ uint32_t luTfSndSendWithFDF(LuTfMessageReporter* reporter, LuTfSendRequest* requ
     return fail();
   }
   if (refusesBinaryWide(type, *parts.record)) {
-    report(reporter, kMsgBinaryWide, kLuTfRcFieldTypeRefused);
+    hcy::reportOrShow(reporter, kMsgBinaryWide, kLuTfRcFieldTypeRefused);
     return fail();
   }
   if (runLoop(reporter, request, dbInfo, status, progress, parts, type) != 1) return fail();
@@ -316,7 +308,7 @@ uint32_t luTfSndSendWithoutFDF(LuTfMessageReporter* reporter, LuTfSendRequest* r
   parts.record = luTfRqsInit(reporter, request->HostName.c_str(), type, request->ConvType);
   if (!parts.record) return fail();
   if (luTfCheckUnicodeCodePage(type, request->ConvType, request->OtherCCSID)) {
-    report(reporter, kMsgUnicodePage, kLuTfRcCodePageRefused);
+    hcy::reportOrShow(reporter, kMsgUnicodePage, kLuTfRcCodePageRefused);
     return fail();
   }
   hcy::HandleFieldTable unused(*parts.handle);
@@ -348,7 +340,7 @@ uint32_t luTfSndSendWithoutFDF(LuTfMessageReporter* reporter, LuTfSendRequest* r
   if (!applyByteOrderMark(reporter, request, dbInfo, parts.handle, &type)) return fail();
   if (request->ConvType != before) {
     if (luTfCheckUnicodeCodePage(type, request->ConvType, request->OtherCCSID)) {
-      report(reporter, kMsgUnicodePage, kLuTfRcCodePageRefused);
+      hcy::reportOrShow(reporter, kMsgUnicodePage, kLuTfRcCodePageRefused);
       return fail();
     }
     parts.handle->codePageOption = request->ConvType;
@@ -663,7 +655,7 @@ bool RecordLoop::run() {
   if (!source_ && isWorksheetType(type)) {
     if (!luTfAllocNumericColumns(fieldCount_)) {
       // With a code, so that the caller does not read the refusal as success.
-      report(reporter_, kMsgNoNumericColumns, kLuTfRcFdfNoMemory);
+      hcy::reportOrShow(reporter_, kMsgNoNumericColumns, kLuTfRcFdfNoMemory);
       return fail();
     }
     for (uint32_t i = 0; i < fieldCount_; ++i) {
@@ -672,7 +664,7 @@ bool RecordLoop::run() {
   }
   if (!read(first, source_ ? 2 : 1)) return fail();
   if (readStatus_ & kLuTfReadEndOfData) {
-    report(reporter_, kMsgNoRecord, kLuTfRcUnexpectedEnd);
+    hcy::reportOrShow(reporter_, kMsgNoRecord, kLuTfRcUnexpectedEnd);
     return fail();
   }
   if (!luTfRqsSend(reporter_, record_, dbInfo_, mapFile_, mapLibrary_)) return fail();

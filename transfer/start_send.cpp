@@ -139,7 +139,7 @@ bool runTextCommand(LuTfMessageReporter* reporter, LuTfDBConnection* connection,
                     const std::u16string& library, const std::u16string& file, const char16_t* rest,
                     const std::u16string& text) {
   if (!connection || (!library.empty() && !hcy::isCommandName(library)) || !hcy::isCommandName(file)) {
-    report(reporter, kMsgBadHostName, kLuTfRcBadHostName);
+    hcy::reportOrShow(reporter, kMsgBadHostName, kLuTfRcBadHostName);
     return false;
   }
   std::u16string head = verb;
@@ -304,7 +304,7 @@ bool StartSend::createFile() {
     LuTfObjectName reference;
     const char16_t* cursor = request_->FRFFile.c_str();
     if (!luTfParseObjectListItem(nullptr, &cursor, &reference)) {
-      report(reporter_, kMsgBadReference, kLuTfRcBadReferenceFile);
+      hcy::reportOrShow(reporter_, kMsgBadReference, kLuTfRcBadReferenceFile);
       return false;
     }
     if (parsed_.file.size() > 10 || reference.file.size() > 10) {
@@ -360,7 +360,7 @@ bool StartSend::resolveNames() {
   if (library_.empty()) {
     if (!luTfRqsFindLibrary(*reporter_, info_, parsed_.file, parsed_.member, &library_,
                             properties_.DisSysName == 0 ? 1 : 0)) {
-      report(reporter_, kMsgLibraryNotFound, kLuTfRcHostFileNotFound);
+      hcy::reportOrShow(reporter_, kMsgLibraryNotFound, kLuTfRcHostFileNotFound);
       return false;
     }
   }
@@ -368,7 +368,7 @@ bool StartSend::resolveNames() {
     std::u16string system;
     const uint32_t rc = luTfGetSystemLibraryName(library_, &system, *connection());
     if (rc == kLuTfDbNotFound || rc == kLuTfDbNoData) {
-      report(reporter_, kMsgLibraryNotFound, kLuTfRcHostFileNotFound);
+      hcy::reportOrShow(reporter_, kMsgLibraryNotFound, kLuTfRcHostFileNotFound);
       return false;
     }
     if (rc != 0) {
@@ -400,7 +400,7 @@ bool StartSend::prepareHost() {
       return overrideToMember();
     case 0: {
       if (isFirst(parsed_.member)) {
-        report(reporter_, kMsgMemberFirst, kLuTfRcMemberFirst);
+        hcy::reportOrShow(reporter_, kMsgMemberFirst, kLuTfRcMemberFirst);
         return false;
       }
       const int32_t rc = catalog().addMember(kCatalogOption, library_, file_, parsed_.member, request_->MbrText);
@@ -435,13 +435,13 @@ uint32_t StartSend::run() {
   char16_t* cursor = nullptr;
   if (hostFile.size() > kHostFileChars ||
       luTfParseObjectName(hostFile.data(), &cursor, &parsed_, 0) != kLuTfNameParsed) {
-    report(reporter_, kMsgBadHostName, kLuTfRcBadHostName, hcy::kBoxWarning);
+    hcy::reportOrShow(reporter_, kMsgBadHostName, kLuTfRcBadHostName, hcy::kBoxWarning);
     return abort();
   }
   // The PC file must be a file: a folder of that name is missing too.
   hcy::FileAttributes attributes;
   if (!hcy::files().attributes(request_->PCFile, &attributes) || attributes.directory) {
-    report(reporter_, kMsgPcFileMissing, kLuTfRcPcFileMissing);
+    hcy::reportOrShow(reporter_, kMsgPcFileMissing, kLuTfRcPcFileMissing);
     return abort();
   }
   if (crtOpt == 3 && !request_->UseFDF && !(properties_.ShowWarnings & kWarnNoDescriptionBox)) {

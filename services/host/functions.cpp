@@ -306,6 +306,26 @@ void fnChar(sqlite3_context* c, int, sqlite3_value** argv) {
   sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
+// CHAR of a decimal float: its text as the host shows it (exponent form beyond the positional range),
+// not the positional digits it is stored in.
+void fnDecfloatChar(sqlite3_context* c, int, sqlite3_value** argv) {
+  const RawValue r = rawOf(argv[0]);
+  if (r.type == SQLITE_NULL) return sqlite3_result_null(c);
+  std::string text;
+  if (r.type == SQLITE_INTEGER) {
+    text = std::to_string(r.i);
+  } else if (r.type == SQLITE_FLOAT) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17G", r.d);
+    text = buf;
+  } else {
+    text.assign(r.s);
+  }
+  Decimal d;
+  if (parseDecimal(text, '.', &d)) text = decfloatText(d, static_cast<int>(sqlite3_value_int(argv[1])));
+  sqlite3_result_text(c, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 void fnMod(sqlite3_context* c, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(c);
   const int64_t b = sqlite3_value_int64(argv[1]);
@@ -479,7 +499,7 @@ bool registerFunctions(sqlite3* db, FunctionContext* context) {
                     {"hcy_week", 1, fnPart<10>, true},    {"hcy_date", 1, fnDate, true},
                     {"hcy_time", 1, fnTime, true},        {"hcy_timestamp", 1, fnTimestamp, true},
                     {"hcy_timestamp", 2, fnTimestamp, true}, {"hcy_add", 3, fnAdd, true},
-                    {"hcy_digits", 2, fnDigits, true},    {"hcy_char", 1, fnChar, true},
+                    {"hcy_digits", 2, fnDigits, true},    {"hcy_char", 1, fnChar, true}, {"hcy_decfloat_char", 2, fnDecfloatChar, true},
                     {"hcy_mod", 2, fnMod, true},          {"hcy_div", 3, fnDiv, true}, {"hcy_decop", 3, fnDecOp, true},          {"hcy_ceil", 1, fnRound<true>, true},
                     {"hcy_floor", 1, fnRound<false>, true}};
   if (!registerScalars(db, context, fns, sizeof fns / sizeof fns[0])) return false;

@@ -438,6 +438,12 @@ bool Parser::basicFunction(const std::string& name, std::vector<Expr>& args, boo
   else if (name == "DIGITS") {
     t = makeType(kSqlChar, static_cast<uint32_t>(precisionOf(a0)));
     argSql += "," + std::to_string(precisionOf(a0));
+  } else if ((name == "CHAR" || name == "VARCHAR") && args.size() == 1 && a0.sqlType == kSqlDecfloat) {
+    // The host's text of a decimal float: 42 characters at most for DECFLOAT(34), 23 for DECFLOAT(16).
+    const int digits = a0.precision == 16 ? 16 : 34;
+    out->sql = "hcy_decfloat_char(" + args[0].sql + "," + std::to_string(digits) + ")";
+    out->type = makeType(name == "CHAR" ? kSqlChar : kSqlVarchar, digits == 16 ? 23 : 42);
+    return true;
   } else if (name == "CHAR" || name == "VARCHAR") {
     t = makeType(name == "CHAR" ? kSqlChar : kSqlVarchar, args.size() > 1 && name == "VARCHAR" ? std::stoul("0" + args[1].sql) : textLength(a0));
     if (t.length == 0) t.length = textLength(a0);

@@ -256,10 +256,10 @@ TEST_F(Forms, DecimalDataErrorsAreReportedOrReadAsZero) {
         }
         ASSERT_EQ(rc, 0);
         const std::vector<uint8_t> bytes(c.data(), c.data() + c.length);
-        if (kind == kDcKindPcText) EXPECT_EQ(iconvTo("CP1252", bytes), std::string(column) == "D" ? "0.00" : "0.0");
-        if (kind == kDcKindHost && std::string(column) == "D") EXPECT_EQ(unpack(bytes, 2), "0.00");
-        if (kind == kDcKindHost && std::string(column) == "N") EXPECT_EQ(unzone(bytes, 1), "0.0");
-        if (kind == kDcKindFloat8) EXPECT_EQ(littleEndian(bytes), 0);
+        if (kind == kDcKindPcText) { EXPECT_EQ(iconvTo("CP1252", bytes), std::string(column) == "D" ? "0.00" : "0.0"); }
+        if (kind == kDcKindHost && std::string(column) == "D") { EXPECT_EQ(unpack(bytes, 2), "0.00"); }
+        if (kind == kDcKindHost && std::string(column) == "N") { EXPECT_EQ(unzone(bytes, 1), "0.0"); }
+        if (kind == kDcKindFloat8) { EXPECT_EQ(littleEndian(bytes), 0); }
       }
     }
   }
@@ -293,7 +293,7 @@ TEST_F(Forms, DatesOutsideTheTwoDigitYearWindowFailTheirCellAlone) {
         EXPECT_EQ(iconvTo("UTF-16LE", std::vector<uint8_t>(c.data(), c.data() + c.length)), std::to_string(r));
         const bool fits = format > 3 || inWindow[r - 1];
         EXPECT_EQ(st->result().cell(r, 2, &c), fits ? 0 : kDcDataError) << "row " << r;
-        if (!fits) EXPECT_EQ(c.length, 0u);
+        if (!fits) { EXPECT_EQ(c.length, 0u); }
       }
     }
   }
@@ -346,6 +346,9 @@ TEST_F(Forms, DecimalFloatTextKeepsToTheLengthOfItsColumn) {
     const std::string where = "T/DFS WHERE ID = " + std::to_string(id);
     EXPECT_EQ(iconvTo("CP1252", cell(c.column, kDcKindPcText, true, nullptr, where)), c.text);
     EXPECT_EQ(iconvTo("UTF-16LE", cell(c.column, kDcKindUtf16, true, nullptr, where)), c.text);
+    // The text SQL makes of it is the same display, not the digits the value is kept in.
+    const QueryResult q = query("SELECT VARCHAR(" + std::string(c.column) + ") FROM " + where);
+    EXPECT_EQ(q.rows, (std::vector<std::vector<std::string>>{{c.text}}));
   }
 }
 
