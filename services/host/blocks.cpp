@@ -136,7 +136,11 @@ int32_t ParameterBlockImpl::openQuery() {
   sqlite3_reset(s);
   for (size_t k = 0; k < params_.size(); ++k) {
     // Bound in place: the statement reads the block's own bytes. A query's marker has no column default.
-    static const ParamValue kNull{ParamValue::Null};
+    static const ParamValue kNull = [] {
+      ParamValue v;
+      v.kind = ParamValue::Null;
+      return v;
+    }();
     const ParamValue& v = values_[k].kind == ParamValue::Default ? kNull : values_[k];
     if (!bindValue(s, static_cast<int>(k + 1), v)) {
       sqlite3_clear_bindings(s);

@@ -208,16 +208,6 @@ int32_t ConnectionImpl::applyAttributes(const DcAttributes& attributes) {
   return kDcOk;
 }
 
-uint32_t ConnectionImpl::hostRelease() const {
-  const char* r = std::getenv("HCY_HOST_RELEASE");
-  if (r && std::strlen(r) == 6 && (r[0] == 'V' || r[0] == 'v') && (r[2] == 'R' || r[2] == 'r') && (r[4] == 'M' || r[4] == 'm')) {
-    auto digit = [](char c) { return c >= '0' && c <= '9' ? static_cast<uint32_t>(c - '0') : 99u; };
-    const uint32_t v = digit(r[1]), rel = digit(r[3]), mod = digit(r[5]);
-    if (v < 10 && rel < 10 && mod < 10) return v << 16 | rel << 8 | mod;
-  }
-  return kDcHostRelease;
-}
-
 std::u16string ConnectionImpl::databaseName() const {
   // The system database is the only one: it answers with the system's name.
   return state_ ? fromUtf8(state_->systemName) : std::u16string();

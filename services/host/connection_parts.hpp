@@ -51,6 +51,9 @@ struct ConversationShared {
   }
 };
 
+// The host release callers are answered with, alike by both kinds of system.
+uint32_t hostRelease();
+
 // A connection object over the state its statements share; what both kinds of system answer alike.
 // `State` has `connected`, `attributes`, `systemObject` and `close()`.
 template <class State>
@@ -67,6 +70,7 @@ class ConnectionOver : public DcConnection {
   HostSystem* system() const override { return state_ ? state_->systemObject : nullptr; }
   void setApiMode(bool on) override { apiMode_ = on; }
   bool apiMode() const override { return apiMode_; }
+  uint32_t hostRelease() const override { return host::hostRelease(); }
   uint32_t sqlLength(std::u16string_view text) const override { return static_cast<uint32_t>(text.size()); }
   DcMessageRecord messageRecord() const override { return record_; }
   // Stops the running statement from another thread; the connection stays usable.

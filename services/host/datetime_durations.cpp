@@ -12,10 +12,6 @@ namespace hcy::host {
 
 namespace {
 
-void resultText(sqlite3_context* c, const std::string& s) {
-  sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
-
 int lastDay(int year, int month) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

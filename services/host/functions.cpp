@@ -44,6 +44,10 @@ RawValue rawOf(sqlite3_value* v) {
   return r;
 }
 
+void resultText(sqlite3_context* c, const std::string& s) {
+  sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
 void resultError(sqlite3_context* c, const SqlError& e) {
   const std::string msg = e.messageId + " " + e.sqlState + " " + e.text;
   sqlite3_result_error(c, msg.c_str(), static_cast<int>(msg.size()));
@@ -323,7 +327,7 @@ void fnDecfloatChar(sqlite3_context* c, int, sqlite3_value** argv) {
   }
   Decimal d;
   if (parseDecimal(text, '.', &d)) text = decfloatText(d, static_cast<int>(sqlite3_value_int(argv[1])));
-  sqlite3_result_text(c, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  resultText(c, text);
 }
 
 void fnMod(sqlite3_context* c, int, sqlite3_value** argv) {

@@ -37,12 +37,13 @@ struct ScalarFunction {
 bool registerScalars(sqlite3* db, FunctionContext* context, const ScalarFunction* functions, size_t count);
 FunctionContext* ctxOf(sqlite3_context* c);
 RawValue rawOf(sqlite3_value* v);
+// A text result, copied by the database.
+void resultText(sqlite3_context* c, const std::string& s);
 void resultError(sqlite3_context* c, const SqlError& e);
 // A date, time or timestamp argument; false when it is none.
 bool readDateTime(sqlite3_value* v, const DcAttributes& a, DateTimeValue* dt, bool* hasDate, bool* hasTime);
 void dateError(sqlite3_context* c);
 bool readDecimal(sqlite3_value* v, Decimal* d);
-// Digit strings without sign: <0, 0, >0 by magnitude, and a - b for a not below b (a's width).
 // One letter's case as the host maps it: Latin-1, Latin Extended-A, Greek and Cyrillic; ß and
 // letters without a single capital stay as they are.
 char32_t upperOf(char32_t c);
@@ -58,6 +59,7 @@ struct Piece {
 
 // False for a pattern with anything but the elements and the separators " -/.,:;".
 bool parsePattern(std::string_view f, std::vector<Piece>* out);
+// Digit strings without sign: <0, 0, >0 by magnitude, and a - b for a not below b (a's width).
 int compareDigits(const std::string& a, const std::string& b);
 std::string subtractDigits(const std::string& a, const std::string& b);
 // The current local time in the stored timestamp form.

@@ -206,7 +206,6 @@ class ConnectionImpl : public ConnectionOver<ConnState> {
   int32_t applyAttributes(const DcAttributes& attributes) override;
   // kDcHostRelease, or the release HCY_HOST_RELEASE names ("V5R1M0"), so that callers can meet an
   // older host.
-  uint32_t hostRelease() const override;
   std::u16string databaseName() const override;
   std::vector<std::u16string> libraryList() const override;
 };

@@ -141,8 +141,7 @@ void fnNumberFormat(sqlite3_context* c, int, sqlite3_value** argv) {
   Decimal d;
   if (!readDecimal(argv[0], &d))
     return resultError(c, hostError(kDcSqlError, "42815", "SQL0171", "Argument 1 of function VARCHAR_FORMAT not valid."));
-  const std::string s = formatNumber(d, p);
-  sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  resultText(c, formatNumber(d, p));
 }
 
 }  // namespace

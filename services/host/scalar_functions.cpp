@@ -13,10 +13,6 @@ namespace hcy::host {
 
 namespace {
 
-void resultText(sqlite3_context* c, const std::string& s) {
-  sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
-
 void argumentError(sqlite3_context* c, const char* function, int argument) {
   resultError(c, hostError(kDcSqlError, "42815", "SQL0171",
                            "Argument " + std::to_string(argument) + " of function " + function + " not valid."));

@@ -16,10 +16,6 @@ namespace hcy::host {
 
 namespace {
 
-void resultText(sqlite3_context* c, const std::string& s) {
-  sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
-
 std::u32string characters(sqlite3_value* v) {
   const unsigned char* p = sqlite3_value_text(v);
   const std::string_view s(reinterpret_cast<const char*>(p ? p : reinterpret_cast<const unsigned char*>("")),

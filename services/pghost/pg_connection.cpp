@@ -184,11 +184,6 @@ int32_t PgConnection::applyAttributes(const DcAttributes& attributes) {
   return kDcOk;
 }
 
-uint32_t PgConnection::hostRelease() const {
-  // The release the embedded host answers, so that both kinds of system meet the callers alike.
-  return host::ConnectionImpl().hostRelease();
-}
-
 std::u16string PgConnection::databaseName() const { return state_ ? fromUtf8(state_->systemObject->name()) : std::u16string(); }
 
 std::vector<std::u16string> PgConnection::libraryList() const {

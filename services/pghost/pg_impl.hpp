@@ -123,7 +123,6 @@ class PgConnection : public host::ConnectionOver<PgConnState> {
  public:
   int32_t connect(HostSystem& system, const DcAttributes& attributes) override;
   int32_t applyAttributes(const DcAttributes& attributes) override;
-  uint32_t hostRelease() const override;
   std::u16string databaseName() const override;
   std::vector<std::u16string> libraryList() const override;
 };

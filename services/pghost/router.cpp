@@ -33,7 +33,7 @@ class RoutedConnection : public DcConnection {
   }
   bool connected() const override { return inner_ && inner_->connected(); }
   DcAttributes attributes() const override { return inner_ ? inner_->attributes() : DcAttributes{}; }
-  uint32_t hostRelease() const override { return inner_ ? inner_->hostRelease() : host::ConnectionImpl().hostRelease(); }
+  uint32_t hostRelease() const override { return inner_ ? inner_->hostRelease() : host::hostRelease(); }
   std::u16string databaseName() const override { return inner_ ? inner_->databaseName() : std::u16string(); }
   int32_t lastCode() const override { return inner_ ? inner_->lastCode() : 0; }
   HostSystem* system() const override { return inner_ ? inner_->system() : nullptr; }
