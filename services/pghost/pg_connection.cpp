@@ -103,9 +103,11 @@ host::SqlError PgConnState::failure(const PGresult* result) {
   return e;
 }
 
-PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values) {
+PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values,
+                            const std::vector<Oid>* types) {
   check();
-  PGresult* r = values ? PQexecParams(conn, sql.c_str(), static_cast<int>(values->size()), nullptr, values->data(), nullptr,
+  const Oid* typed = types && values && types->size() == values->size() ? types->data() : nullptr;
+  PGresult* r = values ? PQexecParams(conn, sql.c_str(), static_cast<int>(values->size()), typed, values->data(), nullptr,
                                       nullptr, 0)
                        : PQexec(conn, sql.c_str());
   const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;

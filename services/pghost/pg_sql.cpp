@@ -1528,8 +1528,15 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       loaded = true;
       if (!sortSequences(&t, refs, SortKeys(*sequence), error)) return false;
     }
+    // The row count of a blocked INSERT that is not all markers: each row of the block runs the statement.
+    for (size_t i = 3; !out->insert && t[0].kw("INSERT") && i + 2 < t.size(); ++i)
+      if ((t[i].kind == host::Tok::Param || t[i].kind == host::Tok::Number) && t[i + 1].kw("ROWS") && t[i + 2].kw("VALUES") &&
+          (t[i - 1].op(")") || t[i - 1].name())) {
+        t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 2);
+        break;
+      }
     const bool marked = std::any_of(t.begin(), t.end(), [](const host::Token& k) { return k.kind == host::Tok::Param; });
-    if (out->query && marked) {
+    if (marked && !out->insert) {
       if (types && !loaded)
         for (auto& r : refs) r.columns = types(r.library, r.file, {});
       for (size_t i = 0; i < t.size(); ++i) {

@@ -36,8 +36,8 @@ struct Rendered {
   bool query = false;
   std::optional<TableChange> table;
   std::optional<MarkedInsert> insert;
-  // The markers of a query, in order, rendered as $1, $2, ...: the type of the column each is compared
-  // with, where the statement names one.
+  // The markers of a query or of a data change that is not a MarkedInsert, in order, rendered as $1,
+  // $2, ...: the type of the column each is compared with, where the statement names one.
   std::vector<std::optional<host::HostType>> markers;
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+// The host types of a statement on a server connection, as the embedded host gives them: its own
+// translator run over the server's catalog, whose SQL is left unused.
+#include <libpq-fe.h>
+
+#include <string_view>
+
+#include "services/host/translator.hpp"
+#include "services/pghost/pg_impl.hpp"
+
+namespace hcy::pghost {
+
+// The host type of a value of the server's type `type` (modifier `mod`) where the host's catalog has none.
+host::HostType hostTypeOf(Oid type, int mod);
+
+// The file a table reference of a statement reaches on the server (through the overrides, the system
+// names and the first member), with its columns, their host types, texts and defaults.
+bool hostFile(PgConnState& c, const std::string& library, const std::string& file, host::FileInfo* out, host::SqlError* e);
+
+// The embedded host's plan of a query or data change (its result columns and markers with their host
+// types); false for any other statement and for one the embedded host's translator refuses.
+bool hostPlan(PgConnState& c, std::string_view sql, host::Plan* plan);
+
+}  // namespace hcy::pghost
