@@ -1,6 +1,7 @@
 // Statements on a server connection.
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,11 +23,14 @@ namespace hcy::pghost {
 // where the table was made through the host, else the server's own types.
 std::vector<NamedType> tableColumns(PgConnState& conn, const std::string& library, const std::string& file,
                                     const std::vector<std::string>& columns) {
-  std::vector<NamedType> all, out;
   host::FileInfo f;
   host::SqlError ignored;
-  if (hostFile(conn, library, file, &f, &ignored))
-    for (const auto& c : f.columns) all.push_back({c.longName, c.type});
+  return hostFile(conn, library, file, &f, &ignored) ? columnsOf(f, columns) : std::vector<NamedType>{};
+}
+
+std::vector<NamedType> columnsOf(const host::FileInfo& f, const std::vector<std::string>& columns) {
+  std::vector<NamedType> all, out;
+  for (const auto& c : f.columns) all.push_back({c.longName, c.type});
   if (columns.empty()) return all;
   for (const auto& name : columns)
     for (const auto& c : all)
@@ -351,7 +355,19 @@ class PgResult : public DcResultSet {
         v.type = 4, v.s = *scratch;
         return v;
       }
-      default: v.type = 3, v.s = std::string_view(text, length); return v;
+      default: {
+        v.type = 3, v.s = std::string_view(text, length);
+        // A fixed-length value the server computed as text keeps the host's blanks to its length.
+        const host::HostType& t = columns_[c].type;
+        if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && !t.isBinary() && types_[c] != 1042) {
+          const size_t characters = static_cast<size_t>(std::count_if(text, text + length, [](char ch) { return (ch & 0xC0) != 0x80; }));
+          if (characters < t.length) {
+            *scratch = std::string(text, length) + std::string(t.length - characters, ' ');
+            v.s = *scratch;
+          }
+        }
+        return v;
+      }
     }
   }
 
@@ -547,6 +563,7 @@ class PgStatement : public DcStatement {
       prepared_ = definition_ = true;
       return ok();
     }
+    files_.clear();
     const ColumnTypes types = columnTypes();
     const TableNames names = tableNames();
     host::SortSequence sequence;
@@ -555,7 +572,9 @@ class PgStatement : public DcStatement {
     if (!renderSql(text_, &rendered_, &e, types, &conn_->attributes, &sequence, names)) return fail(e);
     // The types of the columns and markers as the embedded host's translator gives them.
     host::Plan plan;
-    const bool typed = !rendered_.insert && (rendered_.query || !rendered_.markers.empty()) && hostPlan(*conn_, text_, &plan);
+    const bool typed = !rendered_.insert && (rendered_.query || !rendered_.markers.empty()) && hostPlan(*conn_, text_, [this](const std::string& library, const std::string& file, host::FileInfo* out, host::SqlError* error) {
+      return lookUp(library, file, out, error);
+    }, &plan);
     if (typed && plan.kind == host::PlanKind::Query) {
       std::vector<host::HostType> columns;
       for (const auto& c : plan.columns) columns.push_back(c.type);
@@ -639,11 +658,21 @@ class PgStatement : public DcStatement {
       default: return t.isBinary() ? 17 : 25;
     }
   }
-  // The columns and server tables of the tables a statement names, from the server's catalog.
+  // The columns and server tables of the tables a statement names, from the server's catalog, each
+  // looked up once while the statement is rendered.
   ColumnTypes columnTypes() {
     return [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
-      return tableColumns(*conn_, library, file, columns);
+      host::FileInfo f;
+      host::SqlError ignored;
+      return lookUp(library, file, &f, &ignored) ? columnsOf(f, columns) : std::vector<NamedType>{};
     };
+  }
+  bool lookUp(const std::string& library, const std::string& file, host::FileInfo* out, host::SqlError* e) {
+    auto [it, added] = files_.try_emplace({library, file});
+    if (added) it->second.found = hostFile(*conn_, library, file, &it->second.file, &it->second.error);
+    if (!it->second.found) return *e = it->second.error, false;
+    *out = it->second.file;
+    return true;
   }
   TableNames tableNames() {
     return [this](const std::string& library, const std::string& file, std::string* server, host::SqlError* error) {
@@ -697,6 +726,12 @@ class PgStatement : public DcStatement {
   uint64_t generation_ = 0, targetGeneration_ = 0;
   std::vector<host::ParamInfo> params_;
   std::vector<Oid> markerOids_;
+  struct Looked {
+    bool found = false;
+    host::FileInfo file;
+    host::SqlError error;
+  };
+  std::map<std::pair<std::string, std::string>, Looked> files_;  // while the statement is rendered
   bool prepared_ = false, translated_ = true, definition_ = false;
   uint64_t changes_ = 0;
   int32_t lastCode_ = 0;

@@ -82,7 +82,7 @@ bool hostFile(PgConnState& c, const std::string& library, const std::string& fil
   return true;
 }
 
-bool hostPlan(PgConnState& c, std::string_view sql, host::Plan* plan) {
+bool hostPlan(PgConnState& c, std::string_view sql, const FileLookup& files, host::Plan* plan) {
   std::vector<host::Token> t;
   host::SqlError e;
   if (!host::tokenize(sql, &t, &e) || t.empty()) return false;
@@ -95,9 +95,7 @@ bool hostPlan(PgConnState& c, std::string_view sql, host::Plan* plan) {
   ctx.currentLibrary = c.currentLibrary;
   ctx.naming = c.attributes.naming;
   ctx.attributes = &c.attributes;
-  ctx.files = [&c](const std::string& library, const std::string& file, host::FileInfo* out, host::SqlError* error) {
-    return hostFile(c, library, file, out, error);
-  };
+  ctx.files = files;
   return host::translate(ctx, sql, plan, &e);
 }
 
