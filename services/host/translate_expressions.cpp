@@ -360,8 +360,10 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
         a.literalText = cur().text;
         a.sql = quoteString(cur().text);
         ++p_;
-      } else if (!expr(&a, e)) {
-        return false;
+      } else {
+        const size_t start = cur().offset;
+        if (!expr(&a, e)) return false;
+        if (ctx_.argumentTypes) (*ctx_.argumentTypes)[start] = a.type;
       }
       args.push_back(std::move(a));
     } while (acceptOp(","));

@@ -36,6 +36,8 @@ struct Context {
   // (library empty: through the search list and the overrides), with its columns and their host types.
   // Only queries and data changes are translated through it.
   std::function<bool(const std::string& library, const std::string& file, FileInfo* out, SqlError* error)> files;
+  // When set: the host type of each function argument, by the offset of its first token in the text.
+  std::map<size_t, HostType>* argumentTypes = nullptr;
   // The libraries searched for an unqualified name: the user list, then the current library.
   std::vector<std::string> searchList() const;
 };

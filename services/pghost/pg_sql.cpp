@@ -891,8 +891,17 @@ bool isRanking(const host::Token& k) {
 // without a window, CONCAT between operands, the declared length of LEFT and RIGHT, CHAR of a date or
 // time in the connection's format, the date and time patterns, the precision of a decimal for DIGITS
 // and HEX, and RRN, the relative record number, as the row's place in its table.
-bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs, const DcAttributes& a, host::SqlError* e) {
+bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs, const DcAttributes& a,
+                   const ArgumentTypes* argumentTypes, host::SqlError* e) {
   std::vector<host::Token>& t = *tokens;
+  // The type of an argument [first, last): a plain column's, else the host's type of the expression.
+  auto typeOf = [&](std::pair<size_t, size_t> arg) -> const host::HostType* {
+    if (arg.second == arg.first + 1)
+      if (const host::HostType* column = columnType(t, arg.first, refs)) return column;
+    if (!argumentTypes || t[arg.first].offset == 0) return nullptr;
+    const auto it = argumentTypes->find(t[arg.first].offset);
+    return it == argumentTypes->end() ? nullptr : &it->second;
+  };
   for (size_t i = 0; i + 2 < t.size(); ++i) {
     if (t[i].kind != host::Tok::Ident || !t[i + 1].op("(") || (i > 0 && (t[i - 1].kw("AS") || tablePosition(t[i - 1].text)))) continue;
     if (t[i + 2].op(")") && !isRanking(t[i]) && !t[i].kw("OVER")) {
@@ -910,11 +919,14 @@ bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs
     if (!t[i + 1].op("(") || (i > 0 && t[i - 1].kw("AS"))) continue;
     const auto args = arguments(t, i + 1);
     const size_t close = closing(t, i + 1);
-    if ((t[i].kw("LEFT") || t[i].kw("RIGHT")) && args.size() == 2 && args[0].second == args[0].first + 1) {
-      const host::HostType* type = columnType(t, args[0].first, refs);
+    if ((t[i].kw("LEFT") || t[i].kw("RIGHT")) && args.size() == 2) {
+      const host::HostType* type = typeOf(args[0]);
       if (type && type->isText()) t.insert(t.begin() + static_cast<long>(close), {op(","), number(type->length)});
-    } else if (t[i].kw("CHAR") && args.size() == 1 && args[0].second == args[0].first + 1) {
-      const host::HostType* type = columnType(t, args[0].first, refs);
+    } else if (t[i].kw("DIGITS") && args.size() == 1) {
+      const host::HostType* type = typeOf(args[0]);
+      if (type && type->isDecimal()) t.insert(t.begin() + static_cast<long>(close), {op(","), number(type->precision)});
+    } else if (t[i].kw("CHAR") && args.size() == 1) {
+      const host::HostType* type = typeOf(args[0]);
       if (!type || (type->sqlType != kSqlDate && type->sqlType != kSqlTime)) continue;
       const auto pattern = connectionPattern(type->sqlType, a);
       host::Token text;
@@ -1414,7 +1426,8 @@ void tableFunctions(std::vector<host::Token>* tokens) {
 }  // namespace
 
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types,
-               const DcAttributes* attributes, const host::SortSequence* sequence, const TableNames& names) {
+               const DcAttributes* attributes, const host::SortSequence* sequence, const TableNames& names,
+               const ArgumentTypes* arguments) {
   std::vector<host::Token> t;
   if (!host::tokenize(hostSql, &t, error)) return false;
   tableFunctions(&t);
@@ -1507,11 +1520,11 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     static const DcAttributes kIso;
     std::vector<TableRef> refs = tablesOf(t);
     const bool named = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
-      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR");
+      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR") || k.kw("DIGITS");
     });
     if (types && named)
       for (auto& r : refs) r.columns = types(r.library, r.file, {});
-    if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, error)) return false;
+    if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, arguments, error)) return false;
     const bool typed = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
       return isArithmetic(k) || k.op("||") || k.kw("COUNT") || k.kw("SUM") || k.kw("SUBSTR") || k.kw("SUBSTRING");
     });

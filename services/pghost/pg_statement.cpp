@@ -569,12 +569,16 @@ class PgStatement : public DcStatement {
     host::SortSequence sequence;
     host::SqlError missing;
     sortSequenceOf(*conn_, conn_->attributes, &sequence, &missing);
-    if (!renderSql(text_, &rendered_, &e, types, &conn_->attributes, &sequence, names)) return fail(e);
-    // The types of the columns and markers as the embedded host's translator gives them.
+    // The types of the columns, markers and function arguments as the embedded host's translator gives them.
     host::Plan plan;
-    const bool typed = !rendered_.insert && (rendered_.query || !rendered_.markers.empty()) && hostPlan(*conn_, text_, [this](const std::string& library, const std::string& file, host::FileInfo* out, host::SqlError* error) {
+    ArgumentTypes arguments;
+    const FileLookup files = [this](const std::string& library, const std::string& file, host::FileInfo* out, host::SqlError* error) {
       return lookUp(library, file, out, error);
-    }, &plan);
+    };
+    const bool planned = hostPlan(*conn_, text_, files, &plan, &arguments);
+    if (!renderSql(text_, &rendered_, &e, types, &conn_->attributes, &sequence, names, planned ? &arguments : nullptr))
+      return fail(e);
+    const bool typed = planned && !rendered_.insert;
     if (typed && plan.kind == host::PlanKind::Query) {
       std::vector<host::HostType> columns;
       for (const auto& c : plan.columns) columns.push_back(c.type);

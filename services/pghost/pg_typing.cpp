@@ -82,7 +82,7 @@ bool hostFile(PgConnState& c, const std::string& library, const std::string& fil
   return true;
 }
 
-bool hostPlan(PgConnState& c, std::string_view sql, const FileLookup& files, host::Plan* plan) {
+bool hostPlan(PgConnState& c, std::string_view sql, const FileLookup& files, host::Plan* plan, ArgumentTypes* arguments) {
   std::vector<host::Token> t;
   host::SqlError e;
   if (!host::tokenize(sql, &t, &e) || t.empty()) return false;
@@ -96,6 +96,7 @@ bool hostPlan(PgConnState& c, std::string_view sql, const FileLookup& files, hos
   ctx.naming = c.attributes.naming;
   ctx.attributes = &c.attributes;
   ctx.files = files;
+  ctx.argumentTypes = arguments;
   return host::translate(ctx, sql, plan, &e);
 }
 

@@ -30,6 +30,8 @@ using FileLookup = std::function<bool(const std::string& library, const std::str
 // The embedded host's plan of a query or data change (its result columns and markers with their host
 // types) over the files `files` finds; false for any other statement and for one the embedded host's
 // translator refuses.
-bool hostPlan(PgConnState& c, std::string_view sql, const FileLookup& files, host::Plan* plan);
+// `arguments` (when given) receives the types of the function arguments.
+bool hostPlan(PgConnState& c, std::string_view sql, const FileLookup& files, host::Plan* plan,
+              ArgumentTypes* arguments = nullptr);
 
 }  // namespace hcy::pghost

@@ -257,6 +257,15 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
       "D + 1 DAY", "D - 2 MONTHS", "TS + 3 HOURS", "D - '2001-01-01'", "CURRENT DATE - CURRENT DATE",
   };
   for (const char* x : expressions) sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X ORDER BY ID");
+  // Functions that follow their argument's type, of expressions too, in the connection's formats.
+  DcAttributes usa;
+  usa.dateFormat = 4, usa.timeFormat = 1;
+  ASSERT_EQ(connection_->applyAttributes(usa), 0);
+  ASSERT_EQ(server_->applyAttributes(usa), 0);
+  const char* typed[] = {"CHAR(D)", "CHAR(D + 1 DAY)", "CHAR(DATE(TS))", "CHAR(T)", "LEFT(NOTE || 'x', 13)",
+                         "LEFT(NOTE || 'x', 14)", "RIGHT(SUBSTR(NAME, 1, 4), 5)", "LEFT(X.NOTE, 2)", "DIGITS(Q)",
+                         "DIGITS(SAL + 1)", "DIGITS(ID)"};
+  for (const char* x : typed) sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X X ORDER BY ID");
   // Aggregates, over the whole table and by group.
   const char* aggregates[] = {"COUNT(*)", "COUNT(NOTE)", "SUM(SAL)", "SUM(ID)", "AVG(ID)", "MIN(NAME)",
                               "MAX(D)", "MAX(SAL + 1)", "SUM(R)", "MIN(NOTE)"};
