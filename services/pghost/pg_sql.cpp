@@ -846,6 +846,47 @@ void hostResultTypes(std::vector<host::Token>* tokens, const std::vector<TableRe
   }
 }
 
+// A CHAR column given to a function of the select list keeps its blanks, as the host's fixed-length
+// values do (the server's text of one drops them): its value is the column padded to its length. Not
+// where the result is compared, nor inside CASE, where the server's comparison of texts would count the
+// blanks; nor in aggregates, which the sort sequences read.
+void blankedArguments(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs) {
+  std::vector<host::Token>& t = *tokens;
+  if (!t[0].kw("SELECT")) return;
+  size_t end = 1;
+  for (int depth = 0; end + 1 < t.size(); ++end) {
+    if (t[end].op("(")) ++depth;
+    else if (t[end].op(")")) --depth;
+    else if (depth == 0 && t[end].kw("FROM")) break;
+  }
+  std::vector<bool> inCase(end, false);
+  for (size_t i = 1, cases = 0; i < end; ++i) {
+    if (t[i].kw("CASE")) ++cases;
+    else if (t[i].kw("END") && cases) --cases;
+    inCase[i] = cases > 0;
+  }
+  auto compared = [&](const host::Token& k) {
+    return isComparison(k) || k.kw("LIKE") || k.kw("IN") || k.kw("BETWEEN") || k.kw("AND") || k.kw("IS");
+  };
+  for (size_t i = end; i-- > 1;) {
+    if (t[i].kind != host::Tok::Ident || !t[i + 1].op("(") || t[i - 1].kw("AS") || t[i - 1].op(".") || inCase[i] ||
+        host::sql::isOneOf(t[i].text, {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "STDDEV_POP", "STDDEV_SAMP",
+                                       "VARIANCE", "VAR_POP", "VAR_SAMP", "CAST"}))
+      continue;
+    const size_t close = closing(t, i + 1);
+    if (compared(t[i - 1]) || compared(t[close + 1])) continue;
+    const auto args = arguments(t, i + 1);
+    for (auto a = args.rbegin(); a != args.rend(); ++a) {
+      const auto [first, last] = *a;
+      if (last != first + 1 && !(last == first + 3 && t[first + 1].op("."))) continue;
+      const host::HostType* type = columnType(t, last - 1, refs);
+      if (!type || (type->sqlType != kSqlChar && type->sqlType != kSqlGraphic) || type->isBinary()) continue;
+      t.insert(t.begin() + static_cast<long>(last), {op(","), number(type->length), op(")")});
+      t.insert(t.begin() + static_cast<long>(first), {op("rpad"), op("(")});
+    }
+  }
+}
+
 // Expressions of the select list without a name of their own are named by their place, "0000n", as
 // the host names them.
 void positionNames(std::vector<host::Token>* tokens) {
@@ -1540,6 +1581,12 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
         for (auto& r : refs) r.columns = types(r.library, r.file, {});
       loaded = true;
       if (!sortSequences(&t, refs, SortKeys(*sequence), error)) return false;
+    }
+    if (out->query && types) {
+      if (!loaded)
+        for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      loaded = true;
+      blankedArguments(&t, refs);
     }
     // The row count of a blocked INSERT that is not all markers: each row of the block runs the statement.
     for (size_t i = 3; !out->insert && t[0].kw("INSERT") && i + 2 < t.size(); ++i)

@@ -237,13 +237,13 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
   both("INSERT INTO SHOP/X VALUES (1, 'ADAMS', 'first', 1200.50, 7, 0.5, -3, 9000000000, '2001-02-03', '10.11.12', "
        "'2001-02-03-10.11.12.000000', 'ab'), (2, 'BAKER', NULL, 99.99, 12, 2.25, 4, 1, '1999-12-31', '23.59.59', "
        "'1999-12-31-23.59.59.123456', NULL)");
-  // Not among them where the answers differ: a CHAR column as a function's argument loses its blanks on
-  // the server; VARCHAR(x) and DOUBLE(x) are not served; CAST to a shorter VARCHAR cuts the text; on the
+  // Not among them where the answers differ: VARCHAR(x) and DOUBLE(x) are not served; CAST to a shorter VARCHAR cuts the text; on the
   // embedded host TIME + minutes fails and AVG of a decimal goes through a double.
   const char* expressions[] = {
       // Functions of text, numbers and dates.
       "UPPER(NOTE)", "LOWER(NOTE)", "LENGTH(NOTE)", "TRIM(NAME)", "RTRIM(NAME)", "SUBSTR(NOTE, 2)", "SUBSTR(NAME, 2, 3)",
-      "SUBSTR(NOTE, 1, 2)", "LEFT(NAME, 3)", "RIGHT(NOTE, 2)", "LOCATE('A', NAME)", "REPLACE(NOTE, 'i', 'xy')",
+      "SUBSTR(NOTE, 1, 2)", "LEFT(NAME, 3)", "RIGHT(NOTE, 2)", "UPPER(NAME)", "LENGTH(NAME)", "SUBSTR(NAME, 2)",
+      "REPLACE(NAME, 'A', 'xy')", "VALUE(NOTE, NAME)", "RIGHT(X.NAME, 4)", "CASE WHEN UPPER(NAME) = 'ADAMS' THEN 1 ELSE 0 END", "LOCATE('A', NAME)", "REPLACE(NOTE, 'i', 'xy')",
       "ABS(S)", "MOD(ID, 2)", "ROUND(SAL, 1)", "TRUNCATE(SAL, 0)", "CEILING(R)", "FLOOR(SAL)", "HEX(NAME)",
       "YEAR(D)", "MONTH(TS)", "DAYS(D)", "HOUR(T)", "CHAR(D)", "CHAR(SAL)", "CHAR(ID)", "DECIMAL(R, 5, 2)",
       "INTEGER(SAL)", "COALESCE(NOTE, 'none')", "VALUE(NOTE, '-')", "NULLIF(ID, 1)",
@@ -256,7 +256,7 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
       // Dates and times.
       "D + 1 DAY", "D - 2 MONTHS", "TS + 3 HOURS", "D - '2001-01-01'", "CURRENT DATE - CURRENT DATE",
   };
-  for (const char* x : expressions) sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X ORDER BY ID");
+  for (const char* x : expressions) sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X X ORDER BY ID");
   // Functions that follow their argument's type, of expressions too, in the connection's formats.
   DcAttributes usa;
   usa.dateFormat = 4, usa.timeFormat = 1;
