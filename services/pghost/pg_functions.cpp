@@ -651,12 +651,12 @@ CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v bytea) RETURNS text LANGUAGE s
 -- HEX of graphic data: its UTF-16 big-endian bytes.
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex_graphic(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
   SET search_path = pg_catalog AS
-  $$ SELECT string_agg(CASE WHEN c < 65536 THEN lpad(upper(to_hex(c)), 4, '0')
+  $$ SELECT coalesce(string_agg(CASE WHEN c < 65536 THEN lpad(upper(to_hex(c)), 4, '0')
                             ELSE upper(lpad(to_hex(55296 + ((c - 65536) >> 10)), 4, '0') || lpad(to_hex(56320 + ((c - 65536) & 1023)), 4, '0')) END,
-                       '' ORDER BY k)
+                       '' ORDER BY k), '')
        FROM (SELECT k, ascii(substr(v, k, 1)) AS c FROM generate_series(1, length(v)) AS k) AS chars $$;
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex_graphic(v bpchar) RETURNS text LANGUAGE sql IMMUTABLE STRICT
-  AS $$ SELECT coalesce(hcy_catalog.hcy_hex_graphic(hcy_catalog.hcy_padded(v)), '') $$;
+  AS $$ SELECT hcy_catalog.hcy_hex_graphic(hcy_catalog.hcy_padded(v)) $$;
 -- DLVALUE: the datalink of a URL is the URL.
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_dlvalue(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
   SET search_path = pg_catalog AS $$ SELECT v $$;
@@ -680,8 +680,7 @@ std::string caseFunctions() {
          ") $$;\n";
 }
 
-// HEX of text: the bytes of the job's CCSID for each character; a value with a character the CCSID
-// lacks is its UTF-8 bytes, as the embedded host gives it.
+// HEX of text: the bytes of the job's CCSID for each character; one it lacks is its substitute.
 std::string hexFunction() {
   std::string chars;
   for (int b = 1; b < 256; ++b) {
@@ -692,10 +691,8 @@ std::string hexFunction() {
   }
   return "CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex(v text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
          "SET search_path = pg_catalog AS $$\nDECLARE o text := ''; at int;\nBEGIN\n  FOR k IN 1..length(v) LOOP\n"
-         "    at := CASE WHEN substr(v, k, 1) = U&'\\FFFD' THEN 0 ELSE position(substr(v, k, 1) in " + host::quoteString(chars) +
-         ") END;\n"
-         "    IF at = 0 THEN\n      RETURN upper(encode(convert_to(v, 'UTF8'), 'hex'));\n    END IF;\n"
-         "    o := o || upper(lpad(to_hex(at), 2, '0'));\n  END LOOP;\n  RETURN o;\nEND $$;\n";
+         "    at := position(substr(v, k, 1) in " + host::quoteString(chars) + ");\n"
+         "    o := o || upper(lpad(to_hex(CASE WHEN at = 0 THEN 63 ELSE at END), 2, '0'));\n  END LOOP;\n  RETURN o;\nEND $$;\n";
 }
 
 bool present(PgConnState& c, host::SqlError* error, bool* found) {

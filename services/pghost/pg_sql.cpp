@@ -862,7 +862,7 @@ std::vector<host::Token> hexText(const host::Token& hex) {
 bool isBinaryType(const host::HostType* type) { return type && type->isBinary(); }
 
 // Bytes where the embedded host reads them as text: hexadecimal literals and binary columns joined with
-// || or CONCAT, cast to character data or given to CHAR; hexadecimal literals compared with or given to a
+// || or CONCAT (the function too, which is ||), cast to character data or given to CHAR; hexadecimal literals compared with or given to a
 // character column, and under UPPER and LOWER (whose result stays binary). HEX of graphic data gives its
 // UTF-16 bytes.
 void bytesAsText(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs) {
@@ -885,6 +885,25 @@ void bytesAsText(std::vector<host::Token>* tokens, const std::vector<TableRef>& 
     replace(from, to, with);
     return true;
   };
+  // CONCAT(a, b) is a || b: null when either is.
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    if (!t[i].kw("CONCAT") || !t[i + 1].op("(") || (i > 0 && t[i - 1].op("."))) continue;
+    const auto args = arguments(t, i + 1);
+    if (args.size() != 2) continue;
+    auto operand = [&](std::pair<size_t, size_t> a) {
+      std::vector<host::Token> o(t.begin() + static_cast<long>(a.first), t.begin() + static_cast<long>(a.second));
+      const bool plain = o.size() == 1 || (o.size() == 3 && o[1].op(".") && o[0].name() && o[2].name());
+      if (!plain) o.insert(o.begin(), op("(")), o.push_back(op(")"));
+      return o;
+    };
+    std::vector<host::Token> with = {op("(")};
+    const auto left = operand(args[0]), right = operand(args[1]);
+    with.insert(with.end(), left.begin(), left.end());
+    with.push_back(op("||"));
+    with.insert(with.end(), right.begin(), right.end());
+    with.push_back(op(")"));
+    replace(i, closing(t, i + 1) + 1, with);
+  }
   auto columnBefore = [&](size_t at) { return at >= 3 && t[at - 2].op(".") && t[at - 3].name() ? at - 3 : at - 1; };
   auto columnAfter = [&](size_t at) { return at + 3 < t.size() && t[at + 2].op(".") && t[at + 3].name() ? at + 4 : at + 2; };
   auto textColumnAt = [&](size_t c) {
@@ -900,8 +919,8 @@ void bytesAsText(std::vector<host::Token>* tokens, const std::vector<TableRef>& 
       else if (t[i - 1].kind == host::Tok::Hex && textColumnAt(columnAfter(i) - 1)) replace(i - 1, i, hexText(t[i - 1]));
     } else if (t[i + 1].op("(") && i + 2 < t.size()) {
       const auto args = arguments(t, i + 1);
-      if ((t[i].kw("CONCAT") || t[i].kw("CHAR")) && !args.empty()) {
-        for (size_t a = t[i].kw("CHAR") ? 1 : args.size(); a-- > 0;) asText(args[a].first, args[a].second);
+      if (t[i].kw("CHAR") && !args.empty()) {
+        asText(args[0].first, args[0].second);
       } else if (t[i].kw("CAST") && args.size() == 1) {
         size_t as = args[0].first;
         for (int d = 0; as < args[0].second && !(d == 0 && t[as].kw("AS")); ++as) d += t[as].op("(") - t[as].op(")");
