@@ -1265,6 +1265,8 @@ void nullOrders(std::vector<host::Token>* tokens) {
   }
 }
 
+bool orderedOverDerived(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs, const SortKeys& keys);
+
 // A query with UNION, EXCEPT or INTERSECT: in a shared-weight sequence the operands' text columns
 // compare in the server's collation of equal weights, as does a column IN a subquery; an ORDER BY
 // of the whole orders the result in the sequence, through a derived table.
@@ -1298,7 +1300,13 @@ bool setOperations(std::vector<host::Token>* tokens, const std::vector<TableRef>
     t.insert(t.begin() + static_cast<long>(i) + 1, with.begin(), with.end());
     i = first;
   }
-  // ORDER BY of the whole: the terms of character columns by their keys, over a derived table.
+  return orderedOverDerived(tokens, refs, keys);
+}
+
+// The ORDER BY of a whole query whose ordering keys cannot stand beside its select list (a set
+// operation, SELECT DISTINCT): the terms of character columns by their keys, over a derived table.
+bool orderedOverDerived(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs, const SortKeys& keys) {
+  std::vector<host::Token>& t = *tokens;
   size_t order = t.size();
   int depth = 0;
   for (size_t i = 0; i + 1 < t.size(); ++i) {
@@ -1320,7 +1328,7 @@ bool setOperations(std::vector<host::Token>* tokens, const std::vector<TableRef>
         if (end >= from + 3 && t[end - 2].kw("AS")) end -= 2;
         if (end > from && t[end - 1].kind == host::Tok::Op && t[end - 1].text.rfind("COLLATE ", 0) == 0) --end;
         const bool text = characterColumn(t, from, end, refs);
-        columns.emplace_back(t[k - 1].text, text);
+        columns.emplace_back(t[k - 1].name() ? t[k - 1].text : "", text);  // an expression without a name: none
         from = k + 1;
         if (t[k].kw("FROM")) break;
       }
@@ -1338,6 +1346,7 @@ bool setOperations(std::vector<host::Token>* tokens, const std::vector<TableRef>
     else if (t[k].name())
       for (const auto& c : columns)
         if (c.first == t[k].text) column = &c;
+    if (column && column->first.empty()) column = nullptr;
     if (column && (t[k + 1].op(",") || t[k + 1].kw("ASC") || t[k + 1].kw("DESC") || isNullOrder(t[k + 1]) ||
                    t[k + 1].kind == host::Tok::End)) {
       host::Token name;
@@ -1379,6 +1388,7 @@ bool sortSequences(std::vector<host::Token>* tokens, const std::vector<TableRef>
     return with.size();
   };
   if (setOperation) return setOperations(tokens, refs, keys, e);
+  if (t[0].kw("SELECT") && t[1].kw("DISTINCT")) orderedOverDerived(tokens, refs, keys);
   // From the end, so that earlier positions stay valid.
   for (size_t i = t.size() - 1; i-- > 0;) {
     // MIN(col) and MAX(col): the value first in the sequence.
