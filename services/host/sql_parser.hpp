@@ -215,6 +215,15 @@ class Parser {
   Plan* plan_;
   size_t p_ = 0;
   const Scope* scope_ = nullptr;  // the scope column names resolve in
+  // The query term whose select list or HAVING clause is read: its aggregates, and its columns read
+  // outside one (the first named), which without GROUP BY cannot stand beside an aggregate.
+  struct Grouping {
+    const Scope* scope = nullptr;  // its own tables; none while other clauses are read
+    int aggregates = 0;
+    int looseColumns = 0;
+    std::string firstLoose;
+  };
+  Grouping grouping_;
   bool setOperand_ = false;       // the next query term is the right operand of UNION, EXCEPT or INTERSECT
   std::vector<std::unique_ptr<Scope>> scopes_;
 };

@@ -69,34 +69,6 @@ bool tablePosition(const std::string& w) {
 
 }  // namespace
 
-std::vector<std::string> selectItemQueries(std::string_view hostSql) {
-  std::vector<host::Token> t;
-  host::SqlError e;
-  if (!host::tokenize(hostSql, &t, &e) || t.size() < 4 || !t[0].kw("SELECT")) return {};
-  size_t from = 0;
-  std::vector<size_t> starts;
-  int depth = 0;
-  size_t i = t[1].kw("DISTINCT") || t[1].kw("ALL") ? 2 : 1;
-  starts.push_back(i);
-  for (; i + 1 < t.size(); ++i) {
-    if (t[i].op("(")) ++depth;
-    else if (t[i].op(")")) --depth;
-    else if (depth == 0 && t[i].op(",") && !from) starts.push_back(i + 1);
-    else if (depth == 0 && t[i].kw("FROM") && !from) from = i;
-    else if (depth == 0 && from && (t[i].kw("GROUP") || t[i].kw("HAVING") || t[i].kw("UNION") || t[i].kw("EXCEPT") || t[i].kw("INTERSECT")))
-      return {};
-  }
-  if (!from || starts.size() < 2) return {};
-  std::vector<std::string> out;
-  const std::string_view rest = hostSql.substr(t[from].offset);
-  for (size_t k = 0; k < starts.size(); ++k) {
-    const size_t begin = t[starts[k]].offset;
-    const size_t end = k + 1 < starts.size() ? t[starts[k + 1] - 1].offset : t[from].offset;
-    out.push_back("SELECT " + std::string(hostSql.substr(begin, end - begin)) + " " + std::string(rest));
-  }
-  return out;
-}
-
 std::string serverType(const host::HostType& t) {
   const std::string n = std::to_string(t.length);
   switch (t.sqlType) {
@@ -913,6 +885,15 @@ bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs
     if ((t[i].kw("LEFT") || t[i].kw("RIGHT")) && args.size() == 2 && args[0].second == args[0].first + 1) {
       const host::HostType* type = columnType(t, args[0].first, refs);
       if (type && type->isText()) t.insert(t.begin() + static_cast<long>(close), {op(","), number(type->length)});
+    } else if ((t[i].kw("CHAR") || t[i].kw("VARCHAR")) && args.size() == 1 && args[0].second == args[0].first + 1 &&
+               columnType(t, args[0].first, refs) && columnType(t, args[0].first, refs)->sqlType == kSqlDecfloat) {
+      // The host's text of a decimal float: 42 characters at most for DECFLOAT(34), 23 for DECFLOAT(16).
+      const bool shorter = columnType(t, args[0].first, refs)->precision == 16;
+      const bool fixed = t[i].kw("CHAR");
+      t.insert(t.begin() + static_cast<long>(close), {op(","), number(shorter ? 16 : 34), op(")"), word("AS"),
+                                                      word(fixed ? "char" : "varchar"), op("("), number(shorter ? 23 : 42), op(")")});
+      t[i] = word("CAST");
+      t.insert(t.begin() + static_cast<long>(i) + 2, {word("hcy_catalog.hcy_decfloat_char"), op("(")});
     } else if (t[i].kw("CHAR") && args.size() == 1 && args[0].second == args[0].first + 1) {
       const host::HostType* type = columnType(t, args[0].first, refs);
       if (!type || (type->sqlType != kSqlDate && type->sqlType != kSqlTime)) continue;
@@ -1507,7 +1488,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     static const DcAttributes kIso;
     std::vector<TableRef> refs = tablesOf(t);
     const bool named = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
-      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR");
+      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR") || k.kw("VARCHAR");
     });
     if (types && named)
       for (auto& r : refs) r.columns = types(r.library, r.file, {});
