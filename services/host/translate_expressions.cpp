@@ -287,6 +287,7 @@ bool Parser::unary(Expr* out, SqlError* e) {
       out->literalText.reset();
       return true;
     }
+    if (op == "-" && exactFloat(*out) && out->floatText->front() != '-') out->floatText = "-" + *out->floatText;
     out->sql = "(" + op + out->sql + ")";
     out->literalText.reset();
     return true;
@@ -532,6 +533,7 @@ bool Parser::literal(Expr* out) {
       out->sql = n;
       if (n.find_first_of("Ee") != std::string::npos) {
         out->type = makeType(kSqlFloat, 8, 0, 0, false);
+        out->floatText = n;
       } else if (n.find('.') != std::string::npos) {
         const size_t dot = n.find('.');
         const uint16_t scale = static_cast<uint16_t>(n.size() - dot - 1);

@@ -198,6 +198,21 @@ std::string dateTimeText(std::string s, const host::HostType& t) {
 
 // A value of a marked INSERT that is a marker: "?", or the datalink of one, "DLVALUE(?)" or
 // "DLVALUE(CAST(? AS VARCHAR(n)))"; *i moves to its last token.
+// A whole value at t[*k] that is a floating-point constant, perhaps after a minus, becomes the text of
+// its digits, for a decimal float column: it keeps them exactly, as it keeps a quoted number, where a
+// double would not hold them.
+void floatDigits(std::vector<host::Token>& t, size_t* k) {
+  const bool minus = t[*k].op("-");
+  const size_t n = *k + (minus ? 1 : 0);
+  if (n + 1 >= t.size() || t[n].kind != host::Tok::Number || t[n].text.find_first_of("Ee") == std::string::npos) return;
+  const host::Token& next = t[n + 1];
+  if (!(next.op(",") || next.op(")") || next.op(";") || next.kw("WHERE") || next.kind == host::Tok::End)) return;
+  t[n].kind = host::Tok::String;
+  if (!minus) return;
+  t[n].text = "-" + t[n].text;
+  t.erase(t.begin() + static_cast<long>(*k));
+}
+
 bool marker(const std::vector<host::Token>& t, size_t* i) {
   if (t[*i].kind == host::Tok::Param) return true;
   if (!t[*i].kw("DLVALUE") || !t[*i + 1].op("(")) return false;
@@ -1463,6 +1478,9 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
         size_t index = 0;
         int depth = 0;
         for (size_t k = v + 1; k + 1 < t.size() && !columnTypes.empty(); ++k) {
+          if (depth == 1 && (t[k - 1].op("(") || t[k - 1].op(",")) && index < columnTypes.size() &&
+              columnTypes[index].type.sqlType == kSqlDecfloat)
+            floatDigits(t, &k);
           if (t[k].op("(")) {
             if (depth++ == 0) index = 0;
           } else if (t[k].op(")")) {
@@ -1475,6 +1493,26 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
           }
         }
       }
+    }
+  }
+  // UPDATE ... SET: a floating-point constant set into a decimal float column keeps its digits.
+  size_t target = 1;
+  std::string library, file;
+  if (t[0].kw("UPDATE") && types && tableName(t, &target, &library, &file)) {
+    std::vector<NamedType> columns;
+    int depth = 0;
+    for (size_t k = target; k + 2 < t.size() && !(depth == 0 && t[k].kw("WHERE")); ++k) {
+      if (t[k].op("(")) ++depth;
+      else if (t[k].op(")")) --depth;
+      if (depth != 0 || !t[k].name() || !t[k + 1].op("=")) continue;
+      const size_t n = t[k + 2].op("-") ? k + 3 : k + 2;
+      if (n >= t.size() || t[n].kind != host::Tok::Number || t[n].text.find_first_of("Ee") == std::string::npos) continue;
+      if (columns.empty()) columns = types(library, file, {});
+      for (const auto& c : columns)
+        if (c.name == t[k].text && c.type.sqlType == kSqlDecfloat) {
+          size_t value = k + 2;
+          floatDigits(t, &value);
+        }
     }
   }
   if (t[0].kw("DROP") && t[1].kw("TABLE")) {
