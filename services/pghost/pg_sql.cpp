@@ -196,15 +196,16 @@ std::string dateTimeText(std::string s, const host::HostType& t) {
   return s;
 }
 
-// A value of a marked INSERT that is a marker: "?", or the datalink of one, "DLVALUE(?)" or
-// "DLVALUE(CAST(? AS VARCHAR(n)))"; *i moves to its last token.
+// A floating-point constant ("1.5E0"), which the host reads as a double.
+bool floatConstant(const host::Token& k) { return k.kind == host::Tok::Number && k.text.find_first_of("Ee") != std::string::npos; }
+
 // A whole value at t[*k] that is a floating-point constant, perhaps after a minus, becomes the text of
 // its digits, for a decimal float column: it keeps them exactly, as it keeps a quoted number, where a
 // double would not hold them.
 void floatDigits(std::vector<host::Token>& t, size_t* k) {
   const bool minus = t[*k].op("-");
   const size_t n = *k + (minus ? 1 : 0);
-  if (n + 1 >= t.size() || t[n].kind != host::Tok::Number || t[n].text.find_first_of("Ee") == std::string::npos) return;
+  if (n + 1 >= t.size() || !floatConstant(t[n])) return;
   const host::Token& next = t[n + 1];
   if (!(next.op(",") || next.op(")") || next.op(";") || next.kw("WHERE") || next.kind == host::Tok::End)) return;
   t[n].kind = host::Tok::String;
@@ -213,6 +214,8 @@ void floatDigits(std::vector<host::Token>& t, size_t* k) {
   t.erase(t.begin() + static_cast<long>(*k));
 }
 
+// A value of a marked INSERT that is a marker: "?", or the datalink of one, "DLVALUE(?)" or
+// "DLVALUE(CAST(? AS VARCHAR(n)))"; *i moves to its last token.
 bool marker(const std::vector<host::Token>& t, size_t* i) {
   if (t[*i].kind == host::Tok::Param) return true;
   if (!t[*i].kw("DLVALUE") || !t[*i + 1].op("(")) return false;
@@ -509,7 +512,7 @@ bool isDecimalType(const host::Token& k) { return k.kw("DECIMAL") || k.kw("DEC")
 bool hostNumbers(std::vector<host::Token>* tokens, host::SqlError* e) {
   std::vector<host::Token>& t = *tokens;
   for (size_t i = 0; i + 1 < t.size(); ++i)
-    if (t[i].kind == host::Tok::Number && t[i].text.find_first_of("Ee") != std::string::npos) {
+    if (floatConstant(t[i])) {
       const host::Token k = t[i];
       t[i] = word("DOUBLE");
       t.insert(t.begin() + static_cast<long>(i) + 1, {word("PRECISION"), op(")")});
@@ -1496,17 +1499,14 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     }
   }
   // UPDATE ... SET: a floating-point constant set into a decimal float column keeps its digits.
-  size_t target = 1;
-  std::string library, file;
-  if (t[0].kw("UPDATE") && types && tableName(t, &target, &library, &file)) {
-    std::vector<NamedType> columns;
+  if (size_t target = 1; t[0].kw("UPDATE") && types) {
+    std::string library, file;
+    std::vector<NamedType> columns;  // read at the first floating-point constant
     int depth = 0;
-    for (size_t k = target; k + 2 < t.size() && !(depth == 0 && t[k].kw("WHERE")); ++k) {
+    for (size_t k = tableName(t, &target, &library, &file) ? target : t.size(); k + 3 < t.size() && !(depth == 0 && t[k].kw("WHERE")); ++k) {
       if (t[k].op("(")) ++depth;
       else if (t[k].op(")")) --depth;
-      if (depth != 0 || !t[k].name() || !t[k + 1].op("=")) continue;
-      const size_t n = t[k + 2].op("-") ? k + 3 : k + 2;
-      if (n >= t.size() || t[n].kind != host::Tok::Number || t[n].text.find_first_of("Ee") == std::string::npos) continue;
+      if (depth != 0 || !t[k].name() || !t[k + 1].op("=") || !floatConstant(t[t[k + 2].op("-") ? k + 3 : k + 2])) continue;
       if (columns.empty()) columns = types(library, file, {});
       for (const auto& c : columns)
         if (c.name == t[k].text && c.type.sqlType == kSqlDecfloat) {
