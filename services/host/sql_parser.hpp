@@ -159,6 +159,7 @@ class Parser {
   // The SQL of x, in the connection's sort sequence when x is character data.
   static std::string sorted(const Expr& x);
   static std::string sorted(const Expr& x, const Expr& other);
+  static std::string comparedWith(const Expr& r, const Expr& x);
   bool dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e);
   bool predicate(Expr* out, SqlError* e);
   bool concatExpr(Expr* out, SqlError* e);

@@ -56,6 +56,8 @@ void Parser::typeParam(Expr& maybeParam, const Expr& other) {
   if (maybeParam.param && maybeParam.paramIndex < plan_->params.size() && other.type.sqlType) {
     plan_->params[maybeParam.paramIndex].type = other.type;
     plan_->params[maybeParam.paramIndex].type.nullable = true;
+    // The comparison reads the marker as a value of that type too, not as text.
+    if (!other.param) maybeParam.type = plan_->params[maybeParam.paramIndex].type;
   }
 }
 
@@ -99,6 +101,8 @@ namespace {
 
 bool isGraphicData(const HostType& t) { return t.isGraphic() && t.sqlType != kSqlDbclob; }
 
+bool isDecimalData(const HostType& t) { return t.isDecimal() || t.sqlType == kSqlDecfloat; }
+
 }  // namespace
 
 std::string Parser::sorted(const Expr& x) {
@@ -107,10 +111,26 @@ std::string Parser::sorted(const Expr& x) {
 }
 
 // The left operand of a comparison: in the sort sequence when either side is character or graphic
-// data; graphic data orders by its code units where the sequence is hexadecimal.
+// data; graphic data orders by its code units where the sequence is hexadecimal. Decimals are kept
+// as texts: compared with a decimal or an integer they compare by value, with a double as doubles.
 std::string Parser::sorted(const Expr& x, const Expr& other) {
   if (isGraphicData(x.type) || isGraphicData(other.type)) return "(" + x.sql + ") COLLATE HCYSORTG";
-  return isCharacterData(x.type) || isCharacterData(other.type) ? "(" + x.sql + ") COLLATE HCYSORT" : x.sql;
+  if (isCharacterData(x.type) || isCharacterData(other.type)) return "(" + x.sql + ") COLLATE HCYSORT";
+  const bool dx = isDecimalData(x.type), dother = isDecimalData(other.type);
+  if (!dx && !dother) return x.sql;
+  if (x.type.sqlType == kSqlFloat) return x.sql;
+  if (other.type.sqlType == kSqlFloat) return "CAST(" + x.sql + " AS REAL)";
+  return "(" + (dx ? x.sql : "CAST(" + x.sql + " AS TEXT)") + ") COLLATE HCYDEC";
+}
+
+// The right operand of a comparison with x, in the form sorted(x, r) compares it in.
+std::string Parser::comparedWith(const Expr& r, const Expr& x) {
+  if (isCharacterData(x.type) || isCharacterData(r.type) || isGraphicData(x.type) || isGraphicData(r.type)) return r.sql;
+  const bool dx = isDecimalData(x.type), dr = isDecimalData(r.type);
+  if (!dx && !dr) return r.sql;
+  if (r.type.sqlType == kSqlFloat) return r.sql;
+  if (x.type.sqlType == kSqlFloat) return "CAST(" + r.sql + " AS REAL)";
+  return dr ? r.sql : "CAST(" + r.sql + " AS TEXT)";
 }
 
 bool Parser::predicate(Expr* out, SqlError* e) {
@@ -149,7 +169,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           typeParam(r, *out);
           typeParam(*out, r);
           if (!dateLiteral(r, *out, e) || !dateLiteral(*out, r, e)) return false;
-          out->sql = "(" + sorted(*out, r) + " " + op + " " + r.sql + ")";
+          out->sql = "(" + sorted(*out, r) + " " + op + " " + comparedWith(r, *out) + ")";
         }
         out->type = makeType(kSqlInteger), out->column = nullptr, out->param = false;
         matched = true;
@@ -165,7 +185,8 @@ bool Parser::predicate(Expr* out, SqlError* e) {
       if (!concatExpr(&a, e) || !expectKw("AND", e) || !concatExpr(&b, e)) return false;
       typeParam(a, *out), typeParam(b, *out);
       if (!dateLiteral(a, *out, e) || !dateLiteral(b, *out, e)) return false;
-      out->sql = "(" + sorted(*out, a) + notText + " BETWEEN " + a.sql + " AND " + b.sql + ")";
+      out->sql = "(" + sorted(*out, isDecimalData(a.type) || !isDecimalData(b.type) ? a : b) + notText + " BETWEEN " + comparedWith(a, *out) + " AND " +
+                 comparedWith(b, *out) + ")";
     } else if (acceptKw("IN")) {
       if (!expectOp("(", e)) return false;
       if (kw("SELECT") || kw("WITH")) {
@@ -175,14 +196,17 @@ bool Parser::predicate(Expr* out, SqlError* e) {
         out->sql = "(" + sorted(*out) + notText + " IN (" + sub + "))";
       } else {
         std::string list;
+        std::optional<Expr> first;
         do {
           Expr a;
           if (!expr(&a, e)) return false;
           typeParam(a, *out);
           if (!dateLiteral(a, *out, e)) return false;
-          list += (list.empty() ? "" : ", ") + a.sql;
+          list += (list.empty() ? "" : ", ") + comparedWith(a, *out);
+          if (!first) first = a;
         } while (acceptOp(","));
-        out->sql = "(" + sorted(*out) + notText + " IN (" + list + "))";
+        out->sql = "(" + (isDecimalData(out->type) || isDecimalData(first->type) ? sorted(*out, *first) : sorted(*out)) +
+                   notText + " IN (" + list + "))";
       }
       if (!expectOp(")", e)) return false;
     } else if (acceptKw("LIKE")) {

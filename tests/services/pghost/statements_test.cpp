@@ -163,9 +163,9 @@ QueryResult openWithValues(DcConnection& on, const std::string& sql, const std::
 
 TEST_F(ServerStatementTest, QueriesWithMarkersAreDescribedAndOpenedWithValuesAsOnTheEmbeddedHost) {
   both("CREATE SCHEMA SHOP");
-  both("CREATE TABLE SHOP/E (ID INTEGER NOT NULL, NAME CHAR(8), SAL DECIMAL(9, 2), HIRED DATE)");
-  both("INSERT INTO SHOP/E VALUES (1, 'ADAMS', 1200.50, '2001-02-03'), (2, 'BAKER', 99.99, '1999-12-31'), "
-       "(3, 'ALLEN', 100.01, '2010-06-30')");
+  both("CREATE TABLE SHOP/E (ID INTEGER NOT NULL, NAME CHAR(8), SAL DECIMAL(9, 2), HIRED DATE, S SMALLINT, R DOUBLE, F DECFLOAT(16))");
+  both("INSERT INTO SHOP/E VALUES (1, 'ADAMS', 1200.50, '2001-02-03', 1200, 1200.5, 1200.5), "
+       "(2, 'BAKER', 99.99, '1999-12-31', 99, 99.99, 99.99), (3, 'ALLEN', 100.01, '2010-06-30', 100, 100.01, 100.01)");
   struct Case {
     const char* sql;
     std::vector<const char*> values;
@@ -175,6 +175,19 @@ TEST_F(ServerStatementTest, QueriesWithMarkersAreDescribedAndOpenedWithValuesAsO
       {"SELECT NAME FROM SHOP/E WHERE ID = ? /*LABEL Employee ENDLABEL*/ OR ID = 2 ORDER BY ID", {"1"}, {{"ADAMS   "}, {"BAKER   "}}},
       {"SELECT ID, SAL FROM SHOP/E WHERE SAL > ? AND NAME = ? AND HIRED < ?", {"100.00", "ALLEN", "2011-01-01"}, {{"3", "100.01"}}},
       {"SELECT E.ID FROM SHOP/E E WHERE ? < E.SAL AND E.HIRED BETWEEN ? AND '2005-01-01'", {"1000", "2000-01-01"}, {{"1"}}},
+      // Numbers compare by value, never as the texts the embedded host keeps decimals in.
+      {"SELECT ID FROM SHOP/E WHERE SAL > ? ORDER BY ID", {"99"}, {{"1"}, {"2"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE SAL BETWEEN ? AND ? ORDER BY ID", {"99", "1000"}, {{"2"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE SAL NOT BETWEEN ? AND 1000 ORDER BY ID", {"100"}, {{"1"}, {"2"}}},
+      {"SELECT ID FROM SHOP/E WHERE SAL <= ? ORDER BY ID", {"100.01"}, {{"2"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE ? < SAL ORDER BY ID", {"100"}, {{"1"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE SAL = ? OR SAL >= ? ORDER BY ID", {"99.990", "1000"}, {{"1"}, {"2"}}},
+      {"SELECT ID FROM SHOP/E WHERE SAL <> ? ORDER BY ID", {"1200.5"}, {{"2"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE SAL IN (?, ?) ORDER BY ID", {"1200.500", "100.01"}, {{"1"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE SAL * 10 < ? ORDER BY ID", {"2000"}, {{"2"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE F >= ? ORDER BY ID", {"99"}, {{"1"}, {"2"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE F BETWEEN ? AND ? ORDER BY ID", {"100", "2000"}, {{"1"}, {"3"}}},
+      {"SELECT ID FROM SHOP/E WHERE S > ? AND R > ? ORDER BY ID", {"99", "100"}, {{"1"}, {"3"}}},
       // Markers no column types: in lists, arithmetic, function arguments, CASE.
       {"SELECT ID FROM SHOP/E WHERE ID IN (?, ?) ORDER BY ID", {"1", "3"}, {{"1"}, {"3"}}},
       {"SELECT ID, ? + 1 FROM SHOP/E WHERE ID = 1", {"5"}, {{"1", "6"}}},
@@ -206,6 +219,12 @@ TEST_F(ServerStatementTest, QueriesWithMarkersAreDescribedAndOpenedWithValuesAsO
       EXPECT_EQ(serverParams[k].ccsid, embeddedParams[k].ccsid);
     }
   }
+  // Decimals compared with literals and with expressions of every numeric type.
+  const char* comparisons[] = {
+      "SAL + 0 > 100", "SAL * 2 > SAL + 1000", "ID * 1.5 < 2", "SAL + 0 IN (1200.5, 100.010)", "S + 0 > SAL - 1",
+      "R * 1 >= SAL + 0", "SAL + 0 BETWEEN 99.995 AND 1000", "F + 0 > 100", "SAL > 99.995 AND F < 1000",
+  };
+  for (const char* x : comparisons) sameAnswer(std::string("SELECT ID FROM SHOP/E WHERE ") + x + " ORDER BY ID");
   // Both ends of a BETWEEN take the column's type.
   for (DcConnection* on : {connection_.get(), server_.get()}) {
     std::vector<DcColumnDescriptor> params;
@@ -312,6 +331,7 @@ ChangeResult changeWithValues(DcConnection& on, const std::string& sql, const st
   out.rows = st->rowsAffected();
   return out;
 }
+
 
 TEST_F(ServerStatementTest, ChangesWithMarkersRunWithTheirValuesAsOnTheEmbeddedHost) {
   both("CREATE SCHEMA SHOP");
