@@ -254,6 +254,16 @@ void fnAdd(sqlite3_context* c, int argc, sqlite3_value** argv) {
   bool d, t;
   const RawValue r = rawOf(argv[2]);
   if (!readDateTime(argv[2], ctxOf(c)->attributes, &v, &d, &t)) return dateError(c);
+  if (!d) {
+    // A time has no day: hours, minutes and seconds go round the clock.
+    const int64_t unitSeconds = unit == "HOUR" ? 3600 : unit == "MINUTE" ? 60 : unit == "SECOND" ? 1 : 0;
+    if (!unitSeconds) return dateError(c);
+    int64_t of = (v.hour * 3600 + v.minute * 60 + v.second + n % (86400 / unitSeconds) * unitSeconds) % 86400;
+    if (of < 0) of += 86400;
+    v.hour = static_cast<int>(of / 3600), v.minute = static_cast<int>(of / 60 % 60), v.second = static_cast<int>(of % 60);
+    const std::string s = storedTime(v);
+    return sqlite3_result_text(c, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  }
   if (unit == "YEAR" || unit == "MONTH") {
     int64_t months = v.year * 12 + (v.month - 1) + (unit == "YEAR" ? 12 * n : n);
     v.year = static_cast<int>(months / 12), v.month = static_cast<int>(months % 12 + 1);

@@ -257,7 +257,7 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
        "'2001-02-03-10.11.12.000000', 'ab'), (2, 'BAKER', NULL, 99.99, 12, 2.25, 4, 1, '1999-12-31', '23.59.59', "
        "'1999-12-31-23.59.59.123456', NULL)");
   // Not among them where the answers differ: VARCHAR(x) and DOUBLE(x) are not served; CAST to a shorter VARCHAR cuts the text; on the
-  // embedded host TIME + minutes fails and AVG of a decimal goes through a double.
+  // embedded host AVG of a decimal goes through a double.
   const char* expressions[] = {
       // Functions of text, numbers and dates.
       "UPPER(NOTE)", "LOWER(NOTE)", "LENGTH(NOTE)", "TRIM(NAME)", "RTRIM(NAME)", "SUBSTR(NOTE, 2)", "SUBSTR(NAME, 2, 3)",
@@ -274,6 +274,8 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
       "ID + 1", "ID + S", "ID * B", "SAL + Q", "SAL * Q", "SAL / 3", "SAL - R", "Q / ID", "S + 1.5", "-SAL", "ID * 2.5",
       // Dates and times.
       "D + 1 DAY", "D - 2 MONTHS", "TS + 3 HOURS", "D - '2001-01-01'", "CURRENT DATE - CURRENT DATE",
+      // A time goes round the clock.
+      "T + 5 MINUTES", "T - 11 HOURS", "T + 3 SECONDS", "T - 1441 MINUTES", "T + 90000 SECONDS", "T + 1 HOUR + 1 MINUTE",
   };
   for (const char* x : expressions) sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X X ORDER BY ID");
   // Functions that follow their argument's type, of expressions too, in the connection's formats.
