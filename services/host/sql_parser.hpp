@@ -201,6 +201,7 @@ class Parser {
   bool insertStatement(SqlError* e);
   bool updateStatement(SqlError* e);
   bool deleteStatement(SqlError* e);
+  void typeMarkersOfValue(size_t firstMarker, const Expr& value, const HostType& column);
   bool writableTarget(const char* next, FileInfo* f, Scope** scope, std::string* alias, SqlError* e);
   bool createStatement(SqlError* e);
   bool createSchema(SqlError* e);

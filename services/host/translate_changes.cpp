@@ -15,6 +15,17 @@ std::string storedSql(const Expr& x, const HostType& t) {
 
 }  // namespace
 
+// The markers of a value given to a numeric column inside an expression (`? * 2`) that nothing else
+// typed take the column's type; unlike a bare marker they have neither its name nor its default.
+void Parser::typeMarkersOfValue(size_t firstMarker, const Expr& value, const HostType& column) {
+  const bool numeric = column.isInteger() || column.isDecimal() || column.sqlType == kSqlFloat || column.sqlType == kSqlDecfloat;
+  if (value.param || !numeric) return;
+  for (size_t k = firstMarker; k < plan_->params.size(); ++k) {
+    HostType& t = plan_->params[k].type;
+    if (t.sqlType == kSqlVarchar && t.length == 32740) t = column, t.nullable = true;
+  }
+}
+
 bool Parser::insertStatement(SqlError* e) {
   if (!expectKw("INTO", e)) return false;
   QName q;
@@ -73,7 +84,9 @@ bool Parser::insertStatement(SqlError* e) {
           continue;
         }
         Expr x;
+        const size_t firstMarker = plan_->params.size();
         if (!expr(&x, e)) return false;
+        typeMarkersOfValue(firstMarker, x, t);
         if (x.param && !plan_->params.empty()) {
           auto& pi = plan_->params.back();
           const bool datalink = pi.type.sqlType == kSqlDatalink;
@@ -169,7 +182,9 @@ bool Parser::updateStatement(SqlError* e) {
       value = target->defaultSql ? "(" + *target->defaultSql + ")" : "NULL";
     } else {
       Expr x;
+      const size_t firstMarker = plan_->params.size();
       if (!expr(&x, e)) return false;
+      typeMarkersOfValue(firstMarker, x, target->type);
       if (x.param && !plan_->params.empty()) plan_->params.back().type = target->type, plan_->params.back().name = target->longName;
       value = x.literalNull ? "NULL" : storeCall(storedSql(x, target->type), target->type);
     }

@@ -244,7 +244,7 @@ bool Parser::concatExpr(Expr* out, SqlError* e) {
     if (!addExpr(&r, e)) return false;
     out->sql = "(" + out->sql + " || " + r.sql + ")";
     out->type = makeType(out->type.isGraphic() ? kSqlVargraphic : kSqlVarchar, std::min(32740u, textLength(out->type) + textLength(r.type)));
-    out->column = nullptr;
+    out->column = nullptr, out->param = false;
   }
   return true;
 }
@@ -260,7 +260,7 @@ bool Parser::addExpr(Expr* out, SqlError* e) {
     if (!r.unit.empty()) {
       // date + 30 DAYS and its kind
       out->sql = "hcy_add('" + r.unit + "'," + (op == '-' ? "-(" + r.sql + ")" : r.sql) + "," + out->sql + ")";
-      out->column = nullptr;
+      out->column = nullptr, out->param = false;
       continue;
     }
     if (op == '-' && out->type.isDateTime() && (r.type.isDateTime() || r.literalText)) {
@@ -272,7 +272,8 @@ bool Parser::addExpr(Expr* out, SqlError* e) {
     if (t.isDecimal()) out->sql = std::string("hcy_decop('") + op + "', " + out->sql + ", " + r.sql + ")";
     else out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
     out->type = t;
-    out->column = nullptr;
+    // An expression of a marker is no bare marker: it has neither the column's name nor its default.
+    out->column = nullptr, out->param = false;
   }
   return true;
 }
@@ -289,7 +290,7 @@ bool Parser::mulExpr(Expr* out, SqlError* e) {
     else if (t.isDecimal()) out->sql = "hcy_decop('*', " + out->sql + ", " + r.sql + ")";
     else out->sql = "(" + out->sql + " " + op + " " + r.sql + ")";
     out->type = t;
-    out->column = nullptr;
+    out->column = nullptr, out->param = false;
   }
   return true;
 }
@@ -299,7 +300,7 @@ bool Parser::unary(Expr* out, SqlError* e) {
     const std::string op = cur().text;
     ++p_;
     if (!unary(out, e)) return false;
-    out->column = nullptr;
+    out->column = nullptr, out->param = false;
     if (op == "-" && (out->type.isDecimal() || out->type.sqlType == kSqlDecfloat)) {
       // Decimals stay exact: a literal takes the sign into its text, anything else is subtracted from
       // zero exactly, never negated through a double.

@@ -350,6 +350,9 @@ TEST_F(ServerStatementTest, ChangesWithMarkersRunWithTheirValuesAsOnTheEmbeddedH
       {"UPDATE SHOP/E SET SAL = SAL + ? /* ? */ WHERE HIRED < ? AND NAME <> 'it''s ?'", {{"1", "2005-01-01"}}},
       {"UPDATE SHOP/E E SET NOTE = ? WHERE E.ID IN (?, ?)", {{nullptr, "3", "4"}}},
       {"INSERT INTO SHOP/E (ID, NAME, SAL, HIRED) VALUES (?, 'NEW', ? * 2, ?)", {{"10", "5.5", "2020-02-29"}}},
+      // A marker inside an expression is no bare marker: it has neither the column's name nor its default.
+      {"INSERT INTO SHOP/E (ID, NAME, SAL, NOTE) VALUES (? + 4, ? || '!', -? / 100, ? || 'x')", {{"10", "Q", "250", kDefault}}},
+      {"UPDATE SHOP/E SET SAL = SAL - ?, NOTE = ? || NOTE WHERE ID = 14", {{"0.5", kDefault}}},
       {"INSERT INTO SHOP/E ? ROWS VALUES (?, ?, 7.5, '2021-01-01', ?)", {{"11", "X", "x"}, {"12", "Y", kDefault}}},
       {"INSERT INTO SHOP/E (ID, SAL, NOTE) VALUES (?, 1, ?)", {{"13", kDefault}}},
       {"DELETE FROM SHOP/E WHERE NAME LIKE ? OR ID = ?", {{"X%", "13"}}},
@@ -380,7 +383,8 @@ TEST_F(ServerStatementTest, ChangesWithMarkersRunWithTheirValuesAsOnTheEmbeddedH
   const QueryResult rows = query("SELECT ID, NAME, SAL, NOTE FROM SHOP/E ORDER BY ID", kDcNamesLong, server_.get());
   const std::vector<std::vector<std::string>> expected = {
       {"1", "ADA     ", "1301.25", "none"}, {"2", "BEA     ", "51.00", "none"}, {"3", "ALLEN   ", "100.01", "<null>"},
-      {"4", "it's ?  ", "1.00", "<null>"}, {"10", "NEW     ", "11.00", "none"}, {"12", "Y       ", "7.50", "none"}};
+      {"4", "it's ?  ", "1.00", "<null>"}, {"10", "NEW     ", "11.00", "none"}, {"12", "Y       ", "7.50", "none"},
+      {"14", "Q!      ", "-3.00", "<null>"}};
   EXPECT_EQ(rows.rows, expected);
 }
 
