@@ -438,7 +438,7 @@ bool Parser::basicFunction(const std::string& name, std::vector<Expr>& args, boo
     return true;
   }
   if (name == "SUM") t = a0.isDecimal() ? makeType(kSqlDecimal, 0, 31, a0.scale) : a0.isInteger() ? makeType(a0.sqlType == kSqlBigint ? kSqlBigint : kSqlInteger) : makeType(kSqlFloat, 8);
-  else if (name == "AVG") t = a0.isDecimal() || a0.isInteger() ? makeType(kSqlDecimal, 0, 31, static_cast<uint16_t>(std::max<int>(a0.isDecimal() ? a0.scale : 0, 31 - precisionOf(a0)))) : makeType(kSqlFloat, 8);
+  else if (name == "AVG") t = a0.isDecimal() || a0.isInteger() ? makeType(kSqlDecimal, 0, 31, static_cast<uint16_t>(std::min(30, 31 - precisionOf(a0) + (a0.isDecimal() ? a0.scale : 0)))) : makeType(kSqlFloat, 8);
   else if (name == "MIN" || name == "MAX") {
     t = a0, t.nullable = true;
     if (args.size() == 1) argSql = sorted(args[0]);
@@ -523,6 +523,12 @@ bool Parser::basicFunction(const std::string& name, std::vector<Expr>& args, boo
     t = makeType(kSqlVarchar, 256);
   }
   out->sql = fn + "(" + (distinct ? "DISTINCT " : "") + argSql + ")";
+  if (name == "AVG" && t.isDecimal() && !kw("OVER")) {
+    // Exact, as the host averages decimals and integers: their exact sum divided by their count, cut
+    // at the result's scale, never through a double.
+    const std::string of = std::string(distinct ? "DISTINCT " : "") + argSql;
+    out->sql = "hcy_div(hcy_sum(" + of + "), count(" + of + "), " + std::to_string(t.scale) + ")";
+  }
   out->type = t;
   return true;
 }

@@ -773,6 +773,25 @@ void hostResultTypes(std::vector<host::Token>* tokens, const std::vector<TableRe
       if (!column || !column->isDecimal() || (last != args[0].first && !(last == args[0].first + 2 && t[last - 1].op("."))))
         continue;
       type = host::sql::makeType(kSqlDecimal, 0, 31, column->scale);
+    } else if (t[i].kw("AVG") && args.size() == 1) {
+      // The exact average of a decimal or integer column cut to the scale 31 - p + s, as the host's:
+      // the integer quotient of the sum scaled up by the count, scaled back.
+      const size_t first = args[0].first, last = args[0].second - 1;
+      const host::HostType* column = columnType(t, last, refs);
+      if (!column || !(column->isDecimal() || column->isInteger()) || (last != first && !(last == first + 2 && t[last - 1].op("."))))
+        continue;
+      type = host::sql::makeType(kSqlDecimal, 0, 31, static_cast<uint16_t>(std::min(30, 31 - host::sql::precisionOf(*column) +
+                                                                                            (column->isDecimal() ? column->scale : 0))));
+      const std::vector<host::Token> of(t.begin() + static_cast<long>(first), t.begin() + static_cast<long>(last) + 1);
+      const std::string up = "1" + std::string(type.scale, '0');
+      const std::string down = type.scale ? "0." + std::string(type.scale - 1u, '0') + "1" : "1";
+      std::vector<host::Token> value = {op("div"), op("("), op("sum"), op("(")};
+      value.insert(value.end(), of.begin(), of.end());
+      value.insert(value.end(), {op(")"), op("*"), op(up.c_str()), op(","), op("count"), op("(")});
+      value.insert(value.end(), of.begin(), of.end());
+      value.insert(value.end(), {op(")"), op(")"), op("*"), op(down.c_str())});
+      replace(i, close + 1, castTo(value, type));
+      continue;
     } else if ((t[i].kw("SUBSTR") || t[i].kw("SUBSTRING")) && args.size() == 3 && args[2].second == args[2].first + 1 &&
                t[args[2].first].kind == host::Tok::Number && t[args[2].first].text.find('.') == std::string::npos) {
       const size_t last = args[0].second - 1;

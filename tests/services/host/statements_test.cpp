@@ -50,6 +50,8 @@ TEST_F(Statements, QueriesTheLibraryBuildsAnswerAsTheHostWould) {
       {"SELECT COUNT(*), MAX(SAL), MIN(HIRED) FROM MYLIB/EMP", {{"3", "1200.50", "1999-12-31"}}},
       {"SELECT NAME FROM MYLIB/EMP WHERE SAL BETWEEN 100 AND 1000 AND NOTE LIKE 't%'", {{"ALLEN     "}}},
       {"SELECT EMPNO FROM MYLIB/EMP WHERE SAL + 0 > 100 AND SAL * 2 BETWEEN 150 AND 2401 ORDER BY EMPNO", {{"1"}, {"3"}}},
+      // An exact average, cut at the scale 31 - 9 + 2.
+      {"SELECT AVG(SAL) FROM MYLIB/EMP", {{"466.8" + std::string(23, '3')}}},
       {"SELECT NAME FROM MYLIB/EMP WHERE NOTE IS NULL", {{"BAKER     "}}},
       {"SELECT NAME CONCAT '!' FROM MYLIB/EMP WHERE EMPNO = 2", {{"BAKER     !"}}},
       {"SELECT NAME FROM MYLIB/EMP WHERE EMPNO = ? /*LABEL Employee ENDLABEL*/ OR EMPNO = 2", {}},

@@ -256,8 +256,7 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
   both("INSERT INTO SHOP/X VALUES (1, 'ADAMS', 'first', 1200.50, 7, 0.5, -3, 9000000000, '2001-02-03', '10.11.12', "
        "'2001-02-03-10.11.12.000000', 'ab'), (2, 'BAKER', NULL, 99.99, 12, 2.25, 4, 1, '1999-12-31', '23.59.59', "
        "'1999-12-31-23.59.59.123456', NULL)");
-  // Not among them where the answers differ: VARCHAR(x) and DOUBLE(x) are not served; CAST to a shorter VARCHAR cuts the text; on the
-  // embedded host AVG of a decimal goes through a double.
+  // Not among them where the answers differ: VARCHAR(x) and DOUBLE(x) are not served; CAST to a shorter VARCHAR cuts the text.
   const char* expressions[] = {
       // Functions of text, numbers and dates.
       "UPPER(NOTE)", "LOWER(NOTE)", "LENGTH(NOTE)", "TRIM(NAME)", "RTRIM(NAME)", "SUBSTR(NOTE, 2)", "SUBSTR(NAME, 2, 3)",
@@ -289,7 +288,8 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
   for (const char* x : typed) sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X X ORDER BY ID");
   // Aggregates, over the whole table and by group.
   const char* aggregates[] = {"COUNT(*)", "COUNT(NOTE)", "SUM(SAL)", "SUM(ID)", "AVG(ID)", "MIN(NAME)",
-                              "MAX(D)", "MAX(SAL + 1)", "SUM(R)", "MIN(NOTE)"};
+                              "MAX(D)", "MAX(SAL + 1)", "SUM(R)", "MIN(NOTE)", "AVG(SAL)", "AVG(Q)",
+                              "AVG(DISTINCT S)", "AVG(B)", "AVG(R)"};
   for (const char* x : aggregates) {
     sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X");
     sameAnswer(std::string("SELECT ID, ") + x + " FROM SHOP/X GROUP BY ID ORDER BY ID");
