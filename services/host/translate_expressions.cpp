@@ -698,6 +698,10 @@ bool Parser::primary(Expr* out, SqlError* e) {
     if (v.param && v.paramIndex < plan_->params.size()) plan_->params[v.paramIndex].type = t;
     const bool cut = t.isDecimal() && (v.type.isText() || v.type.isDecimal());
     out->sql = v.param ? v.sql : storeCall(cut ? "hcy_truncate(" + v.sql + ", " + std::to_string(t.scale) + ")" : v.sql, t);
+    // Character data cast to a shorter string is cut to its length, as the host cuts it.
+    const bool shorter = (isCharacterData(t) && isCharacterData(v.type)) || (isGraphicData(t) && isGraphicData(v.type));
+    if (!v.param && shorter && t.length < textLength(v.type))
+      out->sql = storeCall("substr(" + v.sql + ", 1, " + std::to_string(t.length) + ")", t);
     // A timestamp cast to its date or time, a date to the timestamp of its midnight.
     if (!v.param && v.type.isDateTime() && t.isDateTime() && v.type.sqlType != t.sqlType && !(v.type.sqlType == kSqlTime && t.sqlType != kSqlTime))
       out->sql = std::string(t.sqlType == kSqlDate ? "hcy_date(" : t.sqlType == kSqlTime ? "hcy_time(" : "hcy_timestamp(") + v.sql + ")";

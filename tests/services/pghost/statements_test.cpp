@@ -256,7 +256,7 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
   both("INSERT INTO SHOP/X VALUES (1, 'ADAMS', 'first', 1200.50, 7, 0.5, -3, 9000000000, '2001-02-03', '10.11.12', "
        "'2001-02-03-10.11.12.000000', 'ab'), (2, 'BAKER', NULL, 99.99, 12, 2.25, 4, 1, '1999-12-31', '23.59.59', "
        "'1999-12-31-23.59.59.123456', NULL)");
-  // Not among them where the answers differ: VARCHAR(x) and DOUBLE(x) are not served; CAST to a shorter VARCHAR cuts the text.
+  // Not among them where the answers differ: VARCHAR(x) and DOUBLE(x) are not served.
   const char* expressions[] = {
       // Functions of text, numbers and dates.
       "UPPER(NOTE)", "LOWER(NOTE)", "LENGTH(NOTE)", "TRIM(NAME)", "RTRIM(NAME)", "SUBSTR(NOTE, 2)", "SUBSTR(NAME, 2, 3)",
@@ -269,6 +269,9 @@ TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost)
       "CASE WHEN ID = 1 THEN 'one' ELSE NOTE END", "CASE ID WHEN 1 THEN SAL ELSE Q END",
       "CAST(SAL AS INTEGER)", "CAST(ID AS CHAR(4))", "CAST(Q AS DECIMAL(7, 2))",
       "CAST(D AS CHAR(10))", "NAME || NOTE", "NOTE || 'x'", "NAME CONCAT '!'",
+      // A cast to a shorter string cuts it.
+      "CAST(NAME AS VARCHAR(3))", "CAST(NOTE AS CHAR(2))", "CAST(NOTE || NAME AS VARCHAR(7))",
+      "CAST(NAME AS CHAR(12))",
       // Arithmetic of mixed types.
       "ID + 1", "ID + S", "ID * B", "SAL + Q", "SAL * Q", "SAL / 3", "SAL - R", "Q / ID", "S + 1.5", "-SAL", "ID * 2.5",
       // Dates and times.
