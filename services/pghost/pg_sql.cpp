@@ -853,7 +853,7 @@ bool isBinaryType(const host::HostType* type) { return type && type->isBinary();
 
 // Bytes where the embedded host reads them as text: hexadecimal literals and binary columns joined with
 // || or CONCAT (the function too, which is ||), cast to character data or given to CHAR; hexadecimal literals compared with or given to a
-// character column, and under UPPER and LOWER (whose result stays binary). HEX of graphic data gives its
+// character column (also in IN lists and BETWEEN), and under UPPER and LOWER (whose result stays binary). HEX of graphic data gives its
 // UTF-16 bytes.
 void bytesAsText(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs) {
   std::vector<host::Token>& t = *tokens;
@@ -907,6 +907,18 @@ void bytesAsText(std::vector<host::Token>* tokens, const std::vector<TableRef>& 
     } else if (isComparison(t[i])) {
       if (t[i + 1].kind == host::Tok::Hex && textColumnAt(i - 1)) replace(i + 1, i + 2, hexText(t[i + 1]));
       else if (t[i - 1].kind == host::Tok::Hex && textColumnAt(columnAfter(i) - 1)) replace(i - 1, i, hexText(t[i - 1]));
+    } else if ((t[i].kw("IN") || t[i].kw("BETWEEN")) && textColumnAt(t[i - 1].kw("NOT") && i >= 2 ? i - 2 : i - 1)) {
+      // col [NOT] IN (X'..', ...), col [NOT] BETWEEN X'..' AND X'..'
+      std::vector<size_t> literals;
+      if (t[i].kw("BETWEEN")) {
+        literals = {i + 1};
+        if (i + 3 < t.size() && t[i + 2].kw("AND")) literals.push_back(i + 3);
+      } else if (t[i + 1].op("(")) {
+        for (const auto& a : arguments(t, i + 1))
+          if (a.second == a.first + 1) literals.push_back(a.first);
+      }
+      for (size_t k = literals.size(); k-- > 0;)
+        if (t[literals[k]].kind == host::Tok::Hex) replace(literals[k], literals[k] + 1, hexText(t[literals[k]]));
     } else if (t[i + 1].op("(") && i + 2 < t.size()) {
       const auto args = arguments(t, i + 1);
       if (t[i].kw("CHAR") && !args.empty()) {

@@ -76,11 +76,23 @@ TEST_F(ServerExpressions, HexadecimalLiteralsAndBinaryDataAreTextWhereTheEmbedde
   both("INSERT INTO LIBX/U (K, V, C) VALUES (2, 'a' CONCAT X'09' CONCAT X'0A', X'C3A9')");
   both("UPDATE LIBX/U SET C = X'5A' WHERE K = 1");
   sameRows("SELECT K, V, C, HEX(V), HEX(C), HEX(VB) FROM LIBX/U ORDER BY K");
-  // Compared with a character column, a literal is its text there too. (The embedded host, where a
-  // text never equals bytes, finds no row.)
-  const QueryResult q = query("SELECT K FROM LIBX/T WHERE V = X'6162' OR X'636166C3A9' = V ORDER BY K", kDcNamesLong, server_.get());
+  // Compared with a character column, a literal is its text there too: equal to the same text, ordered
+  // among texts (not above every one of them).
+  const char* compared[] = {
+      "SELECT K FROM LIBX/T WHERE V = X'6162' OR X'636166C3A9' = V ORDER BY K",
+      "SELECT K FROM LIBX/T WHERE V < X'62' ORDER BY K",
+      "SELECT K FROM LIBX/T WHERE X'61' >= T.V OR C <> X'41422020' ORDER BY K",
+      "SELECT K FROM LIBX/T WHERE V IN (X'62', 'ab') ORDER BY K",
+      "SELECT K FROM LIBX/T WHERE V NOT IN (X'62') ORDER BY K",
+      "SELECT K FROM LIBX/T WHERE V BETWEEN X'61' AND X'6163' ORDER BY K",
+      "SELECT K FROM LIBX/T WHERE VG = X'C385C39F' ORDER BY K",
+  };
+  for (const char* sql : compared) sameRows(sql);
+  const QueryResult q = query(compared[0]);
   ASSERT_EQ(q.code, 0) << toUtf8(q.record.firstLevelText);
   EXPECT_EQ(q.rows, (std::vector<std::vector<std::string>>{{"1"}, {"3"}}));
+  const QueryResult below = query(compared[1]);
+  EXPECT_EQ(below.rows, (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 TEST_F(ServerExpressions, HexOfTextGraphicDataAndDatalinksAsOnTheEmbeddedHost) {
