@@ -155,6 +155,23 @@ TEST_F(AllTypes, EveryPcFileTypeGetsThePcValues) {
   EXPECT_TRUE(ui_.console.empty()) << ui_.console;
 }
 
+// A value shorter than its fixed-length binary column was padded to the column's length when it was
+// written (BINARY with zero bytes, CHAR FOR BIT DATA with 40): it arrives so in fixed-length records
+// and in the host's own form.
+TEST_F(AllTypes, ShortFixedLengthBinaryValuesArrivePadded) {
+  run("UPDATE LIB/ALLTYPES SET B = X'01', CB = X'41' || X'42' WHERE K = 1");
+  for (const uint32_t pc : {2u, 6u}) {
+    request_.PCFileType = pc;
+    LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+    newHolder();
+    const Download d = download(reporter);
+    ASSERT_TRUE(d.opened && d.readToEnd) << pc << ui_.console;
+    ASSERT_EQ(d.rows.size(), 3u) << pc;
+    EXPECT_EQ(d.rows[0][13].value, "0x010000") << pc;
+    EXPECT_EQ(d.rows[0][15].value, "0x414240") << pc;
+  }
+}
+
 // A date the request's date format cannot hold (MDY holds 1940 to 2039) is never written as another
 // date: its cell is a conversion error reported with its row and column, and the rest of the row
 // arrives.
