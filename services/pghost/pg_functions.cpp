@@ -682,16 +682,19 @@ BEGIN
   RETURN CASE WHEN v < 0 THEN '-' ELSE '' END || left(c, 1) || CASE WHEN length(c) > 1 THEN '.' || substr(c, 2) ELSE '' END ||
          CASE WHEN adjusted < 0 THEN 'E-' ELSE 'E+' END || abs(adjusted)::text;
 END $$;
--- Fixed-length binary data is padded to its length as the host pads it: BINARY with zero bytes, CHAR FOR
--- BIT DATA with 40. A trigger on each table that has such columns pads every row written, whichever
--- statement writes it; its arguments are the columns' names, lengths and pad bytes, three by three.
+-- Binary data (bytea on the server) is held to its column's length as the host holds it: a longer value
+-- is refused, a shorter one in a fixed-length column padded (BINARY with zero bytes, CHAR FOR BIT DATA
+-- with 40). A trigger on each table that has such columns checks every row written, whichever statement
+-- writes it; its arguments are the columns' names, lengths and pad bytes (none: varying), three by three.
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_pad() RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog AS $$
 DECLARE j jsonb := to_jsonb(NEW); changes jsonb := '{}'; v bytea; n int; k int := 0;
 BEGIN
   WHILE k + 2 < TG_NARGS LOOP
     v := decode(substr(j ->> TG_ARGV[k], 3), 'hex');
     n := TG_ARGV[k + 1]::int;
-    IF length(v) < n THEN
+    IF length(v) > n THEN
+      RAISE EXCEPTION USING ERRCODE = '22001', MESSAGE = 'Value too long for its column.';
+    ELSIF length(v) < n AND TG_ARGV[k + 2] <> '' THEN
       changes := changes || jsonb_build_object(TG_ARGV[k], '\x' || encode(v, 'hex') || repeat(TG_ARGV[k + 2], n - length(v)));
     END IF;
     k := k + 3;
@@ -705,8 +708,9 @@ CREATE OR REPLACE FUNCTION hcy_catalog.hcy_pad_columns(l text, f text, s text, t
 DECLARE a text;
 BEGIN
   SELECT string_agg(quote_literal(long_name) || ', ' || quote_literal(length::text) || ', ' ||
-                    CASE WHEN sql_type = 912 THEN quote_literal('00') ELSE quote_literal('40') END, ', ' ORDER BY position) INTO a
-    FROM hcy_catalog.columns WHERE lib = l AND file = f AND length > 0 AND (sql_type = 912 OR (sql_type = 452 AND ccsid = 65535));
+                    CASE sql_type WHEN 912 THEN quote_literal('00') WHEN 452 THEN quote_literal('40') ELSE quote_literal('') END,
+                    ', ' ORDER BY position) INTO a
+    FROM hcy_catalog.columns WHERE lib = l AND file = f AND length > 0 AND (sql_type IN (908, 912) OR (sql_type IN (448, 452) AND ccsid = 65535));
   EXECUTE format('DROP TRIGGER IF EXISTS hcy_pad ON %I.%I', s, t);
   IF a IS NOT NULL THEN
     EXECUTE format('CREATE TRIGGER hcy_pad BEFORE INSERT OR UPDATE ON %I.%I FOR EACH ROW EXECUTE FUNCTION hcy_catalog.hcy_pad(%s)', s, t, a);

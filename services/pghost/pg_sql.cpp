@@ -488,7 +488,7 @@ void binaryValue(std::vector<host::Token>& t, size_t k) {
   bool joined = false, hexOnly = true;
   for (int depth = 0; end < t.size() && t[end].kind != host::Tok::End; ++end) {
     const host::Token& x = t[end];
-    if (depth == 0 && (x.op(",") || x.op(")") || x.op(";") || x.kw("WHERE"))) break;
+    if (depth == 0 && (x.op(",") || x.op(")") || x.op(";") || x.kw("WHERE") || x.kw("FROM") || x.kw("AS"))) break;
     if (x.op("(")) ++depth;
     else if (x.op(")")) --depth;
     const bool join = x.op("||") || (x.kw("CONCAT") && !t[end + 1].op("("));
@@ -1664,6 +1664,19 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       if (t[v].op("("))
         while (v + 1 < t.size() && !t[v].op(")")) ++v;
       if (t[v].op(")")) ++v;
+      if (types && t[v].kw("SELECT")) {
+        // INSERT ... SELECT: the select list's values in the order of the columns.
+        const std::vector<NamedType> columnTypes = types(m.library, m.file, m.columns);
+        size_t index = 0;
+        int depth = 0;
+        for (size_t k = v + 1; k + 1 < t.size() && !(depth == 0 && t[k].kw("FROM")); ++k) {
+          if (depth == 0 && (t[k - 1].op(",") || k == v + 1) && index < columnTypes.size() && columnTypes[index].type.isBinary())
+            binaryValue(t, k);
+          if (t[k].op("(")) ++depth;
+          else if (t[k].op(")")) --depth;
+          else if (depth == 0 && t[k].op(",")) ++index;
+        }
+      }
       if (!out->insert && types && t[v].kw("VALUES")) {
         const std::vector<NamedType> columnTypes = types(m.library, m.file, m.columns);
         size_t index = 0;

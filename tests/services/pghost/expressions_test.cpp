@@ -96,12 +96,14 @@ TEST_F(ServerExpressions, HexadecimalLiteralsAndBinaryDataAreTextWhereTheEmbedde
 }
 
 // Fixed-length binary data is padded to its length as the embedded host pads it (BINARY with zero
-// bytes, CHAR FOR BIT DATA with 40), by every statement that writes it; varying binary data is not.
+// bytes, CHAR FOR BIT DATA with 40), by every statement that writes it; varying binary data is not. A
+// value longer than its binary column is refused.
 TEST_F(ServerExpressions, FixedLengthBinaryDataIsPaddedAsOnTheEmbeddedHost) {
   both("CREATE TABLE LIBX/P (K INTEGER, B BINARY(4), F CHAR(3) FOR BIT DATA, VB VARBINARY(4))");
   both("INSERT INTO LIBX/P VALUES (1, X'41', X'41', X'41'), (2, X'', X'', X''), (3, NULL, NULL, NULL)");
   both("INSERT INTO LIBX/P (K, B) VALUES (4, X'41' || X'42')");
   both("INSERT INTO LIBX/P SELECT K + 10, VB, VB, VB FROM LIBX/P WHERE K < 3");
+  both("INSERT INTO LIBX/P (K, VB, B) SELECT K + 20, X'41' CONCAT X'FF', T.V || X'21' AS X FROM LIBX/T T WHERE K = 1");
   both("UPDATE LIBX/P SET B = X'4243', F = VB WHERE K = 2");
   both("CREATE TABLE LIBX/Q LIKE LIBX/P");
   both("INSERT INTO LIBX/Q VALUES (5, X'4142', X'42', X'43')");
@@ -137,6 +139,13 @@ TEST_F(ServerExpressions, FixedLengthBinaryDataIsPaddedAsOnTheEmbeddedHost) {
   both("UPDATE LIBX/Q SET VB = X'42' || X'43', F = VB || X'44'");
   sameRows("SELECT K, HEX(B), HEX(F), HEX(VB) FROM LIBX/Q");
   for (auto& o : overrides) ASSERT_EQ(o->removeOverride(0, u"Q"), 0);
+  for (const char* sql : {"INSERT INTO LIBX/P (K, B) VALUES (30, X'4142434445')", "UPDATE LIBX/P SET F = X'41424344' WHERE K = 1",
+                          "INSERT INTO LIBX/P (K, VB) VALUES (31, X'4142434445')"}) {
+    SCOPED_TRACE(sql);
+    DcMessageRecord embedded, server;
+    EXPECT_EQ(exec(sql, &server, server_.get()), exec(sql, &embedded));
+    EXPECT_EQ(toUtf8(server.messageId), toUtf8(embedded.messageId));
+  }
   for (const char* table : {"LIBX/P", "LIBX/Q"})
     sameRows(std::string("SELECT K, B, F, VB, HEX(B), HEX(F), HEX(VB), LENGTH(B), LENGTH(F), LENGTH(VB) FROM ") + table + " ORDER BY K");
   sameRows("SELECT K FROM LIBX/P WHERE B = X'41000000' OR F = X'414040' ORDER BY K");
