@@ -1669,8 +1669,9 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
         const std::vector<NamedType> columnTypes = types(m.library, m.file, m.columns);
         size_t index = 0;
         int depth = 0;
-        for (size_t k = v + 1; k + 1 < t.size() && !(depth == 0 && t[k].kw("FROM")); ++k) {
-          if (depth == 0 && (t[k - 1].op(",") || k == v + 1) && index < columnTypes.size() && columnTypes[index].type.isBinary())
+        const size_t first = t[v + 1].kw("DISTINCT") || t[v + 1].kw("ALL") ? v + 2 : v + 1;
+        for (size_t k = first; k + 1 < t.size() && !(depth == 0 && t[k].kw("FROM")); ++k) {
+          if (depth == 0 && (t[k - 1].op(",") || k == first) && index < columnTypes.size() && columnTypes[index].type.isBinary())
             binaryValue(t, k);
           if (t[k].op("(")) ++depth;
           else if (t[k].op(")")) --depth;

@@ -104,6 +104,7 @@ TEST_F(ServerExpressions, FixedLengthBinaryDataIsPaddedAsOnTheEmbeddedHost) {
   both("INSERT INTO LIBX/P (K, B) VALUES (4, X'41' || X'42')");
   both("INSERT INTO LIBX/P SELECT K + 10, VB, VB, VB FROM LIBX/P WHERE K < 3");
   both("INSERT INTO LIBX/P (K, VB, B) SELECT K + 20, X'41' CONCAT X'FF', T.V || X'21' AS X FROM LIBX/T T WHERE K = 1");
+  both("INSERT INTO LIBX/P (VB, K) SELECT DISTINCT VB || X'42', 22 FROM LIBX/P WHERE K = 1");
   both("UPDATE LIBX/P SET B = X'4243', F = VB WHERE K = 2");
   both("CREATE TABLE LIBX/Q LIKE LIBX/P");
   both("INSERT INTO LIBX/Q VALUES (5, X'4142', X'42', X'43')");
