@@ -117,6 +117,9 @@ struct PgConnState {
   // Runs SQL, with the values of its $n parameters in the server's text form when given (null: a null
   // value); null with *error filled on a failure.
   PGresult* exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values = nullptr);
+  // exec() of a user's statement: inside an open transaction under a savepoint, so that its failure
+  // leaves the transaction and its open cursors as they were, as a failed statement does on the host.
+  PGresult* execAlone(const std::string& sql, host::SqlError* error);
 };
 
 class PgConnection : public host::ConnectionOver<PgConnState> {

@@ -438,7 +438,7 @@ class PgStatement : public DcStatement {
     if (generation_ != conn_->generation)
       if (const int32_t rc = render(fromUtf8(text_))) return rc;
     if (!rendered_.table) {
-      PGresult* r = conn_->exec(rendered_.sql, &e);
+      PGresult* r = conn_->execAlone(rendered_.sql, &e);
       if (!r) return fail(e);
       changes_ = std::strtoull(PQcmdTuples(r), nullptr, 10);
       PQclear(r);
