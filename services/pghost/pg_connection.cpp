@@ -114,13 +114,13 @@ PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const
   return nullptr;
 }
 
-PGresult* PgConnState::execAlone(const std::string& sql, host::SqlError* error) {
+PGresult* PgConnState::execAlone(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values) {
   check();
-  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) return exec(sql, error);
+  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) return exec(sql, error, values);
   PGresult* mark = exec("SAVEPOINT hcy_statement", error);
   if (!mark) return nullptr;
   PQclear(mark);
-  PGresult* r = exec(sql, error);
+  PGresult* r = exec(sql, error, values);
   // A broken link or an interrupt has thrown and left the transaction to its handling.
   PQclear(PQexec(conn, r ? "RELEASE hcy_statement" : "ROLLBACK TO hcy_statement; RELEASE hcy_statement"));
   return r;

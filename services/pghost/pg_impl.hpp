@@ -119,7 +119,7 @@ struct PgConnState {
   PGresult* exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values = nullptr);
   // exec() of a user's statement: inside an open transaction under a savepoint, so that its failure
   // leaves the transaction and its open cursors as they were, as a failed statement does on the host.
-  PGresult* execAlone(const std::string& sql, host::SqlError* error);
+  PGresult* execAlone(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values = nullptr);
 };
 
 class PgConnection : public host::ConnectionOver<PgConnState> {

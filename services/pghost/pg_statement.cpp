@@ -195,7 +195,10 @@ class PgResult : public DcResultSet {
     }
     static std::atomic<uint64_t> serial{0};
     cursor_ = "hcy_cursor_" + std::to_string(++serial);
-    PGresult* d = conn_->exec("DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql, &e, values);
+    // Inside a transaction of another open query, a query that fails (such as on a table another
+    // session holds) leaves that query open.
+    const std::string declare = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql;
+    PGresult* d = began_ ? conn_->exec(declare, &e, values) : conn_->execAlone(declare, &e, values);
     if (!d) {
       endTransaction();
       return error_ = e, e.code;

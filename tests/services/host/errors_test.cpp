@@ -104,11 +104,13 @@ TEST_F(Errors, AHostFileThatIsNotADatabase) {
 // host another process's connection to the host file, on a server a session that locks the table.
 class OtherSession {
  public:
-  explicit OtherSession(const std::string& hostFolder) {
+  // `readersToo`: on a server, a lock that keeps readers out as well (a table whose definition changes).
+  explicit OtherSession(const std::string& hostFolder, bool readersToo = false) {
 #ifdef HCY_TEST_HOST_SERVER_MODE
     if (const char* on = std::getenv("HCY_TEST_HOST_SERVER"); on && *on == '1') {
       server_ = PgCluster::instance().adminLink(PgCluster::instance().database());
-      PGresult* r = PQexec(server_, "BEGIN; LOCK TABLE \"E\".\"T\" IN EXCLUSIVE MODE");
+      const std::string mode = readersToo ? "ACCESS EXCLUSIVE" : "EXCLUSIVE";
+      PGresult* r = PQexec(server_, ("BEGIN; LOCK TABLE \"E\".\"T\" IN " + mode + " MODE").c_str());
       locked_ = PQresultStatus(r) == PGRES_COMMAND_OK;
       PQclear(r);
       return;
@@ -167,7 +169,28 @@ TEST_F(Errors, ATableAnotherSessionHoldsFailsTheStatementAfterAWait) {
     run("INSERT INTO E/T VALUES (11)");
     reader->closeCursor();
     EXPECT_EQ(query("SELECT COUNT(*) FROM E/T").rows.at(0).at(0), "11");
+    run("DELETE FROM E/T WHERE N = 11");
   }
+#ifdef HCY_TEST_HOST_SERVER_MODE
+  // A server session can keep readers out too: a query then fails alone, the open one reads on.
+  if (const char* on = std::getenv("HCY_TEST_HOST_SERVER"); on && *on == '1') {
+    run("CREATE TABLE E/U (N INTEGER)");
+    run("INSERT INTO E/U VALUES (1), (2)");
+    auto reader = hostDatabase().createStatement();
+    reader->attach(*connection_);
+    ASSERT_EQ(reader->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT N FROM E/U"), kDcNamesLong), 0);
+    OtherSession other(folder_.path(), true);
+    ASSERT_TRUE(other.locked());
+    const QueryResult locked = query("SELECT COUNT(*) FROM E/T");
+    EXPECT_EQ(locked.code, kDcObjectInUse);
+    EXPECT_EQ(toUtf8(locked.record.sqlState), "57033");
+    other.release();
+    QueryResult read;
+    readResult(reader->result(), &read);
+    EXPECT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM E/T").rows.at(0).at(0), "10");
+  }
+#endif
 }
 
 TEST_F(Errors, TheHostReleaseCanBeSetForCallersOfOlderHosts) {
