@@ -103,9 +103,17 @@ host::SqlError PgConnState::failure(const PGresult* result) {
   return e;
 }
 
-PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values) {
+PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values,
+                            const std::vector<Oid>* types) {
   check();
-  PGresult* r = values ? PQexecParams(conn, sql.c_str(), static_cast<int>(values->size()), nullptr, values->data(), nullptr,
+  // An interrupt that came between two statements stops the next one, as on the embedded host.
+  if (interruptRequested.exchange(false)) {
+    if (PQtransactionStatus(conn) == PQTRANS_INERROR || PQtransactionStatus(conn) == PQTRANS_INTRANS)
+      PQclear(PQexec(conn, "ROLLBACK"));
+    throw DcCommException(kCommInterrupted, host::interruptRecord());
+  }
+  const Oid* typed = types && values && types->size() == values->size() ? types->data() : nullptr;
+  PGresult* r = values ? PQexecParams(conn, sql.c_str(), static_cast<int>(values->size()), typed, values->data(), nullptr,
                                       nullptr, 0)
                        : PQexec(conn, sql.c_str());
   const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -114,13 +122,14 @@ PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const
   return nullptr;
 }
 
-PGresult* PgConnState::execAlone(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values) {
+PGresult* PgConnState::execAlone(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values,
+                                 const std::vector<Oid>* types) {
   check();
-  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) return exec(sql, error, values);
+  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) return exec(sql, error, values, types);
   PGresult* mark = exec("SAVEPOINT hcy_statement", error);
   if (!mark) return nullptr;
   PQclear(mark);
-  PGresult* r = exec(sql, error, values);
+  PGresult* r = exec(sql, error, values, types);
   // A broken link or an interrupt has thrown and left the transaction to its handling.
   PQclear(PQexec(conn, r ? "RELEASE hcy_statement" : "ROLLBACK TO hcy_statement; RELEASE hcy_statement"));
   return r;
