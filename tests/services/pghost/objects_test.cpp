@@ -156,5 +156,48 @@ TEST_F(ServerObjects, TextsWithBackslashesAndQuotesAreKeptAsWritten) {
   EXPECT_EQ(q.rows[0][0], "back\\slash 'quoted'");
 }
 
+// A view over another library's table: its rows and description, its catalog rows (columns with their
+// texts and nulls, file attribute, record length, text) and its refusals, as on the embedded host.
+TEST_F(ServerObjects, ViewsAnswerAndAreListedAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA LIBA");
+  both("CREATE SCHEMA LIBV");
+  both("CREATE TABLE LIBA/EMP (EMPNO INTEGER NOT NULL, NAME CHAR(10), PAY DECIMAL(7, 2) NOT NULL)");
+  both("LABEL ON COLUMN LIBA/EMP (NAME TEXT IS 'Employee name')");
+  both("INSERT INTO LIBA/EMP VALUES (1, 'Ann', 10.50), (2, NULL, 30.25), (3, 'Cy', 5.00)");
+  both("CREATE VIEW LIBV/WELL_PAID_EMPLOYEES AS SELECT EMPNO, NAME, PAY * 2 AS DOUBLED FROM LIBA/EMP WHERE PAY > 10");
+  both("LABEL ON TABLE LIBV/WELL_PAID_EMPLOYEES IS 'Paid above ten'");
+  for (uint32_t names : {kDcNamesLong, kDcNamesSystem}) sameAnswer("SELECT * FROM LIBV/WELL_PAID_EMPLOYEES ORDER BY EMPNO", names);
+  sameAnswer("SELECT E.EMPNO, V.DOUBLED FROM LIBA/EMP E JOIN LIBV/WELL_00001 V ON V.EMPNO = E.EMPNO ORDER BY 1");
+  sameAnswer("SELECT COLUMN_NAME, COLUMN_TEXT, SYSTEM_COLUMN_NAME, ORDINAL_POSITION, SQL_TYPE, LENGTH, NUMERIC_SCALE, "
+             "NUMERIC_PRECISION, IS_NULLABLE FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBV' ORDER BY ORDINAL_POSITION");
+  sameAnswer("SELECT DBXLIB, DBXFIL, DBXLFI, DBXATR, DBXTYP, DBXTXT, DBXRDL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBV'");
+  sameAnswer("SELECT TABLE_NAME, SYSTEM_TABLE_NAME, TABLE_TYPE, TABLE_TEXT FROM QSYS2/SYSTABLES WHERE TABLE_SCHEMA = 'LIBV'");
+  // A view without a library is made in the current library.
+  both("CREATE VIEW EMPNAMES AS SELECT NAME FROM LIBA/EMP");
+  sameAnswer("SELECT DBXLIB, DBXFIL, DBXATR FROM QSYS/QADBXFIL WHERE DBXFIL = 'EMPNAMES'");
+
+  const char* const refused[] = {
+      "CREATE VIEW LIBV/WELL_PAID_EMPLOYEES AS SELECT EMPNO FROM LIBA/EMP",  // made before
+      "CREATE VIEW LIBV/LISTED (A) AS SELECT EMPNO FROM LIBA/EMP",           // a column list
+      "CREATE VIEW LIBV/MARKED AS SELECT EMPNO FROM LIBA/EMP WHERE EMPNO = ?",
+      "CREATE VIEW NOLIB/V AS SELECT EMPNO FROM LIBA/EMP",
+      "CREATE VIEW LIBV/V AS SELECT EMPNO FROM LIBA/NOSUCH",
+  };
+  for (const char* sql : refused) {
+    DcMessageRecord embedded, server;
+    const int32_t rc = exec(sql, &embedded);
+    EXPECT_NE(rc, 0) << sql;
+    EXPECT_EQ(exec(sql, &server, server_.get()), rc) << sql << " " << toUtf8(server.firstLevelText);
+    EXPECT_EQ(toUtf8(server.messageId), toUtf8(embedded.messageId)) << sql;
+  }
+  sameAnswer("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBV' ORDER BY 1");
+
+  both("DROP VIEW LIBV/WELL_00001");
+  sameAnswer("SELECT * FROM LIBV/WELL_PAID_EMPLOYEES");
+  sameAnswer("SELECT COLUMN_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBV'");
+  sameAnswer("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBV'");
+  sameAnswer("SELECT EMPNO FROM LIBA/EMP ORDER BY 1");
+}
+
 }  // namespace
 }  // namespace hcy::test
