@@ -71,6 +71,12 @@ class PgCluster {
   // A new database owned by the local user.
   std::string newLocalDatabase() { return localUser_.empty() ? "" : newDatabase(role(localUser_)); }
   void useDatabase(const std::string& name) { database_ = name; }
+  const std::string& database() const { return database_; }
+  // Ends the sessions of the database in use at once, as a broken link would: its connections fail at
+  // their next request.
+  bool breakLinks() const {
+    return admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database_ + "' AND pid <> pg_backend_pid()");
+  }
 
   // SQL as the cluster's administrator; false on a failure (printed).
   bool admin(const std::string& sql, const std::string& database = "postgres") const {
