@@ -197,6 +197,26 @@ TEST_F(ServerObjects, ViewsAnswerAndAreListedAsOnTheEmbeddedHost) {
   sameAnswer("SELECT COLUMN_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBV'");
   sameAnswer("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBV'");
   sameAnswer("SELECT EMPNO FROM LIBA/EMP ORDER BY 1");
+
+  // On the server a view goes with the table or library it is made over, and its catalog rows with it;
+  // RESTRICT keeps a table that a view is made over.
+  DcMessageRecord r;
+  EXPECT_EQ(exec("DROP TABLE LIBA/EMP RESTRICT", &r, server_.get()), kDcSqlError);
+  EXPECT_EQ(toUtf8(r.messageId), "SQL0478");
+  auto listed = [&](const std::string& file) {
+    const QueryResult q = query("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXFIL = '" + file + "' UNION ALL SELECT COLUMN_NAME "
+                                "FROM QSYS2/SYSCOLUMNS WHERE SYSTEM_TABLE_NAME = '" + file + "'", kDcNamesLong, server_.get());
+    EXPECT_EQ(q.code == kDcEndOfData ? 0 : q.code, 0) << toUtf8(q.record.firstLevelText);
+    return q.rows.size();
+  };
+  EXPECT_EQ(listed("EMPNAMES"), 2u);
+  EXPECT_EQ(exec("DROP TABLE LIBA/EMP", &r, server_.get()), 0) << toUtf8(r.firstLevelText);
+  EXPECT_EQ(listed("EMPNAMES"), 0u);
+  EXPECT_EQ(exec("CREATE TABLE LIBA/CODES (K INTEGER)", &r, server_.get()), 0) << toUtf8(r.firstLevelText);
+  EXPECT_EQ(exec("CREATE VIEW LIBV/CODEVIEW AS SELECT K FROM LIBA/CODES", &r, server_.get()), 0) << toUtf8(r.firstLevelText);
+  EXPECT_EQ(listed("CODEVIEW"), 2u);
+  EXPECT_EQ(exec("DROP SCHEMA LIBA", &r, server_.get()), 0) << toUtf8(r.firstLevelText);
+  EXPECT_EQ(listed("CODEVIEW"), 0u);
 }
 
 }  // namespace
