@@ -156,6 +156,23 @@ TEST_F(ServerObjects, TextsWithBackslashesAndQuotesAreKeptAsWritten) {
   EXPECT_EQ(q.rows[0][0], "back\\slash 'quoted'");
 }
 
+// A catalog made by an older release (its columns view with system names of varying length, its file
+// view in no order) is made again by the next connection, and answers as the embedded host's.
+TEST_F(ServerObjects, ACatalogMadeBeforeIsBroughtUpToDate) {
+  both("CREATE SCHEMA LIBA");
+  both("CREATE TABLE LIBA/ZETA (A_VERY_LONG_COLUMN_NAME INTEGER, K CHAR(2))");
+  both("CREATE TABLE LIBA/ALPHA (K INTEGER)");
+  ASSERT_TRUE(PgCluster::instance().admin(
+      "DROP VIEW \"QSYS2\".\"SYSCOLUMNS\"; CREATE VIEW \"QSYS2\".\"SYSCOLUMNS\" AS SELECT lib::varchar(128) AS \"TABLE_SCHEMA\", "
+      "name::varchar(10) AS \"SYSTEM_COLUMN_NAME\", position AS \"ORDINAL_POSITION\" FROM hcy_catalog.columns; "
+      "ALTER VIEW \"QSYS2\".\"SYSCOLUMNS\" OWNER TO alice",
+      database_));
+  connectToServer(&serverSystem_, &server_);
+  sameAnswer("SELECT SYSTEM_COLUMN_NAME, SYSTEM_TABLE_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBA' "
+             "ORDER BY SYSTEM_TABLE_NAME, ORDINAL_POSITION");
+  sameAnswer("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBA'");
+}
+
 // A view over another library's table: its rows and description, its catalog rows (columns with their
 // texts and nulls, file attribute, record length, text) and its refusals, as on the embedded host.
 TEST_F(ServerObjects, ViewsAnswerAndAreListedAsOnTheEmbeddedHost) {
