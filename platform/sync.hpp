@@ -28,8 +28,8 @@ class Sync {
   virtual bool resetEvent(Handle event) = 0;
 
   // Starts `body` on a new thread; its result becomes the thread's exit code. Null on failure. The thread
-  // handle is signalled when the body returns and stays waitable until closed; closing it earlier lets
-  // the thread run on.
+  // handle is signalled once the body has returned and the thread has ended, its thread-local state
+  // released, and stays waitable until closed; closing it earlier lets the thread run on.
   virtual Handle createThread(std::function<uint32_t()> body) = 0;
   // kStillActive while the thread runs.
   virtual bool exitCode(Handle thread, uint32_t* code) = 0;

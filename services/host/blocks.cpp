@@ -242,12 +242,8 @@ int32_t ParameterBlockImpl::execute(uint32_t) {
 
 // ---- catalog requests -----------------------------------------------------------------------------
 
-namespace {
-
-std::string upperName(std::u16string_view s) {
-  std::string r = toUtf8(s);
-  const size_t b = r.find_first_not_of(' ');
-  r = b == std::string::npos ? std::string() : r.substr(b, r.find_last_not_of(' ') - b + 1);
+std::string catalogName(std::u16string_view s) {
+  std::string r = trimBlanks(toUtf8(s));
   if (r.size() >= 2 && r.front() == '"' && r.back() == '"') {
     std::string u;
     for (size_t i = 1; i + 1 < r.size(); ++i) {
@@ -260,6 +256,9 @@ std::string upperName(std::u16string_view s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return r;
 }
+
+
+namespace {
 
 ResultColumn col(const char* name, int16_t type, uint32_t length) {
   ResultColumn c;
@@ -336,7 +335,7 @@ int32_t CatalogRequestImpl::attach(DcConnection& connection) {
 
 int32_t CatalogRequestImpl::addLibrary(std::u16string_view library, uint32_t position) {
   ConnState& c = need();
-  const std::string name = upperName(library);
+  const std::string name = catalogName(library);
   auto lib = c.store->library(name);
   if (!lib) return done(false, hostError(kDcNotFound, "42704", "CPF2110", "Library " + name + " not found."));
   auto& list = c.ctx.libraryList;
@@ -355,7 +354,7 @@ int32_t CatalogRequestImpl::listMembers(uint32_t, std::u16string_view library, s
   SqlError e;
   FileInfo f;
   result_.reset(conn_, {col("MBRNAME", kSqlChar, 10), col("MBRTEXT", kSqlChar, 50)}, kDcNamesLong, true);
-  if (!findFile(upperName(library), upperName(file), &f, &e)) return done(false, e);
+  if (!findFile(catalogName(library), catalogName(file), &f, &e)) return done(false, e);
   std::vector<std::vector<std::string>> rows;
   for (const auto& m : c.store->members(f.id)) rows.push_back({m.name, m.text});
   result_.setRows(rows);
@@ -364,7 +363,7 @@ int32_t CatalogRequestImpl::listMembers(uint32_t, std::u16string_view library, s
 
 int32_t CatalogRequestImpl::objectInformation(uint32_t, std::u16string_view name, uint32_t, uint32_t) {
   ConnState& c = need();
-  const std::string n = upperName(name);
+  const std::string n = catalogName(name);
   result_.reset(conn_, {col("OBJNAME", kSqlChar, 10), col("OBJTEXT", kSqlChar, 50), col("OBJTYPE", kSqlChar, 10)},
                 kDcNamesLong, true);
   std::vector<std::vector<std::string>> rows;
@@ -399,7 +398,7 @@ int32_t CatalogRequestImpl::objectInformation(uint32_t, std::u16string_view name
 int32_t CatalogRequestImpl::filesOfLibrary(uint32_t, std::u16string_view library, std::u16string_view file, bool longNames,
                                            uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
   ConnState& c = need();
-  const std::string lib = upperName(library), fn = upperName(file);
+  const std::string lib = catalogName(library), fn = catalogName(file);
   result_.reset(conn_, {col("LIBRARY", kSqlChar, 10), col("FILE", kSqlChar, 10), col("TYPE", kSqlChar, 1),
                         col("ATTRIBUTE", kSqlChar, 2), col("TEXT", kSqlChar, 50), col("LONGNAME", kSqlVarchar, 128)},
                 kDcNamesLong, true);
@@ -425,7 +424,7 @@ int32_t CatalogRequestImpl::filesOfLibrary(uint32_t, std::u16string_view library
 int32_t CatalogRequestImpl::createSourceFile(uint32_t, std::u16string_view library, std::u16string_view file,
                                              std::u16string_view member, uint16_t recordLength, uint32_t ccsid, uint32_t,
                                              std::u16string_view fileText, std::u16string_view memberText) {
-  const std::string lib = upperName(library), fn = upperName(file), mbr = upperName(member);
+  const std::string lib = catalogName(library), fn = catalogName(file), mbr = catalogName(member);
   const std::string ftext = toUtf8(fileText).substr(0, 50), mtext = toUtf8(memberText).substr(0, 50);
   const uint32_t reclen = recordLength ? recordLength : 92;
   if (reclen <= 12 || reclen > 32766)
@@ -458,7 +457,7 @@ int32_t CatalogRequestImpl::createSourceFile(uint32_t, std::u16string_view libra
 
 int32_t CatalogRequestImpl::memberRequest(uint32_t, std::u16string_view library, std::u16string_view file,
                                           std::u16string_view member) {
-  const std::string lib = upperName(library), fn = upperName(file), mbr = upperName(member);
+  const std::string lib = catalogName(library), fn = catalogName(file), mbr = catalogName(member);
   need();
   return transaction([&](ConnState& c, SqlError* e) {
     FileInfo f;
@@ -477,7 +476,7 @@ int32_t CatalogRequestImpl::memberRequest(uint32_t, std::u16string_view library,
 
 int32_t CatalogRequestImpl::addMember(uint32_t, std::u16string_view library, std::u16string_view file,
                                       std::u16string_view member, std::u16string_view text) {
-  const std::string lib = upperName(library), fn = upperName(file), mbr = upperName(member);
+  const std::string lib = catalogName(library), fn = catalogName(file), mbr = catalogName(member);
   const std::string mtext = toUtf8(text).substr(0, 50);
   need();
   if (mbr.empty() || mbr[0] == '*' || mbr.size() > 10)
@@ -493,13 +492,13 @@ int32_t CatalogRequestImpl::overrideMember(uint32_t, std::u16string_view overrid
                                            std::u16string_view file, std::u16string_view member) {
   ConnState& c = need();
   SqlError e;
-  const bool ok = c.applyOverride(upperName(overrideName), upperName(library), upperName(file), upperName(member), &e);
+  const bool ok = c.applyOverride(catalogName(overrideName), catalogName(library), catalogName(file), catalogName(member), &e);
   return done(ok, e);
 }
 
 int32_t CatalogRequestImpl::removeOverride(uint32_t, std::u16string_view overrideName) {
   ConnState& c = need();
-  const std::string n = upperName(overrideName);
+  const std::string n = catalogName(overrideName);
   if (!c.ctx.overrides.erase(n))
     return done(false, hostError(kDcNotFound, "42704", "CPF9841", "No override found for file " + n + "."));
   ++c.generation;
@@ -509,16 +508,16 @@ int32_t CatalogRequestImpl::removeOverride(uint32_t, std::u16string_view overrid
 int32_t CatalogRequestImpl::overrideBeforeFirstInsert(uint32_t, std::u16string_view library, std::u16string_view file,
                                                       std::u16string_view member) {
   ConnState& c = need();
-  const std::string fn = upperName(file);
+  const std::string fn = catalogName(file);
   if (fn.empty()) return done(false, hostError(kDcBadArgument, "42602", "CPD0078", "File name missing."));
-  c.pending = {true, upperName(library), fn, upperName(member)};
+  c.pending = {true, catalogName(library), fn, catalogName(member)};
   return done(true, {});
 }
 
 int32_t CatalogRequestImpl::createFromReference(uint32_t, std::u16string_view library, std::u16string_view file,
                                                 std::u16string_view refLibrary, std::u16string_view refFile, uint32_t,
                                                 std::u16string_view text, uint32_t) {
-  const std::string lib = upperName(library), fn = upperName(file), rlib = upperName(refLibrary), rfn = upperName(refFile);
+  const std::string lib = catalogName(library), fn = catalogName(file), rlib = catalogName(refLibrary), rfn = catalogName(refFile);
   const std::string ftext = toUtf8(text).substr(0, 50);
   need();
   return transaction([&](ConnState& c, SqlError* e) {

@@ -27,6 +27,9 @@ bool systemFile(std::u16string_view systemName, std::string* upperName, std::str
 std::string localUser();
 
 DcMessageRecord recordOf(const SqlError& e);
+// A library, file or member name given to a catalog request as the host reads it: blanks around it
+// dropped, a quoted name as written with each doubled quote one quote, anything else upper case.
+std::string catalogName(std::u16string_view s);
 // The description of a result column, under its system name for kDcNamesSystem.
 void describeInto(const ResultColumn& c, uint32_t nameOption, DcColumnDescriptor* out);
 

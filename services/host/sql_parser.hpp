@@ -45,7 +45,16 @@ struct Expr {
   bool param = false;
   std::string unit;  // of a labelled duration ("DAY"), whose sql is the number
   std::optional<std::string> literalText;  // of a string literal, while sql is that literal alone
+  std::optional<std::string> floatText;    // of a floating-point literal with its sign, while sql is it alone
 };
+
+// The digits of a floating-point literal as written (with a leading minus), which a decimal float
+// keeps exactly where a double would lose them or not hold them at all.
+inline std::optional<std::string> exactFloat(const Expr& x) {
+  if (!x.floatText) return std::nullopt;
+  const std::string& f = *x.floatText;
+  return x.sql == (f[0] == '-' ? "(" + f + ")" : f) ? x.floatText : std::nullopt;
+}
 
 // The host's names of functions that SQLite lacks or calls otherwise.
 const std::map<std::string, std::string>& functionMap();
@@ -215,6 +224,15 @@ class Parser {
   Plan* plan_;
   size_t p_ = 0;
   const Scope* scope_ = nullptr;  // the scope column names resolve in
+  // The query term whose select list or HAVING clause is read: its aggregates, and its columns read
+  // outside one (the first named), which without GROUP BY cannot stand beside an aggregate.
+  struct Grouping {
+    const Scope* scope = nullptr;  // its own tables; none while other clauses are read
+    int aggregates = 0;
+    int looseColumns = 0;
+    std::string firstLoose;
+  };
+  Grouping grouping_;
   bool setOperand_ = false;       // the next query term is the right operand of UNION, EXCEPT or INTERSECT
   std::vector<std::unique_ptr<Scope>> scopes_;
 };

@@ -4,6 +4,17 @@
 
 namespace hcy::host::sql {
 
+namespace {
+
+// The value stored into a column of type t: a floating-point literal into a decimal float as its
+// exact digits, as a quoted one is kept, rather than through a double.
+std::string storedSql(const Expr& x, const HostType& t) {
+  const auto digits = exactFloat(x);
+  return digits && t.sqlType == kSqlDecfloat ? quoteString(*digits) : x.sql;
+}
+
+}  // namespace
+
 bool Parser::insertStatement(SqlError* e) {
   if (!expectKw("INTO", e)) return false;
   QName q;
@@ -72,7 +83,7 @@ bool Parser::insertStatement(SqlError* e) {
           pi.defaultSql = targets[k]->defaultSql;
           row += (row.empty() ? "" : ", ") + (blocked ? x.sql : storeCall(x.sql, t));
         } else {
-          row += (row.empty() ? "" : ", ") + (x.literalNull ? std::string("NULL") : storeCall(x.sql, t));
+          row += (row.empty() ? "" : ", ") + (x.literalNull ? std::string("NULL") : storeCall(storedSql(x, t), t));
         }
         ++k;
       } while (acceptOp(","));
@@ -160,7 +171,7 @@ bool Parser::updateStatement(SqlError* e) {
       Expr x;
       if (!expr(&x, e)) return false;
       if (x.param && !plan_->params.empty()) plan_->params.back().type = target->type, plan_->params.back().name = target->longName;
-      value = x.literalNull ? "NULL" : storeCall(x.sql, target->type);
+      value = x.literalNull ? "NULL" : storeCall(storedSql(x, target->type), target->type);
     }
     sets += (sets.empty() ? "" : ", ") + quoteIdent(target->longName) + " = " + value;
   } while (acceptOp(","));

@@ -287,6 +287,7 @@ bool Parser::unary(Expr* out, SqlError* e) {
       out->literalText.reset();
       return true;
     }
+    if (op == "-" && exactFloat(*out) && out->floatText->front() != '-') out->floatText = "-" + *out->floatText;
     out->sql = "(" + op + out->sql + ")";
     out->literalText.reset();
     return true;
@@ -324,6 +325,7 @@ bool Parser::columnRef(Expr* out, SqlError* e) {
       if (!qualifier.empty() && entry.alias != qualifier) continue;
       for (const auto& c : entry.columns) {
         if (c.longName == name || c.name == name) {
+          if (s == grouping_.scope && grouping_.looseColumns++ == 0) grouping_.firstLoose = c.longName;
           out->sql = (qualifier.empty() ? "" : quoteIdent(entry.alias) + ".") + quoteIdent(c.longName);
           out->type = c.type;
           out->column = &c;
@@ -345,6 +347,7 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   if (name == "RRN") return rrnFunction(out, e);
   std::vector<Expr> args;
   bool distinct = false, star = false;
+  const Grouping before = grouping_;
   if (name == "COUNT" && acceptOp("*")) {
     star = true;
   } else if (bool keywords = false; !keywordArguments(name, &args, &keywords, e)) {
@@ -377,6 +380,12 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   if (!hostFunction(name, args, out, &handled, e)) return false;
   if (!handled && !basicFunction(name, args, distinct, star, out, e)) return false;
   if (kw("OVER")) return overClause(name, out, e);
+  // An aggregate (MIN and MAX of more than one argument are scalar): the columns it reads are not loose.
+  if ((star || args.size() == 1) && isOneOf(name, {"COUNT", "SUM", "AVG", "MIN", "MAX"})) {
+    grouping_.looseColumns = before.looseColumns;
+    grouping_.firstLoose = before.firstLoose;
+    ++grouping_.aggregates;
+  }
   return true;
 }
 
@@ -524,6 +533,7 @@ bool Parser::literal(Expr* out) {
       out->sql = n;
       if (n.find_first_of("Ee") != std::string::npos) {
         out->type = makeType(kSqlFloat, 8, 0, 0, false);
+        out->floatText = n;
       } else if (n.find('.') != std::string::npos) {
         const size_t dot = n.find('.');
         const uint16_t scale = static_cast<uint16_t>(n.size() - dot - 1);

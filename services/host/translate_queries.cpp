@@ -138,6 +138,8 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
   }
   const size_t listEnd = p_;
   own->parent = parent;
+  const Grouping outer = grouping_;
+  grouping_ = {};
   std::string from;
   const size_t paramMark = plan_->params.size();
   std::vector<ParamInfo> fromParams;
@@ -155,6 +157,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
   p_ = listStart;
   const Scope* saved = scope_;
   scope_ = own;
+  grouping_.scope = own;
   std::string list;
   int position = 0;
   do {
@@ -227,12 +230,14 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
   plan_->params.insert(plan_->params.end(), fromParams.begin(), fromParams.end());
   p_ = afterFrom;
   std::string rest;
+  grouping_.scope = nullptr;
   if (acceptKw("WHERE")) {
     Expr w;
     if (!expr(&w, e)) return false;
     rest += " WHERE " + w.sql;
   }
-  if (kw("GROUP") && at(1).kw("BY")) {
+  const bool grouped = kw("GROUP") && at(1).kw("BY");
+  if (grouped) {
     p_ += 2;
     std::string g;
     do {
@@ -243,10 +248,18 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
     rest += " GROUP BY " + g;
   }
   if (acceptKw("HAVING")) {
+    grouping_.scope = own;
     Expr h;
     if (!expr(&h, e)) return false;
     rest += " HAVING " + h.sql;
   }
+  // Aggregates without GROUP BY make the whole table one group: a column beside them has no one value.
+  if (!grouped && grouping_.aggregates > 0 && grouping_.looseColumns > 0) {
+    *e = hostError(kDcSqlError, "42803", "SQL0122",
+                   "Column " + grouping_.firstLoose + " or expression in SELECT list not valid.");
+    return false;
+  }
+  grouping_ = outer;
   scope_ = saved;
   *sql = head + list + (from.empty() ? "" : " FROM " + from) + rest;
   return true;

@@ -28,8 +28,14 @@ struct Event : Object {
   bool manualReset = true;
 };
 
+// A thread is signalled once it has ended whole: its body returned and its thread-local state (such as
+// that of the libraries it called) is released, which only a join sees. Whoever finds the body
+// returned joins it; a thread whose handle is closed while its body runs detaches itself at the end.
 struct Thread : Object {
   uint32_t exitCode = kStillActive;
+  bool returned = false;  // the body returned; the thread ends without taking the lock again
+  bool closed = false;
+  std::thread native;
 };
 
 struct Dispatcher {
@@ -60,6 +66,18 @@ Dispatcher& dispatcher() {
 bool fail(Win32Error error) {
   setLastError(error);
   return false;
+}
+
+// Joins a thread whose body returned (briefly: it only ends), with the lock released for the join, and
+// signals it. Another caller joining it meanwhile signals it instead.
+void settle(Dispatcher& d, std::unique_lock<std::mutex>& lock, Thread* t) {
+  if (!t->returned || t->signalled || !t->native.joinable()) return;
+  std::thread ending = std::move(t->native);
+  lock.unlock();
+  ending.join();
+  lock.lock();
+  t->signalled = true;
+  d.changed.notify_all();
 }
 
 }  // namespace
@@ -108,7 +126,7 @@ Handle ThreadSync::createThread(std::function<uint32_t()> body) {
   }
   try {
     // The thread holds its own reference, so closing the handle early leaves it nothing dangling.
-    std::thread([thread, body = std::move(body)] {
+    std::thread native([thread, body = std::move(body)] {
       uint32_t code;
       try {
         code = body();
@@ -119,10 +137,13 @@ Handle ThreadSync::createThread(std::function<uint32_t()> body) {
       {
         std::lock_guard lock(d.mutex);
         thread->exitCode = code;
-        thread->signalled = true;
+        thread->returned = true;
+        if (thread->closed) thread->native.detach();
       }
       d.changed.notify_all();
-    }).detach();
+    });
+    std::lock_guard lock(d.mutex);
+    thread->native = std::move(native);
   } catch (const std::system_error&) {
     std::lock_guard lock(d.mutex);
     d.handles.erase(reinterpret_cast<uintptr_t>(handle));
@@ -135,9 +156,12 @@ Handle ThreadSync::createThread(std::function<uint32_t()> body) {
 bool ThreadSync::exitCode(Handle thread, uint32_t* code) {
   if (!code) return fail(kErrorInvalidParameter);
   Dispatcher& d = dispatcher();
-  std::lock_guard lock(d.mutex);
-  Thread* t = d.find<Thread>(thread);
+  std::unique_lock lock(d.mutex);
+  const auto it = d.handles.find(reinterpret_cast<uintptr_t>(thread));
+  const std::shared_ptr<Object> held = it == d.handles.end() ? nullptr : it->second;  // kept over a join
+  auto* t = dynamic_cast<Thread*>(held.get());
   if (!t) return fail(kErrorInvalidHandle);
+  settle(d, lock, t);
   *code = t->signalled ? t->exitCode : kStillActive;
   return true;
 }
@@ -164,6 +188,8 @@ uint32_t ThreadSync::waitAny(const Handle* objects, uint32_t count, uint32_t tim
   // The index of the first signalled object, or count; a satisfied wait takes the signal of an
   // auto-reset event with it.
   const auto take = [&]() -> uint32_t {
+    for (uint32_t i = 0; i < count; ++i)
+      if (auto* t = dynamic_cast<Thread*>(held[i].get())) settle(d, lock, t);
     for (uint32_t i = 0; i < count; ++i) {
       if (!held[i]->signalled) continue;
       if (auto* e = dynamic_cast<Event*>(held[i].get()); e && !e->manualReset) e->signalled = false;
@@ -187,11 +213,17 @@ uint32_t ThreadSync::waitAny(const Handle* objects, uint32_t count, uint32_t tim
 bool ThreadSync::closeHandle(Handle object) {
   std::shared_ptr<Object> gone;  // released after the lock
   Dispatcher& d = dispatcher();
-  std::lock_guard lock(d.mutex);
+  std::unique_lock lock(d.mutex);
   const auto it = d.handles.find(reinterpret_cast<uintptr_t>(object));
   if (it == d.handles.end()) return fail(kErrorInvalidHandle);
   gone = std::move(it->second);
   d.handles.erase(it);
+  if (auto* t = dynamic_cast<Thread*>(gone.get())) {
+    // A thread that still runs its body runs on; one that returned is joined, never left half-ended.
+    if (t->returned) settle(d, lock, t);
+    else t->closed = true;
+  }
+  lock.unlock();
   return true;
 }
 

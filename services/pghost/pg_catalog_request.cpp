@@ -104,14 +104,6 @@ host::ResultColumn col(const char* name, int16_t type, uint32_t length) {
   return c;
 }
 
-std::string upperName(std::u16string_view s) {
-  std::string r = host::trimBlanks(toUtf8(s));
-  if (r.size() >= 2 && r.front() == '"' && r.back() == '"') return r.substr(1, r.size() - 2);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-
 class PgCatalogRequest : public DcCatalogRequest {
  public:
   int32_t attach(DcConnection& connection) override {
@@ -126,7 +118,7 @@ class PgCatalogRequest : public DcCatalogRequest {
 
   int32_t addLibrary(std::u16string_view library, uint32_t position) override {
     PgConnState& c = need();
-    const std::string name = upperName(library);
+    const std::string name = host::catalogName(library);
     host::SqlError e;
     std::string schema;
     if (!findLibrary(c, name, &schema, &e)) {
@@ -153,7 +145,7 @@ class PgCatalogRequest : public DcCatalogRequest {
     result_.reset({col("MBRNAME", kSqlChar, 10), col("MBRTEXT", kSqlChar, 50)}, &c.attributes);
     host::SqlError e;
     PgFile f;
-    if (!findFile(c, upperName(library), upperName(file), &f, &e)) return done(e);
+    if (!findFile(c, host::catalogName(library), host::catalogName(file), &f, &e)) return done(e);
     std::vector<std::vector<std::string>> rows;
     for (const auto& m : members(c, f, &e)) rows.push_back({m.name, m.text});
     if (e.code) return done(e);
@@ -164,7 +156,7 @@ class PgCatalogRequest : public DcCatalogRequest {
 
   int32_t objectInformation(uint32_t, std::u16string_view name, uint32_t, uint32_t) override {
     PgConnState& c = need();
-    const std::string n = upperName(name);
+    const std::string n = host::catalogName(name);
     result_.reset({col("OBJNAME", kSqlChar, 10), col("OBJTEXT", kSqlChar, 50), col("OBJTYPE", kSqlChar, 10)}, &c.attributes);
     std::vector<std::vector<std::string>> rows;
     host::SqlError e;
@@ -203,7 +195,7 @@ class PgCatalogRequest : public DcCatalogRequest {
   int32_t filesOfLibrary(uint32_t, std::u16string_view library, std::u16string_view file, bool longNames, uint32_t, uint32_t,
                          uint32_t, uint32_t, uint32_t) override {
     PgConnState& c = need();
-    const std::string lib = upperName(library), fn = upperName(file);
+    const std::string lib = host::catalogName(library), fn = host::catalogName(file);
     result_.reset({col("LIBRARY", kSqlChar, 10), col("FILE", kSqlChar, 10), col("TYPE", kSqlChar, 1),
                    col("ATTRIBUTE", kSqlChar, 2), col("TEXT", kSqlChar, 50), col("LONGNAME", kSqlVarchar, 128)},
                   &c.attributes);
@@ -246,7 +238,7 @@ class PgCatalogRequest : public DcCatalogRequest {
                            uint16_t recordLength, uint32_t ccsid, uint32_t, std::u16string_view fileText,
                            std::u16string_view memberText) override {
     PgConnState& c = need();
-    const std::string lib = upperName(library), fn = upperName(file), mbr = upperName(member);
+    const std::string lib = host::catalogName(library), fn = host::catalogName(file), mbr = host::catalogName(member);
     const std::string ftext = toUtf8(fileText).substr(0, 50), mtext = toUtf8(memberText).substr(0, 50);
     const uint32_t reclen = recordLength ? recordLength : 92;
     if (reclen <= 12 || reclen > 32766)
@@ -287,19 +279,19 @@ class PgCatalogRequest : public DcCatalogRequest {
     PgConnState& c = need();
     host::SqlError e;
     PgFile f;
-    if (!findFile(c, upperName(library), upperName(file), &f, &e) || !removeMember(c, f, upperName(member), &e)) return done(e);
+    if (!findFile(c, host::catalogName(library), host::catalogName(file), &f, &e) || !removeMember(c, f, host::catalogName(member), &e)) return done(e);
     return done({});
   }
 
   int32_t addMember(uint32_t, std::u16string_view library, std::u16string_view file, std::u16string_view member,
                     std::u16string_view text) override {
     PgConnState& c = need();
-    const std::string mbr = upperName(member);
+    const std::string mbr = host::catalogName(member);
     if (mbr.empty() || mbr[0] == '*' || mbr.size() > 10)
       return done(host::hostError(kDcBadArgument, "42602", "CPD0078", "Member name " + mbr + " not valid."));
     host::SqlError e;
     PgFile f;
-    if (!findFile(c, upperName(library), upperName(file), &f, &e) || !pghost::addMember(c, f, mbr, toUtf8(text).substr(0, 50), &e))
+    if (!findFile(c, host::catalogName(library), host::catalogName(file), &f, &e) || !pghost::addMember(c, f, mbr, toUtf8(text).substr(0, 50), &e))
       return done(e);
     return done({});
   }
@@ -308,13 +300,13 @@ class PgCatalogRequest : public DcCatalogRequest {
                          std::u16string_view member) override {
     PgConnState& c = need();
     host::SqlError e;
-    if (!applyOverride(c, upperName(overrideName), upperName(library), upperName(file), upperName(member), &e)) return done(e);
+    if (!applyOverride(c, host::catalogName(overrideName), host::catalogName(library), host::catalogName(file), host::catalogName(member), &e)) return done(e);
     return done({});
   }
 
   int32_t removeOverride(uint32_t, std::u16string_view overrideName) override {
     PgConnState& c = need();
-    const std::string n = upperName(overrideName);
+    const std::string n = host::catalogName(overrideName);
     if (!c.overrides.erase(n)) return done(host::hostError(kDcNotFound, "42704", "CPF9841", "No override found for file " + n + "."));
     ++c.generation;
     return done({});
@@ -323,20 +315,20 @@ class PgCatalogRequest : public DcCatalogRequest {
   int32_t overrideBeforeFirstInsert(uint32_t, std::u16string_view library, std::u16string_view file,
                                     std::u16string_view member) override {
     PgConnState& c = need();
-    const std::string fn = upperName(file);
+    const std::string fn = host::catalogName(file);
     if (fn.empty()) return done(host::hostError(kDcBadArgument, "42602", "CPD0078", "File name missing."));
-    c.pending = {true, upperName(library), fn, upperName(member)};
+    c.pending = {true, host::catalogName(library), fn, host::catalogName(member)};
     return done({});
   }
 
   int32_t createFromReference(uint32_t, std::u16string_view library, std::u16string_view file, std::u16string_view refLibrary,
                               std::u16string_view refFile, uint32_t, std::u16string_view text, uint32_t) override {
     PgConnState& c = need();
-    const std::string lib = upperName(library), fn = upperName(file);
+    const std::string lib = host::catalogName(library), fn = host::catalogName(file);
     host::SqlError e;
     PgFile ref;
     std::string schema;
-    if (!findFile(c, upperName(refLibrary), upperName(refFile), &ref, &e) ||
+    if (!findFile(c, host::catalogName(refLibrary), host::catalogName(refFile), &ref, &e) ||
         !findLibrary(c, lib.empty() || lib == "*CURLIB" ? c.currentLibrary : lib, &schema, &e))
       return done(e);
     TableChange change;

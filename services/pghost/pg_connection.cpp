@@ -36,7 +36,7 @@ host::SqlError hostErrorOf(const std::string& state, const std::string& text) {
       {"22012", kDcValueError, "SQL0802", nullptr},  {"42501", kDcNotAuthorized, "SQL0551", nullptr},
       {"55P03", kDcObjectInUse, "SQL0913", nullptr}, {"40P01", kDcObjectInUse, "SQL0913", nullptr},
       {"40001", kDcObjectInUse, "SQL0913", nullptr}, {"53200", kDcOutOfMemory, "SQL0904", nullptr},
-      {"54001", kDcSqlError, "SQL0101", nullptr},
+      {"54001", kDcSqlError, "SQL0101", nullptr},    {"42803", kDcSqlError, "SQL0122", nullptr},
   };
   for (const Map& m : exact)
     if (state == m.state) return host::hostError(m.code, m.hostState ? m.hostState : state, m.id, text);

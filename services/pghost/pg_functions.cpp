@@ -11,7 +11,7 @@ namespace hcy::pghost {
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_11()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_12()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -612,7 +612,29 @@ BEGIN
 EXCEPTION WHEN others THEN
   NULL;
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_11() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 11 $$;
+-- CHAR and VARCHAR of a decimal float of p digits: its text as the host shows it, in the exponent form
+-- beyond the positional range (the server keeps it as a positional numeric); zeros of a whole number
+-- beyond p digits belong to the exponent.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_decfloat_char(v numeric, p integer) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+DECLARE
+  t text := v::text;
+  body text := ltrim(t, '-');
+  point int := position('.' in body);
+  c text := ltrim(replace(body, '.', ''), '0');
+  x int := CASE WHEN point > 0 THEN point - length(body) ELSE 0 END;
+  z int;
+  adjusted int;
+BEGIN
+  IF c = '' THEN c := '0'; END IF;
+  z := least(length(c) - length(rtrim(c, '0')), length(c) - greatest(p, 1));
+  IF z > 0 THEN c := left(c, -z); x := x + z; END IF;
+  adjusted := x + length(c) - 1;
+  IF x <= 0 AND adjusted >= -6 THEN RETURN t; END IF;
+  RETURN CASE WHEN v < 0 THEN '-' ELSE '' END || left(c, 1) || CASE WHEN length(c) > 1 THEN '.' || substr(c, 2) ELSE '' END ||
+         CASE WHEN adjusted < 0 THEN 'E-' ELSE 'E+' END || abs(adjusted)::text;
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_12() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 12 $$;
 )";
 
 // UPPER and LOWER with the host's letters: the pairs of its case maps, as the server's TRANSLATE.

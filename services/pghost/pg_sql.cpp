@@ -69,34 +69,6 @@ bool tablePosition(const std::string& w) {
 
 }  // namespace
 
-std::vector<std::string> selectItemQueries(std::string_view hostSql) {
-  std::vector<host::Token> t;
-  host::SqlError e;
-  if (!host::tokenize(hostSql, &t, &e) || t.size() < 4 || !t[0].kw("SELECT")) return {};
-  size_t from = 0;
-  std::vector<size_t> starts;
-  int depth = 0;
-  size_t i = t[1].kw("DISTINCT") || t[1].kw("ALL") ? 2 : 1;
-  starts.push_back(i);
-  for (; i + 1 < t.size(); ++i) {
-    if (t[i].op("(")) ++depth;
-    else if (t[i].op(")")) --depth;
-    else if (depth == 0 && t[i].op(",") && !from) starts.push_back(i + 1);
-    else if (depth == 0 && t[i].kw("FROM") && !from) from = i;
-    else if (depth == 0 && from && (t[i].kw("GROUP") || t[i].kw("HAVING") || t[i].kw("UNION") || t[i].kw("EXCEPT") || t[i].kw("INTERSECT")))
-      return {};
-  }
-  if (!from || starts.size() < 2) return {};
-  std::vector<std::string> out;
-  const std::string_view rest = hostSql.substr(t[from].offset);
-  for (size_t k = 0; k < starts.size(); ++k) {
-    const size_t begin = t[starts[k]].offset;
-    const size_t end = k + 1 < starts.size() ? t[starts[k + 1] - 1].offset : t[from].offset;
-    out.push_back("SELECT " + std::string(hostSql.substr(begin, end - begin)) + " " + std::string(rest));
-  }
-  return out;
-}
-
 std::string serverType(const host::HostType& t) {
   const std::string n = std::to_string(t.length);
   switch (t.sqlType) {
@@ -222,6 +194,24 @@ std::string dateTimeText(std::string s, const host::HostType& t) {
   if (t.sqlType == kSqlTime && s.size() == 8 && s[2] == '.' && s[5] == '.') s[2] = ':', s[5] = ':';
   if (t.sqlType == kSqlTimestamp && s.size() >= 19 && s[10] == '-' && s[13] == '.' && s[16] == '.') s[10] = ' ', s[13] = ':', s[16] = ':';
   return s;
+}
+
+// A floating-point constant ("1.5E0"), which the host reads as a double.
+bool floatConstant(const host::Token& k) { return k.kind == host::Tok::Number && k.text.find_first_of("Ee") != std::string::npos; }
+
+// A whole value at t[*k] that is a floating-point constant, perhaps after a minus, becomes the text of
+// its digits, for a decimal float column: it keeps them exactly, as it keeps a quoted number, where a
+// double would not hold them.
+void floatDigits(std::vector<host::Token>& t, size_t* k) {
+  const bool minus = t[*k].op("-");
+  const size_t n = *k + (minus ? 1 : 0);
+  if (n + 1 >= t.size() || !floatConstant(t[n])) return;
+  const host::Token& next = t[n + 1];
+  if (!(next.op(",") || next.op(")") || next.op(";") || next.kw("WHERE") || next.kind == host::Tok::End)) return;
+  t[n].kind = host::Tok::String;
+  if (!minus) return;
+  t[n].text = "-" + t[n].text;
+  t.erase(t.begin() + static_cast<long>(*k));
 }
 
 // A value of a marked INSERT that is a marker: "?", or the datalink of one, "DLVALUE(?)" or
@@ -522,7 +512,7 @@ bool isDecimalType(const host::Token& k) { return k.kw("DECIMAL") || k.kw("DEC")
 bool hostNumbers(std::vector<host::Token>* tokens, host::SqlError* e) {
   std::vector<host::Token>& t = *tokens;
   for (size_t i = 0; i + 1 < t.size(); ++i)
-    if (t[i].kind == host::Tok::Number && t[i].text.find_first_of("Ee") != std::string::npos) {
+    if (floatConstant(t[i])) {
       const host::Token k = t[i];
       t[i] = word("DOUBLE");
       t.insert(t.begin() + static_cast<long>(i) + 1, {word("PRECISION"), op(")")});
@@ -913,6 +903,15 @@ bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs
     if ((t[i].kw("LEFT") || t[i].kw("RIGHT")) && args.size() == 2 && args[0].second == args[0].first + 1) {
       const host::HostType* type = columnType(t, args[0].first, refs);
       if (type && type->isText()) t.insert(t.begin() + static_cast<long>(close), {op(","), number(type->length)});
+    } else if ((t[i].kw("CHAR") || t[i].kw("VARCHAR")) && args.size() == 1 && args[0].second == args[0].first + 1 &&
+               columnType(t, args[0].first, refs) && columnType(t, args[0].first, refs)->sqlType == kSqlDecfloat) {
+      // The host's text of a decimal float: 42 characters at most for DECFLOAT(34), 23 for DECFLOAT(16).
+      const bool shorter = columnType(t, args[0].first, refs)->precision == 16;
+      const bool fixed = t[i].kw("CHAR");
+      t.insert(t.begin() + static_cast<long>(close), {op(","), number(shorter ? 16 : 34), op(")"), word("AS"),
+                                                      word(fixed ? "char" : "varchar"), op("("), number(shorter ? 23 : 42), op(")")});
+      t[i] = word("CAST");
+      t.insert(t.begin() + static_cast<long>(i) + 2, {word("hcy_catalog.hcy_decfloat_char"), op("(")});
     } else if (t[i].kw("CHAR") && args.size() == 1 && args[0].second == args[0].first + 1) {
       const host::HostType* type = columnType(t, args[0].first, refs);
       if (!type || (type->sqlType != kSqlDate && type->sqlType != kSqlTime)) continue;
@@ -1482,6 +1481,9 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
         size_t index = 0;
         int depth = 0;
         for (size_t k = v + 1; k + 1 < t.size() && !columnTypes.empty(); ++k) {
+          if (depth == 1 && (t[k - 1].op("(") || t[k - 1].op(",")) && index < columnTypes.size() &&
+              columnTypes[index].type.sqlType == kSqlDecfloat)
+            floatDigits(t, &k);
           if (t[k].op("(")) {
             if (depth++ == 0) index = 0;
           } else if (t[k].op(")")) {
@@ -1496,6 +1498,23 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       }
     }
   }
+  // UPDATE ... SET: a floating-point constant set into a decimal float column keeps its digits.
+  if (size_t target = 1; t[0].kw("UPDATE") && types) {
+    std::string library, file;
+    std::vector<NamedType> columns;  // read at the first floating-point constant
+    int depth = 0;
+    for (size_t k = tableName(t, &target, &library, &file) ? target : t.size(); k + 3 < t.size() && !(depth == 0 && t[k].kw("WHERE")); ++k) {
+      if (t[k].op("(")) ++depth;
+      else if (t[k].op(")")) --depth;
+      if (depth != 0 || !t[k].name() || !t[k + 1].op("=") || !floatConstant(t[t[k + 2].op("-") ? k + 3 : k + 2])) continue;
+      if (columns.empty()) columns = types(library, file, {});
+      for (const auto& c : columns)
+        if (c.name == t[k].text && c.type.sqlType == kSqlDecfloat) {
+          size_t value = k + 2;
+          floatDigits(t, &value);
+        }
+    }
+  }
   if (t[0].kw("DROP") && t[1].kw("TABLE")) {
     size_t i = 2;
     TableChange change;
@@ -1507,7 +1526,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     static const DcAttributes kIso;
     std::vector<TableRef> refs = tablesOf(t);
     const bool named = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
-      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR");
+      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR") || k.kw("VARCHAR");
     });
     if (types && named)
       for (auto& r : refs) r.columns = types(r.library, r.file, {});

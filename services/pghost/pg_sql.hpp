@@ -65,11 +65,6 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
                const DcAttributes* attributes = nullptr, const host::SortSequence* sequence = nullptr,
                const TableNames& names = {});
 
-// The items of the select list of one SELECT without grouping, each as a query of its own over the same
-// tables and conditions (host text); empty for any other statement. A select list that mixes
-// aggregates with plain columns is described through them, since the server refuses it whole.
-std::vector<std::string> selectItemQueries(std::string_view hostSql);
-
 // The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
 // lengths (graphic ones in characters), bytea for binary data.
 std::string serverType(const host::HostType& t);

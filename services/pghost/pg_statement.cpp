@@ -573,9 +573,7 @@ class PgStatement : public DcStatement {
     if (rendered_.query && describe) {
       // A prepared query is described at once, as the host describes it; its markers as nulls.
       const std::vector<const char*> nulls(rendered_.markers.size(), nullptr);
-      if (const int32_t rc = result_.open(conn_, rendered_.sql, translated_, true, nulls.empty() ? nullptr : &nulls)) {
-        if (result_.error().sqlState != "42803" || !describeItems()) return fail(result_.error());
-      }
+      if (result_.open(conn_, rendered_.sql, translated_, true, nulls.empty() ? nullptr : &nulls)) return fail(result_.error());
     }
     prepared_ = true;
     return ok();
@@ -635,34 +633,6 @@ class PgStatement : public DcStatement {
     if (probe.open(conn_, r.sql, translated_, true)) return *e = probe.error(), false;
     *sql = r.sql;
     *columns = probe.columns();
-    return true;
-  }
-  // A select list that mixes aggregates with plain columns, which the server refuses whole (the host
-  // refuses it when it runs): described item by item, each item as a query of its own. Opening the
-  // statement gives the server's refusal.
-  bool describeItems() {
-    std::vector<host::ResultColumn> columns;
-    const std::vector<std::string> items = selectItemQueries(text_);
-    if (items.empty()) return false;
-    const ColumnTypes types = columnTypes();
-    const TableNames names = tableNames();
-    for (size_t k = 0; k < items.size(); ++k) {
-      Rendered item;
-      host::SqlError e;
-      if (!renderSql(items[k], &item, &e, types, &conn_->attributes, nullptr, names)) return false;
-      PgResult probe;
-      if (probe.open(conn_, item.sql, translated_, true)) return false;
-      for (host::ResultColumn c : probe.columns()) {
-        // An unnamed expression is named by its place in the whole list.
-        if (c.name == "00001" && c.systemName == "00001") {
-          std::string place = std::to_string(k + 1);
-          if (place.size() < 5) place.insert(0, 5 - place.size(), '0');
-          c.name = c.systemName = place;
-        }
-        columns.push_back(std::move(c));
-      }
-    }
-    result_.describedAs(std::move(columns));
     return true;
   }
   void need() const {

@@ -92,6 +92,12 @@ int32_t PgSystem::link(PGconn** out, DcMessageRecord* record) {
     if (k == "sslmode") sslmode = v;
   const bool verifying = sslmode == "verify-full" || sslmode == "verify-ca";
   std::vector<const char*> names, values;
+  // A secret comes from the caller's sign-on only. libpq skips an empty value in these arrays and then
+  // takes PGPASSWORD or a service file's password; an empty password in a connection string is kept as
+  // set (and sent as none), so the first "dbname", read as such a string, sets it. Later "dbname"
+  // values are plain names.
+  names.push_back("dbname");
+  values.push_back("password=''");
   for (const auto& [k, v] : keys) {
     if (k == "user" || k == "sslmode") continue;
     names.push_back(k.c_str());
@@ -115,7 +121,7 @@ int32_t PgSystem::link(PGconn** out, DcMessageRecord* record) {
   if (!timeout) names.push_back("connect_timeout"), values.push_back("10");
   names.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* c = PQconnectdbParams(names.data(), values.data(), 0);
+  PGconn* c = PQconnectdbParams(names.data(), values.data(), 1);
   if (!c || PQstatus(c) != CONNECTION_OK) {
     const std::string text = c ? PQerrorMessage(c) : "Out of memory.";
     if (c) PQfinish(c);

@@ -1,11 +1,13 @@
 // hcytransfer as its users run it against a system whose server file names the test cluster: a
 // download and the upload of its file back (appended: a server system replaces no member yet) over
-// the cluster's socket, with the password from a file; a wrong password fails at once and is never shown.
+// the cluster's socket and over an encrypted link, with the password from a file; a wrong password
+// fails at once and is never shown.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "tests/support/commands.hpp"
 #include "tests/support/pg_cluster.hpp"
@@ -36,6 +38,7 @@ class HcytransferOnServer : public ::testing::Test {
     ASSERT_FALSE(db.empty());
     c.useDatabase(db);
     c.writeServerFile(dir_ + "/host", "SAMPLE", false);
+    c.writeServerFile(dir_ + "/host", "SAMPLETLS", true, {"sslmode=verify-full", "sslrootcert=" + c.certificate()});
     std::ofstream(dir_ + "/pw") << hcy::toUtf8(PgCluster::kPassword) << "\n";
     std::ofstream(dir_ + "/wrong") << "not the password\n";
     ASSERT_EQ(host("CREATE SCHEMA SHOP\n"
@@ -61,20 +64,21 @@ class HcytransferOnServer : public ::testing::Test {
 };
 
 TEST_F(HcytransferOnServer, DownloadsAndUploadsBackWithThePasswordOfAFile) {
-  // Over the cluster's socket: the encrypted link is the sign-on tests' and the load test's.
-  for (const char* system : {"SAMPLE"}) {
+  // Over the cluster's socket, and over TCP with the encrypted link asked for.
+  const std::pair<std::string, std::string> links[] = {{"SAMPLE", ""}, {"SAMPLETLS", " --secure 1"}};
+  for (const auto& [system, secure] : links) {
     SCOPED_TRACE(system);
-    Outcome r = run(std::string("download ") + system +
-                    " SHOP/ITEMS ITEMS.CSV --type 3 --order-by ID --user ALICE --password-file pw");
+    const std::string signOn = " --user ALICE --password-file pw" + secure;
+    Outcome r = run("download " + system + " SHOP/ITEMS ITEMS.CSV --type 3 --order-by ID" + signOn);
     ASSERT_EQ(r.status, 0) << r.err;
     // Comma text in the OEM code page: numbers without their trailing zeros, and the end-of-file mark.
     EXPECT_EQ(readFile(dir_ + "/ITEMS.CSV"), "1,\"Tea\",3.5\r\n2,\"Caf\x82\",12.\r\n3,\"Scone\",-0.75\r\n\x1a");
     ASSERT_TRUE(std::filesystem::exists(dir_ + "/ITEMS.FDF"));
 
-    r = run(std::string("upload ") + system + " ITEMS.CSV SHOP/COPY --type 3 --fdf-file ITEMS.FDF --create 3 --user ALICE --password-file pw");
+    r = run("upload " + system + " ITEMS.CSV SHOP/COPY --type 3 --fdf-file ITEMS.FDF --create 3" + signOn);
     ASSERT_EQ(r.status, 0) << r.err;
     // Read back by a download of the copy.
-    r = run(std::string("download ") + system + " SHOP/COPY COPY.CSV --type 3 --order-by ID --user ALICE --password-file pw");
+    r = run("download " + system + " SHOP/COPY COPY.CSV --type 3 --order-by ID" + signOn);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir_ + "/COPY.CSV"), readFile(dir_ + "/ITEMS.CSV"));
     host("DELETE FROM SHOP/COPY\n");

@@ -152,6 +152,9 @@ int follow(Kind kind, void* request, LuTfHostSession& session, ErrorHandle& erro
     if (m.message == message && m.lParam == reinterpret_cast<intptr_t>(&status) &&
         (m.wParam == kNoticeSuccess || m.wParam == kNoticeWarning || m.wParam == kNoticeFailure)) {
       outcome = m.wParam;
+      // The worker ends right after its completion notice: the run waits for it to end whole, its
+      // libraries' thread state released, before the tool goes on to exit.
+      if (session.Thread()) session.WaitDone(session.Thread(), kStopSeconds * 1000, 0);
       break;
     }
   }

@@ -178,6 +178,19 @@ TEST_F(Catalog, CreateFromAReferenceFileAndEndOfWork) {
   EXPECT_EQ(query("SELECT COLUMN_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA='LIBB' AND TABLE_NAME='NONE'").code, kDcEndOfData);
 }
 
+TEST_F(Catalog, AQuotedNameHoldingAQuoteNamesItsFile) {
+  run("CREATE TABLE LIBA/\"Q\"\"T\" (X INTEGER)");
+  // Blanks around the name go; the doubled quote inside the quoted name is one quote of the name.
+  const std::u16string quoted = u" \"Q\"\"T\" ";
+  ASSERT_EQ(cat_->addMember(128, u"LIBA", quoted, u"M2", u"Second"), 0);
+  ASSERT_EQ(cat_->listMembers(140, u"LIBA", quoted, 0, u"", 0x30000000, 0), 0);
+  const Names members = column(1);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[1], "M2");
+  ASSERT_EQ(cat_->filesOfLibrary(140, u"LIBA", quoted, true, 1, 1, 1, 0x8000000, 0), 0);
+  EXPECT_EQ(column(6), (Names{"Q\"T"}));
+}
+
 TEST_F(Catalog, SystemNamesOfLongNames) {
   run("CREATE SCHEMA A_VERY_LONG_SCHEMA_NAME");
   run("CREATE TABLE A_VERY_LONG_SCHEMA_NAME/A_VERY_LONG_TABLE_NAME (A_VERY_LONG_COLUMN_NAME INTEGER)");

@@ -108,6 +108,20 @@ TEST_F(Dialect, DecimalLiteralsStayExact) {
       {"VALUES -9223372036854775808", {{"-9223372036854775808"}}},
   };
   for (const SqlCase& c : cases) check(c);
+  // A floating-point literal stored into a decimal float keeps its digits, also beyond a double's
+  // range and precision.
+  run("CREATE TABLE D/DF (ID INTEGER, A DECFLOAT(34), B DECFLOAT(16))");
+  const SqlCase floats[] = {
+      {"INSERT INTO D/DF VALUES (1, 1E-383, -1.5E-300)", {}},
+      {"INSERT INTO D/DF VALUES (2, -9.999999999999999999999999999999999E384, 9.999999999999999E384)", {}},
+      {"INSERT INTO D/DF (ID, A, B) VALUES (3, 1.234567890123456789012345678901234E-10, 0)", {}},
+      {"UPDATE D/DF SET B = -1E-383 WHERE ID = 3", {}},
+      {"SELECT A, B FROM D/DF ORDER BY ID",
+       {{"1E-383", "-1.5E-300"},
+        {"-9.999999999999999999999999999999999E+384", "9.999999999999999E+384"},
+        {"1.234567890123456789012345678901234E-10", "-1E-383"}}},
+  };
+  for (const SqlCase& c : floats) check(c);
 }
 
 // The scalar functions, OLAP functions, casts, CASE and literals a data-transfer query uses.

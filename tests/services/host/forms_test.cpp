@@ -349,6 +349,18 @@ TEST_F(Forms, DecimalFloatTextKeepsToTheLengthOfItsColumn) {
     // The text SQL makes of it is the same display, not the digits the value is kept in.
     const QueryResult q = query("SELECT VARCHAR(" + std::string(c.column) + ") FROM " + where);
     EXPECT_EQ(q.rows, (std::vector<std::vector<std::string>>{{c.text}}));
+    // Described as the host describes them: 42 characters for DECFLOAT(34), 23 for DECFLOAT(16) (the
+    // length of a VARCHAR counts its two length bytes).
+    const uint32_t length = std::string(c.column) == "DS" ? 23 : 42;
+    const QueryResult fixed = query("SELECT CHAR(" + std::string(c.column) + ") FROM " + where);
+    ASSERT_EQ(q.columns.size(), 1u);
+    ASSERT_EQ(fixed.columns.size(), 1u);
+    EXPECT_EQ(q.columns[0].sqlType & ~1, kSqlVarchar);
+    EXPECT_EQ(q.columns[0].length, length + 2);
+    EXPECT_EQ(fixed.columns[0].sqlType & ~1, kSqlChar);
+    EXPECT_EQ(fixed.columns[0].length, length);
+    ASSERT_EQ(fixed.rows.size(), 1u);
+    EXPECT_EQ(fixed.rows[0][0], c.text + std::string(length - std::strlen(c.text), ' '));
   }
 }
 

@@ -141,7 +141,8 @@ TEST_F(Statements, QuotedNamesWithPeriodsAndLargeObjectsAreDescribed) {
   EXPECT_EQ(query("SELECT \"lower\" FROM \"MY.LIB\"/\"A.B\"").rows[0][0], "x");
   // Describe of expressions: host types inferred from their operands.
   int32_t rc;
-  auto st = prepared(u"SELECT SUM(SAL), COUNT(*), SUBSTR(NAME, 1, 4), CURRENT DATE, SAL + 1 FROM MYLIB/EMP", &rc);
+  // (grouped: an aggregate beside a plain column needs GROUP BY)
+  auto st = prepared(u"SELECT SUM(SAL), COUNT(*), SUBSTR(NAME, 1, 4), CURRENT DATE, SAL + 1 FROM MYLIB/EMP GROUP BY NAME, SAL", &rc);
   ASSERT_EQ(rc, 0);
   struct Want {
     int16_t type;
@@ -189,6 +190,41 @@ TEST_F(Statements, CreateTableLikeCopiesTheColumns) {
     st->result().column(i + 1, &d);
     EXPECT_EQ(d.sqlType, a.columns[i].sqlType);
     EXPECT_EQ(d.length, a.columns[i].length);
+  }
+}
+
+TEST_F(Statements, AnAggregateBesideAPlainColumnNeedsGroupBy) {
+  // Refused when prepared, before any row is read.
+  for (const char* sql : {"SELECT NAME, COUNT(*) FROM MYLIB/EMP",
+                          "SELECT SAL + 1, MAX(SAL) FROM MYLIB/EMP",
+                          "SELECT E.NAME, (SELECT COUNT(*) FROM MYLIB/DEPT) FROM MYLIB/EMP E HAVING COUNT(*) > 1",
+                          "SELECT NAME FROM MYLIB/EMP HAVING COUNT(*) > 1",
+                          "SELECT D.DNAME FROM MYLIB/DEPT D WHERE D.DEPTNO IN (SELECT DEPTNO, COUNT(*) FROM MYLIB/EMP)"}) {
+    SCOPED_TRACE(sql);
+    auto st = hostDatabase().createStatement();
+    st->attach(*connection_);
+    DcSqlText text(fromUtf8(sql));
+    DcPrepareOptions o;
+    o.text = &text;
+    EXPECT_EQ(st->prepare(o), kDcSqlError);
+    EXPECT_EQ(toUtf8(st->messageRecord().messageId), "SQL0122");
+    EXPECT_EQ(toUtf8(st->messageRecord().sqlState), "42803");
+  }
+  // Columns inside the aggregate, grouped, in WHERE, in a query of their own or under OVER stay valid.
+  const Form valid[] = {
+      {"SELECT COUNT(NAME), MAX(SAL) + 1 FROM MYLIB/EMP WHERE DEPTNO = 10", {{"2", "1201.50"}}},
+      {"SELECT DEPTNO, COUNT(*) FROM MYLIB/EMP GROUP BY DEPTNO ORDER BY DEPTNO", {{"10", "2"}, {"20", "1"}}},
+      {"SELECT COUNT(*) FROM MYLIB/EMP HAVING COUNT(*) > 1", {{"3"}}},
+      {"SELECT D.DNAME, (SELECT COUNT(*) FROM MYLIB/EMP E WHERE E.DEPTNO = D.DEPTNO) FROM MYLIB/DEPT D ORDER BY 1",
+       {{"EMPTY", "0"}, {"SALES", "2"}}},
+      {"SELECT (SELECT MAX(EMPNO) FROM MYLIB/EMP), DNAME FROM MYLIB/DEPT ORDER BY 2", {{"3", "EMPTY"}, {"3", "SALES"}}},
+      {"SELECT EMPNO, COUNT(*) OVER () FROM MYLIB/EMP ORDER BY EMPNO", {{"1", "3"}, {"2", "3"}, {"3", "3"}}},
+  };
+  for (const Form& f : valid) {
+    SCOPED_TRACE(f.sql);
+    const QueryResult q = query(f.sql);
+    ASSERT_EQ(q.code, 0) << toUtf8(q.record.messageId) << " " << toUtf8(q.record.firstLevelText);
+    EXPECT_EQ(q.rows, f.rows);
   }
 }
 

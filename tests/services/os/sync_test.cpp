@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/win32_error.hpp"
 
@@ -120,6 +121,52 @@ TEST_F(SyncTest, ThreadsStayWaitableWithTheirExitCodes) {
   EXPECT_EQ(code, kExitUncaughtException);
   EXPECT_EQ(sync.createThread(nullptr), nullptr);
   EXPECT_EQ(lastError(), kErrorInvalidParameter);
+}
+
+// Thread-local state of the libraries a thread used (released as the thread ends) is gone by the time its
+// handle says it ended: a process that exits then leaves nothing of the thread behind.
+std::atomic<int> gReleased{0};
+struct SlowThreadState {
+  ~SlowThreadState() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ++gReleased;
+  }
+};
+
+TEST_F(SyncTest, AThreadHasEndedWholeWhenItsHandleSaysItEnded) {
+  enum class Seen { Wait, ExitCode, Close };
+  for (const Seen seen : {Seen::Wait, Seen::ExitCode, Seen::Close}) {
+    SCOPED_TRACE(static_cast<int>(seen));
+    const int before = gReleased.load();
+    std::atomic<bool> returned{false};
+    const Handle t = sync.createThread([&] {
+      thread_local SlowThreadState state;
+      (void)state;
+      returned = true;
+      return 7u;
+    });
+    ASSERT_NE(t, nullptr);
+    uint32_t code = kStillActive;
+    if (seen == Seen::Wait) {
+      ASSERT_EQ(sync.wait(t, 5000), kWaitObject0);
+    } else if (seen == Seen::ExitCode) {
+      for (int i = 0; i < 500 && code == kStillActive; ++i) {
+        ASSERT_TRUE(sync.exitCode(t, &code));
+        if (code == kStillActive) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_EQ(code, 7u);
+    } else {
+      while (!returned) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the body has returned
+    }
+    if (seen != Seen::Close) {
+      EXPECT_EQ(gReleased.load(), before + 1);
+      ASSERT_TRUE(sync.exitCode(t, &code));
+      EXPECT_EQ(code, 7u);
+    }
+    ASSERT_TRUE(sync.closeHandle(t));
+    EXPECT_EQ(gReleased.load(), before + 1);
+  }
 }
 
 TEST_F(SyncTest, ClosingAThreadHandleEarlyLetsItRunOn) {

@@ -6,6 +6,7 @@
 
 #include "tests/support/host_fixture.hpp"
 #include "tests/support/pg_cluster.hpp"
+#include "tests/support/test_environment.hpp"
 
 namespace hcy::test {
 namespace {
@@ -84,6 +85,34 @@ TEST_F(ServerSignOnTest, TheServerChecksUserPasswordAndTheEncryptedLink) {
       EXPECT_EQ(connection->system(), sys.get());
     }
   }
+}
+
+TEST_F(ServerSignOnTest, APasswordComesFromTheSignOnAloneNeverFromTheEnvironment) {
+  // The right password in libpq's environment variable: a sign-on that gives none still has none.
+  ScopedEnvVar env("PGPASSWORD", toUtf8(PgCluster::kPassword));
+  struct Case {
+    const char16_t *system, *user, *password;
+    bool secure;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {u"SRV", u"ALICE", nullptr, false, kSignOnBadPassword},
+      {u"SRV", u"ALICE", u"", false, kSignOnBadPassword},
+      {u"SRVTLS", u"ALICE", nullptr, true, kSignOnBadPassword},
+      {u"SRV", u"ALICE", PgCluster::kPassword, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toUtf8(c.system) + (c.password ? " with password" : " without password"));
+    auto sys = system(c.system, c.user, c.password, c.secure);
+    ASSERT_TRUE(sys);
+    EXPECT_EQ(sys->signOn(), c.code) << toUtf8(sys->messageRecord().firstLevelText);
+  }
+  // The local user signs on over the socket without a password still, the system vouching for it.
+  const std::string local = PgCluster::instance().localUser();
+  if (local.empty()) return;
+  auto sys = system(u"SRV", fromUtf8(local).c_str(), nullptr, false);
+  ASSERT_TRUE(sys);
+  EXPECT_EQ(sys->signOn(), 0) << toUtf8(sys->messageRecord().firstLevelText);
 }
 
 TEST_F(ServerSignOnTest, AServerFileThatNamesAPasswordIsRefused) {
