@@ -11,7 +11,7 @@ namespace hcy::pghost {
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_12()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_13()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -612,6 +612,54 @@ BEGIN
 EXCEPTION WHEN others THEN
   NULL;
 END $$;
+-- Bytes read as text, as the embedded host reads binary data and hexadecimal literals in text: UTF-8,
+-- where a byte that starts no character (and NUL, which server text cannot hold) is U+FFFD.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_text(v bytea) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$
+DECLARE o text := ''; i int := 0; n int := length(v); b int; w int;
+BEGIN
+  IF position('\x00'::bytea in v) = 0 THEN
+    BEGIN
+      RETURN convert_from(v, 'UTF8');
+    EXCEPTION WHEN character_not_in_repertoire OR untranslatable_character THEN
+      NULL;
+    END;
+  END IF;
+  WHILE i < n LOOP
+    b := get_byte(v, i);
+    w := CASE WHEN b BETWEEN 1 AND 127 THEN 1 WHEN b BETWEEN 194 AND 223 THEN 2 WHEN b BETWEEN 224 AND 239 THEN 3
+              WHEN b BETWEEN 240 AND 244 THEN 4 ELSE 0 END;
+    IF w = 1 THEN
+      o := o || chr(b);
+    ELSIF w > 1 AND i + w <= n THEN
+      BEGIN
+        o := o || convert_from(substr(v, i + 1, w), 'UTF8');
+        i := i + w;
+        CONTINUE;
+      EXCEPTION WHEN character_not_in_repertoire OR untranslatable_character THEN
+        o := o || U&'\FFFD';
+      END;
+    ELSE
+      o := o || U&'\FFFD';
+    END IF;
+    i := i + 1;
+  END LOOP;
+  RETURN o;
+END $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v bytea) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_text(v) $$;
+-- HEX of graphic data: its UTF-16 big-endian bytes.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex_graphic(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS
+  $$ SELECT coalesce(string_agg(CASE WHEN c < 65536 THEN lpad(upper(to_hex(c)), 4, '0')
+                            ELSE upper(lpad(to_hex(55296 + ((c - 65536) >> 10)), 4, '0') || lpad(to_hex(56320 + ((c - 65536) & 1023)), 4, '0')) END,
+                       '' ORDER BY k), '')
+       FROM (SELECT k, ascii(substr(v, k, 1)) AS c FROM generate_series(1, length(v)) AS k) AS chars $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_hex_graphic(v bpchar) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT hcy_catalog.hcy_hex_graphic(hcy_catalog.hcy_padded(v)) $$;
+-- DLVALUE: the datalink of a URL is the URL.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_dlvalue(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT v $$;
 -- CHAR and VARCHAR of a decimal float of p digits: its text as the host shows it, in the exponent form
 -- beyond the positional range (the server keeps it as a positional numeric); zeros of a whole number
 -- beyond p digits belong to the exponent.
@@ -634,7 +682,7 @@ BEGIN
   RETURN CASE WHEN v < 0 THEN '-' ELSE '' END || left(c, 1) || CASE WHEN length(c) > 1 THEN '.' || substr(c, 2) ELSE '' END ||
          CASE WHEN adjusted < 0 THEN 'E-' ELSE 'E+' END || abs(adjusted)::text;
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_12() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 12 $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_13() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 13 $$;
 )";
 
 // UPPER and LOWER with the host's letters: the pairs of its case maps, as the server's TRANSLATE.

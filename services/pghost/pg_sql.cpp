@@ -58,7 +58,8 @@ const std::map<std::string, std::string>& serverFunctions() {
       {"DAYS", "hcy_catalog.hcy_days"},                 {"ADD_MONTHS", "hcy_catalog.add_months"},
       {"DAYOFWEEK", "hcy_catalog.dayofweek"},           {"DAYNAME", "hcy_catalog.dayname"},
       {"MONTHNAME", "hcy_catalog.monthname"},           {"LAST_DAY", "hcy_catalog.last_day"},
-      {"TIMESTAMP_FORMAT", "hcy_catalog.timestamp_format"}, {"TO_DATE", "hcy_catalog.timestamp_format"}};
+      {"TIMESTAMP_FORMAT", "hcy_catalog.timestamp_format"}, {"TO_DATE", "hcy_catalog.timestamp_format"},
+      {"DLVALUE", "hcy_catalog.hcy_dlvalue"}};
   return f;
 }
 
@@ -836,6 +837,107 @@ void hostResultTypes(std::vector<host::Token>* tokens, const std::vector<TableRe
   }
 }
 
+// The embedded host's text of a hexadecimal literal's bytes: a string literal of them, or the server's
+// reading of them where they are no UTF-8 text the server holds.
+std::vector<host::Token> hexText(const host::Token& hex) {
+  if (isUtf8(hex.text) && hex.text.find('\0') == std::string::npos) {
+    host::Token text;
+    text.kind = host::Tok::String;
+    text.text = hex.text;
+    return {text};
+  }
+  return {word("hcy_catalog.hcy_text"), op("("), hex, op(")")};
+}
+
+bool isBinaryType(const host::HostType* type) { return type && type->isBinary(); }
+
+// Bytes where the embedded host reads them as text: hexadecimal literals and binary columns joined with
+// || or CONCAT (the function too, which is ||), cast to character data or given to CHAR; hexadecimal literals compared with or given to a
+// character column, and under UPPER and LOWER (whose result stays binary). HEX of graphic data gives its
+// UTF-16 bytes.
+void bytesAsText(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs) {
+  std::vector<host::Token>& t = *tokens;
+  auto replace = [&](size_t from, size_t to, const std::vector<host::Token>& with) {
+    t.erase(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+    t.insert(t.begin() + static_cast<long>(from), with.begin(), with.end());
+  };
+  // Operand [from, to) as text: a hexadecimal literal, or a (qualified) binary column. False for any other.
+  auto asText = [&](size_t from, size_t to) {
+    if (to == from + 1 && t[from].kind == host::Tok::Hex) {
+      replace(from, to, hexText(t[from]));
+      return true;
+    }
+    const bool column = (to == from + 1 || (to == from + 3 && t[from + 1].op(".") && t[from].name())) && t[to - 1].name();
+    if (!column || !isBinaryType(columnType(t, to - 1, refs))) return false;
+    std::vector<host::Token> with = {word("hcy_catalog.hcy_text"), op("(")};
+    with.insert(with.end(), t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+    with.push_back(op(")"));
+    replace(from, to, with);
+    return true;
+  };
+  // CONCAT(a, b) is a || b: null when either is.
+  for (size_t i = t.size() - 1; i-- > 0;) {
+    if (!t[i].kw("CONCAT") || !t[i + 1].op("(") || (i > 0 && t[i - 1].op("."))) continue;
+    const auto args = arguments(t, i + 1);
+    if (args.size() != 2) continue;
+    auto operand = [&](std::pair<size_t, size_t> a) {
+      std::vector<host::Token> o(t.begin() + static_cast<long>(a.first), t.begin() + static_cast<long>(a.second));
+      const bool plain = o.size() == 1 || (o.size() == 3 && o[1].op(".") && o[0].name() && o[2].name());
+      if (!plain) o.insert(o.begin(), op("(")), o.push_back(op(")"));
+      return o;
+    };
+    std::vector<host::Token> with = {op("(")};
+    const auto left = operand(args[0]), right = operand(args[1]);
+    with.insert(with.end(), left.begin(), left.end());
+    with.push_back(op("||"));
+    with.insert(with.end(), right.begin(), right.end());
+    with.push_back(op(")"));
+    replace(i, closing(t, i + 1) + 1, with);
+  }
+  auto columnBefore = [&](size_t at) { return at >= 3 && t[at - 2].op(".") && t[at - 3].name() ? at - 3 : at - 1; };
+  auto columnAfter = [&](size_t at) { return at + 3 < t.size() && t[at + 2].op(".") && t[at + 3].name() ? at + 4 : at + 2; };
+  auto textColumnAt = [&](size_t c) {
+    const host::HostType* type = columnType(t, c, refs);
+    return type && type->isText() && !type->isBinary();
+  };
+  for (size_t i = t.size() - 1; i-- > 1;) {
+    if (t[i].op("||")) {
+      asText(i + 1, columnAfter(i));
+      asText(columnBefore(i), i);
+    } else if (isComparison(t[i])) {
+      if (t[i + 1].kind == host::Tok::Hex && textColumnAt(i - 1)) replace(i + 1, i + 2, hexText(t[i + 1]));
+      else if (t[i - 1].kind == host::Tok::Hex && textColumnAt(columnAfter(i) - 1)) replace(i - 1, i, hexText(t[i - 1]));
+    } else if (t[i + 1].op("(") && i + 2 < t.size()) {
+      const auto args = arguments(t, i + 1);
+      if (t[i].kw("CHAR") && !args.empty()) {
+        asText(args[0].first, args[0].second);
+      } else if (t[i].kw("CAST") && args.size() == 1) {
+        size_t as = args[0].first;
+        for (int d = 0; as < args[0].second && !(d == 0 && t[as].kw("AS")); ++as) d += t[as].op("(") - t[as].op(")");
+        const host::Token& type = t[as + 1];
+        if (as < args[0].second && (type.kw("CHAR") || type.kw("CHARACTER") || type.kw("VARCHAR") || type.kw("GRAPHIC") ||
+                                    type.kw("VARGRAPHIC") || type.kw("CLOB") || type.kw("DBCLOB")))
+          asText(args[0].first, as);
+      } else if ((t[i].kw("UPPER") || t[i].kw("UCASE") || t[i].kw("LOWER") || t[i].kw("LCASE")) && args.size() == 1 &&
+                 args[0].second == args[0].first + 1 && t[args[0].first].kind == host::Tok::Hex) {
+        host::Token utf8;
+        utf8.kind = host::Tok::String;
+        utf8.text = "UTF8";
+        std::vector<host::Token> with = {word("convert_to"), op("("), t[i], op("(")};
+        const auto text = hexText(t[args[0].first]);
+        with.insert(with.end(), text.begin(), text.end());
+        with.insert(with.end(), {op(")"), op(","), utf8, op(")")});
+        replace(i, args[0].second + 1, with);
+      } else if (t[i].kw("HEX") && args.size() == 1) {
+        const size_t last = args[0].second - 1;
+        const host::HostType* type = columnType(t, last, refs);
+        if (type && type->isGraphic() && (last == args[0].first || (last == args[0].first + 2 && t[last - 1].op("."))))
+          t[i] = word("hcy_catalog.hcy_hex_graphic");
+      }
+    }
+  }
+}
+
 // Expressions of the select list without a name of their own are named by their place, "0000n", as
 // the host names them.
 void positionNames(std::vector<host::Token>* tokens) {
@@ -1125,6 +1227,45 @@ bool likeInSequence(std::vector<host::Token>& t, size_t first, size_t column, co
   return true;
 }
 
+// An explicit order of nulls, the one token "NULLS FIRST" or "NULLS LAST".
+bool isNullOrder(const host::Token& k) { return k.op("NULLS FIRST") || k.op("NULLS LAST"); }
+
+// The embedded host's order of nulls on every ORDER BY term (of queries, subqueries and windows): the
+// server puts them last ascending and first descending, the embedded host the other way round. A term
+// that names its own order keeps it.
+void nullOrders(std::vector<host::Token>* tokens) {
+  std::vector<host::Token>& t = *tokens;
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (t[i].kw("NULLS") && (t[i + 1].kw("FIRST") || t[i + 1].kw("LAST"))) {
+      t[i] = op(t[i + 1].kw("FIRST") ? "NULLS FIRST" : "NULLS LAST");
+      t.erase(t.begin() + static_cast<long>(i) + 1);
+    }
+  for (size_t i = 0; i + 2 < t.size(); ++i) {
+    if (!t[i].kw("ORDER") || !t[i + 1].kw("BY")) continue;
+    auto ends = [](const host::Token& k) {
+      return k.kind == host::Tok::End || k.op(";") || k.kw("FETCH") || k.kw("FOR") || k.kw("LIMIT") || k.kw("OFFSET") ||
+             k.kw("OPTIMIZE") || k.kw("WITH") || k.kw("UNION") || k.kw("EXCEPT") || k.kw("INTERSECT") || k.kw("ROWS") ||
+             k.kw("RANGE");
+    };
+    int depth = 0;
+    for (size_t k = i + 2; k < t.size(); ++k) {
+      const bool last = depth == 0 && (ends(t[k]) || t[k].op(")"));
+      if (depth == 0 && (last || t[k].op(","))) {
+        if (k > i + 2 && !isNullOrder(t[k - 1]) && !t[k - 1].op(",")) {
+          t.insert(t.begin() + static_cast<long>(k), op(t[k - 1].kw("DESC") ? "NULLS LAST" : "NULLS FIRST"));
+          ++k;
+        }
+        if (last) break;
+        continue;
+      }
+      if (t[k].op("(")) ++depth;
+      else if (t[k].op(")")) --depth;
+    }
+  }
+}
+
+bool orderedOverDerived(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs, const SortKeys& keys);
+
 // A query with UNION, EXCEPT or INTERSECT: in a shared-weight sequence the operands' text columns
 // compare in the server's collation of equal weights, as does a column IN a subquery; an ORDER BY
 // of the whole orders the result in the sequence, through a derived table.
@@ -1158,7 +1299,13 @@ bool setOperations(std::vector<host::Token>* tokens, const std::vector<TableRef>
     t.insert(t.begin() + static_cast<long>(i) + 1, with.begin(), with.end());
     i = first;
   }
-  // ORDER BY of the whole: the terms of character columns by their keys, over a derived table.
+  return orderedOverDerived(tokens, refs, keys);
+}
+
+// The ORDER BY of a whole query whose ordering keys cannot stand beside its select list (a set
+// operation, SELECT DISTINCT): the terms of character columns by their keys, over a derived table.
+bool orderedOverDerived(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs, const SortKeys& keys) {
+  std::vector<host::Token>& t = *tokens;
   size_t order = t.size();
   int depth = 0;
   for (size_t i = 0; i + 1 < t.size(); ++i) {
@@ -1180,7 +1327,7 @@ bool setOperations(std::vector<host::Token>* tokens, const std::vector<TableRef>
         if (end >= from + 3 && t[end - 2].kw("AS")) end -= 2;
         if (end > from && t[end - 1].kind == host::Tok::Op && t[end - 1].text.rfind("COLLATE ", 0) == 0) --end;
         const bool text = characterColumn(t, from, end, refs);
-        columns.emplace_back(t[k - 1].text, text);
+        columns.emplace_back(t[k - 1].name() ? t[k - 1].text : "", text);  // an expression without a name: none
         from = k + 1;
         if (t[k].kw("FROM")) break;
       }
@@ -1198,7 +1345,9 @@ bool setOperations(std::vector<host::Token>* tokens, const std::vector<TableRef>
     else if (t[k].name())
       for (const auto& c : columns)
         if (c.first == t[k].text) column = &c;
-    if (column && (t[k + 1].op(",") || t[k + 1].kw("ASC") || t[k + 1].kw("DESC") || t[k + 1].kind == host::Tok::End)) {
+    if (column && column->first.empty()) column = nullptr;
+    if (column && (t[k + 1].op(",") || t[k + 1].kw("ASC") || t[k + 1].kw("DESC") || isNullOrder(t[k + 1]) ||
+                   t[k + 1].kind == host::Tok::End)) {
       host::Token name;
       name.kind = host::Tok::Delimited;
       name.text = column->first;
@@ -1238,6 +1387,7 @@ bool sortSequences(std::vector<host::Token>* tokens, const std::vector<TableRef>
     return with.size();
   };
   if (setOperation) return setOperations(tokens, refs, keys, e);
+  if (t[0].kw("SELECT") && t[1].kw("DISTINCT")) orderedOverDerived(tokens, refs, keys);
   // From the end, so that earlier positions stay valid.
   for (size_t i = t.size() - 1; i-- > 0;) {
     // MIN(col) and MAX(col): the value first in the sequence.
@@ -1299,7 +1449,7 @@ bool sortSequences(std::vector<host::Token>* tokens, const std::vector<TableRef>
       terms.emplace_back(from, k);
       for (auto it = terms.rbegin(); it != terms.rend(); ++it) {
         size_t a = it->first, b = it->second;
-        while (b > a && (t[b - 1].kw("ASC") || t[b - 1].kw("DESC"))) --b;
+        while (b > a && (t[b - 1].kw("ASC") || t[b - 1].kw("DESC") || isNullOrder(t[b - 1]))) --b;
         std::vector<host::Token> column;
         uint32_t position = 0;
         if (characterColumn(t, a, b, refs)) {
@@ -1417,6 +1567,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
   std::vector<host::Token> t;
   if (!host::tokenize(hostSql, &t, error)) return false;
   tableFunctions(&t);
+  nullOrders(&t);
   if (t.size() <= 1) {
     *error = host::hostError(kDcSqlError, "42617", "SQL0198", "Statement string is empty.");
     return false;
@@ -1493,6 +1644,13 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
           } else if (t[k].kind == host::Tok::String && depth == 1 && index < columnTypes.size() &&
                      (t[k - 1].op("(") || t[k - 1].op(",")) && (t[k + 1].op(",") || t[k + 1].op(")"))) {
             t[k].text = dateTimeText(t[k].text, columnTypes[index].type);
+          } else if (t[k].kind == host::Tok::Hex && depth == 1 && index < columnTypes.size() && columnTypes[index].type.isText() &&
+                     !columnTypes[index].type.isBinary() && (t[k - 1].op("(") || t[k - 1].op(",")) &&
+                     (t[k + 1].op(",") || t[k + 1].op(")"))) {
+            const std::vector<host::Token> text = hexText(t[k]);  // the embedded host stores the bytes as text
+            t.erase(t.begin() + static_cast<long>(k));
+            t.insert(t.begin() + static_cast<long>(k), text.begin(), text.end());
+            k += text.size() - 1;
           }
         }
       }
@@ -1535,6 +1693,14 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       return isArithmetic(k) || k.op("||") || k.kw("COUNT") || k.kw("SUM") || k.kw("SUBSTR") || k.kw("SUBSTRING");
     });
     bool loaded = types && named;
+    if (std::any_of(t.begin(), t.end(), [](const host::Token& k) {
+          return k.kind == host::Tok::Hex || k.op("||") || k.kw("CAST") || k.kw("HEX") || k.kw("CONCAT") || k.kw("CHAR");
+        })) {
+      if (types && !loaded)
+        for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      loaded = types != nullptr;
+      bytesAsText(&t, refs);
+    }
     if (out->query && types && typed) {
       if (!loaded)
         for (auto& r : refs) r.columns = types(r.library, r.file, {});
