@@ -43,6 +43,7 @@ struct Expr {
   const ColumnInfo* column = nullptr;  // a plain column reference
   bool literalNull = false;
   bool param = false;
+  size_t paramIndex = 0;  // of a marker, in the plan's parameters
   std::string unit;  // of a labelled duration ("DAY"), whose sql is the number
   std::optional<std::string> literalText;  // of a string literal, while sql is that literal alone
   std::optional<std::string> floatText;    // of a floating-point literal with its sign, while sql is it alone

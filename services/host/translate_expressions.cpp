@@ -53,9 +53,9 @@ bool Parser::notExpr(Expr* out, SqlError* e) {
 
 // A '?' compared with a column takes the column's type.
 void Parser::typeParam(Expr& maybeParam, const Expr& other) {
-  if (maybeParam.param && !plan_->params.empty() && other.type.sqlType) {
-    plan_->params.back().type = other.type;
-    plan_->params.back().type.nullable = true;
+  if (maybeParam.param && maybeParam.paramIndex < plan_->params.size() && other.type.sqlType) {
+    plan_->params[maybeParam.paramIndex].type = other.type;
+    plan_->params[maybeParam.paramIndex].type.nullable = true;
   }
 }
 
@@ -363,8 +363,10 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
         a.literalText = cur().text;
         a.sql = quoteString(cur().text);
         ++p_;
-      } else if (!expr(&a, e)) {
-        return false;
+      } else {
+        const size_t start = cur().offset;
+        if (!expr(&a, e)) return false;
+        if (ctx_.argumentTypes) (*ctx_.argumentTypes)[start] = a.type;
       }
       args.push_back(std::move(a));
     } while (acceptOp(","));
@@ -407,7 +409,7 @@ bool Parser::basicFunction(const std::string& name, std::vector<Expr>& args, boo
     if (args.size() != 1) return fail(e);
     *out = args[0];
     out->type.sqlType = kSqlDatalink;
-    if (!plan_->params.empty() && args[0].param) plan_->params.back().type.sqlType = kSqlDatalink;
+    if (args[0].param && args[0].paramIndex < plan_->params.size()) plan_->params[args[0].paramIndex].type.sqlType = kSqlDatalink;
     return true;
   }
   if (name == "SUM") t = a0.isDecimal() ? makeType(kSqlDecimal, 0, 31, a0.scale) : a0.isInteger() ? makeType(a0.sqlType == kSqlBigint ? kSqlBigint : kSqlInteger) : makeType(kSqlFloat, 8);
@@ -573,6 +575,7 @@ bool Parser::primary(Expr* out, SqlError* e) {
       out->sql = newParam(makeType(kSqlVarchar, 32740));
       out->type = makeType(kSqlVarchar, 32740);
       out->param = true;
+      out->paramIndex = plan_->params.size() - 1;
       return true;
     case Tok::Op:
       if (tk.op("(")) {
@@ -661,7 +664,7 @@ bool Parser::primary(Expr* out, SqlError* e) {
     Expr v;
     HostType t;
     if (!expr(&v, e) || !expectKw("AS", e) || !castType(&t, e) || !expectOp(")", e)) return false;
-    if (v.param && !plan_->params.empty()) plan_->params.back().type = t;
+    if (v.param && v.paramIndex < plan_->params.size()) plan_->params[v.paramIndex].type = t;
     const bool cut = t.isDecimal() && (v.type.isText() || v.type.isDecimal());
     out->sql = v.param ? v.sql : storeCall(cut ? "hcy_truncate(" + v.sql + ", " + std::to_string(t.scale) + ")" : v.sql, t);
     // A timestamp cast to its date or time, a date to the timestamp of its midnight.
@@ -669,6 +672,7 @@ bool Parser::primary(Expr* out, SqlError* e) {
       out->sql = std::string(t.sqlType == kSqlDate ? "hcy_date(" : t.sqlType == kSqlTime ? "hcy_time(" : "hcy_timestamp(") + v.sql + ")";
     out->type = t;
     out->param = v.param;
+    out->paramIndex = v.paramIndex;
     return true;
   }
   if (at(1).op("(") && (!isClauseKeyword(tk) || w == "LEFT" || w == "RIGHT")) {

@@ -50,6 +50,7 @@ bool Parser::resolveTable(const QName& q, FileInfo* out, SqlError* e) {
   if (!q.library.empty()) {
     if (pseudoTable(q.library, q.file, out)) return true;
   }
+  if (ctx_.files) return ctx_.files(q.library, q.file, out, e);
   if (overridden(q.file, out)) return true;
   if (!q.library.empty()) {
     auto lib = findLibrary(q.library, e);

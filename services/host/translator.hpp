@@ -32,6 +32,12 @@ struct Context {
   std::string user;
   std::string systemName;
   const DcAttributes* attributes = nullptr;  // the connection's date, time and sort attributes
+  // Set by a back end whose catalog is not the store (a server): the file a table reference names
+  // (library empty: through the search list and the overrides), with its columns and their host types.
+  // Only queries and data changes are translated through it.
+  std::function<bool(const std::string& library, const std::string& file, FileInfo* out, SqlError* error)> files;
+  // When set: the host type of each function argument, by the offset of its first token in the text.
+  std::map<size_t, HostType>* argumentTypes = nullptr;
   // The libraries searched for an unqualified name: the user list, then the current library.
   std::vector<std::string> searchList() const;
 };

@@ -103,9 +103,17 @@ host::SqlError PgConnState::failure(const PGresult* result) {
   return e;
 }
 
-PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values) {
+PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values,
+                            const std::vector<Oid>* types) {
   check();
-  PGresult* r = values ? PQexecParams(conn, sql.c_str(), static_cast<int>(values->size()), nullptr, values->data(), nullptr,
+  // An interrupt that came between two statements stops the next one, as on the embedded host.
+  if (interruptRequested.exchange(false)) {
+    if (PQtransactionStatus(conn) == PQTRANS_INERROR || PQtransactionStatus(conn) == PQTRANS_INTRANS)
+      PQclear(PQexec(conn, "ROLLBACK"));
+    throw DcCommException(kCommInterrupted, host::interruptRecord());
+  }
+  const Oid* typed = types && values && types->size() == values->size() ? types->data() : nullptr;
+  PGresult* r = values ? PQexecParams(conn, sql.c_str(), static_cast<int>(values->size()), typed, values->data(), nullptr,
                                       nullptr, 0)
                        : PQexec(conn, sql.c_str());
   const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;

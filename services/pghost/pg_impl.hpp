@@ -115,8 +115,10 @@ struct PgConnState {
   // failure() of a result that is then cleared, whatever failure() does.
   host::SqlError failureOf(PGresult* result);
   // Runs SQL, with the values of its $n parameters in the server's text form when given (null: a null
-  // value); null with *error filled on a failure.
-  PGresult* exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values = nullptr);
+  // value) and their server types where `types` names them (0: the server's own); null with *error
+  // filled on a failure.
+  PGresult* exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values = nullptr,
+                 const std::vector<Oid>* types = nullptr);
 };
 
 class PgConnection : public host::ConnectionOver<PgConnState> {

@@ -837,6 +837,47 @@ void hostResultTypes(std::vector<host::Token>* tokens, const std::vector<TableRe
   }
 }
 
+// A CHAR column given to a function of the select list keeps its blanks, as the host's fixed-length
+// values do (the server's text of one drops them): its value is the column padded to its length. Not
+// where the result is compared, nor inside CASE, where the server's comparison of texts would count the
+// blanks; nor in aggregates, which the sort sequences read.
+void blankedArguments(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs) {
+  std::vector<host::Token>& t = *tokens;
+  if (!t[0].kw("SELECT")) return;
+  size_t end = 1;
+  for (int depth = 0; end + 1 < t.size(); ++end) {
+    if (t[end].op("(")) ++depth;
+    else if (t[end].op(")")) --depth;
+    else if (depth == 0 && t[end].kw("FROM")) break;
+  }
+  std::vector<bool> inCase(end, false);
+  for (size_t i = 1, cases = 0; i < end; ++i) {
+    if (t[i].kw("CASE")) ++cases;
+    else if (t[i].kw("END") && cases) --cases;
+    inCase[i] = cases > 0;
+  }
+  auto compared = [&](const host::Token& k) {
+    return isComparison(k) || k.kw("LIKE") || k.kw("IN") || k.kw("BETWEEN") || k.kw("AND") || k.kw("IS");
+  };
+  for (size_t i = end; i-- > 1;) {
+    if (t[i].kind != host::Tok::Ident || !t[i + 1].op("(") || t[i - 1].kw("AS") || t[i - 1].op(".") || inCase[i] ||
+        host::sql::isOneOf(t[i].text, {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "STDDEV_POP", "STDDEV_SAMP",
+                                       "VARIANCE", "VAR_POP", "VAR_SAMP", "CAST"}))
+      continue;
+    const size_t close = closing(t, i + 1);
+    if (compared(t[i - 1]) || compared(t[close + 1])) continue;
+    const auto args = arguments(t, i + 1);
+    for (auto a = args.rbegin(); a != args.rend(); ++a) {
+      const auto [first, last] = *a;
+      if (last != first + 1 && !(last == first + 3 && t[first + 1].op("."))) continue;
+      const host::HostType* type = columnType(t, last - 1, refs);
+      if (!type || (type->sqlType != kSqlChar && type->sqlType != kSqlGraphic) || type->isBinary()) continue;
+      t.insert(t.begin() + static_cast<long>(last), {op(","), number(type->length), op(")")});
+      t.insert(t.begin() + static_cast<long>(first), {op("rpad"), op("(")});
+    }
+  }
+}
+
 // The embedded host's text of a hexadecimal literal's bytes: a string literal of them, or the server's
 // reading of them where they are no UTF-8 text the server holds.
 std::vector<host::Token> hexText(const host::Token& hex) {
@@ -983,8 +1024,17 @@ bool isRanking(const host::Token& k) {
 // without a window, CONCAT between operands, the declared length of LEFT and RIGHT, CHAR of a date or
 // time in the connection's format, the date and time patterns, the precision of a decimal for DIGITS
 // and HEX, and RRN, the relative record number, as the row's place in its table.
-bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs, const DcAttributes& a, host::SqlError* e) {
+bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs, const DcAttributes& a,
+                   const ArgumentTypes* argumentTypes, host::SqlError* e) {
   std::vector<host::Token>& t = *tokens;
+  // The type of an argument [first, last): a plain column's, else the host's type of the expression.
+  auto typeOf = [&](std::pair<size_t, size_t> arg) -> const host::HostType* {
+    if (arg.second == arg.first + 1)
+      if (const host::HostType* column = columnType(t, arg.first, refs)) return column;
+    if (!argumentTypes || t[arg.first].offset == 0) return nullptr;
+    const auto it = argumentTypes->find(t[arg.first].offset);
+    return it == argumentTypes->end() ? nullptr : &it->second;
+  };
   for (size_t i = 0; i + 2 < t.size(); ++i) {
     if (t[i].kind != host::Tok::Ident || !t[i + 1].op("(") || (i > 0 && (t[i - 1].kw("AS") || tablePosition(t[i - 1].text)))) continue;
     if (t[i + 2].op(")") && !isRanking(t[i]) && !t[i].kw("OVER")) {
@@ -1002,9 +1052,12 @@ bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs
     if (!t[i + 1].op("(") || (i > 0 && t[i - 1].kw("AS"))) continue;
     const auto args = arguments(t, i + 1);
     const size_t close = closing(t, i + 1);
-    if ((t[i].kw("LEFT") || t[i].kw("RIGHT")) && args.size() == 2 && args[0].second == args[0].first + 1) {
-      const host::HostType* type = columnType(t, args[0].first, refs);
+    if ((t[i].kw("LEFT") || t[i].kw("RIGHT")) && args.size() == 2) {
+      const host::HostType* type = typeOf(args[0]);
       if (type && type->isText()) t.insert(t.begin() + static_cast<long>(close), {op(","), number(type->length)});
+    } else if (t[i].kw("DIGITS") && args.size() == 1) {
+      const host::HostType* type = typeOf(args[0]);
+      if (type && type->isDecimal()) t.insert(t.begin() + static_cast<long>(close), {op(","), number(type->precision)});
     } else if ((t[i].kw("CHAR") || t[i].kw("VARCHAR")) && args.size() == 1 && args[0].second == args[0].first + 1 &&
                columnType(t, args[0].first, refs) && columnType(t, args[0].first, refs)->sqlType == kSqlDecfloat) {
       // The host's text of a decimal float: 42 characters at most for DECFLOAT(34), 23 for DECFLOAT(16).
@@ -1014,8 +1067,8 @@ bool hostFunctions(std::vector<host::Token>* tokens, std::vector<TableRef>& refs
                                                       word(fixed ? "char" : "varchar"), op("("), number(shorter ? 23 : 42), op(")")});
       t[i] = word("CAST");
       t.insert(t.begin() + static_cast<long>(i) + 2, {word("hcy_catalog.hcy_decfloat_char"), op("(")});
-    } else if (t[i].kw("CHAR") && args.size() == 1 && args[0].second == args[0].first + 1) {
-      const host::HostType* type = columnType(t, args[0].first, refs);
+    } else if (t[i].kw("CHAR") && args.size() == 1) {
+      const host::HostType* type = typeOf(args[0]);
       if (!type || (type->sqlType != kSqlDate && type->sqlType != kSqlTime)) continue;
       const auto pattern = connectionPattern(type->sqlType, a);
       host::Token text;
@@ -1563,7 +1616,8 @@ void tableFunctions(std::vector<host::Token>* tokens) {
 }  // namespace
 
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types,
-               const DcAttributes* attributes, const host::SortSequence* sequence, const TableNames& names) {
+               const DcAttributes* attributes, const host::SortSequence* sequence, const TableNames& names,
+               const ArgumentTypes* arguments) {
   std::vector<host::Token> t;
   if (!host::tokenize(hostSql, &t, error)) return false;
   tableFunctions(&t);
@@ -1684,11 +1738,11 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     static const DcAttributes kIso;
     std::vector<TableRef> refs = tablesOf(t);
     const bool named = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
-      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR") || k.kw("VARCHAR");
+      return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR") || k.kw("VARCHAR") || k.kw("DIGITS");
     });
     if (types && named)
       for (auto& r : refs) r.columns = types(r.library, r.file, {});
-    if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, error)) return false;
+    if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, arguments, error)) return false;
     const bool typed = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
       return isArithmetic(k) || k.op("||") || k.kw("COUNT") || k.kw("SUM") || k.kw("SUBSTR") || k.kw("SUBSTRING");
     });
@@ -1713,8 +1767,21 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       loaded = true;
       if (!sortSequences(&t, refs, SortKeys(*sequence), error)) return false;
     }
+    if (out->query && types) {
+      if (!loaded)
+        for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      loaded = true;
+      blankedArguments(&t, refs);
+    }
+    // The row count of a blocked INSERT that is not all markers: each row of the block runs the statement.
+    for (size_t i = 3; !out->insert && t[0].kw("INSERT") && i + 2 < t.size(); ++i)
+      if ((t[i].kind == host::Tok::Param || t[i].kind == host::Tok::Number) && t[i + 1].kw("ROWS") && t[i + 2].kw("VALUES") &&
+          (t[i - 1].op(")") || t[i - 1].name())) {
+        t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 2);
+        break;
+      }
     const bool marked = std::any_of(t.begin(), t.end(), [](const host::Token& k) { return k.kind == host::Tok::Param; });
-    if (out->query && marked) {
+    if (marked && !out->insert) {
       if (types && !loaded)
         for (auto& r : refs) r.columns = types(r.library, r.file, {});
       for (size_t i = 0; i < t.size(); ++i) {

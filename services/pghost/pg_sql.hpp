@@ -3,6 +3,7 @@
 // positions become schema-qualified names, ordinary names are kept upper case as the host folds them,
 // the host's two-word registers and its read-only clause are rewritten.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,8 @@ struct Rendered {
   bool query = false;
   std::optional<TableChange> table;
   std::optional<MarkedInsert> insert;
-  // The markers of a query, in order, rendered as $1, $2, ...: the type of the column each is compared
-  // with, where the statement names one.
+  // The markers of a query or of a data change that is not a MarkedInsert, in order, rendered as $1,
+  // $2, ...: the type of the column each is compared with, where the statement names one.
   std::vector<std::optional<host::HostType>> markers;
 };
 
@@ -51,6 +52,9 @@ struct NamedType {
 using ColumnTypes = std::function<std::vector<NamedType>(const std::string& library, const std::string& file,
                                                          const std::vector<std::string>& columns)>;
 
+// The host type of each function argument of a statement, by the offset of its first token in the text.
+using ArgumentTypes = std::map<size_t, host::HostType>;
+
 // The server table a table reference (library empty when unqualified) reaches: 0 the reference stays as
 // written, 1 *server is the table to read, -1 *error is the failure.
 using TableNames = std::function<int(const std::string& library, const std::string& file, std::string* server,
@@ -60,10 +64,11 @@ using TableNames = std::function<int(const std::string& library, const std::stri
 // columns of the tables the statement names: date and time texts written into or compared with such
 // columns are then read as the host reads them, in the connection's `attributes` (ISO without).
 // Character data of queries orders and compares in `sequence` when one is given. `names` gives the
-// server table each table reference reaches.
+// server table each table reference reaches. `arguments` gives the types of function arguments that are
+// expressions (LEFT, RIGHT, CHAR, DIGITS follow them as they follow a column's).
 bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, const ColumnTypes& types = {},
                const DcAttributes* attributes = nullptr, const host::SortSequence* sequence = nullptr,
-               const TableNames& names = {});
+               const TableNames& names = {}, const ArgumentTypes* arguments = nullptr);
 
 // The server's type of a host type: numeric(p, s) for DECIMAL and NUMERIC, character types with their
 // lengths (graphic ones in characters), bytea for binary data.

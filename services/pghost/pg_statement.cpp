@@ -1,6 +1,7 @@
 // Statements on a server connection.
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "services/pghost/pg_catalog.hpp"
 #include "services/pghost/pg_functions.hpp"
 #include "services/pghost/pg_sql.hpp"
+#include "services/pghost/pg_typing.hpp"
 #include "services/host/host_impl.hpp"
 #include "services/host/sql_parser.hpp"
 #include "services/pghost/pg_impl.hpp"
@@ -17,38 +19,18 @@
 
 namespace hcy::pghost {
 
-// The names and host types of a table's columns (the named ones, in their order), in one request:
-// the host's catalog where the table was made through the host, else the server's own types.
+// The names and host types of a table's columns (the named ones, in their order): the host's catalog
+// where the table was made through the host, else the server's own types.
 std::vector<NamedType> tableColumns(PgConnState& conn, const std::string& library, const std::string& file,
                                     const std::vector<std::string>& columns) {
-  std::vector<NamedType> all, out;
-  const std::string table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
+  host::FileInfo f;
   host::SqlError ignored;
-  PGresult* r = conn.exec(
-      "SELECT a.attname, a.atttypid, a.atttypmod, k.sql_type, k.length, k.precision, k.scale, k.ccsid FROM pg_attribute a "
-      "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-      "LEFT JOIN hcy_catalog.columns k ON k.lib = n.nspname AND k.file = c.relname AND k.long_name = a.attname "
-      "WHERE a.attrelid = to_regclass(" + host::quoteString(table) + ") AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
-      &ignored);
-  for (int i = 0; r && i < PQntuples(r); ++i) {
-    NamedType c;
-    c.name = PQgetvalue(r, i, 0);
-    host::HostType& t = c.type;
-    auto number = [&](int column) { return std::atoi(PQgetvalue(r, i, column)); };
-    if (!PQgetisnull(r, i, 3)) {
-      t.sqlType = static_cast<int16_t>(number(3));
-      t.length = static_cast<uint32_t>(number(4));
-      t.precision = static_cast<uint16_t>(number(5)), t.scale = static_cast<uint16_t>(number(6));
-      t.ccsid = static_cast<uint32_t>(number(7));
-    } else {
-      const int type = number(1), mod = number(2);
-      t.sqlType = type == 1082 ? kSqlDate : type == 1083 ? kSqlTime : type == 1114 ? kSqlTimestamp : type == 1042 ? kSqlChar
-                  : type == 1043 ? kSqlVarchar : type == 23 ? kSqlInteger : type == 1700 ? kSqlDecimal : kSqlVarchar;
-      t.length = (type == 1042 || type == 1043) && mod >= 4 ? static_cast<uint32_t>(mod - 4) : 0;
-    }
-    all.push_back(std::move(c));
-  }
-  PQclear(r);
+  return hostFile(conn, library, file, &f, &ignored) ? columnsOf(f, columns) : std::vector<NamedType>{};
+}
+
+std::vector<NamedType> columnsOf(const host::FileInfo& f, const std::vector<std::string>& columns) {
+  std::vector<NamedType> all, out;
+  for (const auto& c : f.columns) all.push_back({c.longName, c.type});
   if (columns.empty()) return all;
   for (const auto& name : columns)
     for (const auto& c : all)
@@ -182,7 +164,7 @@ class PgResult : public DcResultSet {
   // Opens the cursor on the rendered query and reads the first block: 0, kDcEndOfData, or a host error.
   // Only described, the cursor is closed again at once. `values`: those of the query's markers.
   int32_t open(std::shared_ptr<PgConnState> conn, const std::string& sql, bool translated, bool describeOnly = false,
-               const std::vector<const char*>* values = nullptr) {
+               const std::vector<const char*>* values = nullptr, const std::vector<Oid>* types = nullptr) {
     close();
     conn_ = std::move(conn);
     columns_.clear();
@@ -195,7 +177,7 @@ class PgResult : public DcResultSet {
     }
     static std::atomic<uint64_t> serial{0};
     cursor_ = "hcy_cursor_" + std::to_string(++serial);
-    PGresult* d = conn_->exec("DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql, &e, values);
+    PGresult* d = conn_->exec("DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql, &e, values, types);
     if (!d) {
       endTransaction();
       return error_ = e, e.code;
@@ -211,6 +193,7 @@ class PgResult : public DcResultSet {
     }
     describe(described);
     PQclear(described);
+    applyHostTypes();
     uint32_t rowLength = 0;
     for (const auto& c : columns_) rowLength += host::describeLength(c.type) + 2;
     rowsPerBlock_ = std::clamp<uint32_t>(rowLength ? 65536 / rowLength : 1, 1, 4096);
@@ -231,8 +214,12 @@ class PgResult : public DcResultSet {
   void describedAs(std::vector<host::ResultColumn> columns) {
     close();
     columns_ = std::move(columns);
+    applyHostTypes();
     kinds_.assign(columns_.size(), kDcKindHost);
   }
+  // The host types of the statement's columns as the embedded host types them, for the columns it
+  // describes from now on; empty: the server's types.
+  void setHostTypes(std::vector<host::HostType> types) { hostTypes_ = std::move(types); }
   void setTranslated(bool on) { cells_.translated = on; }
   void setNameOption(uint32_t option) { nameOption_ = option; }
   const std::vector<host::ResultColumn>& columns() const { return columns_; }
@@ -262,6 +249,13 @@ class PgResult : public DcResultSet {
     }
     began_ = false;
     if (PQtransactionStatus(conn_->conn) != PQTRANS_IDLE) PQclear(PQexec(conn_->conn, "COMMIT"));
+  }
+  void applyHostTypes() {
+    if (hostTypes_.size() != columns_.size()) return;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      columns_[c].type = hostTypes_[c];
+      if (c < computedScale_.size()) computedScale_[c] = false;
+    }
   }
   // A computed decimal has no declared scale on the server; its values carry the scale of the host's
   // rules for sums, differences and products: the largest of the first block gives the column's.
@@ -361,7 +355,19 @@ class PgResult : public DcResultSet {
         v.type = 4, v.s = *scratch;
         return v;
       }
-      default: v.type = 3, v.s = std::string_view(text, length); return v;
+      default: {
+        v.type = 3, v.s = std::string_view(text, length);
+        // A fixed-length value the server computed as text keeps the host's blanks to its length.
+        const host::HostType& t = columns_[c].type;
+        if ((t.sqlType == kSqlChar || t.sqlType == kSqlGraphic) && !t.isBinary() && types_[c] != 1042) {
+          const size_t characters = static_cast<size_t>(std::count_if(text, text + length, [](char ch) { return (ch & 0xC0) != 0x80; }));
+          if (characters < t.length) {
+            *scratch = std::string(text, length) + std::string(t.length - characters, ' ');
+            v.s = *scratch;
+          }
+        }
+        return v;
+      }
     }
   }
 
@@ -369,6 +375,7 @@ class PgResult : public DcResultSet {
   std::vector<host::ResultColumn> columns_;
   std::vector<Oid> types_;
   std::vector<bool> computedScale_;
+  std::vector<host::HostType> hostTypes_;
   std::vector<uint32_t> kinds_;
   host::CellContext cells_;
   std::string cursor_;
@@ -425,7 +432,7 @@ class PgStatement : public DcStatement {
   int32_t execute(uint32_t, uint32_t, uint32_t, uint32_t) override {
     need();
     if (!prepared_) return fail(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
-    if (rendered_.insert)
+    if (rendered_.insert || !params_.empty())
       return fail(host::hostError(kDcSqlError, "07004", "SQL0313", "Number of host variables not valid."));
     host::SqlError e;
     changes_ = 0;
@@ -499,6 +506,13 @@ class PgStatement : public DcStatement {
   const std::vector<host::ParamInfo>& params() const { return params_; }
   const MarkedInsert* insert() const { return prepared_ && rendered_.insert ? &*rendered_.insert : nullptr; }
   bool markedQuery() const { return prepared_ && rendered_.query && !rendered_.markers.empty(); }
+  // An UPDATE, DELETE or INSERT with markers that is no MarkedInsert: each row of a block runs it.
+  bool markedChange() const { return prepared_ && !rendered_.query && !rendered_.insert && !rendered_.markers.empty(); }
+  const std::string& sql() const { return rendered_.sql; }
+  // The server types of the markers where the server cannot tell them itself; empty: its own.
+  const std::vector<Oid>* markerTypes() const { return markerOids_.empty() ? nullptr : &markerOids_; }
+  // Renders the statement again when the connection's overrides or members changed since.
+  int32_t refresh() { return generation_ == conn_->generation ? 0 : render(fromUtf8(text_)); }
   // Opens the prepared query with the values of its markers (null: a null value).
   int32_t openWith(const std::vector<const char*>& values) {
     need();
@@ -506,7 +520,7 @@ class PgStatement : public DcStatement {
       if (const int32_t rc = render(fromUtf8(text_))) return rc;
     if (values.size() != params_.size())
       return fail(host::hostError(kDcSqlError, "07001", "SQL0313", "Number of host variables not valid."));
-    const int32_t rc = result_.open(conn_, rendered_.sql, translated_, false, &values);
+    const int32_t rc = result_.open(conn_, rendered_.sql, translated_, false, &values, markerTypes());
     if (rc == kDcEndOfData) {
       lastCode_ = kDcEndOfData;
       record_ = host::endOfDataRecord();
@@ -540,6 +554,8 @@ class PgStatement : public DcStatement {
     host::SqlError e;
     prepared_ = definition_ = false;
     params_.clear();
+    markerOids_.clear();
+    result_.setHostTypes({});
     text_ = toUtf8(text);
     target_.clear();
     generation_ = conn_->generation;
@@ -549,12 +565,27 @@ class PgStatement : public DcStatement {
       prepared_ = definition_ = true;
       return ok();
     }
+    files_.clear();
     const ColumnTypes types = columnTypes();
     const TableNames names = tableNames();
     host::SortSequence sequence;
     host::SqlError missing;
     sortSequenceOf(*conn_, conn_->attributes, &sequence, &missing);
-    if (!renderSql(text_, &rendered_, &e, types, &conn_->attributes, &sequence, names)) return fail(e);
+    // The types of the columns, markers and function arguments as the embedded host's translator gives them.
+    host::Plan plan;
+    ArgumentTypes arguments;
+    const FileLookup files = [this](const std::string& library, const std::string& file, host::FileInfo* out, host::SqlError* error) {
+      return lookUp(library, file, out, error);
+    };
+    const bool planned = hostPlan(*conn_, text_, files, &plan, &arguments);
+    if (!renderSql(text_, &rendered_, &e, types, &conn_->attributes, &sequence, names, planned ? &arguments : nullptr))
+      return fail(e);
+    const bool typed = planned && !rendered_.insert;
+    if (typed && plan.kind == host::PlanKind::Query) {
+      std::vector<host::HostType> columns;
+      for (const auto& c : plan.columns) columns.push_back(c.type);
+      result_.setHostTypes(std::move(columns));
+    }
     if (rendered_.insert) {
       // The parameters are the target's columns, described as a query on them describes them.
       const MarkedInsert& m = *rendered_.insert;
@@ -567,57 +598,85 @@ class PgStatement : public DcStatement {
       for (const auto& c : probe.columns()) params_.push_back({c.type, c.name, std::nullopt});
       if (params_.size() != m.markers)
         return fail(host::hostError(kDcSqlError, "42802", "SQL0117", "Statement inserts wrong number of values."));
-    } else if (rendered_.query && !rendered_.markers.empty() && !describeMarkers(&e)) {
+    } else if (!rendered_.markers.empty() && !describeMarkers(typed ? &plan.params : nullptr, &e)) {
       return fail(e);
     }
     if (rendered_.query && describe) {
       // A prepared query is described at once, as the host describes it; its markers as nulls.
       const std::vector<const char*> nulls(rendered_.markers.size(), nullptr);
-      if (result_.open(conn_, rendered_.sql, translated_, true, nulls.empty() ? nullptr : &nulls)) return fail(result_.error());
+      if (result_.open(conn_, rendered_.sql, translated_, true, nulls.empty() ? nullptr : &nulls, markerTypes())) return fail(result_.error());
     }
     prepared_ = true;
     return ok();
   }
-  // The parameters of a query's markers: the type of the column a marker is compared with, else the
-  // type the server gives the marker when it prepares the query.
-  bool describeMarkers(host::SqlError* e) {
+  // The parameters of a statement's markers: as the embedded host types them (`typed`, its plan's),
+  // else the type of the column a marker is compared with, else the type the server gives it when it
+  // prepares the statement. The server is told the host's types of markers that are no text, and of
+  // text where it cannot tell a marker's type itself.
+  bool describeMarkers(const std::vector<host::ParamInfo>* typed, host::SqlError* e) {
+    const bool hostTyped = typed && typed->size() == rendered_.markers.size();
     conn_->check();
-    PGresult* p = PQprepare(conn_->conn, "", rendered_.sql.c_str(), 0, nullptr);
+    if (hostTyped)
+      for (const auto& marker : *typed) markerOids_.push_back(marker.type.isText() && !marker.type.isBinary() ? 0 : serverOid(marker.type));
+    auto prepare = [&] {
+      return PQprepare(conn_->conn, "", rendered_.sql.c_str(), static_cast<int>(markerOids_.size()),
+                       markerOids_.empty() ? nullptr : markerOids_.data());
+    };
+    PGresult* p = prepare();
+    if (hostTyped && p && PQresultStatus(p) != PGRES_COMMAND_OK) {
+      const char* state = PQresultErrorField(p, PG_DIAG_SQLSTATE);
+      if (state && std::string_view(state) == "42P18") {  // a type the server cannot determine
+        PQclear(p);
+        for (Oid& oid : markerOids_)
+          if (oid == 0) oid = 25;
+        p = prepare();
+      }
+    }
     if (!p || PQresultStatus(p) != PGRES_COMMAND_OK) return *e = conn_->failureOf(p), false;
     PQclear(p);
     PGresult* d = PQdescribePrepared(conn_->conn, "");
     if (!d || PQresultStatus(d) != PGRES_COMMAND_OK) return *e = conn_->failureOf(d), false;
     for (size_t k = 0; k < rendered_.markers.size(); ++k) {
+      if (hostTyped) {
+        params_.push_back((*typed)[k]);
+        continue;
+      }
       const auto& column = rendered_.markers[k];
       const Oid type = static_cast<int>(k) < PQnparams(d) ? PQparamtype(d, static_cast<int>(k)) : InvalidOid;
-      params_.push_back({column ? *column : markerType(type), "", std::nullopt});
+      params_.push_back({column ? *column : hostTypeOf(type, -1), "", std::nullopt});
     }
     PQclear(d);
     return true;
   }
-  // The host type of a marker the server typed: a text of the host's longest length where the server
-  // has no narrower host type.
-  static host::HostType markerType(Oid type) {
-    using host::sql::makeType;
-    switch (type) {
-      case 16: case 21: return makeType(kSqlSmallint);
-      case 23: return makeType(kSqlInteger);
-      case 20: return makeType(kSqlBigint);
-      case 700: return makeType(kSqlFloat, 4);
-      case 701: return makeType(kSqlFloat, 8);
-      case 1700: return makeType(kSqlDecimal, 0, 31, 0);
-      case 1082: return makeType(kSqlDate);
-      case 1083: return makeType(kSqlTime);
-      case 1114: return makeType(kSqlTimestamp);
-      case 17: return makeType(kSqlVarbinary, 32740, 0, 0, true, kDcCcsidBinary);
-      default: return makeType(kSqlVarchar, 32740);
+  // The server's type of a value of the host type: text for character data.
+  static Oid serverOid(const host::HostType& t) {
+    switch (t.sqlType) {
+      case kSqlSmallint: return 21;
+      case kSqlInteger: return 23;
+      case kSqlBigint: return 20;
+      case kSqlFloat: return t.length == 4 ? 700 : 701;
+      case kSqlDecimal: case kSqlNumeric: case kSqlDecfloat: return 1700;
+      case kSqlDate: return 1082;
+      case kSqlTime: return 1083;
+      case kSqlTimestamp: return 1114;
+      default: return t.isBinary() ? 17 : 25;
     }
   }
-  // The columns and server tables of the tables a statement names, from the server's catalog.
+  // The columns and server tables of the tables a statement names, from the server's catalog, each
+  // looked up once while the statement is rendered.
   ColumnTypes columnTypes() {
     return [this](const std::string& library, const std::string& file, const std::vector<std::string>& columns) {
-      return tableColumns(*conn_, library, file, columns);
+      host::FileInfo f;
+      host::SqlError ignored;
+      return lookUp(library, file, &f, &ignored) ? columnsOf(f, columns) : std::vector<NamedType>{};
     };
+  }
+  bool lookUp(const std::string& library, const std::string& file, host::FileInfo* out, host::SqlError* e) {
+    auto [it, added] = files_.try_emplace({library, file});
+    if (added) it->second.found = hostFile(*conn_, library, file, &it->second.file, &it->second.error);
+    if (!it->second.found) return *e = it->second.error, false;
+    *out = it->second.file;
+    return true;
   }
   TableNames tableNames() {
     return [this](const std::string& library, const std::string& file, std::string* server, host::SqlError* error) {
@@ -653,6 +712,13 @@ class PgStatement : public DcStatement {
   std::string text_, target_;
   uint64_t generation_ = 0, targetGeneration_ = 0;
   std::vector<host::ParamInfo> params_;
+  std::vector<Oid> markerOids_;
+  struct Looked {
+    bool found = false;
+    host::FileInfo file;
+    host::SqlError error;
+  };
+  std::map<std::pair<std::string, std::string>, Looked> files_;  // while the statement is rendered
   bool prepared_ = false, translated_ = true, definition_ = false;
   uint64_t changes_ = 0;
   int32_t lastCode_ = 0;
@@ -668,7 +734,7 @@ class PgParameterBlock : public DcParameterBlock {
     auto* s = dynamic_cast<PgStatement*>(statement.implementation());
     if (!s || !s->attached()) throw DcException(kDcNotOpen);
     stmt_ = s;
-    if (!s->insert() && !s->markedQuery())
+    if (!s->insert() && !s->markedQuery() && !s->markedChange())
       return s->failed(host::hostError(kDcNotOpen, "26501", "SQL0518", "Prepared statement not found."));
     params_ = s->params();
     kinds_.assign(params_.size(), kDcKindHost);
@@ -745,6 +811,15 @@ class PgParameterBlock : public DcParameterBlock {
   }
   // A prepared query with markers: opened with the values of the block's first row.
   int32_t openQuery();
+  // The server's texts of the values of row `row` into *texts, pointed to by *values (null: a null
+  // value, and a default without `defaults`, the column defaults); false with *e for a value that is
+  // missing or was refused.
+  bool rowValues(uint32_t row, const std::vector<std::optional<std::string>>* defaults, std::vector<std::string>* texts,
+                 std::vector<const char*>* values, host::SqlError* e) const;
+  // The column defaults of the markers that stand for a column's value, as the server's texts.
+  bool columnDefaults(std::vector<std::optional<std::string>>* out, host::SqlError* e);
+  // Runs the marked change once for each row of the block; false with *e (its row named) on a failure.
+  bool changeRows(host::SqlError* e);
   // Inserts rows [from, to) into `table` in one statement; false with *e filled on a failure.
   bool insertRows(const std::string& table, uint32_t from, uint32_t to, host::SqlError* e);
 
@@ -815,24 +890,74 @@ bool PgParameterBlock::insertRows(const std::string& table, uint32_t from, uint3
   return false;
 }
 
+bool PgParameterBlock::rowValues(uint32_t row, const std::vector<std::optional<std::string>>* defaults,
+                                 std::vector<std::string>* texts, std::vector<const char*>* values, host::SqlError* e) const {
+  const size_t n = params_.size();
+  texts->assign(n, std::string());
+  values->assign(n, nullptr);
+  for (size_t k = 0; k < n; ++k) {
+    const host::ParamValue& v = values_[static_cast<size_t>(row) * n + k];
+    if (v.kind == host::ParamValue::Default && defaults && (*defaults)[k]) {
+      (*texts)[k] = *(*defaults)[k];
+    } else if (v.kind == host::ParamValue::Null || v.kind == host::ParamValue::Default) {
+      continue;
+    } else if (v.kind == host::ParamValue::Unset || v.kind == host::ParamValue::Refused) {
+      return *e = host::missingValue(v, row, k), false;
+    } else if (v.kind == host::ParamValue::Blob) {
+      static const char* digits = "0123456789abcdef";
+      (*texts)[k] = "\\x";
+      for (unsigned char ch : v.s) (*texts)[k] += digits[ch >> 4], (*texts)[k] += digits[ch & 15];
+    } else {
+      (*texts)[k] = serverText(v, params_[k].type);
+    }
+    (*values)[k] = (*texts)[k].c_str();
+  }
+  return true;
+}
+
 int32_t PgParameterBlock::openQuery() {
   if (rowCount_ != 1) return stmt_->failed(host::hostError(kDcBadArgument, "07002", "SQL0313", "A query is opened with one row of values."));
-  std::vector<std::string> texts(params_.size());
-  std::vector<const char*> values(params_.size(), nullptr);
-  for (size_t k = 0; k < params_.size(); ++k) {
-    const host::ParamValue& v = values_[k];
-    if (v.kind == host::ParamValue::Null || v.kind == host::ParamValue::Default) continue;
-    if (v.kind == host::ParamValue::Unset || v.kind == host::ParamValue::Refused) return stmt_->failed(host::missingValue(v, 0, k));
-    if (v.kind == host::ParamValue::Blob) {
-      static const char* digits = "0123456789abcdef";
-      texts[k] = "\\x";
-      for (unsigned char ch : v.s) texts[k] += digits[ch >> 4], texts[k] += digits[ch & 15];
-    } else {
-      texts[k] = serverText(v, params_[k].type);
-    }
-    values[k] = texts[k].c_str();
-  }
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  host::SqlError e;
+  if (!rowValues(0, nullptr, &texts, &values, &e)) return stmt_->failed(e);
   return stmt_->openWith(values);
+}
+
+bool PgParameterBlock::columnDefaults(std::vector<std::optional<std::string>>* out, host::SqlError* e) {
+  out->assign(params_.size(), std::nullopt);
+  PgConnState& c = *stmt_->connection();
+  for (size_t k = 0; k < params_.size(); ++k) {
+    if (!params_[k].defaultSql) continue;
+    bool used = false;
+    for (uint32_t r = 0; r < rowCount_ && !used; ++r)
+      used = values_[static_cast<size_t>(r) * params_.size() + k].kind == host::ParamValue::Default;
+    if (!used) continue;
+    // The server's own expression of the default, from its catalog.
+    PGresult* d = c.exec("SELECT (" + *params_[k].defaultSql + ")::text", e);
+    if (!d) return false;
+    if (PQntuples(d) == 1 && !PQgetisnull(d, 0, 0)) (*out)[k] = PQgetvalue(d, 0, 0);
+    PQclear(d);
+  }
+  return true;
+}
+
+bool PgParameterBlock::changeRows(host::SqlError* e) {
+  std::vector<std::optional<std::string>> defaults;
+  if (!columnDefaults(&defaults, e)) return false;
+  PgConnState& c = *stmt_->connection();
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  for (uint32_t r = 0; r < rowCount_; ++r) {
+    if (!rowValues(r, &defaults, &texts, &values, e)) return false;
+    PGresult* x = c.exec(stmt_->sql(), e, &values, stmt_->markerTypes());
+    if (!x) {
+      e->text = "Row " + std::to_string(r + 1) + ": " + e->text;
+      return false;
+    }
+    PQclear(x);
+  }
+  return true;
 }
 
 int32_t PgParameterBlock::execute(uint32_t) {
@@ -853,7 +978,14 @@ int32_t PgParameterBlock::execute(uint32_t) {
     if (!applyOverride(c, p.file, p.library, p.file, p.member, &e)) return stmt_->failed(e);
     replaced = c.overrides[p.file].storage;
   }
-  if (!stmt_->target(&table, &e)) return stmt_->failed(e);
+  const bool change = stmt_->markedChange();
+  if (change) {
+    if (const int32_t rc = stmt_->refresh()) return rc;
+    if (!stmt_->markedChange() || stmt_->params().size() != params_.size())
+      return stmt_->failed(host::hostError(kDcSqlError, "07001", "SQL0313", "Number of host variables not valid."));
+  } else if (!stmt_->target(&table, &e)) {
+    return stmt_->failed(e);
+  }
   const size_t n = params_.size();
   for (uint32_t r = 0; r < rowCount_; ++r)
     for (size_t k = 0; k < n; ++k) {
@@ -876,10 +1008,23 @@ int32_t PgParameterBlock::execute(uint32_t) {
     }
     PQclear(b);
   }
+  if (change) {
+    bool done = false;
+    try {
+      done = changeRows(&e);
+    } catch (...) {
+      rollback();
+      throw;
+    }
+    if (!done) {
+      rollback();
+      return stmt_->failed(e);
+    }
+  }
   // A statement holds at most 65535 parameters.
   const uint32_t perStatement = static_cast<uint32_t>(std::max<size_t>(1, 65535 / std::max<size_t>(n, 1)));
   try {
-    for (uint32_t r = 0; r < rowCount_; r += perStatement) {
+    for (uint32_t r = 0; !change && r < rowCount_; r += perStatement) {
       const uint32_t end = std::min(rowCount_, r + perStatement);
       if (insertRows(table, r, end, &e)) continue;
       // The first failing row, for the message: the rows one by one, inside a savepoint.

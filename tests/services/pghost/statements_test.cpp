@@ -122,24 +122,31 @@ TEST_F(ServerStatementTest, ParameterBlocksInsertAsOnTheEmbeddedHost) {
   EXPECT_EQ(server.rows[0][1], "1234.56");
 }
 
-// Prepares a query with markers on `on`, opens it with the PC texts of `values` through a parameter
-// block, and reads its rows; the parameters' descriptions into *params.
-QueryResult openWithValues(DcConnection& on, const std::string& sql, const std::vector<const char*>& values,
-                           std::vector<DcColumnDescriptor>* params) {
-  QueryResult q;
+// Prepares `sql` on `on`: the prepare's code and message, the parameters' descriptions into *params.
+std::unique_ptr<DcStatement> prepared(DcConnection& on, const std::string& sql, int32_t* code, DcMessageRecord* record,
+                                      std::vector<DcColumnDescriptor>* params) {
   auto st = hostDatabase().createStatement();
   st->attach(on);
   DcSqlText text(fromUtf8(sql));
   DcPrepareOptions options;
   options.text = &text;
-  q.code = st->prepare(options);
-  q.record = st->messageRecord();
-  if (q.code) return q;
-  for (uint32_t i = 1; i <= st->parameterCount(); ++i) {
+  *code = st->prepare(options);
+  *record = st->messageRecord();
+  for (uint32_t i = 1; *code == 0 && i <= st->parameterCount(); ++i) {
     DcColumnDescriptor d;
     EXPECT_TRUE(st->parameter(i, &d));
     params->push_back(d);
   }
+  return st;
+}
+
+// Prepares a query with markers on `on`, opens it with the PC texts of `values` through a parameter
+// block, and reads its rows; the parameters' descriptions into *params.
+QueryResult openWithValues(DcConnection& on, const std::string& sql, const std::vector<const char*>& values,
+                           std::vector<DcColumnDescriptor>* params) {
+  QueryResult q;
+  auto st = prepared(on, sql, &q.code, &q.record, params);
+  if (q.code) return q;
   auto block = hostDatabase().createParameterBlock();
   EXPECT_EQ(block->attach(*st, static_cast<uint32_t>(values.size())), 0);
   for (uint32_t i = 1; i <= values.size(); ++i) {
@@ -168,6 +175,13 @@ TEST_F(ServerStatementTest, QueriesWithMarkersAreDescribedAndOpenedWithValuesAsO
       {"SELECT NAME FROM SHOP/E WHERE ID = ? /*LABEL Employee ENDLABEL*/ OR ID = 2 ORDER BY ID", {"1"}, {{"ADAMS   "}, {"BAKER   "}}},
       {"SELECT ID, SAL FROM SHOP/E WHERE SAL > ? AND NAME = ? AND HIRED < ?", {"100.00", "ALLEN", "2011-01-01"}, {{"3", "100.01"}}},
       {"SELECT E.ID FROM SHOP/E E WHERE ? < E.SAL AND E.HIRED BETWEEN ? AND '2005-01-01'", {"1000", "2000-01-01"}, {{"1"}}},
+      // Markers no column types: in lists, arithmetic, function arguments, CASE.
+      {"SELECT ID FROM SHOP/E WHERE ID IN (?, ?) ORDER BY ID", {"1", "3"}, {{"1"}, {"3"}}},
+      {"SELECT ID, ? + 1 FROM SHOP/E WHERE ID = 1", {"5"}, {{"1", "6"}}},
+      {"SELECT ID FROM SHOP/E WHERE ID BETWEEN ? AND ? ORDER BY ID", {"2", "5"}, {{"2"}, {"3"}}},
+      {"SELECT CASE WHEN ID = ? THEN 'ONE' ELSE 'OTHER' END FROM SHOP/E ORDER BY ID", {"2"}, {{"OTHER"}, {"ONE"}, {"OTHER"}}},
+      {"SELECT ID FROM SHOP/E WHERE UPPER(NAME) = UPPER(?)", {"baker"}, {{"2"}}},
+      {"SELECT ID FROM SHOP/E WHERE SUBSTR(NAME, ?, 2) = 'LL'", {"2"}, {{"3"}}},
       // No row, and a null that matches none.
       {"SELECT ID FROM SHOP/E WHERE ID = ?", {"7"}, {}},
       {"SELECT ID FROM SHOP/E WHERE NAME = ?", {nullptr}, {}},
@@ -192,6 +206,14 @@ TEST_F(ServerStatementTest, QueriesWithMarkersAreDescribedAndOpenedWithValuesAsO
       EXPECT_EQ(serverParams[k].ccsid, embeddedParams[k].ccsid);
     }
   }
+  // Both ends of a BETWEEN take the column's type.
+  for (DcConnection* on : {connection_.get(), server_.get()}) {
+    std::vector<DcColumnDescriptor> params;
+    openWithValues(*on, "SELECT ID FROM SHOP/E WHERE ID BETWEEN ? AND ?", {"1", "2"}, &params);
+    ASSERT_EQ(params.size(), 2u);
+    EXPECT_EQ(params[0].sqlType, kSqlInteger + 1);
+    EXPECT_EQ(params[1].sqlType, kSqlInteger + 1);
+  }
   // A marker without a value fails the open, on both.
   for (DcConnection* on : {connection_.get(), server_.get()}) {
     auto st = hostDatabase().createStatement();
@@ -206,6 +228,138 @@ TEST_F(ServerStatementTest, QueriesWithMarkersAreDescribedAndOpenedWithValuesAsO
     EXPECT_EQ(block->execute(), kDcValueError);
     EXPECT_NE(toUtf8(st->messageRecord().firstLevelText).find("no value"), std::string::npos);
   }
+}
+
+TEST_F(ServerStatementTest, ExpressionsAreDescribedAndAnswerAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/X (ID INTEGER NOT NULL, NAME CHAR(8) NOT NULL, NOTE VARCHAR(12), SAL DECIMAL(9, 2), "
+       "Q NUMERIC(5, 0), R DOUBLE, S SMALLINT, B BIGINT, D DATE, T TIME, TS TIMESTAMP, G GRAPHIC(4))");
+  both("INSERT INTO SHOP/X VALUES (1, 'ADAMS', 'first', 1200.50, 7, 0.5, -3, 9000000000, '2001-02-03', '10.11.12', "
+       "'2001-02-03-10.11.12.000000', 'ab'), (2, 'BAKER', NULL, 99.99, 12, 2.25, 4, 1, '1999-12-31', '23.59.59', "
+       "'1999-12-31-23.59.59.123456', NULL)");
+  // Not among them where the answers differ: VARCHAR(x) and DOUBLE(x) are not served; CAST to a shorter VARCHAR cuts the text; on the
+  // embedded host TIME + minutes fails and AVG of a decimal goes through a double.
+  const char* expressions[] = {
+      // Functions of text, numbers and dates.
+      "UPPER(NOTE)", "LOWER(NOTE)", "LENGTH(NOTE)", "TRIM(NAME)", "RTRIM(NAME)", "SUBSTR(NOTE, 2)", "SUBSTR(NAME, 2, 3)",
+      "SUBSTR(NOTE, 1, 2)", "LEFT(NAME, 3)", "RIGHT(NOTE, 2)", "UPPER(NAME)", "LENGTH(NAME)", "SUBSTR(NAME, 2)",
+      "REPLACE(NAME, 'A', 'xy')", "VALUE(NOTE, NAME)", "RIGHT(X.NAME, 4)", "CASE WHEN UPPER(NAME) = 'ADAMS' THEN 1 ELSE 0 END", "LOCATE('A', NAME)", "REPLACE(NOTE, 'i', 'xy')",
+      "ABS(S)", "MOD(ID, 2)", "ROUND(SAL, 1)", "TRUNCATE(SAL, 0)", "CEILING(R)", "FLOOR(SAL)", "HEX(NAME)",
+      "YEAR(D)", "MONTH(TS)", "DAYS(D)", "HOUR(T)", "CHAR(D)", "CHAR(SAL)", "CHAR(ID)", "DECIMAL(R, 5, 2)",
+      "INTEGER(SAL)", "COALESCE(NOTE, 'none')", "VALUE(NOTE, '-')", "NULLIF(ID, 1)",
+      // CASE, CAST and ||.
+      "CASE WHEN ID = 1 THEN 'one' ELSE NOTE END", "CASE ID WHEN 1 THEN SAL ELSE Q END",
+      "CAST(SAL AS INTEGER)", "CAST(ID AS CHAR(4))", "CAST(Q AS DECIMAL(7, 2))",
+      "CAST(D AS CHAR(10))", "NAME || NOTE", "NOTE || 'x'", "NAME CONCAT '!'",
+      // Arithmetic of mixed types.
+      "ID + 1", "ID + S", "ID * B", "SAL + Q", "SAL * Q", "SAL / 3", "SAL - R", "Q / ID", "S + 1.5", "-SAL", "ID * 2.5",
+      // Dates and times.
+      "D + 1 DAY", "D - 2 MONTHS", "TS + 3 HOURS", "D - '2001-01-01'", "CURRENT DATE - CURRENT DATE",
+  };
+  for (const char* x : expressions) sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X X ORDER BY ID");
+  // Functions that follow their argument's type, of expressions too, in the connection's formats.
+  DcAttributes usa;
+  usa.dateFormat = 4, usa.timeFormat = 1;
+  ASSERT_EQ(connection_->applyAttributes(usa), 0);
+  ASSERT_EQ(server_->applyAttributes(usa), 0);
+  const char* typed[] = {"CHAR(D)", "CHAR(D + 1 DAY)", "CHAR(DATE(TS))", "CHAR(T)", "LEFT(NOTE || 'x', 13)",
+                         "LEFT(NOTE || 'x', 14)", "RIGHT(SUBSTR(NAME, 1, 4), 5)", "LEFT(X.NOTE, 2)", "DIGITS(Q)",
+                         "DIGITS(SAL + 1)", "DIGITS(ID)"};
+  for (const char* x : typed) sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X X ORDER BY ID");
+  // Aggregates, over the whole table and by group.
+  const char* aggregates[] = {"COUNT(*)", "COUNT(NOTE)", "SUM(SAL)", "SUM(ID)", "AVG(ID)", "MIN(NAME)",
+                              "MAX(D)", "MAX(SAL + 1)", "SUM(R)", "MIN(NOTE)"};
+  for (const char* x : aggregates) {
+    sameAnswer(std::string("SELECT ") + x + " FROM SHOP/X");
+    sameAnswer(std::string("SELECT ID, ") + x + " FROM SHOP/X GROUP BY ID ORDER BY ID");
+  }
+}
+
+// A value of a parameter block that asks for the column's default.
+const char kDefault[] = "<default>";
+
+struct ChangeResult {
+  int32_t code = 0;
+  std::string text;
+  uint64_t rows = 0;
+  std::vector<DcColumnDescriptor> params;
+};
+
+// Prepares a data change with markers on `on` and runs it with a parameter block of the PC texts of
+// `rows` (null: a null value, kDefault: the default).
+ChangeResult changeWithValues(DcConnection& on, const std::string& sql, const std::vector<std::vector<const char*>>& rows) {
+  ChangeResult out;
+  DcMessageRecord record;
+  auto st = prepared(on, sql, &out.code, &record, &out.params);
+  out.text = toUtf8(record.firstLevelText);
+  if (out.code) return out;
+  // Without a block the markers have no values.
+  EXPECT_EQ(st->execute(), kDcSqlError);
+  auto block = hostDatabase().createParameterBlock();
+  EXPECT_EQ(block->attach(*st, static_cast<uint32_t>(out.params.size())), 0);
+  block->setRowsPerBlock(static_cast<uint32_t>(rows.size()));
+  for (uint32_t r = 1; r <= rows.size(); ++r)
+    for (uint32_t i = 1; i <= rows[r - 1].size(); ++i) {
+      const char* v = rows[r - 1][i - 1];
+      block->setParameterType(i, kDcKindPcText);
+      if (!v) block->setNull(r, i);
+      else if (v == kDefault) block->setDefault(r, i);
+      else block->setValue(r, i, v, static_cast<uint32_t>(std::strlen(v)));
+    }
+  block->setRowCount(static_cast<uint32_t>(rows.size()));
+  out.code = block->execute();
+  out.text = toUtf8(st->messageRecord().firstLevelText);
+  out.rows = st->rowsAffected();
+  return out;
+}
+
+TEST_F(ServerStatementTest, ChangesWithMarkersRunWithTheirValuesAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA SHOP");
+  both("CREATE TABLE SHOP/E (ID INTEGER NOT NULL, NAME CHAR(8), SAL DECIMAL(9, 2), HIRED DATE, NOTE VARCHAR(10) DEFAULT 'none')");
+  both("INSERT INTO SHOP/E (ID, NAME, SAL, HIRED) VALUES (1, 'ADAMS', 1200.50, '2001-02-03'), (2, 'BAKER', 99.99, '1999-12-31'), "
+       "(3, 'ALLEN', 100.01, '2010-06-30'), (4, 'it''s ?', 1, '2000-01-01')");
+  struct Case {
+    const char* sql;
+    std::vector<std::vector<const char*>> rows;
+  };
+  const Case cases[] = {
+      {"UPDATE SHOP/E SET SAL = ?, NAME = ? WHERE ID = ?", {{"1300.25", "ADA", "1"}, {"50", "BEA", "2"}}},
+      // A marker in a literal or a comment is none.
+      {"UPDATE SHOP/E SET SAL = SAL + ? /* ? */ WHERE HIRED < ? AND NAME <> 'it''s ?'", {{"1", "2005-01-01"}}},
+      {"UPDATE SHOP/E E SET NOTE = ? WHERE E.ID IN (?, ?)", {{nullptr, "3", "4"}}},
+      {"INSERT INTO SHOP/E (ID, NAME, SAL, HIRED) VALUES (?, 'NEW', ? * 2, ?)", {{"10", "5.5", "2020-02-29"}}},
+      {"INSERT INTO SHOP/E ? ROWS VALUES (?, ?, 7.5, '2021-01-01', ?)", {{"11", "X", "x"}, {"12", "Y", kDefault}}},
+      {"INSERT INTO SHOP/E (ID, SAL, NOTE) VALUES (?, 1, ?)", {{"13", kDefault}}},
+      {"DELETE FROM SHOP/E WHERE NAME LIKE ? OR ID = ?", {{"X%", "13"}}},
+      // A refused value fails the block, which leaves the table as it was.
+      {"INSERT INTO SHOP/E (ID, NAME, SAL) VALUES (?, 'Z', 3)", {{"20"}, {nullptr}}},
+      {"DELETE FROM SHOP/E WHERE ID = ? AND ? = 'x'", {{"1", "y"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const ChangeResult embedded = changeWithValues(*connection_, c.sql, c.rows);
+    const ChangeResult server = changeWithValues(*server_, c.sql, c.rows);
+    EXPECT_EQ(server.code, embedded.code) << server.text << " / " << embedded.text;
+    EXPECT_EQ(server.text, embedded.text);
+    EXPECT_EQ(server.rows, embedded.rows);
+    ASSERT_EQ(embedded.params.size(), c.rows[0].size());
+    ASSERT_EQ(server.params.size(), embedded.params.size());
+    for (size_t k = 0; k < server.params.size(); ++k) {
+      SCOPED_TRACE(k + 1);
+      EXPECT_EQ(server.params[k].sqlType, embedded.params[k].sqlType);
+      EXPECT_EQ(server.params[k].length, embedded.params[k].length);
+      EXPECT_EQ(server.params[k].precision, embedded.params[k].precision);
+      EXPECT_EQ(server.params[k].scale, embedded.params[k].scale);
+      EXPECT_EQ(server.params[k].ccsid, embedded.params[k].ccsid);
+      EXPECT_EQ(server.params[k].name, embedded.params[k].name);
+    }
+    sameAnswer("SELECT * FROM SHOP/E ORDER BY ID");
+  }
+  const QueryResult rows = query("SELECT ID, NAME, SAL, NOTE FROM SHOP/E ORDER BY ID", kDcNamesLong, server_.get());
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", "ADA     ", "1301.25", "none"}, {"2", "BEA     ", "51.00", "none"}, {"3", "ALLEN   ", "100.01", "<null>"},
+      {"4", "it's ?  ", "1.00", "<null>"}, {"10", "NEW     ", "11.00", "none"}, {"12", "Y       ", "7.50", "none"}};
+  EXPECT_EQ(rows.rows, expected);
 }
 
 TEST_F(ServerStatementTest, CatalogRequestsAnswerAsOnTheEmbeddedHost) {
