@@ -160,6 +160,7 @@ class Parser {
   static std::string sorted(const Expr& x);
   static std::string sorted(const Expr& x, const Expr& other);
   bool dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e);
+  void hexAsText(Expr& maybeHex, const Expr& other);
   bool predicate(Expr* out, SqlError* e);
   bool concatExpr(Expr* out, SqlError* e);
   bool addExpr(Expr* out, SqlError* e);

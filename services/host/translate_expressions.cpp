@@ -75,6 +75,17 @@ bool Parser::dateLiteral(Expr& maybeLiteral, const Expr& other, SqlError* e) {
   return true;
 }
 
+// A hexadecimal literal compared with character or graphic data is its bytes as text, as it is
+// where it is joined or stored there: SQLite orders every text below every blob, so compared as bytes
+// it never equals the text and is above all of them.
+void Parser::hexAsText(Expr& maybeHex, const Expr& other) {
+  const std::string& s = maybeHex.sql;
+  const bool hex = s.size() >= 3 && s[0] == 'X' && s[1] == '\'' && s.back() == '\'' && s.find('\'', 2) == s.size() - 1;
+  if (!hex || other.param || !other.type.isText() || other.type.isBinary()) return;
+  maybeHex.sql = "CAST(" + s + " AS TEXT)";
+  maybeHex.type = makeType(kSqlVarchar, maybeHex.type.length, 0, 0, false);
+}
+
 bool storedDateTimeLiteral(const std::string& text, int16_t sqlType, const DcAttributes& a, std::string* stored, SqlError* e) {
   DateTimeValue v;
   stored->clear();
@@ -148,6 +159,8 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           if (!concatExpr(&r, e)) return false;
           typeParam(r, *out);
           typeParam(*out, r);
+          hexAsText(r, *out);
+          hexAsText(*out, r);
           if (!dateLiteral(r, *out, e) || !dateLiteral(*out, r, e)) return false;
           out->sql = "(" + sorted(*out, r) + " " + op + " " + r.sql + ")";
         }
@@ -164,6 +177,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
       Expr a, b;
       if (!concatExpr(&a, e) || !expectKw("AND", e) || !concatExpr(&b, e)) return false;
       typeParam(a, *out), typeParam(b, *out);
+      hexAsText(a, *out), hexAsText(b, *out);
       if (!dateLiteral(a, *out, e) || !dateLiteral(b, *out, e)) return false;
       out->sql = "(" + sorted(*out, a) + notText + " BETWEEN " + a.sql + " AND " + b.sql + ")";
     } else if (acceptKw("IN")) {
@@ -179,6 +193,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           Expr a;
           if (!expr(&a, e)) return false;
           typeParam(a, *out);
+          hexAsText(a, *out);
           if (!dateLiteral(a, *out, e)) return false;
           list += (list.empty() ? "" : ", ") + a.sql;
         } while (acceptOp(","));

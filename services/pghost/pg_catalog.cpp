@@ -202,6 +202,7 @@ bool recordFile(PgConnState& c, const TableChange& change, const std::string& at
            std::to_string(t.precision) + ", " + std::to_string(t.scale) + ", " + std::to_string(t.ccsid) + ", " + literal(col.text) + ", " +
            (col.defaultSql ? literal(*col.defaultSql) : "NULL") + ");";
   }
+  if (attribute != "IX" && attribute != "VW") sql += "SELECT hcy_catalog.hcy_pad_columns(" + key + ", " + key + ");";
   return runSql(c, sql, error);
 }
 
@@ -352,7 +353,8 @@ bool addMember(PgConnState& c, const PgFile& f, const std::string& name, const s
     return runSql(c, "CREATE TABLE hcy_members." + host::quoteIdent(table) + " (LIKE " + f.table() + " INCLUDING ALL);"
                      "INSERT INTO hcy_catalog.members(id, lib, file, member, text, storage_schema, storage_table) VALUES (" + id[0] + ", " +
                          literal(f.lib) + ", " + literal(f.file) + ", " + literal(name) + ", " + literal(text) + ", 'hcy_members', " +
-                         literal(table) + ")",
+                         literal(table) + ");SELECT hcy_catalog.hcy_pad_columns(" + literal(f.lib) + ", " + literal(f.file) +
+                         ", 'hcy_members', " + literal(table) + ")",
                   e);
   });
 }

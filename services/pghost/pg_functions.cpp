@@ -11,7 +11,7 @@ namespace hcy::pghost {
 namespace {
 
 // The version is the name of the last function: a server made by an older build gets the new set.
-const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_13()') IS NOT NULL";
+const char* const kVersionProbe = "SELECT to_regprocedure('hcy_catalog.hcy_functions_14()') IS NOT NULL";
 
 const char* const kFunctions = R"(
 CREATE OR REPLACE FUNCTION hcy_catalog.hcy_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
@@ -682,7 +682,46 @@ BEGIN
   RETURN CASE WHEN v < 0 THEN '-' ELSE '' END || left(c, 1) || CASE WHEN length(c) > 1 THEN '.' || substr(c, 2) ELSE '' END ||
          CASE WHEN adjusted < 0 THEN 'E-' ELSE 'E+' END || abs(adjusted)::text;
 END $$;
-CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_13() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 13 $$;
+-- Binary data (bytea on the server) is held to its column's length as the host holds it: a longer value
+-- is refused, a shorter one in a fixed-length column padded (BINARY with zero bytes, CHAR FOR BIT DATA
+-- with 40). A trigger on each table that has such columns checks every row written, whichever statement
+-- writes it; its arguments are the columns' names, lengths and pad bytes (none: varying), three by three.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_pad() RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+DECLARE j jsonb := to_jsonb(NEW); changes jsonb := '{}'; v bytea; n int; k int := 0;
+BEGIN
+  WHILE k + 2 < TG_NARGS LOOP
+    v := decode(substr(j ->> TG_ARGV[k], 3), 'hex');
+    n := TG_ARGV[k + 1]::int;
+    IF length(v) > n THEN
+      RAISE EXCEPTION USING ERRCODE = '22001', MESSAGE = 'Value too long for its column.';
+    ELSIF length(v) < n AND TG_ARGV[k + 2] <> '' THEN
+      changes := changes || jsonb_build_object(TG_ARGV[k], '\x' || encode(v, 'hex') || repeat(TG_ARGV[k + 2], n - length(v)));
+    END IF;
+    k := k + 3;
+  END LOOP;
+  IF changes <> '{}' THEN NEW := jsonb_populate_record(NEW, changes); END IF;
+  RETURN NEW;
+END $$;
+-- Gives the table (s, t) that holds rows of the host's file (l, f) the trigger that pads its columns.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_pad_columns(l text, f text, s text, t text) RETURNS void LANGUAGE plpgsql
+  SET search_path = pg_catalog AS $$
+DECLARE a text;
+BEGIN
+  SELECT string_agg(quote_literal(long_name) || ', ' || quote_literal(length::text) || ', ' ||
+                    CASE sql_type WHEN 912 THEN quote_literal('00') WHEN 452 THEN quote_literal('40') ELSE quote_literal('') END,
+                    ', ' ORDER BY position) INTO a
+    FROM hcy_catalog.columns WHERE lib = l AND file = f AND length > 0 AND (sql_type IN (908, 912) OR (sql_type IN (448, 452) AND ccsid = 65535));
+  EXECUTE format('DROP TRIGGER IF EXISTS hcy_pad ON %I.%I', s, t);
+  IF a IS NOT NULL THEN
+    EXECUTE format('CREATE TRIGGER hcy_pad BEFORE INSERT OR UPDATE ON %I.%I FOR EACH ROW EXECUTE FUNCTION hcy_catalog.hcy_pad(%s)', s, t, a);
+  END IF;
+END $$;
+-- A value written into a binary column: text (what || and CONCAT give) as its UTF-8 bytes.
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_bytes(v bytea) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_bytes(v text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT
+  SET search_path = pg_catalog AS $$ SELECT convert_to(v, 'UTF8') $$;
+CREATE OR REPLACE FUNCTION hcy_catalog.hcy_functions_14() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 14 $$;
 )";
 
 // UPPER and LOWER with the host's letters: the pairs of its case maps, as the server's TRANSLATE.

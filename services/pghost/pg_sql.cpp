@@ -479,6 +479,31 @@ void labelledDurations(std::vector<host::Token>* tokens) {
 }
 
 host::Token op(const char* text) { return host::Token{host::Tok::Op, text, 0}; }
+
+// A whole value at t[k] written into a binary column that joins operands with || or CONCAT: the
+// embedded host stores the bytes of the text it gives. Hexadecimal literals alone join into one
+// literal, exactly; anything else is written as the text's UTF-8 bytes.
+void binaryValue(std::vector<host::Token>& t, size_t k) {
+  size_t end = k;
+  bool joined = false, hexOnly = true;
+  for (int depth = 0; end < t.size() && t[end].kind != host::Tok::End; ++end) {
+    const host::Token& x = t[end];
+    if (depth == 0 && (x.op(",") || x.op(")") || x.op(";") || x.kw("WHERE") || x.kw("FROM") || x.kw("AS"))) break;
+    if (x.op("(")) ++depth;
+    else if (x.op(")")) --depth;
+    const bool join = x.op("||") || (x.kw("CONCAT") && !t[end + 1].op("("));
+    if (depth == 0 && (join || x.kw("CONCAT"))) joined = true;
+    if ((end - k) % 2 == 0 ? x.kind != host::Tok::Hex : !join) hexOnly = false;
+  }
+  if (!joined || end == k) return;
+  if (hexOnly && (end - k) % 2 == 1) {
+    for (size_t i = k + 2; i < end; i += 2) t[k].text += t[i].text;
+    t.erase(t.begin() + static_cast<long>(k + 1), t.begin() + static_cast<long>(end));
+    return;
+  }
+  t.insert(t.begin() + static_cast<long>(end), op(")"));
+  t.insert(t.begin() + static_cast<long>(k), {word("hcy_catalog.hcy_bytes"), op("(")});
+}
 host::Token number(uint32_t n) { return host::Token{host::Tok::Number, std::to_string(n), 0}; }
 
 // The arguments of the call whose "(" is at `open`: [first, last) token ranges at its own depth.
@@ -894,7 +919,7 @@ bool isBinaryType(const host::HostType* type) { return type && type->isBinary();
 
 // Bytes where the embedded host reads them as text: hexadecimal literals and binary columns joined with
 // || or CONCAT (the function too, which is ||), cast to character data or given to CHAR; hexadecimal literals compared with or given to a
-// character column, and under UPPER and LOWER (whose result stays binary). HEX of graphic data gives its
+// character column (also in IN lists and BETWEEN), and under UPPER and LOWER (whose result stays binary). HEX of graphic data gives its
 // UTF-16 bytes.
 void bytesAsText(std::vector<host::Token>* tokens, const std::vector<TableRef>& refs) {
   std::vector<host::Token>& t = *tokens;
@@ -948,6 +973,18 @@ void bytesAsText(std::vector<host::Token>* tokens, const std::vector<TableRef>& 
     } else if (isComparison(t[i])) {
       if (t[i + 1].kind == host::Tok::Hex && textColumnAt(i - 1)) replace(i + 1, i + 2, hexText(t[i + 1]));
       else if (t[i - 1].kind == host::Tok::Hex && textColumnAt(columnAfter(i) - 1)) replace(i - 1, i, hexText(t[i - 1]));
+    } else if ((t[i].kw("IN") || t[i].kw("BETWEEN")) && textColumnAt(t[i - 1].kw("NOT") && i >= 2 ? i - 2 : i - 1)) {
+      // col [NOT] IN (X'..', ...), col [NOT] BETWEEN X'..' AND X'..'
+      std::vector<size_t> literals;
+      if (t[i].kw("BETWEEN")) {
+        literals = {i + 1};
+        if (i + 3 < t.size() && t[i + 2].kw("AND")) literals.push_back(i + 3);
+      } else if (t[i + 1].op("(")) {
+        for (const auto& a : arguments(t, i + 1))
+          if (a.second == a.first + 1) literals.push_back(a.first);
+      }
+      for (size_t k = literals.size(); k-- > 0;)
+        if (t[literals[k]].kind == host::Tok::Hex) replace(literals[k], literals[k] + 1, hexText(t[literals[k]]));
     } else if (t[i + 1].op("(") && i + 2 < t.size()) {
       const auto args = arguments(t, i + 1);
       if (t[i].kw("CHAR") && !args.empty()) {
@@ -1681,6 +1718,20 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       if (t[v].op("("))
         while (v + 1 < t.size() && !t[v].op(")")) ++v;
       if (t[v].op(")")) ++v;
+      if (types && t[v].kw("SELECT")) {
+        // INSERT ... SELECT: the select list's values in the order of the columns.
+        const std::vector<NamedType> columnTypes = types(m.library, m.file, m.columns);
+        size_t index = 0;
+        int depth = 0;
+        const size_t first = t[v + 1].kw("DISTINCT") || t[v + 1].kw("ALL") ? v + 2 : v + 1;
+        for (size_t k = first; k + 1 < t.size() && !(depth == 0 && t[k].kw("FROM")); ++k) {
+          if (depth == 0 && (t[k - 1].op(",") || k == first) && index < columnTypes.size() && columnTypes[index].type.isBinary())
+            binaryValue(t, k);
+          if (t[k].op("(")) ++depth;
+          else if (t[k].op(")")) --depth;
+          else if (depth == 0 && t[k].op(",")) ++index;
+        }
+      }
       if (!out->insert && types && t[v].kw("VALUES")) {
         const std::vector<NamedType> columnTypes = types(m.library, m.file, m.columns);
         size_t index = 0;
@@ -1689,6 +1740,8 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
           if (depth == 1 && (t[k - 1].op("(") || t[k - 1].op(",")) && index < columnTypes.size() &&
               columnTypes[index].type.sqlType == kSqlDecfloat)
             floatDigits(t, &k);
+          if (depth == 1 && (t[k - 1].op("(") || t[k - 1].op(",")) && index < columnTypes.size() && columnTypes[index].type.isBinary())
+            binaryValue(t, k);
           if (t[k].op("(")) {
             if (depth++ == 0) index = 0;
           } else if (t[k].op(")")) {
@@ -1710,21 +1763,26 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       }
     }
   }
-  // UPDATE ... SET: a floating-point constant set into a decimal float column keeps its digits.
+  // UPDATE ... SET: a floating-point constant set into a decimal float column keeps its digits; a value
+  // joined with || set into a binary column is its bytes.
   if (size_t target = 1; t[0].kw("UPDATE") && types) {
     std::string library, file;
-    std::vector<NamedType> columns;  // read at the first floating-point constant
+    std::vector<NamedType> columns;  // read at the first value that needs them
     int depth = 0;
     for (size_t k = tableName(t, &target, &library, &file) ? target : t.size(); k + 3 < t.size() && !(depth == 0 && t[k].kw("WHERE")); ++k) {
       if (t[k].op("(")) ++depth;
       else if (t[k].op(")")) --depth;
-      if (depth != 0 || !t[k].name() || !t[k + 1].op("=") || !floatConstant(t[t[k + 2].op("-") ? k + 3 : k + 2])) continue;
+      if (depth != 0 || !t[k].name() || !t[k + 1].op("=")) continue;
+      const bool floating = floatConstant(t[t[k + 2].op("-") ? k + 3 : k + 2]);
+      const bool joined = std::any_of(t.begin() + static_cast<long>(k + 2), t.end(), [](const host::Token& x) { return x.op("||") || x.kw("CONCAT"); });
+      if (!floating && !joined) continue;
       if (columns.empty()) columns = types(library, file, {});
-      for (const auto& c : columns)
-        if (c.name == t[k].text && c.type.sqlType == kSqlDecfloat) {
-          size_t value = k + 2;
-          floatDigits(t, &value);
-        }
+      for (const auto& c : columns) {
+        if (c.name != t[k].text) continue;
+        size_t value = k + 2;
+        if (floating && c.type.sqlType == kSqlDecfloat) floatDigits(t, &value);
+        else if (joined && c.type.isBinary()) binaryValue(t, value);
+      }
     }
   }
   if (t[0].kw("DROP") && t[1].kw("TABLE")) {

@@ -26,6 +26,13 @@ class AllTypes : public RecordSetTest {
     request_.sql.OrderBy = u"K";
     request_.OutputDevice = kRcsPcFile;
   }
+  // The whole table as PC file type `pc`, with a new holder.
+  Download downloadAs(uint32_t pc) {
+    request_.PCFileType = pc;
+    LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
+    newHolder();
+    return download(reporter);
+  }
 };
 
 struct ValueCase {
@@ -133,10 +140,7 @@ const ValueCase kValues[] = {
 // Every PC file type: all rows and fields arrive, and the values are those of the type's PC field.
 TEST_F(AllTypes, EveryPcFileTypeGetsThePcValues) {
   for (uint32_t pc = 1; pc <= 23; ++pc) {
-    request_.PCFileType = pc;
-    LuTfMessageReporter reporter(kLuTfModeInteractive, kNoWindow, 0);
-    newHolder();
-    const Download d = download(reporter);
+    const Download d = downloadAs(pc);
     ASSERT_TRUE(d.opened && d.readToEnd) << pc << ui_.console;
     ASSERT_EQ(d.rows.size(), 3u) << pc;
     for (const auto& row : d.rows) ASSERT_EQ(row.size(), 19u) << pc;
@@ -153,6 +157,20 @@ TEST_F(AllTypes, EveryPcFileTypeGetsThePcValues) {
     }
   }
   EXPECT_TRUE(ui_.console.empty()) << ui_.console;
+}
+
+// A value shorter than its fixed-length binary column was padded to the column's length when it was
+// written (BINARY with zero bytes, CHAR FOR BIT DATA with 40): it arrives so in fixed-length records
+// and in the host's own form.
+TEST_F(AllTypes, ShortFixedLengthBinaryValuesArrivePadded) {
+  run("UPDATE LIB/ALLTYPES SET B = X'01', CB = X'41' || X'42' WHERE K = 1");
+  for (const uint32_t pc : {2u, 6u}) {
+    const Download d = downloadAs(pc);
+    ASSERT_TRUE(d.opened && d.readToEnd) << pc << ui_.console;
+    ASSERT_EQ(d.rows.size(), 3u) << pc;
+    EXPECT_EQ(d.rows[0][13].value, "0x010000") << pc;
+    EXPECT_EQ(d.rows[0][15].value, "0x414240") << pc;
+  }
 }
 
 // A date the request's date format cannot hold (MDY holds 1940 to 2039) is never written as another
