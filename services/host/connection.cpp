@@ -156,7 +156,7 @@ int32_t ConnectionImpl::connect(HostSystem& system, const DcAttributes& attribut
     // A quoted name is always a name, never a string.
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(st->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(st->db, 1000);
+    sqlite3_busy_timeout(st->db, kLockWaitMilliseconds);
     // Write-ahead log: readers and one writer at a time, a commit without a sync of the whole file. The
     // file is read, not mapped: the pages of a map count as resident memory, which would grow with the
     // system read. The log is copied back after 10,000 pages rather than 1,000: an upload commits every

@@ -14,6 +14,9 @@
 
 namespace hcy::host {
 
+// How long a statement waits for a row or object another session holds before it fails with SQL0913.
+inline constexpr int kLockWaitMilliseconds = 1000;
+
 // The host's communication record: SQL30081 with the SQLSTATE and text.
 DcMessageRecord commRecord(int32_t code, const char16_t* sqlState, std::u16string text);
 // The record of a statement ended by an interrupt (SQL0952, 57014).

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hostdb.hpp"
@@ -226,15 +227,33 @@ class Parser {
   Plan* plan_;
   size_t p_ = 0;
   const Scope* scope_ = nullptr;  // the scope column names resolve in
-  // The query term whose select list or HAVING clause is read: its aggregates, and its columns read
-  // outside one (the first named), which without GROUP BY cannot stand beside an aggregate.
+  // The query term whose select list, HAVING or ORDER BY clause is read: its aggregates, and the
+  // columns read outside one, each with the part (select item, HAVING, ORDER BY item) it is in. Beside
+  // an aggregate or under GROUP BY each must be grouped: a grouping column itself, or inside a copy of a
+  // grouping expression that reads it.
   struct Grouping {
+    struct Loose {
+      const ColumnInfo* column;
+      size_t part;
+    };
     const Scope* scope = nullptr;  // its own tables; none while other clauses are read
     int aggregates = 0;
-    int looseColumns = 0;
-    std::string firstLoose;
+    std::vector<Loose> loose;
+    std::vector<std::string> parts;  // the SQL of each part read
+    size_t part = 0;                 // the part being read
+    struct Group {
+      std::string sql;
+      const ColumnInfo* column;  // a plain column
+      std::vector<const ColumnInfo*> reads;
+    };
+    bool grouped = false;
+    std::vector<Group> groups;
   };
+  // SQL0122 for the first column of the term that is neither grouped nor inside an aggregate; ORDER BY
+  // may also name a result column.
+  bool groupingValid(const std::vector<ResultColumn>* results, SqlError* e) const;
   Grouping grouping_;
+  Grouping termGrouping_;  // that of the query term read last, for its ORDER BY
   bool setOperand_ = false;       // the next query term is the right operand of UNION, EXCEPT or INTERSECT
   std::vector<std::unique_ptr<Scope>> scopes_;
 };

@@ -340,7 +340,7 @@ bool Parser::columnRef(Expr* out, SqlError* e) {
       if (!qualifier.empty() && entry.alias != qualifier) continue;
       for (const auto& c : entry.columns) {
         if (c.longName == name || c.name == name) {
-          if (s == grouping_.scope && grouping_.looseColumns++ == 0) grouping_.firstLoose = c.longName;
+          if (s == grouping_.scope) grouping_.loose.push_back({&c, grouping_.part});
           out->sql = (qualifier.empty() ? "" : quoteIdent(entry.alias) + ".") + quoteIdent(c.longName);
           out->type = c.type;
           out->column = &c;
@@ -362,7 +362,7 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   if (name == "RRN") return rrnFunction(out, e);
   std::vector<Expr> args;
   bool distinct = false, star = false;
-  const Grouping before = grouping_;
+  const size_t looseBefore = grouping_.loose.size();
   if (name == "COUNT" && acceptOp("*")) {
     star = true;
   } else if (bool keywords = false; !keywordArguments(name, &args, &keywords, e)) {
@@ -399,8 +399,7 @@ bool Parser::functionCall(const std::string& name, Expr* out, SqlError* e) {
   if (kw("OVER")) return overClause(name, out, e);
   // An aggregate (MIN and MAX of more than one argument are scalar): the columns it reads are not loose.
   if ((star || args.size() == 1) && isOneOf(name, {"COUNT", "SUM", "AVG", "MIN", "MAX"})) {
-    grouping_.looseColumns = before.looseColumns;
-    grouping_.firstLoose = before.firstLoose;
+    grouping_.loose.resize(looseBefore);
     ++grouping_.aggregates;
   }
   return true;

@@ -169,6 +169,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
         for (const auto& c : entry.columns) {
           item += (item.empty() ? "" : ", ") + quoteIdent(entry.alias) + "." + quoteIdent(c.longName);
           cols->push_back({c.longName, c.name, c.text, c.type});
+          grouping_.loose.push_back({&c, grouping_.parts.size()});
         }
       if (item.empty()) return fail(e);
     } else if (cur().name() && at(1).op(".") && at(2).op("*")) {
@@ -181,6 +182,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
         for (const auto& c : entry.columns) {
           item += (item.empty() ? "" : ", ") + quoteIdent(entry.alias) + "." + quoteIdent(c.longName);
           cols->push_back({c.longName, c.name, c.text, c.type});
+          grouping_.loose.push_back({&c, grouping_.parts.size()});
         }
       }
       if (!found) {
@@ -189,7 +191,9 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
       }
     } else {
       Expr x;
+      grouping_.part = grouping_.parts.size();
       if (!expr(&x, e)) return false;
+      grouping_.parts.push_back(x.sql);
       ResultColumn rc;
       rc.type = x.type;
       if (x.column) rc.name = x.column->longName, rc.systemName = x.column->name, rc.text = x.column->text;
@@ -222,6 +226,7 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
       cols->push_back(rc);
     }
     list += (list.empty() ? "" : ", ") + item;
+    if (grouping_.parts.size() < static_cast<size_t>(position)) grouping_.parts.push_back(item);  // a * item
   } while (acceptOp(","));
   if (p_ != listEnd) {
     scope_ = saved;
@@ -236,32 +241,60 @@ bool Parser::queryTerm(std::string* sql, std::vector<ResultColumn>* cols, const 
     if (!expr(&w, e)) return false;
     rest += " WHERE " + w.sql;
   }
-  const bool grouped = kw("GROUP") && at(1).kw("BY");
-  if (grouped) {
+  grouping_.grouped = kw("GROUP") && at(1).kw("BY");
+  if (grouping_.grouped) {
     p_ += 2;
     std::string g;
     do {
+      // The columns a grouping expression reads are noted apart from those of the select list.
+      grouping_.scope = own;
+      const size_t mark = grouping_.loose.size();
       Expr x;
       if (!expr(&x, e)) return false;
+      Grouping::Group group{x.sql, x.column, {}};
+      for (size_t k = mark; k < grouping_.loose.size(); ++k) group.reads.push_back(grouping_.loose[k].column);
+      grouping_.loose.resize(mark);
+      grouping_.groups.push_back(std::move(group));
+      grouping_.scope = nullptr;
       g += (g.empty() ? "" : ", ") + sorted(x);
     } while (acceptOp(","));
     rest += " GROUP BY " + g;
   }
   if (acceptKw("HAVING")) {
     grouping_.scope = own;
+    grouping_.part = grouping_.parts.size();
     Expr h;
     if (!expr(&h, e)) return false;
+    grouping_.parts.push_back(h.sql);
     rest += " HAVING " + h.sql;
   }
-  // Aggregates without GROUP BY make the whole table one group: a column beside them has no one value.
-  if (!grouped && grouping_.aggregates > 0 && grouping_.looseColumns > 0) {
-    *e = hostError(kDcSqlError, "42803", "SQL0122",
-                   "Column " + grouping_.firstLoose + " or expression in SELECT list not valid.");
-    return false;
-  }
+  if (!groupingValid(nullptr, e)) return false;
+  // ORDER BY of a query of this term alone is read under the same rule.
+  grouping_.scope = own;
+  termGrouping_ = std::move(grouping_);
   grouping_ = outer;
   scope_ = saved;
   *sql = head + list + (from.empty() ? "" : " FROM " + from) + rest;
+  return true;
+}
+
+bool Parser::groupingValid(const std::vector<ResultColumn>* results, SqlError* e) const {
+  const Grouping& g = grouping_;
+  // Aggregates without GROUP BY make the whole table one group: a column beside them has no one value.
+  if (!g.grouped && g.aggregates == 0) return true;
+  for (const Grouping::Loose& l : g.loose) {
+    const std::string& part = g.parts[l.part];
+    const bool grouped = std::any_of(g.groups.begin(), g.groups.end(), [&](const Grouping::Group& group) {
+      if (group.column == l.column) return true;
+      return std::find(group.reads.begin(), group.reads.end(), l.column) != group.reads.end() &&
+             part.find(group.sql) != std::string::npos;
+    });
+    const bool named = results && std::any_of(results->begin(), results->end(),
+                                              [&](const ResultColumn& r) { return r.name == l.column->longName; });
+    if (grouped || named) continue;
+    *e = hostError(kDcSqlError, "42803", "SQL0122", "Column " + l.column->longName + " or expression in SELECT list not valid.");
+    return false;
+  }
   return true;
 }
 
@@ -273,7 +306,9 @@ bool Parser::orderBy(std::string* sql, Scope* scope, const std::vector<ResultCol
   std::string o;
   do {
     Expr x;
+    grouping_.part = grouping_.parts.size();
     if (!expr(&x, e)) return false;
+    grouping_.parts.push_back(x.sql);
     // A position orders by its result column, in the sort sequence when that is character data.
     const std::string& n = x.sql;
     if (!n.empty() && n.size() < 5 && n.find_first_not_of("0123456789") == std::string::npos) {
@@ -351,6 +386,7 @@ bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scop
   const bool sets = setOperationFollows();
   setOperand_ = sets;
   if (!queryTerm(sql, cols, parent, own, e, aliasColumns)) return false;
+  const Scope* first = own;
   for (;;) {
     std::string op;
     if (kw("UNION")) op = at(1).kw("ALL") ? "UNION ALL" : "UNION";
@@ -383,7 +419,13 @@ bool Parser::query(std::string* sql, std::vector<ResultColumn>* cols, const Scop
     *sql += " " + op + " " + right;
     own = next;
   }
-  if (!orderBy(sql, own, *cols, e)) return false;
+  // ORDER BY after a set operation names result columns, those of no one term.
+  Grouping term = std::exchange(termGrouping_, {});
+  if (own != first) term = {};
+  std::swap(grouping_, term);
+  const bool ordered = orderBy(sql, own, *cols, e) && groupingValid(cols, e);
+  std::swap(grouping_, term);
+  if (!ordered) return false;
   return tail(sql, e);
 }
 

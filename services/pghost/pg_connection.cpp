@@ -34,7 +34,7 @@ host::SqlError hostErrorOf(const std::string& state, const std::string& text) {
       {"22001", kDcValueError, "SQL0302", nullptr},  {"22003", kDcValueError, "SQL0406", nullptr},
       {"22007", kDcValueError, "SQL0180", nullptr},  {"22008", kDcValueError, "SQL0180", "22007"},
       {"22012", kDcValueError, "SQL0802", nullptr},  {"42501", kDcNotAuthorized, "SQL0551", nullptr},
-      {"55P03", kDcObjectInUse, "SQL0913", nullptr}, {"40P01", kDcObjectInUse, "SQL0913", nullptr},
+      {"55P03", kDcObjectInUse, "SQL0913", "57033"}, {"40P01", kDcObjectInUse, "SQL0913", "57033"},
       {"40001", kDcObjectInUse, "SQL0913", nullptr}, {"53200", kDcOutOfMemory, "SQL0904", nullptr},
       {"54001", kDcSqlError, "SQL0101", nullptr},    {"42803", kDcSqlError, "SQL0122", nullptr},
   };
@@ -122,6 +122,19 @@ PGresult* PgConnState::exec(const std::string& sql, host::SqlError* error, const
   return nullptr;
 }
 
+PGresult* PgConnState::execAlone(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values,
+                                 const std::vector<Oid>* types) {
+  check();
+  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) return exec(sql, error, values, types);
+  PGresult* mark = exec("SAVEPOINT hcy_statement", error);
+  if (!mark) return nullptr;
+  PQclear(mark);
+  PGresult* r = exec(sql, error, values, types);
+  // A broken link or an interrupt has thrown and left the transaction to its handling.
+  PQclear(PQexec(conn, r ? "RELEASE hcy_statement" : "ROLLBACK TO hcy_statement; RELEASE hcy_statement"));
+  return r;
+}
+
 host::SqlError PgConnState::failureOf(PGresult* result) {
   std::unique_ptr<PGresult, void (*)(PGresult*)> owned(result, PQclear);
   return failure(result);
@@ -172,7 +185,16 @@ int32_t PgConnection::connect(HostSystem& system, const DcAttributes& attributes
   // Names and texts enter the server's SQL as quoted literals, which hold only with standard strings.
   PGresult* standard = st->exec("SET standard_conforming_strings TO on", &e);
   if (standard) PQclear(standard);
-  if (!standard || !ensureCatalog(*st, &e) || !ensureFunctions(*st, &e) || !st->applyLibraryList(&e)) {
+  bool ready = standard && ensureCatalog(*st, &e) && ensureFunctions(*st, &e) && st->applyLibraryList(&e);
+  // A row or table another session holds fails a statement after the host's wait (55P03, SQL0913), where
+  // the server would wait for ever. Set after the catalog is made, whose lock a connection making it
+  // may hold for longer.
+  if (ready) {
+    PGresult* wait = st->exec("SET lock_timeout TO " + std::to_string(host::kLockWaitMilliseconds), &e);
+    ready = wait != nullptr;
+    PQclear(wait);
+  }
+  if (!ready) {
     st->close();
     refuse<DcHostException>(e.code, host::recordOf(e));
   }

@@ -119,6 +119,10 @@ struct PgConnState {
   // filled on a failure.
   PGresult* exec(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values = nullptr,
                  const std::vector<Oid>* types = nullptr);
+  // exec() of a user's statement: inside an open transaction under a savepoint, so that its failure
+  // leaves the transaction and its open cursors as they were, as a failed statement does on the host.
+  PGresult* execAlone(const std::string& sql, host::SqlError* error, const std::vector<const char*>* values = nullptr,
+                      const std::vector<Oid>* types = nullptr);
 };
 
 class PgConnection : public host::ConnectionOver<PgConnState> {

@@ -177,7 +177,10 @@ class PgResult : public DcResultSet {
     }
     static std::atomic<uint64_t> serial{0};
     cursor_ = "hcy_cursor_" + std::to_string(++serial);
-    PGresult* d = conn_->exec("DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql, &e, values, types);
+    // Inside a transaction of another open query, a query that fails (such as on a table another
+    // session holds) leaves that query open.
+    const std::string declare = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql;
+    PGresult* d = began_ ? conn_->exec(declare, &e, values, types) : conn_->execAlone(declare, &e, values, types);
     if (!d) {
       endTransaction();
       return error_ = e, e.code;
@@ -447,7 +450,7 @@ class PgStatement : public DcStatement {
     if (generation_ != conn_->generation)
       if (const int32_t rc = render(fromUtf8(text_))) return rc;
     if (!rendered_.table) {
-      PGresult* r = conn_->exec(rendered_.sql, &e);
+      PGresult* r = conn_->execAlone(rendered_.sql, &e);
       if (!r) return fail(e);
       changes_ = std::strtoull(PQcmdTuples(r), nullptr, 10);
       PQclear(r);

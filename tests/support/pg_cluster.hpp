@@ -78,11 +78,20 @@ class PgCluster {
     return admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database_ + "' AND pid <> pg_backend_pid()");
   }
 
-  // SQL as the cluster's administrator; false on a failure (printed).
-  bool admin(const std::string& sql, const std::string& database = "postgres") const {
+  // The database of the systems whose server files are written next.
+  const std::string& database() const { return database_; }
+
+  // A link of the cluster's administrator to the database, for a session of the test's own; the caller
+  // finishes it.
+  PGconn* adminLink(const std::string& database = "postgres") const {
     const std::string conninfo = "host=" + dir_ + " port=" + std::to_string(port_) + " user=hcyadmin dbname=" +
                                  database + " password=" + adminPassword_;
-    PGconn* c = PQconnectdb(conninfo.c_str());
+    return PQconnectdb(conninfo.c_str());
+  }
+
+  // SQL as the cluster's administrator; false on a failure (printed).
+  bool admin(const std::string& sql, const std::string& database = "postgres") const {
+    PGconn* c = adminLink(database);
     bool ok = PQstatus(c) == CONNECTION_OK;
     if (ok) {
       PGresult* r = PQexec(c, sql.c_str());

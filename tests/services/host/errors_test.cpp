@@ -90,7 +90,7 @@ TEST_F(Errors, MisuseThrowsTheDatabaseException) {
   EXPECT_THROW(conn->applyAttributes({}), DcException);
 }
 
-TEST_F(Errors, AHostFileThatIsNotADatabaseOrIsLocked) {
+TEST_F(Errors, AHostFileThatIsNotADatabase) {
   {
     std::ofstream(folder_.path() + "/BROKEN.hcydb") << "this is not a database file at all, just text.......";
   }
@@ -98,16 +98,99 @@ TEST_F(Errors, AHostFileThatIsNotADatabaseOrIsLocked) {
   ASSERT_EQ(signOn().createSystem(u"BROKEN", &sys), 0);
   EXPECT_NE(sys->signOn(), 0);
   EXPECT_FALSE(sys->messageRecord().firstLevelText.empty());
-  // A locked file: another process's connection holds an exclusive lock.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((folder_.path() + "/TESTSYS.hcydb").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  DcMessageRecord r;
-  EXPECT_EQ(exec("INSERT INTO E/T VALUES (11)", &r), kDcObjectInUse);
-  EXPECT_EQ(toUtf8(r.sqlState), "57033");
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
-  EXPECT_EQ(query("SELECT COUNT(*) FROM E/T").rows[0][0], "10");
+}
+
+// Another session that holds E/T so that no one else writes it (reading stays open): on the embedded
+// host another process's connection to the host file, on a server a session that locks the table.
+class OtherSession {
+ public:
+  // `readersToo`: on a server, a lock that keeps readers out as well (a table whose definition changes).
+  explicit OtherSession(const std::string& hostFolder, bool readersToo = false) {
+#ifdef HCY_TEST_HOST_SERVER_MODE
+    if (const char* on = std::getenv("HCY_TEST_HOST_SERVER"); on && *on == '1') {
+      server_ = PgCluster::instance().adminLink(PgCluster::instance().database());
+      const std::string mode = readersToo ? "ACCESS EXCLUSIVE" : "EXCLUSIVE";
+      PGresult* r = PQexec(server_, ("BEGIN; LOCK TABLE \"E\".\"T\" IN " + mode + " MODE").c_str());
+      locked_ = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+      return;
+    }
+#endif
+    locked_ = sqlite3_open((hostFolder + "/TESTSYS.hcydb").c_str(), &file_) == SQLITE_OK &&
+              sqlite3_exec(file_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  bool locked() const { return locked_; }
+  void release() {
+#ifdef HCY_TEST_HOST_SERVER_MODE
+    if (server_) {
+      PQclear(PQexec(server_, "ROLLBACK"));
+      PQfinish(server_);
+      server_ = nullptr;
+    }
+#endif
+    if (file_) {
+      sqlite3_exec(file_, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(file_);
+      file_ = nullptr;
+    }
+  }
+  ~OtherSession() { release(); }
+
+ private:
+  bool locked_ = false;
+  sqlite3* file_ = nullptr;
+#ifdef HCY_TEST_HOST_SERVER_MODE
+  PGconn* server_ = nullptr;
+#endif
+};
+
+TEST_F(Errors, ATableAnotherSessionHoldsFailsTheStatementAfterAWait) {
+  // With no statement open, and with a query of the connection open (on a server inside its
+  // transaction), which reads on after the failure.
+  for (const bool queryOpen : {false, true}) {
+    SCOPED_TRACE(queryOpen ? "with a query open" : "alone");
+    auto reader = hostDatabase().createStatement();
+    reader->attach(*connection_);
+    OtherSession other(folder_.path());
+    ASSERT_TRUE(other.locked());
+    if (queryOpen) {
+      ASSERT_EQ(reader->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT N FROM E/T"), kDcNamesLong), 0);
+    }
+    DcMessageRecord r;
+    EXPECT_EQ(exec("INSERT INTO E/T VALUES (11)", &r), kDcObjectInUse);
+    EXPECT_EQ(toUtf8(r.sqlState), "57033");
+    EXPECT_EQ(toUtf8(r.messageId), "SQL0913");
+    other.release();
+    EXPECT_EQ(query("SELECT COUNT(*) FROM E/T").rows.at(0).at(0), "10");
+    if (!queryOpen) continue;
+    QueryResult read;
+    readResult(reader->result(), &read);
+    EXPECT_EQ(read.rows.size(), 10u);
+    run("INSERT INTO E/T VALUES (11)");
+    reader->closeCursor();
+    EXPECT_EQ(query("SELECT COUNT(*) FROM E/T").rows.at(0).at(0), "11");
+    run("DELETE FROM E/T WHERE N = 11");
+  }
+#ifdef HCY_TEST_HOST_SERVER_MODE
+  // A server session can keep readers out too: a query then fails alone, the open one reads on.
+  if (const char* on = std::getenv("HCY_TEST_HOST_SERVER"); on && *on == '1') {
+    run("CREATE TABLE E/U (N INTEGER)");
+    run("INSERT INTO E/U VALUES (1), (2)");
+    auto reader = hostDatabase().createStatement();
+    reader->attach(*connection_);
+    ASSERT_EQ(reader->prepareDescribeOpen(140, 10, 0, DcSqlText(u"SELECT N FROM E/U"), kDcNamesLong), 0);
+    OtherSession other(folder_.path(), true);
+    ASSERT_TRUE(other.locked());
+    const QueryResult locked = query("SELECT COUNT(*) FROM E/T");
+    EXPECT_EQ(locked.code, kDcObjectInUse);
+    EXPECT_EQ(toUtf8(locked.record.sqlState), "57033");
+    other.release();
+    QueryResult read;
+    readResult(reader->result(), &read);
+    EXPECT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM E/T").rows.at(0).at(0), "10");
+  }
+#endif
 }
 
 TEST_F(Errors, TheHostReleaseCanBeSetForCallersOfOlderHosts) {

@@ -199,7 +199,15 @@ TEST_F(Statements, AnAggregateBesideAPlainColumnNeedsGroupBy) {
                           "SELECT SAL + 1, MAX(SAL) FROM MYLIB/EMP",
                           "SELECT E.NAME, (SELECT COUNT(*) FROM MYLIB/DEPT) FROM MYLIB/EMP E HAVING COUNT(*) > 1",
                           "SELECT NAME FROM MYLIB/EMP HAVING COUNT(*) > 1",
-                          "SELECT D.DNAME FROM MYLIB/DEPT D WHERE D.DEPTNO IN (SELECT DEPTNO, COUNT(*) FROM MYLIB/EMP)"}) {
+                          "SELECT D.DNAME FROM MYLIB/DEPT D WHERE D.DEPTNO IN (SELECT DEPTNO, COUNT(*) FROM MYLIB/EMP)",
+                          "SELECT COUNT(*) FROM MYLIB/EMP ORDER BY NAME",
+                          // Under GROUP BY a column outside an aggregate must be grouped, also in HAVING and ORDER BY.
+                          "SELECT DEPTNO, NAME FROM MYLIB/EMP GROUP BY DEPTNO",
+                          "SELECT * FROM MYLIB/DEPT GROUP BY DEPTNO",
+                          "SELECT DEPTNO FROM MYLIB/EMP GROUP BY DEPTNO HAVING SAL > 100",
+                          "SELECT DEPTNO, COUNT(*) FROM MYLIB/EMP GROUP BY DEPTNO ORDER BY NAME",
+                          "SELECT SAL + 1 FROM MYLIB/EMP GROUP BY SAL + 2",
+                          "SELECT E.DEPTNO FROM MYLIB/EMP E JOIN MYLIB/DEPT D ON E.DEPTNO = D.DEPTNO GROUP BY D.DEPTNO"}) {
     SCOPED_TRACE(sql);
     auto st = hostDatabase().createStatement();
     st->attach(*connection_);
@@ -219,6 +227,15 @@ TEST_F(Statements, AnAggregateBesideAPlainColumnNeedsGroupBy) {
        {{"EMPTY", "0"}, {"SALES", "2"}}},
       {"SELECT (SELECT MAX(EMPNO) FROM MYLIB/EMP), DNAME FROM MYLIB/DEPT ORDER BY 2", {{"3", "EMPTY"}, {"3", "SALES"}}},
       {"SELECT EMPNO, COUNT(*) OVER () FROM MYLIB/EMP ORDER BY EMPNO", {{"1", "3"}, {"2", "3"}, {"3", "3"}}},
+      {"SELECT SAL + 1 FROM MYLIB/EMP GROUP BY SAL + 1 ORDER BY 1", {{"100.99"}, {"101.01"}, {"1201.50"}}},
+      {"SELECT SUBSTR(NAME, 1, 2), COUNT(*) FROM MYLIB/EMP GROUP BY NAME ORDER BY 1", {{"AD", "1"}, {"AL", "1"}, {"BA", "1"}}},
+      {"SELECT DEPTNO, MAX(SAL) FROM MYLIB/EMP GROUP BY DEPTNO HAVING DEPTNO > 0 ORDER BY DEPTNO DESC",
+       {{"20", "99.99"}, {"10", "1200.50"}}},
+      {"SELECT DEPTNO, COUNT(*) AS N FROM MYLIB/EMP GROUP BY DEPTNO ORDER BY N, DEPTNO", {{"20", "1"}, {"10", "2"}}},
+      {"SELECT X.D, COUNT(*) FROM (SELECT DEPTNO AS D, NAME FROM MYLIB/EMP) AS X GROUP BY X.D ORDER BY X.D",
+       {{"10", "2"}, {"20", "1"}}},
+      {"SELECT E.DEPTNO, (SELECT D.DNAME FROM MYLIB/DEPT D WHERE D.DEPTNO = E.DEPTNO) FROM MYLIB/EMP E GROUP BY E.DEPTNO ORDER BY 1",
+       {{"10", "SALES"}, {"20", "<null>"}}},
   };
   for (const Form& f : valid) {
     SCOPED_TRACE(f.sql);
