@@ -71,7 +71,6 @@ class PgCluster {
   // A new database owned by the local user.
   std::string newLocalDatabase() { return localUser_.empty() ? "" : newDatabase(role(localUser_)); }
   void useDatabase(const std::string& name) { database_ = name; }
-  const std::string& database() const { return database_; }
   // Ends the sessions of the database in use at once, as a broken link would: its connections fail at
   // their next request.
   bool breakLinks() const {
