@@ -38,9 +38,9 @@ INSERT INTO hcy_catalog.members(lib, file, member, storage_schema, storage_table
 DROP VIEW IF EXISTS "QSYS2"."SYSCOLUMNS", "QSYS2"."SYSTABLES", "QSYS"."QADBXFIL";
 CREATE VIEW "QSYS2"."SYSCOLUMNS" AS SELECT k.lib::varchar(128) AS "TABLE_SCHEMA",
   coalesce(f.long_name, k.file)::varchar(128) AS "TABLE_NAME", k.long_name::varchar(128) AS "COLUMN_NAME",
-  k.text::varchar(50) AS "COLUMN_TEXT", k.name::varchar(10) AS "SYSTEM_COLUMN_NAME",
-  coalesce(l.system_name, k.lib)::varchar(10) AS "SYSTEM_TABLE_SCHEMA",
-  coalesce(f.system_name, k.file)::varchar(10) AS "SYSTEM_TABLE_NAME", k.position AS "ORDINAL_POSITION",
+  k.text::varchar(50) AS "COLUMN_TEXT", k.name::char(10) AS "SYSTEM_COLUMN_NAME",
+  coalesce(l.system_name, k.lib)::char(10) AS "SYSTEM_TABLE_SCHEMA",
+  coalesce(f.system_name, k.file)::char(10) AS "SYSTEM_TABLE_NAME", k.position AS "ORDINAL_POSITION",
   k.sql_type AS "SQL_TYPE", k.length AS "LENGTH", k.scale AS "NUMERIC_SCALE", k.precision AS "NUMERIC_PRECISION",
   k.ccsid AS "CCSID", (CASE WHEN k.nullable THEN 'Y' ELSE 'N' END)::char(1) AS "IS_NULLABLE",
   k.default_sql::varchar(256) AS "COLUMN_DEFAULT"
@@ -50,7 +50,7 @@ CREATE VIEW "QSYS"."QADBXFIL" AS SELECT coalesce(l.system_name, f.lib)::char(10)
   coalesce(f.system_name, f.file)::char(10) AS "DBXFIL", f.long_name::varchar(128) AS "DBXLFI",
   f.attribute::char(2) AS "DBXATR", f.type::char(1) AS "DBXTYP", f.text::char(50) AS "DBXTXT",
   f.lib::varchar(128) AS "DBXLLB", f.record_length AS "DBXRDL"
-  FROM hcy_catalog.files f LEFT JOIN hcy_catalog.libraries l ON l.lib = f.lib;
+  FROM hcy_catalog.files f LEFT JOIN hcy_catalog.libraries l ON l.lib = f.lib ORDER BY f.lib, f.long_name COLLATE "C";
 CREATE VIEW "QSYS2"."SYSTABLES" AS SELECT f.lib::varchar(128) AS "TABLE_SCHEMA",
   f.long_name::varchar(128) AS "TABLE_NAME", coalesce(l.system_name, f.lib)::char(10) AS "SYSTEM_TABLE_SCHEMA",
   coalesce(f.system_name, f.file)::char(10) AS "SYSTEM_TABLE_NAME", f.attribute::char(2) AS "TABLE_TYPE",
@@ -112,8 +112,11 @@ bool inTransaction(PgConnState& c, host::SqlError* e, const std::function<bool()
 }
 
 bool ensureCatalog(PgConnState& c, host::SqlError* error) {
-  // The newest part of the catalog tells whether it is complete.
-  const char* const probe = "SELECT to_regclass('hcy_catalog.members') IS NOT NULL";
+  // The newest parts of the catalog tell whether it is complete: the members, the system names of the
+  // columns view as the host's CHAR(10).
+  const char* const probe =
+      "SELECT to_regclass('hcy_catalog.members') IS NOT NULL AND coalesce((SELECT atttypid = 'bpchar'::regtype FROM pg_attribute "
+      "WHERE attrelid = to_regclass('\"QSYS2\".\"SYSCOLUMNS\"') AND attname = 'SYSTEM_COLUMN_NAME'), false)";
   auto present = [&](bool* yes) {
     PGresult* r = c.exec(probe, error);
     if (!r) return false;
@@ -193,10 +196,10 @@ bool recordFile(PgConnState& c, const TableChange& change, const std::string& at
     const host::HostType& t = col.type;
     const std::string name = host::systemNameFor(col.longName, columnNames);
     columnNames.push_back(name);
-    sql += "INSERT INTO hcy_catalog.columns(lib, file, position, name, long_name, sql_type, nullable, length, precision, scale, ccsid, default_sql) VALUES (" +
+    sql += "INSERT INTO hcy_catalog.columns(lib, file, position, name, long_name, sql_type, nullable, length, precision, scale, ccsid, text, default_sql) VALUES (" +
            key + ", " + std::to_string(col.position) + ", " + literal(name) + ", " + literal(col.longName) + ", " +
            std::to_string(t.sqlType) + ", " + (t.nullable ? "true" : "false") + ", " + std::to_string(t.length) + ", " +
-           std::to_string(t.precision) + ", " + std::to_string(t.scale) + ", " + std::to_string(t.ccsid) + ", " +
+           std::to_string(t.precision) + ", " + std::to_string(t.scale) + ", " + std::to_string(t.ccsid) + ", " + literal(col.text) + ", " +
            (col.defaultSql ? literal(*col.defaultSql) : "NULL") + ");";
   }
   if (attribute != "IX" && attribute != "VW") sql += "SELECT hcy_catalog.hcy_pad_columns(" + key + ", " + key + ");";
@@ -207,7 +210,9 @@ bool catalogType(PgConnState& c, Oid table, int column, host::HostType* type, st
   host::SqlError e;
   const std::string q =
       // The host's catalog views answer without nulls but in texts and defaults, as on the embedded host.
-      "SELECT a.attnotnull OR (r.relkind = 'v' AND n.nspname IN ('QSYS', 'QSYS2') AND a.attname NOT IN ('COLUMN_TEXT', 'COLUMN_DEFAULT')), "
+      "SELECT a.attnotnull OR (r.relkind = 'v' AND n.nspname IN ('QSYS', 'QSYS2') AND a.attname NOT IN ('COLUMN_TEXT', 'COLUMN_DEFAULT')) "
+      // A view's columns may be null as the columns of its query's result, which the catalog keeps.
+      "OR (r.relkind = 'v' AND NOT coalesce(k.nullable, true)), "
       "k.sql_type, k.length, k.precision, k.scale, k.ccsid, k.text, k.name FROM pg_attribute a "
       "JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace n ON n.oid = r.relnamespace "
       // A member's table has the columns of its file.
@@ -429,14 +434,16 @@ int tableFor(PgConnState& c, const std::string& library, const std::string& file
   }
   for (const std::string* n : {&f.systemName, &f.longName})
     if (auto it = c.overrides.find(*n); it != c.overrides.end()) return *server = it->second.storage, 1;
-  if (!f.recorded || f.attribute == "VW" || f.attribute == "IX") return 0;
+  const bool asWritten = file == f.file && (library.empty() || library == f.lib);
+  if (!f.recorded || f.attribute == "IX" || (f.attribute == "VW" && asWritten)) return 0;
+  if (f.attribute == "VW") return *server = f.table(), 1;  // named by its system name
   const auto all = members(c, f, e);
   if (e->code) return -1;
   if (all.empty()) {
     *e = host::hostError(kDcMemberNotFound, "42704", "SQL0204", "Member of " + f.systemLib + "/" + f.systemName + " not found.");
     return -1;
   }
-  if (all.front().storage == f.table() && file == f.file && (library.empty() || library == f.lib)) return 0;
+  if (all.front().storage == f.table() && asWritten) return 0;
   *server = all.front().storage;
   return 1;
 }

@@ -77,11 +77,15 @@ bool runSql(PgConnState& c, const std::string& sql, host::SqlError* e);
 bool inTransaction(PgConnState& c, host::SqlError* e, const std::function<bool()>& work);
 
 // Statements about the host's objects that the catalog carries out itself: CREATE and DROP of
-// libraries and indexes, DROP of files, LABEL ON and COMMENT ON, CALL QCMDEXC with the host's commands.
+// libraries, indexes and views, DROP of files, LABEL ON and COMMENT ON, CALL QCMDEXC with the host's commands.
 bool isDefinition(std::string_view sql);
 // The host's refusals of a statement before the server sees it: an empty one, an unknown first word
 // (SQL0104), nesting past the host's limit (SQL0101).
 bool checkStatement(std::string_view sql, host::SqlError* e);
-bool runDefinition(PgConnState& c, std::string_view sql, host::SqlError* e);
+// The server's SQL of a query of the host and the columns of its result, as the statement running a
+// definition renders and describes it (for CREATE VIEW).
+using QueryDescriber = std::function<bool(std::string_view hostQuery, std::string* serverSql,
+                                          std::vector<host::ResultColumn>* columns, host::SqlError* e)>;
+bool runDefinition(PgConnState& c, std::string_view sql, host::SqlError* e, const QueryDescriber& describe = {});
 
 }  // namespace hcy::pghost

@@ -221,7 +221,7 @@ class PgCatalogRequest : public DcCatalogRequest {
           " UNION ALL SELECT n.nspname, c.relname, c.relname, 'D', CASE c.relkind WHEN 'v' THEN 'VW' ELSE 'TB' END, '' FROM pg_class c "
           "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = " + s + " AND c.relkind IN ('r', 'v', 'p')" +
           (fn.empty() ? "" : " AND c.relname = " + f) +
-          " AND NOT EXISTS (SELECT 1 FROM hcy_catalog.files k WHERE k.lib = n.nspname AND k.file = c.relname)) AS x ORDER BY s";
+          " AND NOT EXISTS (SELECT 1 FROM hcy_catalog.files k WHERE k.lib = n.nspname AND k.file = c.relname)) AS x ORDER BY s COLLATE \"C\"";
       PGresult* r = c.exec(q, &e);
       if (!r) return done(e);
       for (int i = 0; i < PQntuples(r); ++i)

@@ -142,11 +142,65 @@ bool dropIndex(PgConnState& c, Tokens& k, host::SqlError* e) {
   });
 }
 
+// Views over a dropped table or library go with it on the server: their catalog rows with them.
+bool forgetDroppedViews(PgConnState& c, host::SqlError* e) {
+  const char* const gone = "f.attribute = 'VW' AND to_regclass(quote_ident(f.lib) || '.' || quote_ident(f.file)) IS NULL";
+  return runSql(c, std::string("DELETE FROM hcy_catalog.columns k USING hcy_catalog.files f WHERE (k.lib, k.file) = (f.lib, f.file) AND ") + gone +
+                       "; DELETE FROM hcy_catalog.files f WHERE " + gone,
+                e);
+}
+
+// CREATE VIEW name AS query, as the host takes it: no column list and no markers; made in the current
+// library when the name has none, with the columns of the query's result in the catalog.
+bool createView(PgConnState& c, Tokens& k, std::string_view sql, const QueryDescriber& describe, host::SqlError* e) {
+  std::string lib, name;
+  if (!k.qualified(&lib, &name) || !k.kw("AS")) return *e = k.bad(), false;
+  for (size_t i = k.p; i < k.t.size(); ++i)
+    if (k.t[i].kind == host::Tok::Param) return k.p = i, *e = k.bad(), false;
+  if (lib.empty()) lib = c.currentLibrary;
+  std::string schema;
+  if (!findLibrary(c, lib, &schema, e)) {
+    if (e->code == kDcNotFound) *e = host::notFound(lib, "QSYS", "*LIB");
+    return false;
+  }
+  auto exists = [&] {
+    *e = host::hostError(kDcExists, "42710", "SQL0601", name + " in " + schema + " type *FILE already exists.");
+    return false;
+  };
+  PgFile f;
+  if (findFile(c, schema, name, &f, e)) return exists();
+  if (e->code != kDcNotFound) return false;
+  *e = {};
+  std::string query;
+  std::vector<host::ResultColumn> result;
+  if (!describe || !describe(sql.substr(k.cur().offset), &query, &result, e)) {
+    if (!describe) *e = k.bad();
+    return false;
+  }
+  TableChange change;
+  change.library = schema, change.file = name;
+  std::string names;
+  for (const auto& r : result) {
+    host::ColumnInfo col;
+    col.position = static_cast<int>(change.columns.size() + 1);
+    col.longName = r.name, col.type = r.type, col.text = r.text;
+    change.columns.push_back(std::move(col));
+    names += (names.empty() ? "" : ", ") + host::quoteIdent(r.name);
+  }
+  const bool ok = inTransaction(c, e, [&] {
+    return runSql(c, "CREATE VIEW " + host::quoteIdent(schema) + "." + host::quoteIdent(name) + " (" + names + ") AS " + query, e) &&
+           recordFile(c, change, "VW", "D", "", e);
+  });
+  if (!ok && e->code == kDcExists) return exists();
+  return ok;
+}
+
 // DROP TABLE or VIEW of a file named by its name or system name: its members go with it.
 bool dropFile(PgConnState& c, Tokens& k, bool view, host::SqlError* e) {
   std::string lib, name;
   if (!k.qualified(&lib, &name)) return *e = k.bad(), false;
-  k.kw("CASCADE") || k.kw("RESTRICT");
+  const bool restrict = k.kw("RESTRICT");
+  if (!restrict) k.kw("CASCADE");
   if (!k.end()) return *e = k.bad(), false;
   PgFile f;
   if (!findFile(c, lib, name, &f, e)) {
@@ -160,10 +214,14 @@ bool dropFile(PgConnState& c, Tokens& k, bool view, host::SqlError* e) {
   TableChange change;
   change.create = false;
   change.library = f.lib, change.file = f.file;
-  return inTransaction(c, e, [&] {
-    return runSql(c, std::string(view || f.attribute == "VW" ? "DROP VIEW " : "DROP TABLE ") + f.table(), e) &&
-           (!f.recorded || recordTable(c, change, e));
+  const bool ok = inTransaction(c, e, [&] {
+    return runSql(c, std::string(view || f.attribute == "VW" ? "DROP VIEW " : "DROP TABLE ") + f.table() + (restrict ? "" : " CASCADE"), e) &&
+           (!f.recorded || recordTable(c, change, e)) && forgetDroppedViews(c, e);
   });
+  // RESTRICT keeps a file that views are made over.
+  if (!ok && e->sqlState == "2BP01")
+    *e = host::hostError(kDcSqlError, "42893", "SQL0478", "Object " + f.systemName + " in " + f.systemLib + " of type *FILE cannot be dropped.");
+  return ok;
 }
 
 bool dropSchema(PgConnState& c, Tokens& k, host::SqlError* e) {
@@ -186,7 +244,8 @@ bool dropSchema(PgConnState& c, Tokens& k, host::SqlError* e) {
     return runSql(c, members + "DROP SCHEMA " + host::quoteIdent(schema) + " CASCADE; DELETE FROM hcy_catalog.members WHERE lib = " + lib +
                          "; DELETE FROM hcy_catalog.columns WHERE lib = " + lib + "; DELETE FROM hcy_catalog.files WHERE lib = " + lib +
                          "; DELETE FROM hcy_catalog.libraries WHERE lib = " + lib,
-                  e);
+                  e) &&
+           forgetDroppedViews(c, e);
   });
 }
 
@@ -367,7 +426,7 @@ bool isDefinition(std::string_view sql) {
   const auto& t = k.t;
   if (t[0].kw("CREATE")) {
     const size_t w = t[1].kw("OR") && t[2].kw("REPLACE") ? 3 : 1;
-    return t[w].kw("SCHEMA") || t[w].kw("COLLECTION") || t[w].kw("LIBRARY") || t[w].kw("INDEX") ||
+    return t[w].kw("SCHEMA") || t[w].kw("COLLECTION") || t[w].kw("LIBRARY") || t[w].kw("INDEX") || t[w].kw("VIEW") ||
            (t[w].kw("UNIQUE") && t[w + 1].kw("INDEX"));
   }
   if (t[0].kw("DROP"))
@@ -375,7 +434,7 @@ bool isDefinition(std::string_view sql) {
   return ((t[0].kw("LABEL") || t[0].kw("COMMENT")) && t[1].kw("ON")) || t[0].kw("CALL");
 }
 
-bool runDefinition(PgConnState& c, std::string_view sql, host::SqlError* e) {
+bool runDefinition(PgConnState& c, std::string_view sql, host::SqlError* e, const QueryDescriber& describe) {
   Tokens k;
   if (!host::tokenize(sql, &k.t, e)) return false;
   if (k.kw("CREATE")) {
@@ -385,6 +444,7 @@ bool runDefinition(PgConnState& c, std::string_view sql, host::SqlError* e) {
       if (!k.name(&name) || !k.end()) return *e = k.bad(), false;
       return createLibrary(c, name, e);
     }
+    if (k.kw("VIEW")) return createView(c, k, sql, describe, e);
     const bool unique = k.kw("UNIQUE");
     if (!k.kw("INDEX")) return *e = k.bad(), false;
     return createIndex(c, k, unique, e);

@@ -440,7 +440,9 @@ class PgStatement : public DcStatement {
     host::SqlError e;
     changes_ = 0;
     if (definition_) {
-      if (!runDefinition(*conn_, text_, &e)) return fail(e);
+      if (!runDefinition(*conn_, text_, &e, [this](std::string_view query, std::string* sql, std::vector<host::ResultColumn>* columns,
+                                                 host::SqlError* error) { return describeQuery(query, sql, columns, error); }))
+        return fail(e);
       ++conn_->generation;
       return ok();
     }
@@ -683,6 +685,17 @@ class PgStatement : public DcStatement {
     return [this](const std::string& library, const std::string& file, std::string* server, host::SqlError* error) {
       return tableFor(*conn_, library, file, server, error);
     };
+  }
+  // A query of a definition (a view's), rendered and described as a prepared query is.
+  bool describeQuery(std::string_view query, std::string* sql, std::vector<host::ResultColumn>* columns, host::SqlError* e) {
+    Rendered r;
+    if (!renderSql(query, &r, e, columnTypes(), &conn_->attributes, nullptr, tableNames())) return false;
+    if (!r.query) return *e = host::hostError(kDcSqlError, "42601", "SQL0104", "Token AS was not valid."), false;
+    PgResult probe;
+    if (probe.open(conn_, r.sql, translated_, true)) return *e = probe.error(), false;
+    *sql = r.sql;
+    *columns = probe.columns();
+    return true;
   }
   void need() const {
     if (!conn_) throw DcException(kDcNotOpen);

@@ -36,7 +36,8 @@ bool hostFile(PgConnState& c, const std::string& library, const std::string& fil
   if (found < 0) return false;
   if (found == 0) table = (library.empty() ? "" : host::quoteIdent(library) + ".") + host::quoteIdent(file);
   PGresult* r = c.exec(
-      "SELECT a.attname, a.atttypid, a.atttypmod, a.attnotnull, k.sql_type, k.length, k.precision, k.scale, k.ccsid, "
+      // A view's columns may be null as the catalog keeps them, from its query's result.
+      "SELECT a.attname, a.atttypid, a.atttypmod, a.attnotnull OR (r.relkind = 'v' AND NOT coalesce(k.nullable, true)), k.sql_type, k.length, k.precision, k.scale, k.ccsid, "
       "coalesce(k.name, a.attname), coalesce(k.text, ''), pg_get_expr(d.adbin, d.adrelid), r.relkind, n.nspname, r.relname "
       "FROM pg_attribute a JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace n ON n.oid = r.relnamespace "
       // A member's table has the columns of its file.

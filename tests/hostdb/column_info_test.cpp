@@ -11,6 +11,7 @@
 
 #include "services/host/host_impl.hpp"
 #include "tests/hostdb/host_access_fixture.hpp"
+#include "tests/support/forwarding_host.hpp"
 
 namespace hcy::test {
 namespace {
@@ -230,8 +231,43 @@ class FailingDescribe : public HostDatabase {
   static HostDatabase& real() { return ServiceTraits<HostDatabase>::defaultInstance(); }
 };
 
+#ifdef HCY_TEST_HOST_SERVER_MODE
+// On a server system the link breaks for real: the server ends the connection's session as the first
+// file's columns are described (a server system describes a statement when it is prepared).
+class LinkBrokenAtFirstDescription : public ForwardingStatement {
+ public:
+  explicit LinkBrokenAtFirstDescription(std::unique_ptr<DcStatement> real) : ForwardingStatement(std::move(real)) {}
+  int32_t prepare(const DcPrepareOptions& options) override {
+    if (++calls == 1) EXPECT_TRUE(PgCluster::instance().breakLinks());
+    return real_->prepare(options);
+  }
+  static inline int calls = 0;
+};
+#endif
+
 TEST_F(ColumnInfoTest, ACommunicationFailureEndsOneFileAndIsReported) {
   LuTfDBConnection& c = connect();
+#ifdef HCY_TEST_HOST_SERVER_MODE
+  if (onServer()) {
+    // The broken link ends the first file (the link lost, 8408) and every later one (no connection
+    // left, 8407): each is reported, nothing is described, the run answers the last file's code.
+    LinkBrokenAtFirstDescription::calls = 0;
+    StatementsOf<LinkBrokenAtFirstDescription> broken;
+    ScopedService<HostDatabase> scope(broken);
+    std::vector<LuTfColumnInfoRecord> records;
+    EXPECT_EQ(luTfGetColumnInfo(kNoWindow, &c, &records, u"MYLIB/ORDERS,MYLIB/KEEP", &properties_),
+              uint32_t(kCommNotConnected));
+    EXPECT_TRUE(records.empty()) << shown(records).front();
+    const size_t lost = ui_.console.find(std::to_string(kCommConnectionLost));
+    EXPECT_NE(lost, std::string::npos) << ui_.console;
+    EXPECT_NE(ui_.console.find(std::to_string(kCommNotConnected), lost), std::string::npos) << ui_.console;
+    ui_.console.clear();
+    EXPECT_NE(luTfGetColumnInfo(kNoWindow, &c, &records, u"MYLIB/KEEP", &properties_), 0u);
+    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(ui_.console.empty());
+    return;
+  }
+#endif
   FailingDescribe failing;
   ScopedService<HostDatabase> scope(failing);
   std::vector<LuTfColumnInfoRecord> records;

@@ -71,6 +71,11 @@ class PgCluster {
   // A new database owned by the local user.
   std::string newLocalDatabase() { return localUser_.empty() ? "" : newDatabase(role(localUser_)); }
   void useDatabase(const std::string& name) { database_ = name; }
+  // Ends the sessions of the database in use at once, as a broken link would: its connections fail at
+  // their next request.
+  bool breakLinks() const {
+    return admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database_ + "' AND pid <> pg_backend_pid()");
+  }
 
   // The database of the systems whose server files are written next.
   const std::string& database() const { return database_; }

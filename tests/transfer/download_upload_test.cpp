@@ -202,6 +202,20 @@ TEST_F(DownloadUploadTest, HostDataRecordsHaveOneLength) {
   EXPECT_EQ(pcDir_.read("data.out").substr(4, 8), std::string("\0a\0 \0 \0 ", 8));
 }
 
+// A view downloads as the rows of its query, and a table made like it takes them back: in host data
+// records of the view's record length and in a worksheet. Under its system name it gives the same file.
+TEST_F(DownloadUploadTest, AViewDownloadsTheRowsOfItsQuery) {
+  run("CREATE VIEW LIB/EMPLOYEES_OF_TEN AS SELECT EMPNO, NAME, SAL FROM LIB/EMP WHERE DEPT = 10");
+  const Rows ten = {{"1", "ADAMS   ", "1200.50"}, {"3", "ALLEN   ", "100.01"}};
+  EXPECT_EQ(roundTrip("EMPLOYEES_OF_TEN", "EMPNO", 22), ten);
+  EXPECT_EQ(roundTrip("EMPLOYEES_OF_TEN", "EMPNO", 6), ten);
+  const std::string records = pcDir_.read("data.out");
+  EXPECT_EQ(records.size(), 2u * (4 + 8 + 5));
+  request_.sql.HostFile = u"LIB/EMPLO00001";
+  EXPECT_EQ(downloadApi(), 1u) << ::testing::PrintToString(reported());
+  EXPECT_EQ(pcDir_.read("data.out"), records);
+}
+
 // A file that is not whole (a workbook cut short, an empty XML Spreadsheet) is refused with a message
 // that names it, never as a file that cannot be found, in API mode and on the console alike.
 TEST_F(DownloadUploadTest, FilesThatAreNotWhole) {

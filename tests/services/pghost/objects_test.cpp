@@ -156,5 +156,85 @@ TEST_F(ServerObjects, TextsWithBackslashesAndQuotesAreKeptAsWritten) {
   EXPECT_EQ(q.rows[0][0], "back\\slash 'quoted'");
 }
 
+// A catalog made by an older release (its columns view with system names of varying length, its file
+// view in no order) is made again by the next connection, and answers as the embedded host's.
+TEST_F(ServerObjects, ACatalogMadeBeforeIsBroughtUpToDate) {
+  both("CREATE SCHEMA LIBA");
+  both("CREATE TABLE LIBA/ZETA (A_VERY_LONG_COLUMN_NAME INTEGER, K CHAR(2))");
+  both("CREATE TABLE LIBA/ALPHA (K INTEGER)");
+  ASSERT_TRUE(PgCluster::instance().admin(
+      "DROP VIEW \"QSYS2\".\"SYSCOLUMNS\"; CREATE VIEW \"QSYS2\".\"SYSCOLUMNS\" AS SELECT lib::varchar(128) AS \"TABLE_SCHEMA\", "
+      "name::varchar(10) AS \"SYSTEM_COLUMN_NAME\", position AS \"ORDINAL_POSITION\" FROM hcy_catalog.columns; "
+      "ALTER VIEW \"QSYS2\".\"SYSCOLUMNS\" OWNER TO alice",
+      database_));
+  connectToServer(&serverSystem_, &server_);
+  sameAnswer("SELECT SYSTEM_COLUMN_NAME, SYSTEM_TABLE_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBA' "
+             "ORDER BY SYSTEM_TABLE_NAME, ORDINAL_POSITION");
+  sameAnswer("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBA'");
+}
+
+// A view over another library's table: its rows and description, its catalog rows (columns with their
+// texts and nulls, file attribute, record length, text) and its refusals, as on the embedded host.
+TEST_F(ServerObjects, ViewsAnswerAndAreListedAsOnTheEmbeddedHost) {
+  both("CREATE SCHEMA LIBA");
+  both("CREATE SCHEMA LIBV");
+  both("CREATE TABLE LIBA/EMP (EMPNO INTEGER NOT NULL, NAME CHAR(10), PAY DECIMAL(7, 2) NOT NULL)");
+  both("LABEL ON COLUMN LIBA/EMP (NAME TEXT IS 'Employee name')");
+  both("INSERT INTO LIBA/EMP VALUES (1, 'Ann', 10.50), (2, NULL, 30.25), (3, 'Cy', 5.00)");
+  both("CREATE VIEW LIBV/WELL_PAID_EMPLOYEES AS SELECT EMPNO, NAME, PAY * 2 AS DOUBLED FROM LIBA/EMP WHERE PAY > 10");
+  both("LABEL ON TABLE LIBV/WELL_PAID_EMPLOYEES IS 'Paid above ten'");
+  for (uint32_t names : {kDcNamesLong, kDcNamesSystem}) sameAnswer("SELECT * FROM LIBV/WELL_PAID_EMPLOYEES ORDER BY EMPNO", names);
+  sameAnswer("SELECT E.EMPNO, V.DOUBLED FROM LIBA/EMP E JOIN LIBV/WELL_00001 V ON V.EMPNO = E.EMPNO ORDER BY 1");
+  sameAnswer("SELECT COLUMN_NAME, COLUMN_TEXT, SYSTEM_COLUMN_NAME, ORDINAL_POSITION, SQL_TYPE, LENGTH, NUMERIC_SCALE, "
+             "NUMERIC_PRECISION, IS_NULLABLE FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBV' ORDER BY ORDINAL_POSITION");
+  sameAnswer("SELECT DBXLIB, DBXFIL, DBXLFI, DBXATR, DBXTYP, DBXTXT, DBXRDL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBV'");
+  sameAnswer("SELECT TABLE_NAME, SYSTEM_TABLE_NAME, TABLE_TYPE, TABLE_TEXT FROM QSYS2/SYSTABLES WHERE TABLE_SCHEMA = 'LIBV'");
+  // A view without a library is made in the current library.
+  both("CREATE VIEW EMPNAMES AS SELECT NAME FROM LIBA/EMP");
+  sameAnswer("SELECT DBXLIB, DBXFIL, DBXATR FROM QSYS/QADBXFIL WHERE DBXFIL = 'EMPNAMES'");
+
+  const char* const refused[] = {
+      "CREATE VIEW LIBV/WELL_PAID_EMPLOYEES AS SELECT EMPNO FROM LIBA/EMP",  // made before
+      "CREATE VIEW LIBV/LISTED (A) AS SELECT EMPNO FROM LIBA/EMP",           // a column list
+      "CREATE VIEW LIBV/MARKED AS SELECT EMPNO FROM LIBA/EMP WHERE EMPNO = ?",
+      "CREATE VIEW NOLIB/V AS SELECT EMPNO FROM LIBA/EMP",
+      "CREATE VIEW LIBV/V AS SELECT EMPNO FROM LIBA/NOSUCH",
+  };
+  for (const char* sql : refused) {
+    DcMessageRecord embedded, server;
+    const int32_t rc = exec(sql, &embedded);
+    EXPECT_NE(rc, 0) << sql;
+    EXPECT_EQ(exec(sql, &server, server_.get()), rc) << sql << " " << toUtf8(server.firstLevelText);
+    EXPECT_EQ(toUtf8(server.messageId), toUtf8(embedded.messageId)) << sql;
+  }
+  sameAnswer("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBV' ORDER BY 1");
+
+  both("DROP VIEW LIBV/WELL_00001");
+  sameAnswer("SELECT * FROM LIBV/WELL_PAID_EMPLOYEES");
+  sameAnswer("SELECT COLUMN_NAME FROM QSYS2/SYSCOLUMNS WHERE TABLE_SCHEMA = 'LIBV'");
+  sameAnswer("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXLIB = 'LIBV'");
+  sameAnswer("SELECT EMPNO FROM LIBA/EMP ORDER BY 1");
+
+  // On the server a view goes with the table or library it is made over, and its catalog rows with it;
+  // RESTRICT keeps a table that a view is made over.
+  DcMessageRecord r;
+  EXPECT_EQ(exec("DROP TABLE LIBA/EMP RESTRICT", &r, server_.get()), kDcSqlError);
+  EXPECT_EQ(toUtf8(r.messageId), "SQL0478");
+  auto listed = [&](const std::string& file) {
+    const QueryResult q = query("SELECT DBXFIL FROM QSYS/QADBXFIL WHERE DBXFIL = '" + file + "' UNION ALL SELECT COLUMN_NAME "
+                                "FROM QSYS2/SYSCOLUMNS WHERE SYSTEM_TABLE_NAME = '" + file + "'", kDcNamesLong, server_.get());
+    EXPECT_EQ(q.code == kDcEndOfData ? 0 : q.code, 0) << toUtf8(q.record.firstLevelText);
+    return q.rows.size();
+  };
+  EXPECT_EQ(listed("EMPNAMES"), 2u);
+  EXPECT_EQ(exec("DROP TABLE LIBA/EMP", &r, server_.get()), 0) << toUtf8(r.firstLevelText);
+  EXPECT_EQ(listed("EMPNAMES"), 0u);
+  EXPECT_EQ(exec("CREATE TABLE LIBA/CODES (K INTEGER)", &r, server_.get()), 0) << toUtf8(r.firstLevelText);
+  EXPECT_EQ(exec("CREATE VIEW LIBV/CODEVIEW AS SELECT K FROM LIBA/CODES", &r, server_.get()), 0) << toUtf8(r.firstLevelText);
+  EXPECT_EQ(listed("CODEVIEW"), 2u);
+  EXPECT_EQ(exec("DROP SCHEMA LIBA", &r, server_.get()), 0) << toUtf8(r.firstLevelText);
+  EXPECT_EQ(listed("CODEVIEW"), 0u);
+}
+
 }  // namespace
 }  // namespace hcy::test
