@@ -423,6 +423,9 @@ class PgStatement : public DcStatement {
     result_.setNameOption(nameOption);
     if (const int32_t rc = render(text.text())) return rc;
     if (!rendered_.query || definition_) return fail(host::hostError(kDcSqlError, "42601", "SQL0084", "Statement is not a query."));
+    // A query opened at once has no values for markers: the host's answer, not the server's.
+    if (!rendered_.markers.empty())
+      return fail(host::hostError(kDcSqlError, "07004", "SQL0313", "Number of host variables not valid."));
     const int32_t rc = result_.open(conn_, rendered_.sql, translated_);
     if (rc == kDcEndOfData) {
       lastCode_ = kDcEndOfData;

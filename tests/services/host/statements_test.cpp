@@ -270,6 +270,8 @@ TEST_F(Statements, BadStatementsGiveHostErrorsAndChangeNothing) {
       {"CREATE TABLE MYLIB/EMP (X INTEGER)", kDcExists, "SQL0601", "42710"},
       {"CREATE UNIQUE TABLE MYLIB/U (X INTEGER)", kDcSqlError, "SQL0104", "42601"},
       {"SELECT NOSUCHCOLUMN FROM MYLIB/EMP", kDcSqlError, "SQL0206", "42703"},
+      // A query opened at once cannot give values to its markers.
+      {"SELECT NAME FROM MYLIB/EMP WHERE EMPNO > ?", kDcSqlError, "SQL0313", "07004"},
       {"SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM MYLIB/EMP", kDcSqlError, "SQL0101", "54001"},
       {std::string(100000, '(') + "SELECT 1 FROM MYLIB/EMP" + std::string(100000, ')'), kDcSqlError, "SQL0101", "54001"},
   };
