@@ -311,11 +311,14 @@ bool Parser::orderBy(std::string* sql, Scope* scope, const std::vector<ResultCol
     grouping_.parts.push_back(x.sql);
     // A position orders by its result column, in the sort sequence when that is character data.
     const std::string& n = x.sql;
-    if (!n.empty() && n.size() < 5 && n.find_first_not_of("0123456789") == std::string::npos) {
+    const bool position = !n.empty() && n.size() < 5 && n.find_first_not_of("0123456789") == std::string::npos;
+    if (position) {
       const size_t k = std::stoul(n);
       if (k >= 1 && k <= cols.size()) x.type = cols[k - 1].type;
     }
-    o += (o.empty() ? "" : ", ") + sorted(x);
+    // A decimal expression is kept as text: it orders by value, as its select item does.
+    const bool decimal = x.type.isDecimal() || x.type.sqlType == kSqlDecfloat;
+    o += (o.empty() ? "" : ", ") + (!position && !x.column && decimal ? "(" + x.sql + ") COLLATE HCYDEC" : sorted(x));
     if (acceptKw("DESC")) o += " DESC";
     else acceptKw("ASC");
   } while (acceptOp(","));

@@ -106,6 +106,9 @@ TEST_F(Dialect, DecimalLiteralsStayExact) {
       {"VALUES -9999999999999999999999999.99999 - 0.00001", {{"-10000000000000000000000000.00000"}}},
       {"SELECT -SAL FROM D/EMP WHERE ID = 2", {{"99.99000"}}},
       {"VALUES -9223372036854775808", {{"-9223372036854775808"}}},
+      // A decimal expression orders by its value, not by its digits.
+      {"SELECT ID FROM D/EMP ORDER BY SAL + 1", {{"2"}, {"3"}, {"4"}, {"1"}}},
+      {"SELECT ID FROM D/EMP ORDER BY SAL * 2 DESC, ID", {{"1"}, {"4"}, {"3"}, {"2"}}},
   };
   for (const SqlCase& c : cases) check(c);
   // A floating-point literal stored into a decimal float keeps its digits, also beyond a double's
