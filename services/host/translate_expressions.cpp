@@ -210,7 +210,7 @@ bool Parser::predicate(Expr* out, SqlError* e) {
         out->sql = "(" + sorted(*out) + notText + " IN (" + sub + "))";
       } else {
         std::string list;
-        std::optional<Expr> first;
+        std::optional<Expr> first, decimal;
         do {
           Expr a;
           if (!expr(&a, e)) return false;
@@ -219,9 +219,11 @@ bool Parser::predicate(Expr* out, SqlError* e) {
           if (!dateLiteral(a, *out, e)) return false;
           list += (list.empty() ? "" : ", ") + comparedWith(a, *out);
           if (!first) first = a;
+          if (!decimal && isDecimalData(a.type)) decimal = a;
         } while (acceptOp(","));
-        out->sql = "(" + (isDecimalData(out->type) || isDecimalData(first->type) ? sorted(*out, *first) : sorted(*out)) +
-                   notText + " IN (" + list + "))";
+        // A decimal anywhere in the list makes the values compare as decimals, as a decimal first does.
+        const Expr* partner = isDecimalData(out->type) ? &*first : decimal ? &*decimal : nullptr;
+        out->sql = "(" + (partner ? sorted(*out, *partner) : sorted(*out)) + notText + " IN (" + list + "))";
       }
       if (!expectOp(")", e)) return false;
     } else if (acceptKw("LIKE")) {

@@ -109,6 +109,9 @@ TEST_F(Dialect, DecimalLiteralsStayExact) {
       // A decimal expression orders by its value, not by its digits.
       {"SELECT ID FROM D/EMP ORDER BY SAL + 1", {{"2"}, {"3"}, {"4"}, {"1"}}},
       {"SELECT ID FROM D/EMP ORDER BY SAL * 2 DESC, ID", {{"1"}, {"4"}, {"3"}, {"2"}}},
+      // A decimal later in an IN list matches by value too.
+      {"SELECT ID FROM D/EMP WHERE ID + 0 IN (4, 1.0, 2.50) ORDER BY ID", {{"1"}, {"4"}}},
+      {"SELECT ID FROM D/EMP WHERE ID NOT IN (4, 3.00) ORDER BY ID", {{"1"}, {"2"}}},
   };
   for (const SqlCase& c : cases) check(c);
   // A floating-point literal stored into a decimal float keeps its digits, also beyond a double's
