@@ -1817,37 +1817,34 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
     const bool named = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
       return k.kw("LEFT") || k.kw("RIGHT") || k.kw("CHAR") || k.kw("VARCHAR") || k.kw("DIGITS");
     });
-    if (types && named)
+    // The columns of the statement's tables, read from the catalog once, by the first step that needs them.
+    bool loaded = false;
+    auto load = [&] {
+      if (loaded || !types) return;
       for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      loaded = true;
+    };
+    if (named) load();
     if (!hostFunctions(&t, refs, attributes ? *attributes : kIso, arguments, error)) return false;
     const bool typed = std::any_of(t.begin(), t.end(), [](const host::Token& k) {
       return isArithmetic(k) || k.op("||") || k.kw("COUNT") || k.kw("SUM") || k.kw("SUBSTR") || k.kw("SUBSTRING");
     });
-    bool loaded = types && named;
     if (std::any_of(t.begin(), t.end(), [](const host::Token& k) {
           return k.kind == host::Tok::Hex || k.op("||") || k.kw("CAST") || k.kw("HEX") || k.kw("CONCAT") || k.kw("CHAR");
         })) {
-      if (types && !loaded)
-        for (auto& r : refs) r.columns = types(r.library, r.file, {});
-      loaded = types != nullptr;
+      load();
       bytesAsText(&t, refs);
     }
     if (out->query && types && typed) {
-      if (!loaded)
-        for (auto& r : refs) r.columns = types(r.library, r.file, {});
-      loaded = true;
+      load();
       hostResultTypes(&t, refs);
     }
     if (out->query && sequence && types) {
-      if (!loaded)
-        for (auto& r : refs) r.columns = types(r.library, r.file, {});
-      loaded = true;
+      load();
       if (!sortSequences(&t, refs, SortKeys(*sequence), error)) return false;
     }
     if (out->query && types) {
-      if (!loaded)
-        for (auto& r : refs) r.columns = types(r.library, r.file, {});
-      loaded = true;
+      load();
       blankedArguments(&t, refs);
     }
     // The row count of a blocked INSERT that is not all markers: each row of the block runs the statement.
@@ -1859,8 +1856,7 @@ bool renderSql(std::string_view hostSql, Rendered* out, host::SqlError* error, c
       }
     const bool marked = std::any_of(t.begin(), t.end(), [](const host::Token& k) { return k.kind == host::Tok::Param; });
     if (marked && !out->insert) {
-      if (types && !loaded)
-        for (auto& r : refs) r.columns = types(r.library, r.file, {});
+      load();
       for (size_t i = 0; i < t.size(); ++i) {
         if (t[i].kind != host::Tok::Param) continue;
         out->markers.push_back(markerType(t, i, refs));
