@@ -286,35 +286,11 @@ class PgResult : public DcResultSet {
       c.name = c.systemName = PQfname(r, i);
       const Oid type = PQftype(r, i);
       const int mod = PQfmod(r, i);
+      // An unconstrained numeric (a sum) is the widest host decimal; a text without a length (a
+      // function's result) one of any length.
       host::HostType& t = c.type;
-      t.nullable = true;
-      t.ccsid = host::kJobCcsid;
-      switch (type) {
-        case 16: case 21: t.sqlType = kSqlSmallint; break;
-        case 23: t.sqlType = kSqlInteger; break;
-        case 20: t.sqlType = kSqlBigint; break;
-        case 700: t.sqlType = kSqlFloat, t.length = 4; break;
-        case 701: t.sqlType = kSqlFloat, t.length = 8; break;
-        case 1700:
-          t.sqlType = kSqlDecimal;
-          // numeric(p, s) exactly; an unconstrained result (a sum) as the widest host decimal.
-          t.precision = mod >= 4 ? static_cast<uint16_t>(((mod - 4) >> 16) & 0xFFFF) : 31;
-          t.scale = mod >= 4 ? static_cast<uint16_t>((mod - 4) & 0xFFFF) : 0;
-          computedScale_[static_cast<size_t>(i)] = mod < 4;
-          break;
-        // Without a length (a function's result) it is a text of any length.
-        case 1042:
-          if (mod >= 4) t.sqlType = kSqlChar, t.length = static_cast<uint32_t>(mod - 4);
-          else t.sqlType = kSqlVarchar, t.length = 32000;
-          break;
-        case 1043: t.sqlType = kSqlVarchar, t.length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 32000; break;
-        case 25: t.sqlType = kSqlVarchar, t.length = 32000; break;
-        case 17: t.sqlType = kSqlVarbinary, t.length = 32000, t.ccsid = kDcCcsidBinary; break;
-        case 1082: t.sqlType = kSqlDate; break;
-        case 1083: t.sqlType = kSqlTime; break;
-        case 1114: t.sqlType = kSqlTimestamp; break;
-        default: t.sqlType = kSqlVarchar, t.length = 256; break;
-      }
+      t = hostTypeOf(type, mod, 32000, 256);
+      computedScale_[static_cast<size_t>(i)] = type == 1700 && mod < 4;
       types_.push_back(type);
       if (const Oid table = PQftable(r, i); table != InvalidOid)
         catalogType(*conn_, table, PQftablecol(r, i), &t, &c.text, &c.systemName);

@@ -8,7 +8,7 @@
 
 namespace hcy::pghost {
 
-host::HostType hostTypeOf(Oid type, int mod) {
+host::HostType hostTypeOf(Oid type, int mod, uint32_t anyLength, uint32_t otherLength) {
   using host::sql::makeType;
   const uint32_t length = mod >= 4 ? static_cast<uint32_t>(mod - 4) : 0;
   switch (type) {
@@ -23,10 +23,11 @@ host::HostType hostTypeOf(Oid type, int mod) {
     case 1082: return makeType(kSqlDate);
     case 1083: return makeType(kSqlTime);
     case 1114: return makeType(kSqlTimestamp);
-    case 17: return makeType(kSqlVarbinary, 32740, 0, 0, true, kDcCcsidBinary);
-    case 1042: return length ? makeType(kSqlChar, length) : makeType(kSqlVarchar, 32740);
-    case 1043: return makeType(kSqlVarchar, length ? length : 32740);
-    default: return makeType(kSqlVarchar, 32740);
+    case 17: return makeType(kSqlVarbinary, anyLength, 0, 0, true, kDcCcsidBinary);
+    case 1042: return length ? makeType(kSqlChar, length) : makeType(kSqlVarchar, anyLength);
+    case 1043: return makeType(kSqlVarchar, length ? length : anyLength);
+    case 25: return makeType(kSqlVarchar, anyLength);
+    default: return makeType(kSqlVarchar, otherLength);
   }
 }
 

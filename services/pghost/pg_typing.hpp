@@ -14,7 +14,9 @@
 namespace hcy::pghost {
 
 // The host type of a value of the server's type `type` (modifier `mod`) where the host's catalog has none.
-host::HostType hostTypeOf(Oid type, int mod);
+// A text or bytes without a length are `anyLength` long, a type the host has no form of a text of
+// `otherLength`.
+host::HostType hostTypeOf(Oid type, int mod, uint32_t anyLength = 32740, uint32_t otherLength = 32740);
 
 // The file a table reference of a statement reaches on the server (through the overrides, the system
 // names and the first member), with its columns, their host types, texts and defaults.
